@@ -1,0 +1,51 @@
+# Shared settings and helpers for every target of the project.
+
+add_library(kalv_options INTERFACE)
+target_compile_options(kalv_options INTERFACE -Wall -Wextra)
+if(KALV_WERROR)
+    target_compile_options(kalv_options INTERFACE -Werror)
+endif()
+
+if(KALV_SANITIZE)
+    string(REPLACE ";" "," _kalv_san "${KALV_SANITIZE}")
+    add_compile_options(-fsanitize=${_kalv_san} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=${_kalv_san})
+endif()
+
+# kalv_add_subsystem(<target> [DEPS ...])
+# A subsystem library built from every source file of the current folder. Its
+# self-registering subsystem objects must survive linking, so programs link it
+# whole through kalv_link_whole().
+function(kalv_add_subsystem target)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    add_library(${target} STATIC ${_sources})
+    target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/..)
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE kalv_options)
+endfunction()
+
+# kalv_link_whole(<program> <lib>...): link libraries whole, keeping every
+# static subsystem object whether or not the program refers to it.
+function(kalv_link_whole program)
+    foreach(lib ${ARGN})
+        target_link_libraries(${program} PRIVATE
+            -Wl,--whole-archive $<TARGET_FILE:${lib}> -Wl,--no-whole-archive ${lib})
+    endforeach()
+endfunction()
+
+# kalv_add_test_suite(<name> SOURCES ... DEPS ... [LABELS ...])
+function(kalv_add_test_suite name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} kalv_test_support GTest::gtest GTest::gmock kalv_options)
+    set(_labels ${ARG_LABELS})
+    if(NOT _labels)
+        set(_labels unit)
+    endif()
+    if("threads" IN_LIST _labels)
+        add_dependencies(threaded_tests ${name})
+    endif()
+    gtest_discover_tests(${name}
+        PROPERTIES TIMEOUT 120 LABELS "${_labels}"
+        DISCOVERY_TIMEOUT 60)
+endfunction()

@@ -1,0 +1,438 @@
+// The memory broker, the library's allocation functions and the "MainMemoryManager"
+// subsystem that builds the handle pool, the main heap and the broker.
+#include "core/memory_broker.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "core/assertion.h"
+#include "core/lib_main.h"
+#include "core/output_stream.h"
+#include "core/subsystem.h"
+#include "plat/kernel.h"
+#include "plat/user.h"
+
+CMemBroker* g_pMemBroker = nullptr;
+CHandlePool* g_pMainHandlePool = nullptr;
+
+namespace {
+
+// Descriptor order: higher priority first; then the larger top four flag bits; then the
+// smaller bits 8 to 19. Cleared descriptors go last.
+bool DescriptorBefore(const CMemBroker::Descriptor& a, const CMemBroker::Descriptor& b) {
+    if ((a.manager == nullptr) != (b.manager == nullptr)) return a.manager != nullptr;
+    if (a.priority != b.priority) return a.priority > b.priority;
+    if ((a.flags & 0xF0000000u) != (b.flags & 0xF0000000u)) {
+        return (a.flags & 0xF0000000u) > (b.flags & 0xF0000000u);
+    }
+    return (a.flags & 0xFFF00u) < (b.flags & 0xFFF00u);
+}
+
+} // namespace
+
+// ---- the broker ---------------------------------------------------------------------------
+
+CMemBroker::CMemBroker(std::uint32_t capacity, CMemoryManager* mainManager)
+    : m_capacity(capacity), m_main(mainManager) {
+    CMEM* array = nullptr;
+    if (!m_main || !m_main->Allocate(array, m_capacity * sizeof(Descriptor), "Mem Broker Descriptor array")) {
+        if (cerr) *cerr << "Unable to allocate Broker descriptor array\n";
+        LibExit(kFatalExitCode);
+    }
+    m_descriptors = array;
+    Descriptor* d = LockDescriptors();
+    std::memset(static_cast<void*>(d), 0, m_capacity * sizeof(Descriptor));
+    UnlockDescriptors();
+    AddManager(m_main, 50);
+}
+
+CMemBroker::~CMemBroker() {
+    if (m_descriptors == nullptr) return;
+    Descriptor* d = LockDescriptors();
+    for (std::uint32_t i = 0; i < m_capacity; ++i) {
+        if (d[i].manager && d[i].manager != m_main) d[i] = {};
+    }
+    UnlockDescriptors();
+    m_main->Free(m_descriptors);
+    m_descriptors = nullptr;
+}
+
+CMemBroker::Descriptor* CMemBroker::LockDescriptors() {
+    return static_cast<Descriptor*>(m_descriptors->Lock());
+}
+void CMemBroker::UnlockDescriptors() { m_descriptors->Unlock(); }
+
+void CMemBroker::SortDescriptors(Descriptor* d) {
+    std::stable_sort(d, d + m_capacity, DescriptorBefore);
+}
+
+int CMemBroker::Allocate(CMEM*& out, std::uint32_t size, std::uint32_t mask, std::uint32_t value,
+                         const char* description) {
+    out = nullptr;
+    Descriptor* d = LockDescriptors();
+    int ok = 0;
+    for (std::uint32_t i = 0; i < m_count && !ok; ++i) {
+        CMemoryManager* m = d[i].manager;
+        if (m == nullptr || !d[i].active || (mask & m->flags) != value) continue;
+        if (m->sizeLimit != 0 && m->sizeLimit != size) continue;
+        ok = m->Allocate(out, size, description);
+    }
+    UnlockDescriptors();
+    if (ok && out == nullptr) ReportAssertion("ppCMEM!=NULL", "CTMEMBRK", 76);
+    return ok;
+}
+
+int CMemBroker::Free(CMEM* handle) {
+    Descriptor* d = LockDescriptors();
+    int freed = 0;
+    for (std::uint32_t i = 0; i < m_count; ++i) {
+        if (d[i].manager && d[i].manager->OwnsHandle(handle)) {
+            freed = d[i].manager->Free(handle);
+            break;
+        }
+    }
+    UnlockDescriptors();
+    return freed;
+}
+
+int CMemBroker::Resize(CMEM* handle, std::uint32_t size) {
+    Descriptor* d = LockDescriptors();
+    int result = 0;
+    for (std::uint32_t i = 0; i < m_count; ++i) {
+        if (d[i].manager && d[i].manager->OwnsHandle(handle)) {
+            result = d[i].manager->Resize(handle, size);
+            break;
+        }
+    }
+    UnlockDescriptors();
+    return result;
+}
+
+CMemoryManager* CMemBroker::OwnerOf(const void* address) {
+    if (address == nullptr || m_descriptors == nullptr) return nullptr;
+    Descriptor* d = LockDescriptors();
+    CMemoryManager* owner = nullptr;
+    for (std::uint32_t i = 0; i < m_count && !owner; ++i) {
+        if (d[i].manager && d[i].manager->Owns(address)) owner = d[i].manager;
+    }
+    UnlockDescriptors();
+    return owner;
+}
+
+CMEM* CMemBroker::HandleFromPointer(const void* address) {
+    CMemoryManager* m = OwnerOf(address);
+    return m ? m->HandleFromPointer(address) : nullptr;
+}
+
+CMEM* CMemBroker::BlockHandleFromPointer(const void* address) {
+    CMemoryManager* m = OwnerOf(address);
+    return m ? m->BlockHandleFromPointer(address) : nullptr;
+}
+
+CMEM* CMemBroker::HandleFromHeader(void* data) {
+    CMemoryManager* m = OwnerOf(data);
+    return m ? m->HandleFromHeader(data) : nullptr;
+}
+
+int CMemBroker::AddManager(CMemoryManager* manager, std::int32_t priority) {
+    // The array has a fixed number of places: one more manager is refused.
+    if (manager == nullptr || m_count >= m_capacity) return 0;
+    Descriptor* d = LockDescriptors();
+    d[m_count] = {manager, manager->flags, priority, 1};
+    ++m_count;
+    SortDescriptors(d);
+    UnlockDescriptors();
+    return 1;
+}
+
+int CMemBroker::RemoveManager(CMemoryManager* manager) {
+    Descriptor* d = LockDescriptors();
+    int removed = 0;
+    for (std::uint32_t i = 0; i < m_count; ++i) {
+        if (d[i].manager == manager) {
+            d[i] = {};
+            SortDescriptors(d);
+            --m_count;
+            removed = 1;
+            break;
+        }
+    }
+    UnlockDescriptors();
+    return removed;
+}
+
+CMemoryManager* CMemBroker::GetManager(std::uint32_t index) {
+    if (index >= m_count) return nullptr;
+    Descriptor* d = LockDescriptors();
+    CMemoryManager* m = d[index].manager;
+    UnlockDescriptors();
+    return m;
+}
+
+std::uint32_t CMemBroker::GetManagerUsed(std::uint32_t index) {
+    CMemoryManager* m = GetManager(index);
+    return m ? m->GetUsed() : 0;
+}
+std::uint32_t CMemBroker::GetManagerFree(std::uint32_t index) {
+    CMemoryManager* m = GetManager(index);
+    return m ? m->GetFree() : 0;
+}
+const char* CMemBroker::GetManagerMap(std::uint32_t index) {
+    CMemoryManager* m = GetManager(index);
+    return m ? m->GetBlockMap() : nullptr;
+}
+std::uint32_t CMemBroker::GetManagerFlags(std::uint32_t index) {
+    CMemoryManager* m = GetManager(index);
+    return m ? m->flags : 0;
+}
+
+std::int32_t CMemBroker::IsActive(std::uint32_t index) {
+    if (index >= m_count) return 0;
+    Descriptor* d = LockDescriptors();
+    const std::int32_t active = d[index].active;
+    UnlockDescriptors();
+    return active;
+}
+
+void CMemBroker::SetActive(std::uint32_t index, std::int32_t value) {
+    if (index >= m_count) return;
+    Descriptor* d = LockDescriptors();
+    d[index].active = value;
+    UnlockDescriptors();
+}
+
+CMemoryManager* CMemBroker::FindManager(std::uint32_t mask, std::uint32_t value) {
+    Descriptor* d = LockDescriptors();
+    CMemoryManager* found = nullptr;
+    for (std::uint32_t i = 0; i < m_count && !found; ++i) {
+        if (d[i].manager && d[i].active && (mask & d[i].manager->flags) == value) found = d[i].manager;
+    }
+    UnlockDescriptors();
+    return found;
+}
+
+int CMemBroker::Compact(std::uint32_t milliseconds) {
+    const plat::DWORD start = plat::GetTickCount();
+    int moved = 0;
+    for (;;) {
+        int movedThisRound = 0;
+        for (std::uint32_t i = 0; i < m_count; ++i) {
+            if (CMemoryManager* m = GetManager(i); m && m->Compact(0)) movedThisRound = 1;
+            if (plat::GetTickCount() - start >= milliseconds) return moved | movedThisRound;
+        }
+        moved |= movedThisRound;
+        // Nothing left to move: the rest of the time would be spent for nothing.
+        if (!movedThisRound) return moved;
+    }
+}
+
+int CMemBroker::Validate() {
+    Descriptor* d = LockDescriptors();
+    for (std::uint32_t i = 1; i < m_count; ++i) {
+        if (DescriptorBefore(d[i], d[i - 1])) {
+            UnlockDescriptors();
+            if (cerr) *cerr << "Descriptor array out of order ";
+            return 0;
+        }
+    }
+    UnlockDescriptors();
+    for (std::uint32_t i = 0; i < m_count; ++i) {
+        CMemoryManager* m = GetManager(i);
+        if (m && !m->Validate()) return 0;
+    }
+    return 1;
+}
+
+COutputStream& CMemBroker::Dump(COutputStream& stream) {
+    stream << "Number of managers " << m_count << "\n";
+    for (std::uint32_t i = 0; i < m_count; ++i) {
+        if (CMemoryManager* m = GetManager(i)) {
+            m->Report(stream);
+            stream << "\n\n\n";
+        }
+    }
+    return stream;
+}
+
+void CMemBroker::SetBrief(std::int32_t flag) {
+    m_brief = flag;
+    for (std::uint32_t i = 0; i < m_count; ++i) {
+        if (CMemoryManager* m = GetManager(i)) m->reportBrief = flag;
+    }
+}
+
+void CMemBroker::SetSorted(std::int32_t flag) {
+    m_sorted = flag;
+    for (std::uint32_t i = 0; i < m_count; ++i) {
+        if (CMemoryManager* m = GetManager(i)) m->reportSorted = flag;
+    }
+}
+
+CMEM* CMemBroker::HandleOf(const void* address) {
+    return g_pMemBroker ? g_pMemBroker->HandleFromPointer(address) : nullptr;
+}
+
+// ---- the library's allocation -------------------------------------------------------------
+
+namespace {
+
+// The main heap's range after it was given back at QUIT: a late delete of a block that
+// lived there is ignored, since its memory is gone with the heap.
+const std::uint8_t* g_retiredStart = nullptr;
+const std::uint8_t* g_retiredEnd = nullptr;
+
+} // namespace
+
+void* MemNew(std::size_t size) {
+    CMemBroker* broker = g_pMemBroker;
+    if (broker == nullptr) {
+        // Before the heap exists and after it is gone, memory comes from the system.
+        void* memory = std::malloc(size ? size : 1);
+        if (memory == nullptr) ReportAssertion("fEnoughMemory", "CTMEM", 40);
+        return memory;
+    }
+    CMEM* handle = nullptr;
+    if (size > 0xFFFFFFFFu || !broker->Allocate(handle, static_cast<std::uint32_t>(size), 1, 1, nullptr)) {
+        ReportAssertion("fEnoughMemory", "CTMEM", 40);
+    }
+    // Locked once for the object's whole life: the block never moves.
+    return handle->Lock();
+}
+
+void MemDelete(void* pointer) {
+    if (pointer == nullptr) return;
+    auto* p = static_cast<const std::uint8_t*>(pointer);
+    CMemBroker* broker = g_pMemBroker;
+    if (broker == nullptr || broker->OwnerOf(pointer) == nullptr) {
+        if (p >= g_retiredStart && p < g_retiredEnd) return;
+        std::free(pointer);
+        return;
+    }
+    CMEM* handle = broker->BlockHandleFromPointer(pointer);
+    if (handle == nullptr) ReportAssertion("pCMEM!=NULL", "CTMEM", 58);
+    handle->Unlock();
+    if (!broker->Free(handle)) ReportAssertion("fFreedOK", "CTMEM", 67);
+}
+
+// ---- the "MainMemoryManager" subsystem ----------------------------------------------------
+
+namespace {
+
+class CMainMemoryInit : public CSubSystemInit {
+public:
+    static constexpr std::uint32_t kDefaultCmemCount = 512;
+    static constexpr std::uint32_t kDefaultMemorySize = 0x400000;
+
+    CMainMemoryInit() : CSubSystemInit("MainMemoryManager", 10, 10) {}
+
+    int _Initialise(COutputStream& messages, COptionStore& options) override {
+        std::uint32_t count = kDefaultCmemCount;
+        std::uint32_t memorySize = kDefaultMemorySize;
+        g_LibMemorySettings.GetCmemCount(count);
+        g_LibMemorySettings.GetMemorySize(memorySize);
+        if (g_LibMemorySettings.optionsAllowed) {
+            options.GetInt("numcmems", count);
+            options.GetInt("memsize", memorySize);
+        }
+        m_cmemCount = count;
+
+        plat::HANDLE heap = plat::GetProcessHeap();
+        m_handles = static_cast<CMEM*>(plat::HeapAlloc(heap, 0, sizeof(CMEM) * std::size_t{count}));
+        void* poolMemory = plat::HeapAlloc(heap, 0, sizeof(CHandlePool));
+        m_region = static_cast<std::uint8_t*>(plat::HeapAlloc(heap, 0, memorySize));
+        if (m_handles == nullptr || poolMemory == nullptr || m_region == nullptr) {
+            plat::MessageBoxA(nullptr,
+                              "Insufficient memory to execute this application.\nPlease close any "
+                              "unnecessary applications and try again.",
+                              nullptr, plat::MB_SETFOREGROUND | plat::MB_ICONINFORMATION);
+            plat::ExitProcess(0);
+        }
+        m_pool = new (poolMemory) CHandlePool(m_handles, count);
+        m_pool->Build();
+        g_pMainHandlePool = m_pool;
+
+        // The manager object stands at the region start and manages the rest.
+        const std::size_t managerBytes = (sizeof(CMemoryManager) + 15) / 16 * 16;
+        if (memorySize < managerBytes) {
+            messages << "CMainMemoryInit::_Initialise() :\n\tError in creating MainMemoryManager\n";
+            return 0;
+        }
+        m_manager = new (m_region) CMemoryManager(m_region + managerBytes,
+                                                  static_cast<std::uint32_t>(memorySize - managerBytes),
+                                                  m_pool, kMainHeapFlags, "Main Memory Manager",
+                                                  static_cast<std::uint8_t>(kMemAlignment));
+
+        CMEM* brokerBlock = nullptr;
+        if (!m_manager->Allocate(brokerBlock, sizeof(CMemBroker), "Memory Broker")) {
+            ReportAssertion("fAllocBroker", "INITMEM", 98);
+        }
+        m_brokerBlock = brokerBlock;
+        void* brokerMemory = brokerBlock->Lock();
+        g_pMemBroker = new (brokerMemory) CMemBroker(CMemBroker::kCapacity, m_manager);
+        if (g_pMemBroker == nullptr || !g_pMemBroker->IsValid()) {
+            ReportAssertion("g_pMemBroker!=NULL", "INITMEM", 102);
+        }
+
+        std::int32_t verbose = 0;
+        options.GetSwitch("verbose", verbose);
+        g_pMemBroker->SetBrief(verbose ? 0 : 1);
+        std::int32_t sorted = 0;
+        options.GetSwitch("sorted", sorted);
+        g_pMemBroker->SetSorted(sorted);
+        return 1;
+    }
+
+    int _Quit(COutputStream&) override {
+        if (g_pMemBroker) {
+            CMemBroker* broker = g_pMemBroker;
+            g_pMemBroker = nullptr;
+            broker->~CMemBroker();
+            m_brokerBlock->Unlock();
+            m_manager->Free(m_brokerBlock);
+            m_brokerBlock = nullptr;
+        }
+        plat::HANDLE heap = plat::GetProcessHeap();
+        if (m_manager) {
+            g_retiredStart = m_manager->HeapStart();
+            g_retiredEnd = m_manager->HeapStart() + m_manager->HeapSize();
+            m_manager->~CMemoryManager();
+            m_manager = nullptr;
+        }
+        if (m_region) plat::HeapFree(heap, 0, m_region);
+        m_region = nullptr;
+        if (m_pool) {
+            m_pool->Destroy();
+            m_pool->~CHandlePool();
+            plat::HeapFree(heap, 0, m_pool);
+            m_pool = nullptr;
+        }
+        g_pMainHandlePool = nullptr;
+        if (m_handles) plat::HeapFree(heap, 0, m_handles);
+        m_handles = nullptr;
+        return 1;
+    }
+
+    void _Help(COutputStream& stream) override {
+        stream << "\nMemory Manager Options\n"
+               << "\t/+lockcheck\t: forces memory blocks to move after their respective handle is "
+                  "unlocked\n"
+               << "\t/+verbose\t: force verbose information for memory dump\n"
+               << "\t/+sorted\t: display memory size-sorted verbose information\n"
+               << "\t/numcmems=x\t: specifies max. no. (x) of CMEMs for memory manager\n"
+               << "\t/memsize=x\t: specifies memory size (x bytes) for application\n";
+    }
+
+private:
+    std::uint32_t m_cmemCount = 0;
+    CMEM* m_handles = nullptr;
+    CHandlePool* m_pool = nullptr;
+    std::uint8_t* m_region = nullptr;
+    CMemoryManager* m_manager = nullptr;
+    CMEM* m_brokerBlock = nullptr;
+};
+
+CMainMemoryInit g_MainMemoryInit;
+
+} // namespace

@@ -1,0 +1,99 @@
+// Memory handles and the handle pool.
+#include "core/memory_handle.h"
+
+#include <new>
+#include <thread>
+
+#include "core/memory_manager.h"
+
+// ---- CMEM ---------------------------------------------------------------------------------
+
+CMEM::CMEM(CMemoryManager* manager) : owner(manager) {}
+
+int CMEM::Free() {
+    if (parent) return parent->Free();
+    return owner ? owner->Free(this) : 0;
+}
+
+int CMEM::IsLocked() const {
+    if (parent) return parent->IsLocked();
+    std::int64_t total = lockCount.load();
+    for (CListNode* l = interiors.head; l; l = l->next) total += HandleOfLink(l)->lockCount.load();
+    return total != 0 ? 1 : 0;
+}
+
+int CMEM::Contains(const void* address) const {
+    const auto* a = static_cast<const std::uint8_t*>(address);
+    return a >= base && a < base + size ? 1 : 0;
+}
+
+void* CMEM::Lock() {
+    lockCount.fetch_add(1);
+    // Compaction marks a block before it checks its lock counts; a count raised while the
+    // mark is set waits until the move is over (or abandoned) before reading the address.
+    const CMEM* block = parent ? parent : this;
+    while (block->flags.load() & kMemMoving) std::this_thread::yield();
+    return base + offset;
+}
+
+// ---- CHandlePool --------------------------------------------------------------------------
+
+CHandlePool::CHandlePool(CMEM* items, std::uint32_t capacity) : m_items(items), m_capacity(capacity) {}
+
+void CHandlePool::Build() {
+    std::lock_guard lock(m_mutex);
+    CListNode* last = nullptr;
+    for (std::uint32_t i = 0; i < m_capacity; ++i) {
+        CMEM* handle = new (&m_items[i]) CMEM(nullptr);
+        m_free.InsertAfter(&handle->link, last);
+        last = &handle->link;
+    }
+    m_inUse = 0;
+    m_maxInUse = 0;
+}
+
+void CHandlePool::Destroy() {
+    std::lock_guard lock(m_mutex);
+    for (std::uint32_t i = 0; i < m_capacity; ++i) m_items[i].~CMEM();
+    m_free.head = nullptr;
+    m_free.count = 0;
+}
+
+CMEM* CHandlePool::Take() {
+    std::lock_guard lock(m_mutex);
+    if (m_free.head == nullptr) return nullptr;
+    CMEM* handle = HandleOfLink(m_free.head);
+    m_free.Remove(m_free.head);
+    handle->flags.fetch_and(~kMemInPool);
+    ++m_inUse;
+    if (m_inUse > m_maxInUse) m_maxInUse = m_inUse;
+    return handle;
+}
+
+void CHandlePool::GiveBack(CMEM* handle) {
+    std::lock_guard lock(m_mutex);
+    m_free.InsertAfter(&handle->link, nullptr);
+    --m_inUse;
+}
+
+int CHandlePool::Validate() const {
+    std::lock_guard lock(m_mutex);
+    std::uint32_t length = 0;
+    CListNode* previous = nullptr;
+    for (CListNode* l = m_free.head; l; l = l->next) {
+        if (l->prev != previous) return 0;
+        if (!(HandleOfLink(l)->flags.load() & kMemInPool)) return 0;
+        previous = l;
+        ++length;
+    }
+    return m_capacity - m_inUse == length ? 1 : 0;
+}
+
+std::uint32_t CHandlePool::IndexOf(const CMEM* handle) const {
+    if (handle < m_items || handle >= m_items + m_capacity) return kNoIndex;
+    return static_cast<std::uint32_t>(handle - m_items);
+}
+
+CMEM* CHandlePool::HandleAt(std::uint32_t index) const {
+    return index < m_capacity ? &m_items[index] : nullptr;
+}

@@ -1,0 +1,416 @@
+// The memory manager: best fit, splitting, merging, compaction, lookups and reports.
+#include "core/memory_manager.h"
+
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "core/output_stream.h"
+
+namespace {
+
+std::uintptr_t AlignUp(std::uintptr_t value, std::uintptr_t alignment) {
+    return (value + alignment - 1) / alignment * alignment;
+}
+
+CMEM* NextBlock(const CMEM* handle) { return HandleOfLink(handle->link.next); }
+CMEM* PreviousBlock(const CMEM* handle) { return HandleOfLink(handle->link.prev); }
+
+bool IsFree(const CMEM* handle) { return handle->flags.load() & kMemFree; }
+bool IsUsed(const CMEM* handle) { return handle->flags.load() & kMemInUse; }
+
+} // namespace
+
+CMemoryManager::CMemoryManager(void* region, std::uint32_t areaSize, CHandlePool* pool,
+                               std::uint32_t managerFlags, const char*, std::uint8_t alignment) {
+    flags = managerFlags;
+    m_alignment = alignment ? alignment : 4;
+    m_pool = pool;
+    Construct(static_cast<std::uint8_t*>(region), areaSize);
+}
+
+CMemoryManager::CMemoryManager(void* region, std::uint32_t areaSize, CMEM* handles,
+                               std::uint32_t handleCount, std::uint32_t managerFlags, const char*,
+                               std::uint8_t alignment) {
+    flags = managerFlags;
+    m_alignment = alignment ? alignment : 4;
+    auto* start = static_cast<std::uint8_t*>(region);
+    if (handles == nullptr) {
+        // The handles are carved from the start of the area, which shrinks by their size.
+        const std::uintptr_t first = AlignUp(reinterpret_cast<std::uintptr_t>(start), alignof(CMEM));
+        const std::uintptr_t end = first + std::uintptr_t{handleCount} * sizeof(CMEM);
+        const std::uintptr_t used = end - reinterpret_cast<std::uintptr_t>(start);
+        handles = reinterpret_cast<CMEM*>(first);
+        areaSize = used < areaSize ? static_cast<std::uint32_t>(areaSize - used) : 0;
+        start += used;
+        flags |= kMemMgrGrowPool;
+    }
+    m_ownPool.emplace(handles, handleCount);
+    m_ownPool->Build();
+    m_pool = &*m_ownPool;
+    Construct(start, areaSize);
+}
+
+CMemoryManager::~CMemoryManager() {
+    if (m_ownPool) m_ownPool->Destroy();
+}
+
+void CMemoryManager::Construct(std::uint8_t* region, std::uint32_t areaSize) {
+    compactionAllowed = 1;
+    m_mostUsed = 0;
+    // The block map's text sits at the region start: one letter per handle and room to spare.
+    const std::uint32_t capacity = m_pool->GetCapacity();
+    m_mapText = reinterpret_cast<char*>(region);
+    std::uintptr_t heap = AlignUp(reinterpret_cast<std::uintptr_t>(region) + capacity + 4, m_alignment);
+    std::uintptr_t end = reinterpret_cast<std::uintptr_t>(region) + areaSize;
+    if (heap > end) heap = end;
+    std::memset(region, 0, std::min<std::uintptr_t>(capacity + 4, end - reinterpret_cast<std::uintptr_t>(region)));
+    m_heapStart = reinterpret_cast<std::uint8_t*>(heap);
+    m_heapSize = static_cast<std::uint32_t>((end - heap) / m_alignment * m_alignment);
+    m_freeBytes = m_heapSize;
+
+    CMEM* block = m_pool->Take();
+    if (block == nullptr) return;
+    block->owner = this;
+    block->base = m_heapStart;
+    block->size = m_heapSize;
+    block->flags.store(kMemFree);
+    m_blocks.InsertAfter(&block->link, nullptr);
+}
+
+// ---- allocation ---------------------------------------------------------------------------
+
+int CMemoryManager::Allocate(CMEM*& out, std::uint32_t size, const char* description) {
+    CLockGuard guard(*this);
+    out = nullptr;
+    // A request whose size and header overflow 32 bits is refused, not wrapped to a tiny block.
+    const std::uint64_t need64 = AlignUp(std::uint64_t{size} + kMemHeaderSize, m_alignment);
+    if (need64 > std::numeric_limits<std::uint32_t>::max()) return 0;
+    const auto need = static_cast<std::uint32_t>(need64);
+    if (m_freeBytes < need) return 0;
+
+    CMEM* best = nullptr;
+    for (;;) {
+        for (CListNode* l = m_blocks.head; l; l = l->next) {
+            CMEM* h = HandleOfLink(l);
+            const std::uint32_t f = h->flags.load();
+            if (!(f & kMemFree) || (f & kMemMoving) || h->size < need) continue;
+            if (best == nullptr || h->size < best->size) best = h;
+        }
+        if (best) break;
+        if (!compactionAllowed || !Compact(1)) return 0;
+    }
+
+    if (best->size > need + 4) Split(best, need);
+
+    best->flags.store(kMemInUse);
+    best->SetDescription(description);
+    m_freeBytes -= best->size;
+    if (m_heapSize - m_freeBytes > m_mostUsed) m_mostUsed = m_heapSize - m_freeBytes;
+
+    best->offset = kMemHeaderSize;
+    MemBlockHeader header{kMemBlockTag, 0, best};
+    std::memcpy(best->base, &header, sizeof header);
+    out = best;
+    return 1;
+}
+
+int CMemoryManager::Split(CMEM* block, std::uint32_t need) {
+    CMEM* rest = m_pool->Take();
+    if (rest == nullptr && (flags & kMemMgrGrowPool)) {
+        m_pool->Grow();
+        rest = m_pool->Take();
+    }
+    if (rest == nullptr) {
+        // No handle for the remainder: the block is handed out whole.
+        if (cerr) {
+            *cerr << "Out of CMEMs - I only have " << m_pool->GetCapacity() << "\n";
+            Report(*cerr);
+        }
+        return 0;
+    }
+    const std::uint32_t remainder = block->size - need;
+    rest->owner = this;
+    rest->size = remainder;
+    rest->flags.store(kMemFree);
+    rest->parent = nullptr;
+    rest->offset = kMemHeaderSize;
+    if (flags & kMemMgrDownwards) {
+        rest->base = block->base;
+        block->base += remainder;
+    } else {
+        rest->base = block->base + need;
+    }
+    block->size = need;
+    m_blocks.InsertAfter(&rest->link, &block->link);
+    return 1;
+}
+
+void CMemoryManager::Merge(CMEM* first, CMEM* second) {
+    first->size += second->size;
+    m_blocks.Remove(&second->link);
+    if (flags & kMemMgrDownwards) first->base = second->base;
+    second->flags.store(kMemInPool);
+    second->owner = nullptr;
+    m_pool->GiveBack(second);
+}
+
+void CMemoryManager::ReleaseInteriors(CMEM* block) {
+    while (block->interiors.head) {
+        CMEM* interior = HandleOfLink(block->interiors.head);
+        block->interiors.Remove(block->interiors.head);
+        interior->flags.store(kMemInPool);
+        interior->parent = nullptr;
+        interior->offset = kMemHeaderSize;
+        interior->lockCount.store(0);
+        m_pool->GiveBack(interior);
+    }
+}
+
+int CMemoryManager::Free(CMEM* handle) {
+    CLockGuard guard(*this);
+    if (handle == nullptr) return 0;
+    if (handle->parent) handle = handle->parent;
+    if (!IsUsed(handle) || handle->owner != this) return 0;
+    handle->flags.store(kMemFree);
+    ReleaseInteriors(handle);
+    m_freeBytes += handle->size;
+    CMEM* merged = handle;
+    if (CMEM* previous = PreviousBlock(handle); previous && IsFree(previous)) {
+        Merge(previous, handle);
+        merged = previous;
+    }
+    if (CMEM* next = NextBlock(merged); next && IsFree(next)) Merge(merged, next);
+    return 1;
+}
+
+int CMemoryManager::Resize(CMEM*, std::uint32_t) {
+    // Blocks are never resized.
+    CLockGuard guard(*this);
+    return 1;
+}
+
+// ---- compaction ---------------------------------------------------------------------------
+
+int CMemoryManager::Compact(int all) {
+    CLockGuard guard(*this);
+    int moved = 0;
+    CListNode* l = m_blocks.head;
+    while (l && l->next) {
+        CMEM* p = HandleOfLink(l);
+        CMEM* q = HandleOfLink(l->next);
+        if (IsFree(p) && IsUsed(q) && !p->IsLocked() && !q->IsLocked() && MoveBlock(p, q)) {
+            moved = 1;
+            if (!all) break;
+            // q now stands where p was; the walk goes on from it.
+            l = &q->link;
+        }
+        l = l->next;
+    }
+    return moved;
+}
+
+int CMemoryManager::MoveBlock(CMEM* p, CMEM* q) {
+    CLockGuard guard(*this);
+    p->flags.fetch_or(kMemMoving);
+    q->flags.fetch_or(kMemMoving);
+    // A lock raised on another thread after the walk looked: leave the block where it is.
+    if (q->IsLocked() || p->IsLocked()) {
+        p->flags.fetch_and(~kMemMoving);
+        q->flags.fetch_and(~kMemMoving);
+        return 0;
+    }
+    p->lockCount.fetch_add(1);
+    q->lockCount.fetch_add(1);
+
+    std::uint8_t* const freeBase = p->base;
+    std::uint8_t* const usedBase = q->base;
+    std::uint8_t* newUsedBase;
+    if (flags & kMemMgrDownwards) {
+        // Mirror image: the used block (lower) rises to the top of the free one (higher).
+        newUsedBase = freeBase + p->size - q->size;
+        std::memmove(newUsedBase, usedBase, q->size);
+        p->base = usedBase;
+    } else {
+        newUsedBase = freeBase;
+        std::memmove(newUsedBase, usedBase, q->size);
+        p->base = freeBase + q->size;
+    }
+    const std::ptrdiff_t distance = newUsedBase - usedBase;
+    for (CListNode* l = q->interiors.head; l; l = l->next) HandleOfLink(l)->base += distance;
+    q->base = newUsedBase;
+    m_blocks.Swap(&p->link, &q->link);
+
+    p->lockCount.fetch_sub(1);
+    q->lockCount.fetch_sub(1);
+    p->flags.fetch_and(~kMemMoving);
+    q->flags.fetch_and(~kMemMoving);
+
+    if (CMEM* next = NextBlock(p); next && IsFree(next)) Merge(p, next);
+    return 1;
+}
+
+// ---- lookups ------------------------------------------------------------------------------
+
+CMEM* CMemoryManager::FindUsedBlock(const void* address) {
+    for (CListNode* l = m_blocks.head; l; l = l->next) {
+        CMEM* h = HandleOfLink(l);
+        if (IsUsed(h) && h->Contains(address)) return h;
+    }
+    return nullptr;
+}
+
+CMEM* CMemoryManager::HandleFromHeader(void* data) {
+    CLockGuard guard(*this);
+    auto* d = static_cast<std::uint8_t*>(data);
+    if (!Owns(d) || d < m_heapStart + kMemHeaderSize) return nullptr;
+    MemBlockHeader header;
+    std::memcpy(&header, d - kMemHeaderSize, sizeof header);
+    if (header.tag == kMemBlockTag) return header.handle;
+    // No tag: only the element pointer of an array inside a block in use is accepted.
+    CMEM* block = FindUsedBlock(d);
+    if (block == nullptr || d != block->base + kMemHeaderSize + kArrayCookieOffset) return nullptr;
+    block->offset = kMemHeaderSize + kArrayCookieOffset;
+    return block;
+}
+
+CMEM* CMemoryManager::HandleFromPointer(const void* address) {
+    CLockGuard guard(*this);
+    auto* a = static_cast<const std::uint8_t*>(address);
+    CMEM* block = FindUsedBlock(a);
+    if (block == nullptr) return nullptr;
+    if (a == block->base + kMemHeaderSize) {
+        block->offset = kMemHeaderSize;
+        return block;
+    }
+    if (a == block->base + kMemHeaderSize + kArrayCookieOffset) {
+        block->offset = kMemHeaderSize + kArrayCookieOffset;
+        return block;
+    }
+    for (CListNode* l = block->interiors.head; l; l = l->next) {
+        CMEM* interior = HandleOfLink(l);
+        if (interior->base == a) return interior;
+    }
+    CMEM* interior = m_pool->Take();
+    if (interior == nullptr) return nullptr;
+    interior->owner = this;
+    interior->parent = block;
+    interior->base = const_cast<std::uint8_t*>(a);
+    interior->offset = 0;
+    interior->size = 0;
+    interior->flags.store(kMemInUse);
+    block->interiors.InsertAfter(&interior->link, nullptr);
+    return interior;
+}
+
+CMEM* CMemoryManager::BlockHandleFromPointer(const void* address) {
+    CLockGuard guard(*this);
+    // The block's own handle, found without making an interior handle on the way.
+    auto* a = static_cast<const std::uint8_t*>(address);
+    CMEM* block = FindUsedBlock(a);
+    if (block && a == block->base + kMemHeaderSize + kArrayCookieOffset) {
+        block->offset = kMemHeaderSize + kArrayCookieOffset;
+    } else if (block && a == block->base + kMemHeaderSize) {
+        block->offset = kMemHeaderSize;
+    }
+    return block;
+}
+
+int CMemoryManager::Owns(const void* address) const {
+    auto* a = static_cast<const std::uint8_t*>(address);
+    return a >= m_heapStart && a < m_heapStart + m_heapSize ? 1 : 0;
+}
+
+int CMemoryManager::OwnsHandle(const CMEM* handle) const {
+    if (handle == nullptr) return 0;
+    if (handle->parent) handle = handle->parent;
+    for (CListNode* l = m_blocks.head; l; l = l->next) {
+        if (HandleOfLink(l) == handle) return 1;
+    }
+    return 0;
+}
+
+// ---- checks and reports -------------------------------------------------------------------
+
+int CMemoryManager::Validate() {
+    std::uint32_t count = 0;
+    return CheckBlocks(count) && m_pool->Validate() ? 1 : 0;
+}
+
+int CMemoryManager::CheckBlocks(std::uint32_t& count) {
+    CLockGuard guard(*this);
+    count = 0;
+    std::uint64_t freeTotal = 0;
+    std::uint64_t total = 0;
+    const bool down = flags & kMemMgrDownwards;
+    CListNode* previous = nullptr;
+    for (CListNode* l = m_blocks.head; l; l = l->next) {
+        CMEM* h = HandleOfLink(l);
+        if (l->prev != previous) return 0;
+        const std::uint32_t f = h->flags.load();
+        if (!(f & (kMemFree | kMemInUse)) || (f & kMemInPool)) return 0;
+        if (CMEM* next = NextBlock(h)) {
+            if (!down && (h->base + h->size > next->base)) return 0;
+            if (down && (next->base + next->size > h->base)) return 0;
+        }
+        if (f & kMemFree) freeTotal += h->size;
+        total += h->size;
+        previous = l;
+        ++count;
+    }
+    return freeTotal == m_freeBytes && total == m_heapSize ? 1 : 0;
+}
+
+char CMemoryManager::MapLetter(const CMEM* h) {
+    const std::uint32_t f = h->flags.load();
+    if (f & kMemMoving) return (f & kMemFree) ? 'g' : 'd';
+    if (h->IsLocked()) return 'l';
+    if (f & kMemFree) return 'f';
+    if (f & kMemInUse) return 'a';
+    return 'e';
+}
+
+const char* CMemoryManager::GetBlockMap() {
+    CLockGuard guard(*this);
+    const std::uint32_t capacity = m_pool->GetCapacity();
+    std::uint32_t i = 0;
+    for (CListNode* l = m_blocks.head; l && i < capacity; l = l->next) {
+        m_mapText[i++] = MapLetter(HandleOfLink(l));
+    }
+    m_mapText[i] = 0;
+    return m_mapText;
+}
+
+void CMemoryManager::Report(COutputStream& stream) {
+    if (reportBrief) {
+        ShortReport(stream);
+    } else {
+        LongReport(stream);
+    }
+}
+
+void CMemoryManager::ShortReport(COutputStream& stream) {
+    CLockGuard guard(*this);
+    stream << "fl=";
+    stream.PutHex8(flags) << ":tot=";
+    stream.PutHex8(m_heapSize) << ":fr=";
+    stream.PutHex8(m_freeBytes) << ":max=";
+    stream.PutHex8(m_mostUsed) << ":maxcmem=" << m_pool->GetMaxInUse() << " :" << GetBlockMap()
+                               << "\n";
+}
+
+void CMemoryManager::LongReport(COutputStream& stream) {
+    CLockGuard guard(*this);
+    // The library has no text for the flags: the stream prints "(null)".
+    stream << "Flags= " << static_cast<const char*>(nullptr) << "\n" << "Total Size= ";
+    stream.PutHex8(m_heapSize) << "\n" << "Free size= ";
+    stream.PutHex8(m_freeBytes) << "\n" << "Max size used= ";
+    stream.PutHex8(m_mostUsed) << "\n" << "Max CMEM used= " << m_pool->GetMaxInUse() << "\n";
+    for (CListNode* l = m_blocks.head; l; l = l->next) {
+        CMEM* h = HandleOfLink(l);
+        stream.PutHex8(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(h->base)));
+        stream << "\t";
+        stream.PutHex8(h->size) << "  <" << MapLetter(h) << ">" << "\t" << h->GetDescription()
+                                << "\n";
+    }
+}

@@ -1,0 +1,24 @@
+// The console: the process's standard output.
+#include "plat/console.h"
+
+#include <cstdio>
+
+#include "hooks.h"
+
+namespace plat {
+
+void ConsoleWrite(const char* text) {
+    if (text == nullptr) return;
+    {
+        std::lock_guard lock(detail::CaptureMutex());
+        auto& capture = detail::Capture();
+        if (capture.consoleCaptured) {
+            capture.console += text;
+            return;
+        }
+    }
+    std::fputs(text, stdout);
+    std::fflush(stdout);
+}
+
+} // namespace plat

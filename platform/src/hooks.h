@@ -1,0 +1,52 @@
+// Internal switches of the platform emulation that the test control surface sets.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "plat/types.h"
+
+namespace plat::detail {
+
+struct ClockState {
+    bool virtualClock = false;
+    DWORD virtualNow = 0;
+};
+ClockState& Clock();
+std::mutex& ClockMutex();
+
+// System allocations larger than this fail (0: no limit).
+extern std::atomic<std::size_t> g_heapAllocLimit;
+
+// When set, ExitProcess calls it instead of ending the process (it must not return).
+extern std::function<void(UINT)> g_exitHook;
+
+struct MessageBoxRecord {
+    std::string caption;
+    std::string text;
+    UINT type = 0;
+    int answer = 0;
+};
+struct MessageBoxState {
+    std::vector<int> scripted;              // answers still to give, first first
+    std::vector<MessageBoxRecord> shown;    // every box shown since the last reset
+    bool quiet = false;                     // true: do not echo boxes on stderr
+};
+MessageBoxState& MessageBoxes();
+std::mutex& MessageBoxMutex();
+
+// Capture of text the program sends to the debugger and to the console.
+struct CaptureState {
+    bool debuggerCaptured = false;
+    std::string debugger;
+    bool consoleCaptured = false;
+    std::string console;
+};
+CaptureState& Capture();
+std::mutex& CaptureMutex();
+
+} // namespace plat::detail

@@ -1,0 +1,113 @@
+// Kernel services over the host: the millisecond clock, locks, exit, debugger output.
+#include "plat/kernel.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "hooks.h"
+
+namespace plat {
+
+namespace detail {
+
+ClockState& Clock() {
+    static ClockState state;
+    return state;
+}
+std::mutex& ClockMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::function<void(UINT)> g_exitHook;
+std::atomic<std::size_t> g_heapAllocLimit{0};
+
+CaptureState& Capture() {
+    static CaptureState state;
+    return state;
+}
+std::mutex& CaptureMutex() {
+    static std::mutex m;
+    return m;
+}
+
+} // namespace detail
+
+namespace {
+
+DWORD RealTicks() {
+    using namespace std::chrono;
+    static const auto start = steady_clock::now();
+    // Wraps after 49.7 days, as the 32-bit tick count does.
+    return static_cast<DWORD>(duration_cast<milliseconds>(steady_clock::now() - start).count());
+}
+
+thread_local DWORD t_lastError = 0;
+
+} // namespace
+
+DWORD GetTickCount() {
+    {
+        std::lock_guard lock(detail::ClockMutex());
+        if (detail::Clock().virtualClock) return detail::Clock().virtualNow;
+    }
+    return RealTicks();
+}
+
+DWORD timeGetTime() { return GetTickCount(); }
+
+void InitializeCriticalSection(CRITICAL_SECTION*) {}
+void DeleteCriticalSection(CRITICAL_SECTION*) {}
+void EnterCriticalSection(CRITICAL_SECTION* section) { section->mutex.lock(); }
+void LeaveCriticalSection(CRITICAL_SECTION* section) { section->mutex.unlock(); }
+
+HANDLE GetProcessHeap() {
+    static int processHeap;
+    return &processHeap;
+}
+
+void* HeapAlloc(HANDLE, DWORD flags, std::size_t bytes) {
+    if (detail::g_heapAllocLimit != 0 && bytes > detail::g_heapAllocLimit) return nullptr;
+    void* memory = std::aligned_alloc(16, (bytes + 15) / 16 * 16 + (bytes == 0 ? 16 : 0));
+    if (memory && (flags & HEAP_ZERO_MEMORY)) std::memset(memory, 0, bytes);
+    return memory;
+}
+
+BOOL HeapFree(HANDLE, DWORD, void* memory) {
+    std::free(memory);
+    return 1;
+}
+
+void ExitProcess(UINT code) {
+    if (detail::g_exitHook) {
+        detail::g_exitHook(code);
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(static_cast<int>(code));
+}
+
+DWORD GetLastError() { return t_lastError; }
+void SetLastError(DWORD error) { t_lastError = error; }
+
+void OutputDebugStringA(const char* text) {
+    if (text == nullptr) return;
+    std::lock_guard lock(detail::CaptureMutex());
+    auto& capture = detail::Capture();
+    if (capture.debuggerCaptured) {
+        capture.debugger += text;
+        return;
+    }
+    // No debugger is attached on this host: the text goes to the error output.
+    std::fputs(text, stderr);
+}
+
+HMODULE GetModuleHandleA(const char* name) {
+    // The running program is the only module; its handle is the classic image base.
+    if (name == nullptr) return reinterpret_cast<HMODULE>(static_cast<std::uintptr_t>(0x400000));
+    return nullptr;
+}
+
+} // namespace plat

@@ -1,0 +1,32 @@
+// Scripted answers to message boxes and the record of every box shown.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "plat/types.h"
+
+namespace plat::testing {
+
+struct ShownBox {
+    std::string caption;
+    std::string text;
+    UINT type = 0;
+    int answer = 0;
+};
+
+// While an object lives, boxes are answered from its script (then by their default button)
+// and nothing is echoed; the record starts empty.
+class MessageBoxScript {
+public:
+    MessageBoxScript();
+    ~MessageBoxScript();
+    MessageBoxScript(const MessageBoxScript&) = delete;
+    MessageBoxScript& operator=(const MessageBoxScript&) = delete;
+
+    // Queues the answer (IDOK, IDCANCEL ...) for the next box.
+    void Answer(int answer);
+    std::vector<ShownBox> Shown() const;
+};
+
+} // namespace plat::testing

@@ -1,0 +1,107 @@
+// The test control surface over the platform's internal switches.
+#include "hooks.h"
+#include "plat/testing/capture.h"
+#include "plat/testing/clock.h"
+#include "plat/testing/exit_trap.h"
+#include "plat/testing/faults.h"
+#include "plat/testing/message_boxes.h"
+
+namespace plat::testing {
+
+VirtualClock::VirtualClock(DWORD start) {
+    std::lock_guard lock(detail::ClockMutex());
+    detail::Clock().virtualClock = true;
+    detail::Clock().virtualNow = start;
+}
+VirtualClock::~VirtualClock() {
+    std::lock_guard lock(detail::ClockMutex());
+    detail::Clock().virtualClock = false;
+}
+void VirtualClock::Advance(DWORD milliseconds) {
+    std::lock_guard lock(detail::ClockMutex());
+    detail::Clock().virtualNow += milliseconds;
+}
+void VirtualClock::Set(DWORD now) {
+    std::lock_guard lock(detail::ClockMutex());
+    detail::Clock().virtualNow = now;
+}
+DWORD VirtualClock::Now() const {
+    std::lock_guard lock(detail::ClockMutex());
+    return detail::Clock().virtualNow;
+}
+
+MessageBoxScript::MessageBoxScript() {
+    std::lock_guard lock(detail::MessageBoxMutex());
+    detail::MessageBoxes() = {};
+    detail::MessageBoxes().quiet = true;
+}
+MessageBoxScript::~MessageBoxScript() {
+    std::lock_guard lock(detail::MessageBoxMutex());
+    detail::MessageBoxes() = {};
+}
+void MessageBoxScript::Answer(int answer) {
+    std::lock_guard lock(detail::MessageBoxMutex());
+    detail::MessageBoxes().scripted.push_back(answer);
+}
+std::vector<ShownBox> MessageBoxScript::Shown() const {
+    std::lock_guard lock(detail::MessageBoxMutex());
+    std::vector<ShownBox> shown;
+    for (const auto& r : detail::MessageBoxes().shown) {
+        shown.push_back({r.caption, r.text, r.type, r.answer});
+    }
+    return shown;
+}
+
+ExitTrap::ExitTrap() {
+    detail::g_exitHook = [](UINT code) { throw ProcessExit{code}; };
+}
+ExitTrap::~ExitTrap() { detail::g_exitHook = nullptr; }
+
+DebuggerCapture::DebuggerCapture() {
+    std::lock_guard lock(detail::CaptureMutex());
+    detail::Capture().debuggerCaptured = true;
+    detail::Capture().debugger.clear();
+}
+DebuggerCapture::~DebuggerCapture() {
+    std::lock_guard lock(detail::CaptureMutex());
+    detail::Capture().debuggerCaptured = false;
+    detail::Capture().debugger.clear();
+}
+std::string DebuggerCapture::Text() const {
+    std::lock_guard lock(detail::CaptureMutex());
+    return detail::Capture().debugger;
+}
+void DebuggerCapture::Clear() {
+    std::lock_guard lock(detail::CaptureMutex());
+    detail::Capture().debugger.clear();
+}
+
+ConsoleCapture::ConsoleCapture() {
+    std::lock_guard lock(detail::CaptureMutex());
+    detail::Capture().consoleCaptured = true;
+    detail::Capture().console.clear();
+}
+ConsoleCapture::~ConsoleCapture() {
+    std::lock_guard lock(detail::CaptureMutex());
+    detail::Capture().consoleCaptured = false;
+    detail::Capture().console.clear();
+}
+std::string ConsoleCapture::Text() const {
+    std::lock_guard lock(detail::CaptureMutex());
+    return detail::Capture().console;
+}
+void ConsoleCapture::Clear() {
+    std::lock_guard lock(detail::CaptureMutex());
+    detail::Capture().console.clear();
+}
+
+} // namespace plat::testing
+
+namespace plat::testing {
+
+HeapAllocLimit::HeapAllocLimit(std::size_t largestBytes) {
+    detail::g_heapAllocLimit = largestBytes == 0 ? 1 : largestBytes;
+}
+HeapAllocLimit::~HeapAllocLimit() { detail::g_heapAllocLimit = 0; }
+
+} // namespace plat::testing

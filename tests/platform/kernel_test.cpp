@@ -1,0 +1,76 @@
+// The platform's clock, exit trap and message-box policy.
+#include <gtest/gtest.h>
+
+#include "plat/kernel.h"
+#include "plat/testing/capture.h"
+#include "plat/testing/clock.h"
+#include "plat/testing/exit_trap.h"
+#include "plat/testing/message_boxes.h"
+#include "plat/user.h"
+
+namespace {
+
+TEST(PlatformClock, VirtualClockAdvancesOnlyByHand) {
+    plat::testing::VirtualClock clock(1000);
+    EXPECT_EQ(plat::GetTickCount(), 1000u);
+    clock.Advance(33);
+    EXPECT_EQ(plat::GetTickCount(), 1033u);
+    EXPECT_EQ(plat::timeGetTime(), 1033u);
+    clock.Set(0xFFFFFFF0u);
+    clock.Advance(0x20);
+    EXPECT_EQ(plat::GetTickCount(), 0x10u) << "the tick count wraps at 32 bits";
+}
+
+TEST(PlatformExit, TrapSeesTheExitCode) {
+    auto code = plat::testing::CatchExit([] { plat::ExitProcess(0xAAAA); });
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, 0xAAAAu);
+    EXPECT_FALSE(plat::testing::CatchExit([] {}).has_value());
+}
+
+TEST(PlatformMessageBox, ScriptedAnswersThenDefaultButtons) {
+    plat::testing::MessageBoxScript script;
+    script.Answer(plat::IDCANCEL);
+    EXPECT_EQ(plat::MessageBoxA(nullptr, "Insert disc", "Kalvenor", plat::MB_OKCANCEL),
+              plat::IDCANCEL);
+    struct Case {
+        plat::UINT type;
+        int answer;
+    } cases[] = {
+        {plat::MB_OK, plat::IDOK},
+        {plat::MB_YESNO, plat::IDYES},
+        {plat::MB_YESNO | plat::MB_DEFBUTTON2, plat::IDNO},
+        {plat::MB_RETRYCANCEL, plat::IDRETRY},
+        {plat::MB_YESNOCANCEL | plat::MB_DEFBUTTON3, plat::IDCANCEL},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(plat::MessageBoxA(nullptr, "t", "c", c.type), c.answer) << c.type;
+    }
+    plat::MessageBoxA(nullptr, "no caption", nullptr, plat::MB_OK);
+    auto shown = script.Shown();
+    ASSERT_EQ(shown.size(), 7u);
+    EXPECT_EQ(shown[0].caption, "Kalvenor");
+    EXPECT_EQ(shown[0].text, "Insert disc");
+    EXPECT_EQ(shown[6].caption, "Error");
+}
+
+TEST(PlatformDebugger, OutputIsCaptured) {
+    plat::testing::DebuggerCapture capture;
+    plat::OutputDebugStringA("line one\n");
+    plat::OutputDebugStringA(nullptr);
+    plat::OutputDebugStringA("two");
+    EXPECT_EQ(capture.Text(), "line one\ntwo");
+}
+
+TEST(PlatformLock, CriticalSectionIsRecursive) {
+    plat::CRITICAL_SECTION section;
+    plat::InitializeCriticalSection(&section);
+    plat::EnterCriticalSection(&section);
+    plat::EnterCriticalSection(&section);
+    plat::LeaveCriticalSection(&section);
+    plat::LeaveCriticalSection(&section);
+    plat::DeleteCriticalSection(&section);
+    SUCCEED();
+}
+
+} // namespace
