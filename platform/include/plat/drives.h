@@ -1,0 +1,45 @@
+// Drives: the drive table that maps drive letters to host folders, each with a drive type,
+// a volume label and its space figures.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "plat/types.h"
+
+namespace plat {
+
+constexpr UINT DRIVE_UNKNOWN = 0;
+constexpr UINT DRIVE_NO_ROOT_DIR = 1;
+constexpr UINT DRIVE_REMOVABLE = 2;
+constexpr UINT DRIVE_FIXED = 3;
+constexpr UINT DRIVE_REMOTE = 4;
+constexpr UINT DRIVE_CDROM = 5;
+constexpr UINT DRIVE_RAMDISK = 6;
+
+// Bit n set: drive letter 'A' + n exists.
+DWORD GetLogicalDrives();
+// The root is "X:\" (or "X:" or "X:/"); a drive that does not exist answers DRIVE_NO_ROOT_DIR.
+UINT GetDriveTypeA(const char* root);
+// Answers 0 for a drive that does not exist. Any output may be null.
+BOOL GetVolumeInformationA(const char* root, char* volumeName, DWORD volumeNameSize,
+                           DWORD* serialNumber, DWORD* maxComponentLength,
+                           DWORD* fileSystemFlags, char* fileSystemName, DWORD fileSystemNameSize);
+
+// One entry of the drive table.
+struct DriveEntry {
+    char letter = 'C';
+    std::string hostFolder;        // the folder on the host that holds the drive's root
+    UINT type = DRIVE_FIXED;
+    std::string label;             // the volume label
+    std::uint64_t freeBytes = 0;   // 0: read from the host folder's file system
+    std::uint64_t totalBytes = 0;  // 0: read from the host folder's file system
+};
+
+// Adds or replaces a drive; hosts set the table up at start, tests for their own folders.
+void MapDrive(const DriveEntry& entry);
+void UnmapDrive(char letter);
+// The entry of a letter (any case); false when the drive does not exist.
+bool FindDrive(char letter, DriveEntry& entry);
+
+} // namespace plat
