@@ -2,6 +2,7 @@
 // settings an application gives it before the library starts.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class CRegistry {
@@ -23,4 +24,14 @@ public:
     static std::uint32_t GetReleaseState();
     static std::uint32_t GetMinor();
     static std::uint32_t GetMajor();
+
+    // Expands the path macros in text ("<Kalvenor\Root>\CTRS", "<CDROM::label>") into out,
+    // which holds outSize characters with the terminator. 1 when every macro expanded; on a
+    // failure out keeps the text before the failing macro and the answer is 0.
+    int ExpandPath(const char* text, char* out, std::size_t outSize = kPathSize);
+
+    static constexpr std::size_t kPathSize = 256;
 };
+
+// The program's registry object; null before the "Registry" subsystem starts.
+extern CRegistry* g_pRegistry;
