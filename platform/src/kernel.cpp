@@ -89,6 +89,12 @@ void ExitProcess(UINT code) {
     std::_Exit(static_cast<int>(code));
 }
 
+DWORD GetCurrentThreadId() {
+    static std::atomic<DWORD> next{1};
+    thread_local const DWORD id = next.fetch_add(1);
+    return id;
+}
+
 DWORD GetLastError() { return t_lastError; }
 void SetLastError(DWORD error) { t_lastError = error; }
 

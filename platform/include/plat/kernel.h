@@ -30,6 +30,9 @@ constexpr DWORD HEAP_ZERO_MEMORY = 0x8;
 // Ends the process with the given code. Tests can trap it (plat/testing/exit_trap.h).
 [[noreturn]] void ExitProcess(UINT code);
 
+// An id of the calling thread, unique while the thread lives.
+DWORD GetCurrentThreadId();
+
 DWORD GetLastError();
 void SetLastError(DWORD error);
 
