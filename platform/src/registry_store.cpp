@@ -103,8 +103,8 @@ void FormatKey(std::string& out, const RegKey& key, const std::string& path) {
         Quote(out, value.name);
         if (value.type == REG_DWORD && value.data.size() == 4) {
             DWORD number = 0;
-            for (int i = 3; i >= 0; --i) {
-                number = number << 8 | static_cast<unsigned char>(value.data[static_cast<std::size_t>(i)]);
+            for (std::size_t i = 4; i-- > 0;) {
+                number = number << 8 | static_cast<unsigned char>(value.data[i]);
             }
             char digits[9];
             std::snprintf(digits, sizeof digits, "%08x", number);

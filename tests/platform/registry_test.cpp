@@ -114,16 +114,16 @@ TEST_F(RegistryStore, QuerySizesAndShortBuffers) {
     EXPECT_EQ(type, REG_SZ);
     char small[4] = {'#', '#', '#', '#'};
     size = sizeof small;
-    EXPECT_EQ(RegQueryValueExA(key, "Root", nullptr, nullptr, reinterpret_cast<BYTE*>(small), &size),
-              ERROR_MORE_DATA);
+    auto* smallData = reinterpret_cast<BYTE*>(small);
+    EXPECT_EQ(RegQueryValueExA(key, "Root", nullptr, nullptr, smallData, &size), ERROR_MORE_DATA);
     EXPECT_EQ(size, 8u);
     EXPECT_EQ(std::string(small, 4), "####") << "nothing is copied when the value does not fit";
-    EXPECT_EQ(RegQueryValueExA(key, "Root", nullptr, nullptr, reinterpret_cast<BYTE*>(small), nullptr),
+    EXPECT_EQ(RegQueryValueExA(key, "Root", nullptr, nullptr, smallData, nullptr),
               ERROR_INVALID_PARAMETER);
     DWORD number = 0;
     size = 4;
-    EXPECT_EQ(RegQueryValueExA(key, "Major", nullptr, &type, reinterpret_cast<BYTE*>(&number), &size),
-              ERROR_SUCCESS);
+    auto* numberData = reinterpret_cast<BYTE*>(&number);
+    EXPECT_EQ(RegQueryValueExA(key, "Major", nullptr, &type, numberData, &size), ERROR_SUCCESS);
     EXPECT_EQ(number, 4u);
     EXPECT_EQ(type, REG_DWORD);
     const DWORD value = 1;
