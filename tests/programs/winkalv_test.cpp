@@ -1,44 +1,99 @@
-// The game program run as a user runs it, in an empty folder.
+// The game program run as a user runs it, in an empty folder, with its per-user data (the
+// registry store) in a temporary folder of its own.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
+#include "plat/registry.h"
+#include "plat/testing/registry.h"
 #include "support/child_process.h"
 
 namespace {
 
-TEST(Winkalv, StartsAndStopsThroughTheSubsystemManager) {
+class Winkalv : public ::testing::Test {
+protected:
+    kalv::test::ChildResult Run(const std::vector<std::string>& arguments) {
+        return kalv::test::RunProgram(WINKALV_PATH, arguments, folder.Path(),
+                                      {{"KALV_DATA_DIR", data.Path()}});
+    }
+
     kalv::test::TempFolder folder;
-    auto r = kalv::test::RunProgram(WINKALV_PATH, {"/+debugconsole"}, folder.Path());
+    kalv::test::TempFolder data;
+};
+
+TEST_F(Winkalv, StartsAndStopsThroughTheSubsystemManager) {
+    auto r = Run({"/+debugconsole"});
     EXPECT_EQ(r.exitCode, 0);
-    const std::string expectedStart =
-        "\nObrix library v1.5.82.417, built on 7/4/1997.\n"
-        "INIT : OK : Kalvenor Initialisation : \n"
-        "INIT : OK : MainMemoryManager : \n"
-        "INIT : OK : Debug Window : \n"
-        "INIT : OK : OutputStream : cdebug, cstrm, cerr, cout\n";
+    const std::string expectedStart = "\nObrix library v1.5.82.417, built on 7/4/1997.\n"
+                                      "INIT : OK : Kalvenor Initialisation : \n"
+                                      "INIT : OK : MainMemoryManager : \n"
+                                      "INIT : OK : Debug Window : \n"
+                                      "INIT : OK : OutputStream : cdebug, cstrm, cerr, cout\n";
     EXPECT_EQ(r.output.substr(0, expectedStart.size()), expectedStart) << r.output;
     EXPECT_NE(r.output.find("fl=810fff01:tot="), std::string::npos);
     EXPECT_NE(r.output.find("QUIT : OK : OutputStream : \n"), std::string::npos);
 }
 
-TEST(Winkalv, HelpShowsTheGameAndLibraryOptions) {
-    kalv::test::TempFolder folder;
-    auto r = kalv::test::RunProgram(WINKALV_PATH, {"/+debugconsole", "/+cthelp"}, folder.Path());
+TEST_F(Winkalv, HelpShowsTheGameAndLibraryOptions) {
+    auto r = Run({"/+debugconsole", "/+cthelp"});
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_NE(r.output.find("        Command Line Options Help\nKalvenor Specific initialisation\n"),
-              std::string::npos)
+    EXPECT_NE(
+        r.output.find("        Command Line Options Help\nKalvenor Specific initialisation\n"),
+        std::string::npos)
         << r.output;
 }
 
-TEST(Winkalv, DebugFileKeepsTheLog) {
-    kalv::test::TempFolder folder;
-    auto r = kalv::test::RunProgram(WINKALV_PATH, {"/+debugfile"}, folder.Path());
+TEST_F(Winkalv, DebugFileKeepsTheLog) {
+    auto r = Run({"/+debugfile"});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.output, "");
     const std::string log = folder.Read("debug.out");
     EXPECT_NE(log.find("INIT : OK : Kalvenor Initialisation"), std::string::npos);
     EXPECT_NE(log.find("QUIT : OK : OutputStream"), std::string::npos);
+}
+
+TEST_F(Winkalv, StatisticsAndRegistryStartAndTheProductKeyStays) {
+    auto r = Run({"/+debugconsole"});
+    EXPECT_EQ(r.exitCode, 0);
+    const std::string& out = r.output;
+    const auto initStatistics = out.find("INIT : OK : Statistics Manager : \n");
+    const auto initRegistry = out.find("INIT : OK : Registry : \n");
+    const auto table = out.find("Stats Output\n");
+    const auto quitRegistry = out.find("QUIT : OK : Registry : \n");
+    const auto quitStatistics = out.find("QUIT : OK : Statistics Manager : \n");
+    ASSERT_NE(quitStatistics, std::string::npos) << out;
+    EXPECT_LT(initStatistics, initRegistry);
+    EXPECT_LT(initRegistry, quitRegistry);
+    EXPECT_LT(quitRegistry, table);
+    EXPECT_LT(table, quitStatistics);
+
+    // The store the game wrote, read back where the environment put it.
+    plat::testing::DataFolder store(data.Path());
+    plat::HKEY key{};
+    ASSERT_EQ(plat::RegOpenKeyExA(plat::HKEY_LOCAL_MACHINE,
+                                  "SOFTWARE\\Aldermoor\\Corbel Tinworks\\Kalvenor", 0,
+                                  plat::KEY_ALL_ACCESS, &key),
+              plat::ERROR_SUCCESS);
+    char version[32] = {};
+    plat::DWORD size = sizeof version;
+    EXPECT_EQ(plat::RegQueryValueExA(key, "Version", nullptr, nullptr,
+                                     reinterpret_cast<plat::BYTE*>(version), &size),
+              plat::ERROR_SUCCESS);
+    EXPECT_STREQ(version, "Master");
+    const struct {
+        const char* name;
+        plat::DWORD value;
+    } numbers[] = {{"Minor", 1}, {"Major", 4}, {"Running", 1}};
+    for (const auto& n : numbers) {
+        plat::DWORD value = 0;
+        size = sizeof value;
+        EXPECT_EQ(plat::RegQueryValueExA(key, n.name, nullptr, nullptr,
+                                         reinterpret_cast<plat::BYTE*>(&value), &size),
+                  plat::ERROR_SUCCESS);
+        EXPECT_EQ(value, n.value) << n.name;
+    }
+    plat::RegCloseKey(key);
 }
 
 } // namespace

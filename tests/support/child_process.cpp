@@ -56,7 +56,7 @@ ChildResult RunInChild(const std::function<int()>& function) {
 }
 
 ChildResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                       const std::string& folder) {
+                       const std::string& folder, const Environment& environment) {
     std::fflush(stdout);
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
@@ -66,6 +66,7 @@ ChildResult RunProgram(const std::string& program, const std::vector<std::string
         dup2(fds[1], STDOUT_FILENO);
         close(fds[1]);
         if (chdir(folder.c_str()) != 0) _exit(127);
+        for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(program.c_str()));
         for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kalv::test {
@@ -17,9 +18,12 @@ struct ChildResult {
 // with the function's result as its exit code.
 ChildResult RunInChild(const std::function<int()>& function);
 
+// Environment variables set (name, value) for a program on top of the test's own.
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
 // Runs a program with the arguments in the folder and captures its standard output.
 ChildResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                       const std::string& folder);
+                       const std::string& folder, const Environment& environment = {});
 
 // A fresh empty folder under the system's temporary folder, removed when the object goes.
 class TempFolder {
