@@ -33,6 +33,14 @@ TEST_F(Winkalv, StartsAndStopsThroughTheSubsystemManager) {
     EXPECT_EQ(r.output.substr(0, expectedStart.size()), expectedStart) << r.output;
     EXPECT_NE(r.output.find("fl=810fff01:tot="), std::string::npos);
     EXPECT_NE(r.output.find("QUIT : OK : OutputStream : \n"), std::string::npos);
+    // The input subsystems start after the streams and stop before them, the translator
+    // inside the life of the Master Input Queue.
+    const auto inputInit = r.output.find("INIT : OK : Input : \nINIT : OK : Input Translator : \n");
+    const auto inputQuit = r.output.find("QUIT : OK : Input Translator : \nQUIT : OK : Input : \n");
+    EXPECT_NE(inputInit, std::string::npos) << r.output;
+    EXPECT_NE(inputQuit, std::string::npos) << r.output;
+    EXPECT_GT(inputInit, expectedStart.size() - 1);
+    EXPECT_LT(inputQuit, r.output.find("QUIT : OK : OutputStream : \n"));
 }
 
 TEST_F(Winkalv, HelpShowsTheGameAndLibraryOptions) {
