@@ -112,7 +112,7 @@ void COutputSink::Detach() {
     CSysOut::RemoveSink(this);
 }
 
-void CFileSink::Append(const char* text) {
+void CFileSink::Write(const char* text) {
     if (fileName == nullptr) return;
     plat::CrtFile* file = plat::fopen(fileName, "a");
     if (file == nullptr) return; // skipped for this line

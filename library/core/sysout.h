@@ -46,48 +46,48 @@ public:
     static CStreamSink* Channel(int channel);
 };
 
+// A sink that treats the four channels alike: every line goes to one Write.
+class CPlainSink : public COutputSink {
+public:
+    void WriteDebug(const char* text) override { Write(text); }
+    void WriteStream(const char* text) override { Write(text); }
+    void WriteOut(const char* text) override { Write(text); }
+    void WriteError(const char* text) override { Write(text); }
+
+protected:
+    virtual void Write(const char* text) = 0;
+};
+
 // Appends every line to a file, opening and closing it each time.
-class CFileSink : public COutputSink {
+class CFileSink : public CPlainSink {
 public:
     explicit CFileSink(const char* name) : fileName(name) {}
     ~CFileSink() override { Detach(); }
-    void WriteDebug(const char* text) override { Append(text); }
-    void WriteStream(const char* text) override { Append(text); }
-    void WriteOut(const char* text) override { Append(text); }
-    void WriteError(const char* text) override { Append(text); }
     // Deletes the file.
     void Erase();
 
     const char* fileName;
 
-private:
-    void Append(const char* text);
+protected:
+    void Write(const char* text) override;
 };
 
 // Writes every line to the console.
-class CConsoleSink : public COutputSink {
+class CConsoleSink : public CPlainSink {
 public:
     ~CConsoleSink() override { Detach(); }
-    void WriteDebug(const char* text) override { Write(text); }
-    void WriteStream(const char* text) override { Write(text); }
-    void WriteOut(const char* text) override { Write(text); }
-    void WriteError(const char* text) override { Write(text); }
 
-private:
-    static void Write(const char* text);
+protected:
+    void Write(const char* text) override;
 };
 
 // Passes every line to the debugger's output window.
-class CDebuggerSink : public COutputSink {
+class CDebuggerSink : public CPlainSink {
 public:
     ~CDebuggerSink() override { Detach(); }
-    void WriteDebug(const char* text) override { Write(text); }
-    void WriteStream(const char* text) override { Write(text); }
-    void WriteOut(const char* text) override { Write(text); }
-    void WriteError(const char* text) override { Write(text); }
 
-private:
-    static void Write(const char* text);
+protected:
+    void Write(const char* text) override;
 };
 
 // The sinks the "Debug Window" subsystem made; null outside its INIT and QUIT.

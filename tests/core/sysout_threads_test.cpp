@@ -90,6 +90,7 @@ TEST(SysOut, FileSinkAppendsAndErases) {
     delete sink;
     CFileSink unnamed(nullptr);
     unnamed.WriteError("nothing\n"); // no file name: nothing happens
+    EXPECT_FALSE(folder.Exists("(null)"));
 }
 
 } // namespace

@@ -57,25 +57,16 @@ ChildResult RunInChild(const std::function<int()>& function) {
 
 ChildResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                        const std::string& folder, const Environment& environment) {
-    std::fflush(stdout);
-    int fds[2];
-    if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        dup2(fds[1], STDOUT_FILENO);
-        close(fds[1]);
-        if (chdir(folder.c_str()) != 0) _exit(127);
+    return RunInChild([&]() -> int {
+        if (chdir(folder.c_str()) != 0) return 127;
         for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(program.c_str()));
         for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    close(fds[1]);
-    return Wait(pid, fds[0]);
+        return 127;
+    });
 }
 
 TempFolder::TempFolder() {
