@@ -2,6 +2,7 @@
 #include "plat/comdlg.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -12,8 +13,8 @@ namespace plat {
 namespace detail {
 
 DialogState& Dialogs() {
-    static DialogState state;
-    return state;
+    static auto* state = new (std::malloc(sizeof(DialogState))) DialogState;
+    return *state;
 }
 std::mutex& DialogMutex() {
     static std::mutex m;
@@ -24,8 +25,8 @@ std::mutex& DialogMutex() {
 
 namespace {
 
-std::string JoinFilter(const char* filter) {
-    std::string joined;
+detail::HostString JoinFilter(const char* filter) {
+    detail::HostString joined;
     if (filter == nullptr) return joined;
     for (const char* p = filter; *p; p += std::strlen(p) + 1) {
         if (!joined.empty()) joined += '|';

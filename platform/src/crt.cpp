@@ -11,12 +11,14 @@
 #include <filesystem>
 
 #include "file_hooks.h"
+#include "host_memory.h"
 #include "host_paths.h"
 #include "plat/drives.h"
 
 namespace plat {
 
-struct CrtFile {
+struct CrtFile : detail::HostObject {
+    explicit CrtFile(std::FILE* f) : host(f) {}
     std::FILE* host = nullptr;
 };
 
@@ -90,7 +92,7 @@ CrtFile* fopen(const char* path, const char* mode) {
     if (IsFolder(resolved.host)) return nullptr;
     std::FILE* f = std::fopen(resolved.host.c_str(), m.c_str());
     if (f == nullptr) return nullptr;
-    return new CrtFile{f};
+    return new CrtFile(f);
 }
 
 int fclose(CrtFile* file) {
@@ -206,9 +208,9 @@ int _chdir(const char* path) {
     auto& state = detail::Paths();
     state.drive = resolved.drive;
     if (resolved.drive == 0) {
-        state.hostFolder = resolved.host;
+        state.hostFolder = detail::ToHost(resolved.host);
     } else {
-        state.folders[resolved.drive] = resolved.full.substr(2);
+        state.folders[resolved.drive] = detail::ToHost(resolved.full.substr(2));
     }
     return 0;
 }

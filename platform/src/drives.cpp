@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <mutex>
 
 #include "file_hooks.h"
+#include "host_memory.h"
 #include "host_paths.h"
 
 namespace plat {
@@ -23,14 +23,49 @@ std::mutex& TableMutex() {
     return m;
 }
 
+// A drive as the table keeps it, in the host's memory.
+struct StoredDrive {
+    detail::HostString hostFolder;
+    UINT type = DRIVE_FIXED;
+    detail::HostString label;
+    std::uint64_t freeBytes = 0;
+    std::uint64_t totalBytes = 0;
+    bool writable = true;
+    bool createRoot = false;
+};
+
+StoredDrive Store(const DriveEntry& e) {
+    return {detail::ToHost(e.hostFolder),
+            e.type,
+            detail::ToHost(e.label),
+            e.freeBytes,
+            e.totalBytes,
+            e.writable,
+            e.createRoot};
+}
+
+DriveEntry Load(char letter, const StoredDrive& d) {
+    DriveEntry e;
+    e.letter = letter;
+    e.hostFolder = detail::FromHost(d.hostFolder);
+    e.type = d.type;
+    e.label = detail::FromHost(d.label);
+    e.freeBytes = d.freeBytes;
+    e.totalBytes = d.totalBytes;
+    e.writable = d.writable;
+    e.createRoot = d.createRoot;
+    return e;
+}
+
 struct TableState {
-    std::map<char, DriveEntry> drives;
+    detail::HostMap<char, StoredDrive> drives;
     bool defaultsBuilt = false;
 };
 
+// Never destroyed: threads and late calls may still read it while the process ends.
 TableState& State() {
-    static TableState state;
-    return state;
+    static auto* state = new (std::malloc(sizeof(TableState))) TableState;
+    return *state;
 }
 
 const char* Environment(const char* name) {
@@ -57,7 +92,7 @@ void BuildDefaults(TableState& state) {
     c.type = DRIVE_FIXED;
     c.label = "KALVENOR";
     c.createRoot = true;
-    state.drives.emplace('C', c);
+    state.drives.emplace('C', Store(c));
     if (const char* cd = Environment("KALV_CDROM")) {
         DriveEntry d;
         d.letter = 'D';
@@ -71,7 +106,7 @@ void BuildDefaults(TableState& state) {
             for (char& ch : d.label)
                 ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
         }
-        state.drives.emplace('D', d);
+        state.drives.emplace('D', Store(d));
     }
 }
 
@@ -143,7 +178,7 @@ void MapDrive(const DriveEntry& entry) {
     DriveEntry e = entry;
     e.letter = Upper(e.letter);
     std::lock_guard lock(TableMutex());
-    Table().drives[e.letter] = e;
+    Table().drives[e.letter] = Store(e);
 }
 
 void UnmapDrive(char letter) {
@@ -156,7 +191,7 @@ bool FindDrive(char letter, DriveEntry& entry) {
     auto& drives = Table().drives;
     auto it = drives.find(Upper(letter));
     if (it == drives.end()) return false;
-    entry = it->second;
+    entry = Load(it->first, it->second);
     return true;
 }
 

@@ -2,11 +2,9 @@
 #pragma once
 
 #include <cstddef>
-#include <deque>
 #include <mutex>
-#include <string>
-#include <vector>
 
+#include "host_memory.h"
 #include "plat/types.h"
 
 namespace plat::detail {
@@ -43,8 +41,8 @@ struct DialogRecord {
 };
 struct DialogState {
     bool scripted = false;
-    std::deque<DialogAnswer> answers;
-    std::vector<DialogRecord> shown;
+    HostDeque<DialogAnswer> answers;
+    HostVector<DialogRecord> shown;
 };
 DialogState& Dialogs();
 std::mutex& DialogMutex();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "host_memory.h"
 #include "host_paths.h"
 #include "plat/crt.h"
 
@@ -22,8 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct FindState {
-    std::vector<WIN32_FIND_DATAA> matches;
+struct FindState : detail::HostObject {
+    detail::HostVector<WIN32_FIND_DATAA> matches;
     std::size_t next = 0;
 };
 

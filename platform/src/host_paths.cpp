@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -88,8 +89,8 @@ std::string HostPathOf(const std::string& base, const std::vector<std::string>& 
 } // namespace
 
 PathState& Paths() {
-    static PathState state;
-    return state;
+    static auto* state = new (std::malloc(sizeof(PathState))) PathState;
+    return *state;
 }
 
 std::mutex& PathMutex() {
@@ -121,10 +122,11 @@ bool ResolvePath(const char* path, ResolvedPath& out) {
     if (drive != 0) {
         if (!rooted) {
             auto it = state.folders.find(drive);
-            if (it != state.folders.end()) parts = SplitComponents(it->second);
+            if (it != state.folders.end()) parts = SplitComponents(FromHost(it->second));
         }
     } else if (!rooted) {
-        parts = SplitComponents(state.hostFolder.empty() ? HostWorkingFolder() : state.hostFolder);
+        parts = SplitComponents(state.hostFolder.empty() ? HostWorkingFolder()
+                                                         : FromHost(state.hostFolder));
     }
     lock.unlock();
     Fold(parts, SplitComponents(rest));

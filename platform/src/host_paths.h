@@ -2,9 +2,10 @@
 // current drive and current folders that such paths are taken relative to.
 #pragma once
 
-#include <map>
 #include <mutex>
 #include <string>
+
+#include "host_memory.h"
 
 namespace plat::detail {
 
@@ -17,9 +18,9 @@ struct PathState {
     char drive = 0;
     // The current folder while no drive is current, a host path; empty: the host's working
     // folder at the time of the call.
-    std::string hostFolder;
+    HostString hostFolder;
     // The current folder of each drive, "\A\B" (no letter); a drive not listed is at its root.
-    std::map<char, std::string> folders;
+    HostMap<char, HostString> folders;
 };
 PathState& Paths();
 std::mutex& PathMutex();

@@ -2,12 +2,14 @@
 // platform clock so that a test's virtual clock decides when a wait times out.
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "hooks.h"
+#include "host_memory.h"
 #include "plat/kernel.h"
 
 namespace plat {
@@ -31,19 +33,24 @@ struct ThreadObject : KernelObject {
 struct EventObject : KernelObject {};
 
 // What a HANDLE points at: one reference to the object.
-struct HandleBox {
+struct HandleBox : detail::HostObject {
+    explicit HandleBox(std::shared_ptr<KernelObject> o) : object(std::move(o)) {}
     std::shared_ptr<KernelObject> object;
 };
+
+template <typename T> std::shared_ptr<T> MakeObject() {
+    return std::allocate_shared<T>(detail::HostAllocator<T>());
+}
 
 // One lock and one condition for every kernel object, so that a wait on several objects sees
 // each change. They live for the whole process: threads may end after static destruction has
 // begun.
 std::mutex& ObjectMutex() {
-    static auto* m = new std::mutex;
+    static auto* m = new (std::malloc(sizeof(std::mutex))) std::mutex;
     return *m;
 }
 std::condition_variable& ObjectChanged() {
-    static auto* c = new std::condition_variable;
+    static auto* c = new (std::malloc(sizeof(std::condition_variable))) std::condition_variable;
     return *c;
 }
 
@@ -66,7 +73,7 @@ bool VirtualClockRunning() {
 HANDLE CreateThread(void*, std::size_t, LPTHREAD_START_ROUTINE start, void* parameter, DWORD,
                     DWORD* threadId) {
     if (start == nullptr) return nullptr;
-    auto object = std::make_shared<ThreadObject>();
+    auto object = MakeObject<ThreadObject>();
     object->thread = std::thread([object, start, parameter] {
         {
             std::lock_guard lock(ObjectMutex());
@@ -86,7 +93,7 @@ HANDLE CreateThread(void*, std::size_t, LPTHREAD_START_ROUTINE start, void* para
     std::unique_lock lock(ObjectMutex());
     ObjectChanged().wait(lock, [&] { return object->idKnown; });
     if (threadId) *threadId = object->id;
-    return new HandleBox{object};
+    return new HandleBox(object);
 }
 
 BOOL SetThreadPriority(HANDLE thread, int priority) {
@@ -118,10 +125,10 @@ BOOL SwitchToThread() {
 }
 
 HANDLE CreateEventA(void*, BOOL manualReset, BOOL initialState, const char*) {
-    auto object = std::make_shared<EventObject>();
+    auto object = MakeObject<EventObject>();
     object->manualReset = manualReset != 0;
     object->signalled = initialState != 0;
-    return new HandleBox{object};
+    return new HandleBox(object);
 }
 
 BOOL SetEvent(HANDLE event) {

@@ -41,11 +41,16 @@ OpenFileDialogScript::~OpenFileDialogScript() {
 }
 void OpenFileDialogScript::Choose(const std::string& path, int folderChanges) {
     std::lock_guard lock(detail::DialogMutex());
-    detail::Dialogs().answers.push_back({false, path, folderChanges});
+    detail::DialogAnswer answer;
+    answer.path = detail::ToHost(path);
+    answer.folderChanges = folderChanges;
+    detail::Dialogs().answers.push_back(answer);
 }
 void OpenFileDialogScript::Cancel() {
     std::lock_guard lock(detail::DialogMutex());
-    detail::Dialogs().answers.push_back({true, "", 0});
+    detail::DialogAnswer answer;
+    answer.cancel = true;
+    detail::Dialogs().answers.push_back(answer);
 }
 std::vector<ShownDialog> OpenFileDialogScript::Shown() const {
     std::lock_guard lock(detail::DialogMutex());
