@@ -78,7 +78,8 @@ public:
 };
 
 extern CResourceFileHost* g_pResourceFileHost;
-// Raised each time an entry is attached; a file keeps the value of its last attachment.
+// Starts at 0xFFFFFFFF and is lowered each time an entry is attached; a file keeps the value
+// of its opening or of its last attachment.
 extern std::uint32_t g_CtrFileSerial;
 // Files whose stream is open.
 extern std::uint16_t g_CtrOpenFiles;

@@ -61,8 +61,9 @@ void FillRecord(CFindRecord& record, const plat::WIN32_FIND_DATAA& data) {
     for (const auto& a : attributes) {
         if (data.dwFileAttributes & a.windows) record.attributes |= a.library;
     }
-    // strncpy's padding is the record's: zero-filled, no terminator when the name is longer.
-    std::strncpy(record.name, data.cFileName, CFindRecord::kNameSize);
+    // Zero-filled, with no terminator when the name has 16 characters or more.
+    const std::size_t length = strnlen(data.cFileName, CFindRecord::kNameSize);
+    std::memcpy(record.name, data.cFileName, length);
     record.size = data.nFileSizeLow;
 }
 

@@ -185,15 +185,16 @@ int _chdrive(int drive) {
 
 char* _getdcwd(int drive, char* buffer, int length) {
     if (buffer == nullptr || length <= 0) return nullptr;
-    std::string spec;
-    if (drive == 0) {
-        spec = ".";
-    } else {
-        if (drive < 1 || drive > 26) return nullptr;
-        spec = std::string(1, static_cast<char>('A' + drive - 1)) + ":.";
+    if (drive < 0 || drive > 26) return nullptr;
+    // "." of the current drive, or "X:." of drive X.
+    char spec[4] = {'.', 0, 0, 0};
+    if (drive != 0) {
+        spec[0] = static_cast<char>('A' + drive - 1);
+        spec[1] = ':';
+        spec[2] = '.';
     }
     detail::ResolvedPath resolved;
-    if (!detail::ResolvePath(spec.c_str(), resolved)) return nullptr;
+    if (!detail::ResolvePath(spec, resolved)) return nullptr;
     return CopyOut(resolved.full, buffer, static_cast<std::size_t>(length)) ? buffer : nullptr;
 }
 

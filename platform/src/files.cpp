@@ -111,9 +111,8 @@ HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data) {
     } else {
         namePattern = p;
     }
-    if (folder.empty()) folder = ".";
     detail::ResolvedPath resolved;
-    if (namePattern.empty() || !detail::ResolvePath(folder.c_str(), resolved))
+    if (namePattern.empty() || !detail::ResolvePath(folder.empty() ? "." : folder.c_str(), resolved))
         return INVALID_HANDLE_VALUE;
     std::error_code error;
     if (!fs::is_directory(resolved.host, error)) return INVALID_HANDLE_VALUE;
