@@ -187,14 +187,14 @@ char* _getdcwd(int drive, char* buffer, int length) {
     if (buffer == nullptr || length <= 0) return nullptr;
     if (drive < 0 || drive > 26) return nullptr;
     // "." of the current drive, or "X:." of drive X.
-    char spec[4] = {'.', 0, 0, 0};
+    char path[4] = {'.', 0, 0, 0};
     if (drive != 0) {
-        spec[0] = static_cast<char>('A' + drive - 1);
-        spec[1] = ':';
-        spec[2] = '.';
+        path[0] = static_cast<char>('A' + drive - 1);
+        path[1] = ':';
+        path[2] = '.';
     }
     detail::ResolvedPath resolved;
-    if (!detail::ResolvePath(spec, resolved)) return nullptr;
+    if (!detail::ResolvePath(path, resolved)) return nullptr;
     return CopyOut(resolved.full, buffer, static_cast<std::size_t>(length)) ? buffer : nullptr;
 }
 
