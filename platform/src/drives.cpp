@@ -1,10 +1,19 @@
-// The drive table: drive letters mapped to host folders with type, label and space.
+// The drive table: drive letters mapped to host folders with type, label and space, and the
+// default table of a real run.
 #include "plat/drives.h"
+#include "plat/folders.h"
+
+#include <sys/statvfs.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
-#include <map>
+#include <filesystem>
 #include <mutex>
+
+#include "file_hooks.h"
+#include "host_memory.h"
+#include "host_paths.h"
 
 namespace plat {
 
@@ -15,14 +24,102 @@ std::mutex& TableMutex() {
     return m;
 }
 
-std::map<char, DriveEntry>& Table() {
-    static std::map<char, DriveEntry> table;
-    return table;
+// A drive as the table keeps it, in the host's memory.
+struct StoredDrive {
+    detail::HostString hostFolder;
+    UINT type = DRIVE_FIXED;
+    detail::HostString label;
+    std::uint64_t freeBytes = 0;
+    std::uint64_t totalBytes = 0;
+    bool writable = true;
+    bool createRoot = false;
+};
+
+StoredDrive Store(const DriveEntry& e) {
+    return {detail::ToHost(e.hostFolder),
+            e.type,
+            detail::ToHost(e.label),
+            e.freeBytes,
+            e.totalBytes,
+            e.writable,
+            e.createRoot};
 }
 
+DriveEntry Load(char letter, const StoredDrive& d) {
+    DriveEntry e;
+    e.letter = letter;
+    e.hostFolder = detail::FromHost(d.hostFolder);
+    e.type = d.type;
+    e.label = detail::FromHost(d.label);
+    e.freeBytes = d.freeBytes;
+    e.totalBytes = d.totalBytes;
+    e.writable = d.writable;
+    e.createRoot = d.createRoot;
+    return e;
+}
+
+struct TableState {
+    detail::HostMap<char, StoredDrive> drives;
+    bool defaultsBuilt = false;
+};
+
+// Never destroyed: threads and late calls may still read it while the process ends.
+TableState& State() {
+    static auto* state = new (std::malloc(sizeof(TableState))) TableState;
+    return *state;
+}
+
+const char* Environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value && value[0] ? value : nullptr;
+}
+
+// Called with the table's lock held.
+void BuildDefaults(TableState& state) {
+    if (state.defaultsBuilt) return;
+    state.defaultsBuilt = true;
+    DriveEntry c;
+    c.letter = 'C';
+    c.hostFolder = UserDataFolder() + "/C";
+    c.type = DRIVE_FIXED;
+    c.label = "KALVENOR";
+    c.createRoot = true;
+    state.drives.emplace('C', Store(c));
+    if (const char* cd = Environment("KALV_CDROM")) {
+        DriveEntry d;
+        d.letter = 'D';
+        d.hostFolder = cd;
+        d.type = DRIVE_CDROM;
+        d.writable = false;
+        if (const char* label = Environment("KALV_CDROM_LABEL")) {
+            d.label = label;
+        } else {
+            d.label = std::filesystem::path(cd).filename().string();
+            for (char& ch : d.label)
+                ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        }
+        state.drives.emplace('D', Store(d));
+    }
+}
+
+TableState& Table() {
+    TableState& state = State();
+    BuildDefaults(state);
+    return state;
+}
+
+char Upper(char c) {
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+}
+
+// The drive letter of a root; a null root is the current drive ('@' when none is current).
 char LetterOf(const char* root) {
-    if (root == nullptr || !std::isalpha(static_cast<unsigned char>(root[0])) || root[1] != ':') return 0;
-    return static_cast<char>(std::toupper(static_cast<unsigned char>(root[0])));
+    if (root == nullptr) {
+        std::lock_guard lock(detail::PathMutex());
+        return detail::Paths().drive == 0 ? '@' : detail::Paths().drive;
+    }
+    if (!std::isalpha(static_cast<unsigned char>(root[0])) || root[1] != ':') return 0;
+    return Upper(root[0]);
 }
 
 void CopyText(char* out, DWORD size, const std::string& text) {
@@ -32,32 +129,68 @@ void CopyText(char* out, DWORD size, const std::string& text) {
     out[n] = 0;
 }
 
+DWORD SaturatedClusters(std::uint64_t bytes) {
+    const std::uint64_t clusters = bytes / 4096;
+    return clusters > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<DWORD>(clusters);
+}
+
+// The space of the file system holding the folder, or of its nearest existing parent.
+void HostSpace(std::string folder, std::uint64_t& freeBytes, std::uint64_t& totalBytes) {
+    struct statvfs info {};
+    for (;;) {
+        if (statvfs(folder.c_str(), &info) == 0) {
+            freeBytes = static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+            totalBytes = static_cast<std::uint64_t>(info.f_blocks) * info.f_frsize;
+            return;
+        }
+        const auto slash = folder.find_last_of('/');
+        if (slash == std::string::npos || folder.size() <= 1) break;
+        folder = slash == 0 ? "/" : folder.substr(0, slash);
+    }
+    freeBytes = totalBytes = 0;
+}
+
 } // namespace
+
+namespace detail {
+
+void ResetDrives(bool useDefaults) {
+    {
+        std::lock_guard lock(TableMutex());
+        State().drives.clear();
+        State().defaultsBuilt = !useDefaults;
+    }
+    std::lock_guard lock(PathMutex());
+    Paths() = {};
+}
+
+} // namespace detail
 
 void MapDrive(const DriveEntry& entry) {
     DriveEntry e = entry;
-    e.letter = static_cast<char>(std::toupper(static_cast<unsigned char>(e.letter)));
+    e.letter = Upper(e.letter);
     std::lock_guard lock(TableMutex());
-    Table()[e.letter] = e;
+    Table().drives[e.letter] = Store(e);
 }
 
 void UnmapDrive(char letter) {
     std::lock_guard lock(TableMutex());
-    Table().erase(static_cast<char>(std::toupper(static_cast<unsigned char>(letter))));
+    Table().drives.erase(Upper(letter));
 }
 
 bool FindDrive(char letter, DriveEntry& entry) {
     std::lock_guard lock(TableMutex());
-    auto it = Table().find(static_cast<char>(std::toupper(static_cast<unsigned char>(letter))));
-    if (it == Table().end()) return false;
-    entry = it->second;
+    auto& drives = Table().drives;
+    auto it = drives.find(Upper(letter));
+    if (it == drives.end()) return false;
+    entry = Load(it->first, it->second);
     return true;
 }
 
 DWORD GetLogicalDrives() {
     std::lock_guard lock(TableMutex());
     DWORD mask = 0;
-    for (const auto& [letter, entry] : Table()) {
+    for (const auto& [letter, entry] : Table().drives) {
         if (letter >= 'A' && letter <= 'Z') mask |= 1u << (letter - 'A');
     }
     return mask;
@@ -66,6 +199,7 @@ DWORD GetLogicalDrives() {
 UINT GetDriveTypeA(const char* root) {
     DriveEntry entry;
     const char letter = LetterOf(root);
+    if (letter == '@') return DRIVE_FIXED; // the host's own file system
     if (letter == 0 || !FindDrive(letter, entry)) return DRIVE_NO_ROOT_DIR;
     return entry.type;
 }
@@ -75,12 +209,40 @@ BOOL GetVolumeInformationA(const char* root, char* volumeName, DWORD volumeNameS
                            char* fileSystemName, DWORD fileSystemNameSize) {
     DriveEntry entry;
     const char letter = LetterOf(root);
-    if (letter == 0 || !FindDrive(letter, entry)) return 0;
+    if (letter == 0 || letter == '@' || !FindDrive(letter, entry)) return 0;
     CopyText(volumeName, volumeNameSize, entry.label);
     if (serialNumber) *serialNumber = 0x1997'0000u | static_cast<DWORD>(letter);
     if (maxComponentLength) *maxComponentLength = 255;
     if (fileSystemFlags) *fileSystemFlags = 0;
     CopyText(fileSystemName, fileSystemNameSize, entry.type == DRIVE_CDROM ? "CDFS" : "FAT");
+    return 1;
+}
+
+BOOL GetDiskFreeSpaceA(const char* root, DWORD* sectorsPerCluster, DWORD* bytesPerSector,
+                       DWORD* freeClusters, DWORD* totalClusters) {
+    const char letter = LetterOf(root);
+    std::uint64_t freeBytes = 0, totalBytes = 0;
+    if (letter == '@') {
+        std::string cwd;
+        detail::HostPathFor(".", cwd);
+        HostSpace(cwd, freeBytes, totalBytes);
+    } else {
+        DriveEntry entry;
+        if (letter == 0 || !FindDrive(letter, entry)) return 0;
+        if (entry.freeBytes == 0 || entry.totalBytes == 0) {
+            std::uint64_t hostFree = 0, hostTotal = 0;
+            HostSpace(entry.hostFolder, hostFree, hostTotal);
+            if (entry.freeBytes == 0) entry.freeBytes = hostFree;
+            if (entry.totalBytes == 0) entry.totalBytes = hostTotal;
+        }
+        // A CD has no free space whatever the host folder has.
+        freeBytes = entry.type == DRIVE_CDROM ? 0 : entry.freeBytes;
+        totalBytes = entry.totalBytes;
+    }
+    if (sectorsPerCluster) *sectorsPerCluster = 8;
+    if (bytesPerSector) *bytesPerSector = 512;
+    if (freeClusters) *freeClusters = SaturatedClusters(freeBytes);
+    if (totalClusters) *totalClusters = SaturatedClusters(totalBytes);
     return 1;
 }
 

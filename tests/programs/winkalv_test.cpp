@@ -104,4 +104,17 @@ TEST_F(Winkalv, StatisticsAndRegistryStartAndTheProductKeyStays) {
     plat::RegCloseKey(key);
 }
 
+TEST_F(Winkalv, StartsAndStopsTheFileSubsystems) {
+    auto r = Run({"/+debugconsole"});
+    EXPECT_EQ(r.exitCode, 0);
+    const std::string init = "INIT : OK : FileSystem : \n"
+                             "INIT : OK : File : \n"
+                             "INIT : OK : FileSystemDevices : \n";
+    const std::string quit = "QUIT : OK : FileSystemDevices : \n"
+                             "QUIT : OK : File : \n"
+                             "QUIT : OK : FileSystem : \n";
+    EXPECT_NE(r.output.find(init), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(quit), std::string::npos) << r.output;
+}
+
 } // namespace

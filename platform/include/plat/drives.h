@@ -1,5 +1,12 @@
 // Drives: the drive table that maps drive letters to host folders, each with a drive type,
 // a volume label and its space figures.
+//
+// Default table of a real run (built on first use unless a test has set up its own drives):
+// C: is a fixed drive over the folder "C" of the per-user data folder (plat/folders.h),
+// created on first use; when
+// $KALV_CDROM names a host folder, D: is a read-only CD-ROM over it, labelled $KALV_CDROM_LABEL
+// (else the folder's name in capitals). No drive is current at start: paths without a drive
+// letter resolve against the host's working folder (see plat/files.h).
 #pragma once
 
 #include <cstdint>
@@ -23,17 +30,19 @@ DWORD GetLogicalDrives();
 UINT GetDriveTypeA(const char* root);
 // Answers 0 for a drive that does not exist. Any output may be null.
 BOOL GetVolumeInformationA(const char* root, char* volumeName, DWORD volumeNameSize,
-                           DWORD* serialNumber, DWORD* maxComponentLength,
-                           DWORD* fileSystemFlags, char* fileSystemName, DWORD fileSystemNameSize);
+                           DWORD* serialNumber, DWORD* maxComponentLength, DWORD* fileSystemFlags,
+                           char* fileSystemName, DWORD fileSystemNameSize);
 
 // One entry of the drive table.
 struct DriveEntry {
     char letter = 'C';
-    std::string hostFolder;        // the folder on the host that holds the drive's root
+    std::string hostFolder; // the folder on the host that holds the drive's root
     UINT type = DRIVE_FIXED;
-    std::string label;             // the volume label
-    std::uint64_t freeBytes = 0;   // 0: read from the host folder's file system
-    std::uint64_t totalBytes = 0;  // 0: read from the host folder's file system
+    std::string label;            // the volume label
+    std::uint64_t freeBytes = 0;  // 0: read from the host folder's file system
+    std::uint64_t totalBytes = 0; // 0: read from the host folder's file system
+    bool writable = true;         // false: files and folders cannot be made, changed or removed
+    bool createRoot = false;      // make the host folder when a path first reaches the drive
 };
 
 // Adds or replaces a drive; hosts set the table up at start, tests for their own folders.
@@ -41,5 +50,11 @@ void MapDrive(const DriveEntry& entry);
 void UnmapDrive(char letter);
 // The entry of a letter (any case); false when the drive does not exist.
 bool FindDrive(char letter, DriveEntry& entry);
+
+// The space of a drive as 4096-byte clusters of 8 sectors of 512 bytes; cluster counts that
+// do not fit in 32 bits read 0xFFFFFFFF. A null root means the current drive. Answers 0 for a
+// drive that does not exist. Any output may be null.
+BOOL GetDiskFreeSpaceA(const char* root, DWORD* sectorsPerCluster, DWORD* bytesPerSector,
+                       DWORD* freeClusters, DWORD* totalClusters);
 
 } // namespace plat

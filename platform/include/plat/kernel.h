@@ -1,4 +1,5 @@
-// Kernel services: time, critical sections, process exit, debugger output, modules.
+// Kernel services: time, critical sections, process exit, debugger output, modules, threads,
+// events and waits.
 #pragma once
 
 #include <cstddef>
@@ -41,5 +42,54 @@ void OutputDebugStringA(const char* text);
 
 // The handle of the running program's module (null name) or of a loaded module.
 HMODULE GetModuleHandleA(const char* name);
+
+// ---- threads, events and waits -------------------------------------------------------------
+// Threads and events are kernel objects reached through handles; CloseHandle gives a handle
+// back (a thread runs on when its handle is closed). A thread's handle is signalled when the
+// thread ends, an event's when it is set.
+
+constexpr DWORD INFINITE = 0xFFFFFFFF;
+constexpr DWORD WAIT_OBJECT_0 = 0;
+constexpr DWORD WAIT_TIMEOUT = 258;
+constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
+
+constexpr int THREAD_PRIORITY_LOWEST = -2;
+constexpr int THREAD_PRIORITY_BELOW_NORMAL = -1;
+constexpr int THREAD_PRIORITY_NORMAL = 0;
+constexpr int THREAD_PRIORITY_ABOVE_NORMAL = 1;
+constexpr int THREAD_PRIORITY_HIGHEST = 2;
+constexpr int THREAD_PRIORITY_ERROR_RETURN = 0x7FFFFFFF;
+
+using LPTHREAD_START_ROUTINE = DWORD (*)(void* parameter);
+
+// Starts a thread that runs start(parameter); its id goes to threadId when that is given.
+// The security attributes, stack size and creation flags are accepted and not used.
+HANDLE CreateThread(void* securityAttributes, std::size_t stackSize, LPTHREAD_START_ROUTINE start,
+                    void* parameter, DWORD creationFlags, DWORD* threadId);
+// The priority is kept with the thread (the host schedules every thread alike).
+BOOL SetThreadPriority(HANDLE thread, int priority);
+int GetThreadPriority(HANDLE thread);
+// The exit code of an ended thread; STILL_ACTIVE while it runs.
+constexpr DWORD STILL_ACTIVE = 259;
+BOOL GetExitCodeThread(HANDLE thread, DWORD* exitCode);
+// Gives the rest of the calling thread's time slice to another thread.
+BOOL SwitchToThread();
+
+// A manual-reset event stays set until ResetEvent; an automatic one is reset by the wait it
+// ends. The name is accepted and not used.
+HANDLE CreateEventA(void* securityAttributes, BOOL manualReset, BOOL initialState,
+                    const char* name);
+BOOL SetEvent(HANDLE event);
+BOOL ResetEvent(HANDLE event);
+
+BOOL CloseHandle(HANDLE object);
+
+// Waits until the object is signalled (WAIT_OBJECT_0) or the time-out has passed on the
+// platform clock (WAIT_TIMEOUT); under a test's virtual clock a time-out ends only when the
+// test advances the clock.
+DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds);
+// With waitAll, until every object is signalled at once; otherwise until one is, answering
+// WAIT_OBJECT_0 + its index (the lowest when several are).
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL waitAll, DWORD milliseconds);
 
 } // namespace plat

@@ -1,0 +1,221 @@
+// Threads, events and waits: kernel objects over host threads, with time-outs measured on the
+// platform clock so that a test's virtual clock decides when a wait times out.
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "hooks.h"
+#include "host_memory.h"
+#include "plat/kernel.h"
+
+namespace plat {
+
+namespace {
+
+struct KernelObject {
+    virtual ~KernelObject() = default;
+    bool signalled = false;
+    bool manualReset = true;
+};
+
+struct ThreadObject : KernelObject {
+    std::thread thread;
+    DWORD id = 0;
+    bool idKnown = false;
+    DWORD exitCode = STILL_ACTIVE;
+    int priority = THREAD_PRIORITY_NORMAL;
+};
+
+struct EventObject : KernelObject {};
+
+// What a HANDLE points at: one reference to the object.
+struct HandleBox : detail::HostObject {
+    explicit HandleBox(std::shared_ptr<KernelObject> o) : object(std::move(o)) {}
+    std::shared_ptr<KernelObject> object;
+};
+
+template <typename T> std::shared_ptr<T> MakeObject() {
+    return std::allocate_shared<T>(detail::HostAllocator<T>());
+}
+
+// One lock and one condition for every kernel object, so that a wait on several objects sees
+// each change. They live for the whole process: threads may end after static destruction has
+// begun.
+std::mutex& ObjectMutex() {
+    static auto* m = new (std::malloc(sizeof(std::mutex))) std::mutex;
+    return *m;
+}
+std::condition_variable& ObjectChanged() {
+    static auto* c = new (std::malloc(sizeof(std::condition_variable))) std::condition_variable;
+    return *c;
+}
+
+KernelObject* ObjectOf(HANDLE handle) {
+    auto* box = static_cast<HandleBox*>(handle);
+    return box && box->object ? box->object.get() : nullptr;
+}
+
+ThreadObject* ThreadOf(HANDLE handle) {
+    return dynamic_cast<ThreadObject*>(ObjectOf(handle));
+}
+
+bool VirtualClockRunning() {
+    std::lock_guard lock(detail::ClockMutex());
+    return detail::Clock().virtualClock;
+}
+
+} // namespace
+
+HANDLE CreateThread(void*, std::size_t, LPTHREAD_START_ROUTINE start, void* parameter, DWORD,
+                    DWORD* threadId) {
+    if (start == nullptr) return nullptr;
+    auto object = MakeObject<ThreadObject>();
+    object->thread = std::thread([object, start, parameter] {
+        {
+            std::lock_guard lock(ObjectMutex());
+            object->id = GetCurrentThreadId();
+            object->idKnown = true;
+        }
+        ObjectChanged().notify_all();
+        const DWORD code = start(parameter);
+        {
+            std::lock_guard lock(ObjectMutex());
+            object->exitCode = code;
+            object->signalled = true;
+        }
+        ObjectChanged().notify_all();
+    });
+    // The thread's id is the one it sees itself, so wait until it has read it.
+    std::unique_lock lock(ObjectMutex());
+    ObjectChanged().wait(lock, [&] { return object->idKnown; });
+    if (threadId) *threadId = object->id;
+    return new HandleBox(object);
+}
+
+BOOL SetThreadPriority(HANDLE thread, int priority) {
+    ThreadObject* t = ThreadOf(thread);
+    if (t == nullptr) return 0;
+    std::lock_guard lock(ObjectMutex());
+    t->priority = priority;
+    return 1;
+}
+
+int GetThreadPriority(HANDLE thread) {
+    ThreadObject* t = ThreadOf(thread);
+    if (t == nullptr) return THREAD_PRIORITY_ERROR_RETURN;
+    std::lock_guard lock(ObjectMutex());
+    return t->priority;
+}
+
+BOOL GetExitCodeThread(HANDLE thread, DWORD* exitCode) {
+    ThreadObject* t = ThreadOf(thread);
+    if (t == nullptr || exitCode == nullptr) return 0;
+    std::lock_guard lock(ObjectMutex());
+    *exitCode = t->exitCode;
+    return 1;
+}
+
+BOOL SwitchToThread() {
+    std::this_thread::yield();
+    return 1;
+}
+
+HANDLE CreateEventA(void*, BOOL manualReset, BOOL initialState, const char*) {
+    auto object = MakeObject<EventObject>();
+    object->manualReset = manualReset != 0;
+    object->signalled = initialState != 0;
+    return new HandleBox(object);
+}
+
+BOOL SetEvent(HANDLE event) {
+    auto* e = dynamic_cast<EventObject*>(ObjectOf(event));
+    if (e == nullptr) return 0;
+    {
+        std::lock_guard lock(ObjectMutex());
+        e->signalled = true;
+    }
+    ObjectChanged().notify_all();
+    return 1;
+}
+
+BOOL ResetEvent(HANDLE event) {
+    auto* e = dynamic_cast<EventObject*>(ObjectOf(event));
+    if (e == nullptr) return 0;
+    std::lock_guard lock(ObjectMutex());
+    e->signalled = false;
+    return 1;
+}
+
+BOOL CloseHandle(HANDLE object) {
+    auto* box = static_cast<HandleBox*>(object);
+    if (box == nullptr || !box->object) return 0;
+    if (auto* t = dynamic_cast<ThreadObject*>(box->object.get())) {
+        bool ended;
+        {
+            std::lock_guard lock(ObjectMutex());
+            ended = t->signalled;
+        }
+        // An ended thread is joined (it has only its last steps left); a running one goes on
+        // by itself, as a Windows thread does when its handle is closed.
+        if (t->thread.joinable()) {
+            if (ended) {
+                t->thread.join();
+            } else {
+                t->thread.detach();
+            }
+        }
+    }
+    delete box;
+    return 1;
+}
+
+DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds) {
+    return WaitForMultipleObjects(1, &object, 0, milliseconds);
+}
+
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL waitAll, DWORD milliseconds) {
+    if (count == 0 || objects == nullptr) return WAIT_FAILED;
+    std::vector<KernelObject*> list;
+    for (DWORD i = 0; i < count; ++i) {
+        KernelObject* o = ObjectOf(objects[i]);
+        if (o == nullptr) return WAIT_FAILED;
+        list.push_back(o);
+    }
+    const DWORD start = GetTickCount();
+    std::unique_lock lock(ObjectMutex());
+    for (;;) {
+        if (waitAll) {
+            bool all = true;
+            for (auto* o : list)
+                all = all && o->signalled;
+            if (all) {
+                for (auto* o : list) {
+                    if (!o->manualReset) o->signalled = false;
+                }
+                return WAIT_OBJECT_0;
+            }
+        } else {
+            for (DWORD i = 0; i < count; ++i) {
+                if (list[i]->signalled) {
+                    if (!list[i]->manualReset) list[i]->signalled = false;
+                    return WAIT_OBJECT_0 + i;
+                }
+            }
+        }
+        if (milliseconds == INFINITE) {
+            ObjectChanged().wait(lock);
+            continue;
+        }
+        const DWORD elapsed = GetTickCount() - start;
+        if (elapsed >= milliseconds) return WAIT_TIMEOUT;
+        // The virtual clock moves by a test's hand, unseen here: look again every millisecond.
+        const DWORD slice = VirtualClockRunning() ? 1 : milliseconds - elapsed;
+        ObjectChanged().wait_for(lock, std::chrono::milliseconds(slice));
+    }
+}
+
+} // namespace plat
