@@ -135,6 +135,14 @@ void Reorder(std::vector<HWND>& order, HWND window, HWND insertAfter) {
     order.insert(at, window);
 }
 
+void DropFocusInside(HWND window) {
+    auto& s = detail::Sys();
+    Lock lock(s.mutex);
+    bool inside = s.focus == window || detail::IsDescendantLocked(window, s.focus);
+    lock.unlock();
+    if (inside) detail::ChangeFocus(nullptr);
+}
+
 // Gives the focus to an active window that lost it while it was minimised or inactive.
 void TakeFocusWhenActive(HWND window) {
     auto& s = detail::Sys();
@@ -276,10 +284,7 @@ BOOL ShowWindow(HWND window, int command) {
         bool wasActive = s.active == window;
         lock.unlock();
         if (wasActive) detail::PassActivationFrom(window);
-        lock.lock();
-        bool focusInside = s.focus == window || detail::IsDescendantLocked(window, s.focus);
-        lock.unlock();
-        if (focusInside) detail::ChangeFocus(nullptr);
+        DropFocusInside(window);
         return 1;
     }
     if (!wasVisible) {
@@ -294,6 +299,7 @@ BOOL ShowWindow(HWND window, int command) {
     case SW_MINIMIZE:
     case SW_SHOWMINNOACTIVE:
         Minimise(window);
+        DropFocusInside(window);  // an icon takes no keys
         break;
     case SW_SHOWMAXIMIZED:
         Maximise(window);
