@@ -60,12 +60,12 @@ void ActivateTopLevel(HWND window, UINT how, Initiator initiator) {
         SendMessageA(old, WM_ACTIVATE, ActivationParam(WA_INACTIVE, old),
                      reinterpret_cast<LPARAM>(window));
     }
-    for (HWND top : tops) SendMessageA(top, WM_ACTIVATEAPP, 1, 0);
+    for (HWND top : tops)
+        SendMessageA(top, WM_ACTIVATEAPP, 1, 0);
     lock.lock();
-    if (s.active != window) return;  // a handler moved the activation on meanwhile
+    if (s.active != window) return; // a handler moved the activation on meanwhile
     lock.unlock();
-    SendMessageA(window, WM_ACTIVATE, ActivationParam(how, window),
-                 reinterpret_cast<LPARAM>(old));
+    SendMessageA(window, WM_ACTIVATE, ActivationParam(how, window), reinterpret_cast<LPARAM>(old));
     // The focus stays inside the active window: when the window did not take it (a
     // minimised window, or a procedure without the default handling) nobody has it.
     lock.lock();
@@ -85,7 +85,8 @@ void DeactivateProgram(Initiator initiator) {
     std::vector<HWND> tops = TopLevelWindowsLocked();
     lock.unlock();
     if (old) SendMessageA(old, WM_ACTIVATE, ActivationParam(WA_INACTIVE, old), 0);
-    for (HWND top : tops) SendMessageA(top, WM_ACTIVATEAPP, 0, 0);
+    for (HWND top : tops)
+        SendMessageA(top, WM_ACTIVATEAPP, 0, 0);
     ChangeFocus(nullptr);
     ReleaseCapture();
 }

@@ -113,7 +113,8 @@ bool Retrieve(MSG* out, HWND window, UINT filterMin, UINT filterMax, bool remove
         for (auto& [key, w] : s.windows) {
             made.hwnd = w->handle;
             if (w->thread == thread && w->hasUpdate && detail::IsShownLocked(w->handle) &&
-                window != kThreadMessagesOnly && MatchesLocked(made, window, filterMin, filterMax)) {
+                window != kThreadMessagesOnly &&
+                MatchesLocked(made, window, filterMin, filterMax)) {
                 *out = made;
                 queue.lastTime = made.time;
                 queue.lastPos = made.pt;

@@ -15,7 +15,7 @@ namespace {
 using detail::Lock;
 
 constexpr DWORD kAccessDenied = 5;
-constexpr int kDefaultPosition = 32;  // where a window that lets the system choose appears
+constexpr int kDefaultPosition = 32; // where a window that lets the system choose appears
 constexpr WPARAM kVirtualKeyF4 = 0x73;
 constexpr LPARAM kAltHeld = LPARAM{1} << 29;
 constexpr DWORD kShowStateBits = WS_VISIBLE | WS_MINIMIZE | WS_MAXIMIZE | WS_CHILD;
@@ -23,7 +23,8 @@ constexpr DWORD kShowStateBits = WS_VISIBLE | WS_MINIMIZE | WS_MAXIMIZE | WS_CHI
 void MarkDestroyingLocked(HWND handle) {
     if (detail::Window* w = detail::FindWindowLocked(handle)) {
         w->destroying = true;
-        for (HWND child : w->children) MarkDestroyingLocked(child);
+        for (HWND child : w->children)
+            MarkDestroyingLocked(child);
     }
 }
 
@@ -59,8 +60,8 @@ detail::Window* FindOrFailLocked(HWND window) {
 
 } // namespace
 
-HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x,
-                     int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
+HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
+                     int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
                      void* param) {
     auto& s = detail::Sys();
     Lock lock(s.mutex);
@@ -170,12 +171,15 @@ BOOL DestroyWindow(HWND window) {
         if (t && t->owner == window) owned.push_back(top);
     }
     lock.unlock();
-    for (HWND o : owned) DestroyWindow(o);
+    for (HWND o : owned)
+        DestroyWindow(o);
 
     lock.lock();
     if (!(w = detail::FindWindowLocked(window))) return 1;
     w->style &= ~WS_VISIBLE;
-    auto inside = [&](HWND h) { return h && (h == window || detail::IsDescendantLocked(window, h)); };
+    auto inside = [&](HWND h) {
+        return h && (h == window || detail::IsDescendantLocked(window, h));
+    };
     bool captureInside = inside(s.capture);
     bool wasActive = s.active == window;
     lock.unlock();
@@ -189,7 +193,9 @@ BOOL DestroyWindow(HWND window) {
     return 1;
 }
 
-BOOL IsWindow(HWND window) { return ExistsNow(window) ? 1 : 0; }
+BOOL IsWindow(HWND window) {
+    return ExistsNow(window) ? 1 : 0;
+}
 
 HWND GetParent(HWND window) {
     auto& s = detail::Sys();

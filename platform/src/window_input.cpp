@@ -147,7 +147,7 @@ void RouteButton(const InputEvent& event) {
                            std::abs(event.pos.y - last.pos.y) <= reach;
         if (doubleClick) {
             message = kButtonDown[button] + kDoubleAfterDown;
-            last = {};  // a third press starts a new pair
+            last = {}; // a third press starts a new pair
         } else {
             message = kButtonDown[button];
             last = {target, event.button, event.time, event.pos};
@@ -306,6 +306,15 @@ void InputClose(HWND window) {
     event.kind = InputKind::Close;
     event.window = window;
     QueueLocked(event);
+}
+
+void SetScreenSize(int width, int height) {
+    auto& s = Sys();
+    Lock lock(s.mutex);
+    s.screenWidth = std::max(width, 1);
+    s.screenHeight = std::max(height, 1);
+    s.cursor.x = std::min(s.cursor.x, s.screenWidth - 1);
+    s.cursor.y = std::min(s.cursor.y, s.screenHeight - 1);
 }
 
 } // namespace plat::detail

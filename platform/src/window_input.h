@@ -24,4 +24,7 @@ void InputDeactivate();
 // The user asked the window to close (its close box).
 void InputClose(HWND window);
 
+// The desktop's size (SM_CXSCREEN, SM_CYSCREEN); the cursor is kept on it.
+void SetScreenSize(int width, int height);
+
 } // namespace plat::detail

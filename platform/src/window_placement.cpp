@@ -24,7 +24,9 @@ RECT Intersect(const RECT& a, const RECT& b) {
             std::min(a.bottom, b.bottom)};
 }
 
-bool IsEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+bool IsEmpty(const RECT& r) {
+    return r.right <= r.left || r.bottom <= r.top;
+}
 
 bool Covers(const RECT& outer, const RECT& inner) {
     return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
@@ -236,8 +238,7 @@ BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint) 
     return SetWindowPos(window, nullptr, x, y, width, height, flags);
 }
 
-BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height,
-                  UINT flags) {
+BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags) {
     auto& s = detail::Sys();
     Lock lock(s.mutex);
     detail::Window* w = FindOrFailLocked(window);
@@ -299,7 +300,7 @@ BOOL ShowWindow(HWND window, int command) {
     case SW_MINIMIZE:
     case SW_SHOWMINNOACTIVE:
         Minimise(window);
-        DropFocusInside(window);  // an icon takes no keys
+        DropFocusInside(window); // an icon takes no keys
         break;
     case SW_SHOWMAXIMIZED:
         Maximise(window);
@@ -357,7 +358,8 @@ BOOL InvalidateRect(HWND window, const RECT* rect, BOOL) {
     auto& s = detail::Sys();
     Lock lock(s.mutex);
     if (!window) {
-        for (auto& [key, w] : s.windows) InvalidateLocked(*w, nullptr);
+        for (auto& [key, w] : s.windows)
+            InvalidateLocked(*w, nullptr);
         return 1;
     }
     detail::Window* w = FindOrFailLocked(window);

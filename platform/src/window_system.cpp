@@ -38,7 +38,8 @@ struct ThreadExitCleanup {
         for (auto& [key, window] : s.windows) {
             if (window->thread == thread) own.push_back(window->handle);
         }
-        for (HWND window : own) EraseWindowLocked(window);
+        for (HWND window : own)
+            EraseWindowLocked(window);
         auto it = s.queues.find(thread);
         if (it == s.queues.end()) return;
         for (auto& call : it->second->sent) {
@@ -112,8 +113,7 @@ HWND NewWindowHandleLocked() {
 }
 
 bool IsDescendantLocked(HWND ancestor, HWND window) {
-    for (Window* w = FindWindowLocked(window); w && w->parent;
-         w = FindWindowLocked(w->parent)) {
+    for (Window* w = FindWindowLocked(window); w && w->parent; w = FindWindowLocked(w->parent)) {
         if (w->parent == ancestor) return true;
     }
     return false;
@@ -121,7 +121,8 @@ bool IsDescendantLocked(HWND ancestor, HWND window) {
 
 HWND TopLevelOfLocked(HWND window) {
     Window* w = FindWindowLocked(window);
-    while (w && w->parent) w = FindWindowLocked(w->parent);
+    while (w && w->parent)
+        w = FindWindowLocked(w->parent);
     return w ? w->handle : nullptr;
 }
 
@@ -135,11 +136,14 @@ bool IsShownLocked(HWND window) {
 
 std::string LowerCase(const char* text) {
     std::string lower = text ? text : "";
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return lower;
 }
 
-bool SameText(const char* a, const std::string& b) { return LowerCase(a) == LowerCase(b.c_str()); }
+bool SameText(const char* a, const std::string& b) {
+    return LowerCase(a) == LowerCase(b.c_str());
+}
 
 ThreadQueue& QueueLocked(DWORD thread) {
     auto& slot = Sys().queues[thread];
@@ -163,7 +167,8 @@ void WakeLocked(DWORD thread) {
 }
 
 void WakeAllLocked() {
-    for (auto& [thread, queue] : Sys().queues) queue->wake.notify_all();
+    for (auto& [thread, queue] : Sys().queues)
+        queue->wake.notify_all();
 }
 
 void PostLocked(DWORD thread, const MSG& msg) {
@@ -175,7 +180,8 @@ void EraseWindowLocked(HWND handle) {
     auto& s = Sys();
     Window* w = FindWindowLocked(handle);
     if (!w) return;
-    for (HWND child : std::vector<HWND>(w->children)) EraseWindowLocked(child);
+    for (HWND child : std::vector<HWND>(w->children))
+        EraseWindowLocked(child);
     if (Window* parent = FindWindowLocked(w->parent)) {
         std::erase(parent->children, handle);
     } else {

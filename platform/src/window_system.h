@@ -24,33 +24,33 @@ namespace plat::detail {
 using Lock = std::unique_lock<std::mutex>;
 
 struct WindowClass {
-    WNDCLASSA record;  // lpszClassName points into `name`
+    WNDCLASSA record; // lpszClassName points into `name`
     std::string name;
     ATOM atom = 0;
-    int windows = 0;  // windows of the class that exist
+    int windows = 0; // windows of the class that exist
 };
 
 struct Window {
     HWND handle = nullptr;
     std::shared_ptr<WindowClass> windowClass;
-    DWORD thread = 0;  // the thread that created it and takes its messages
+    DWORD thread = 0; // the thread that created it and takes its messages
     WNDPROC proc = nullptr;
-    DWORD style = 0;  // WS_VISIBLE, WS_MINIMIZE and WS_MAXIMIZE follow the show state
+    DWORD style = 0; // WS_VISIBLE, WS_MINIMIZE and WS_MAXIMIZE follow the show state
     DWORD exStyle = 0;
     std::string title;
-    HWND parent = nullptr;  // of a WS_CHILD window
-    HWND owner = nullptr;   // of a top-level window
+    HWND parent = nullptr; // of a WS_CHILD window
+    HWND owner = nullptr;  // of a top-level window
     HINSTANCE instance = nullptr;
     LONG_PTR id = 0;
     LONG_PTR userData = 0;
-    std::vector<LONG_PTR> slots;  // one per 4 bytes of the class's per-window data
-    RECT rect;                    // outer rectangle: screen, or the parent's client coordinates
-    RECT restoreRect;             // the normal rectangle while maximised
+    std::vector<LONG_PTR> slots; // one per 4 bytes of the class's per-window data
+    RECT rect;                   // outer rectangle: screen, or the parent's client coordinates
+    RECT restoreRect;            // the normal rectangle while maximised
     bool maximisedBeforeMinimise = false;
     HMENU menu = nullptr;
-    std::vector<HWND> children;  // front to back
+    std::vector<HWND> children; // front to back
     bool hasUpdate = false;
-    RECT update;  // client coordinates: the bounding box of what is still to paint
+    RECT update; // client coordinates: the bounding box of what is still to paint
     bool destroying = false;
 };
 
@@ -82,20 +82,20 @@ enum class InputKind { Key, Move, Button, MenuCommand, Activate, Deactivate, Clo
 struct InputEvent {
     InputKind kind = InputKind::Key;
     DWORD time = 0;
-    POINT pos;              // the cursor position when it happened
-    UINT message = 0;       // key: WM_KEYDOWN ... as made at the time
-    WPARAM wParam = 0;      // key: virtual key; mouse: MK_ flags
-    LPARAM lParam = 0;      // key: the key data
-    int button = 0;         // 0 left, 1 right, 2 middle
-    bool down = false;      // button pressed (else released)
-    HWND window = nullptr;  // menu command, activation and close
-    UINT id = 0;            // menu command id
+    POINT pos;             // the cursor position when it happened
+    UINT message = 0;      // key: WM_KEYDOWN ... as made at the time
+    WPARAM wParam = 0;     // key: virtual key; mouse: MK_ flags
+    LPARAM lParam = 0;     // key: the key data
+    int button = 0;        // 0 left, 1 right, 2 middle
+    bool down = false;     // button pressed (else released)
+    HWND window = nullptr; // menu command, activation and close
+    UINT id = 0;           // menu command id
 };
 
 struct MenuItem {
     std::string text;
     UINT id = 0;
-    UINT state = 0;  // MF_GRAYED, MF_DISABLED, MF_CHECKED
+    UINT state = 0; // MF_GRAYED, MF_DISABLED, MF_CHECKED
     bool separator = false;
     HMENU popup = nullptr;
 };
@@ -112,22 +112,22 @@ struct ClickRecord {
 
 constexpr int kDefaultScreenWidth = 1024;
 constexpr int kDefaultScreenHeight = 768;
-constexpr DWORD kDoubleClickTime = 500;  // milliseconds between the two presses at most
-constexpr int kDoubleClickArea = 4;      // the second press lies within this square around the first
+constexpr DWORD kDoubleClickTime = 500; // milliseconds between the two presses at most
+constexpr int kDoubleClickArea = 4;     // the second press lies within this square around the first
 
 struct WindowSystem {
     std::mutex mutex;
 
-    std::map<std::string, std::shared_ptr<WindowClass>> classes;  // by lower-case name
+    std::map<std::string, std::shared_ptr<WindowClass>> classes; // by lower-case name
     ATOM nextAtom = 0xC000;
 
-    std::map<std::uintptr_t, std::unique_ptr<Window>> windows;  // in creation order
+    std::map<std::uintptr_t, std::unique_ptr<Window>> windows; // in creation order
     std::uintptr_t nextWindow = 0;
-    std::vector<HWND> topLevel;  // front to back
+    std::vector<HWND> topLevel; // front to back
 
     std::map<DWORD, std::unique_ptr<ThreadQueue>> queues;
     std::deque<InputEvent> input;
-    bool draining = false;  // a thread is routing an input event
+    bool draining = false; // a thread is routing an input event
 
     HWND active = nullptr;
     HWND focus = nullptr;
@@ -144,7 +144,7 @@ struct WindowSystem {
     int screenWidth = kDefaultScreenWidth;
     int screenHeight = kDefaultScreenHeight;
     std::array<bool, 256> keys{};
-    UINT buttons = 0;  // MK_LBUTTON, MK_RBUTTON, MK_MBUTTON
+    UINT buttons = 0; // MK_LBUTTON, MK_RBUTTON, MK_MBUTTON
     ClickRecord lastClick;
 
     std::map<std::uintptr_t, std::unique_ptr<Menu>> menus;
@@ -171,9 +171,9 @@ Window* FindWindowLocked(HWND window);
 HWND NewWindowHandleLocked();
 bool IsDescendantLocked(HWND ancestor, HWND window);
 HWND TopLevelOfLocked(HWND window);
-bool IsShownLocked(HWND window);  // visible with all its parents
+bool IsShownLocked(HWND window); // visible with all its parents
 std::string LowerCase(const char* text);
-bool SameText(const char* a, const std::string& b);  // without case
+bool SameText(const char* a, const std::string& b); // without case
 
 // The queue of a thread, made on first use.
 ThreadQueue& QueueLocked(DWORD thread);

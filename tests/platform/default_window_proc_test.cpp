@@ -21,8 +21,7 @@ TEST_F(DefaultHandling, ClosingAndTheSystemCommands) {
     } cases[] = {
         {"WM_CLOSE", WM_CLOSE, 0, 0, true, false, false},
         {"SC_CLOSE", WM_SYSCOMMAND, SC_CLOSE, 0, true, false, false},
-        {"SC_CLOSE with the system's low bits", WM_SYSCOMMAND, SC_CLOSE | 2, 0, true, false,
-         false},
+        {"SC_CLOSE with the system's low bits", WM_SYSCOMMAND, SC_CLOSE | 2, 0, true, false, false},
         {"Alt+F4", WM_SYSKEYDOWN, kF4, kAltHeld, true, false, false},
         {"F4 alone", WM_SYSKEYDOWN, kF4, 0, false, false, false},
         {"SC_MINIMIZE", WM_SYSCOMMAND, SC_MINIMIZE, 0, false, true, false},

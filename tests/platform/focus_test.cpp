@@ -9,13 +9,14 @@ using P = std::pair<HWND, UINT>;
 constexpr auto kActivationMessages = {WM_ACTIVATEAPP, WM_ACTIVATE, WM_KILLFOCUS, WM_SETFOCUS};
 
 TEST_F(Focus, TheFirstWindowShownActivatesTheProgram) {
-    HWND other = Make(WS_POPUP, 0, 0, 10, 10);  // hidden, yet a window of the program
+    HWND other = Make(WS_POPUP, 0, 0, 10, 10); // hidden, yet a window of the program
     HWND window = Make(WS_POPUP, 20, 0, 10, 10);
     Journal().clear();
     ShowWindow(window, SW_SHOW);
-    EXPECT_EQ(Sequence(kActivationMessages),
-              (std::vector<P>{{window, WM_ACTIVATEAPP}, {other, WM_ACTIVATEAPP},
-                              {window, WM_ACTIVATE}, {window, WM_SETFOCUS}}));
+    EXPECT_EQ(Sequence(kActivationMessages), (std::vector<P>{{window, WM_ACTIVATEAPP},
+                                                             {other, WM_ACTIVATEAPP},
+                                                             {window, WM_ACTIVATE},
+                                                             {window, WM_SETFOCUS}}));
     EXPECT_EQ(Last(other, WM_ACTIVATEAPP).wParam, 1u);
     EXPECT_EQ(Last(window, WM_ACTIVATE).wParam, WA_ACTIVE);
     EXPECT_EQ(Last(window, WM_ACTIVATE).lParam, 0) << "no window was active before";
@@ -31,9 +32,10 @@ TEST_F(Focus, SwitchingWindowsMovesActivationThenFocus) {
     HWND child = Make(WS_CHILD, 0, 0, 5, 5, second);
     Journal().clear();
     EXPECT_TRUE(SetForegroundWindow(second));
-    EXPECT_EQ(Sequence(kActivationMessages),
-              (std::vector<P>{{first, WM_ACTIVATE}, {second, WM_ACTIVATE},
-                              {first, WM_KILLFOCUS}, {second, WM_SETFOCUS}}));
+    EXPECT_EQ(Sequence(kActivationMessages), (std::vector<P>{{first, WM_ACTIVATE},
+                                                             {second, WM_ACTIVATE},
+                                                             {first, WM_KILLFOCUS},
+                                                             {second, WM_SETFOCUS}}));
     EXPECT_EQ(Last(first, WM_ACTIVATE).wParam, WA_INACTIVE);
     EXPECT_EQ(Last(first, WM_ACTIVATE).lParam, reinterpret_cast<LPARAM>(second));
     EXPECT_EQ(Last(first, WM_KILLFOCUS).wParam, reinterpret_cast<WPARAM>(second));
@@ -60,9 +62,10 @@ TEST_F(Focus, TheUserSwitchesToAnotherProgramAndBack) {
     HWND second = MakeShown(20, 0, 10, 10);
     plat::testing::SwitchToOtherProgram();
     Pump();
-    EXPECT_EQ(Sequence(kActivationMessages),
-              (std::vector<P>{{second, WM_ACTIVATE}, {second, WM_ACTIVATEAPP},
-                              {first, WM_ACTIVATEAPP}, {second, WM_KILLFOCUS}}));
+    EXPECT_EQ(Sequence(kActivationMessages), (std::vector<P>{{second, WM_ACTIVATE},
+                                                             {second, WM_ACTIVATEAPP},
+                                                             {first, WM_ACTIVATEAPP},
+                                                             {second, WM_KILLFOCUS}}));
     EXPECT_EQ(Last(first, WM_ACTIVATEAPP).wParam, 0u);
     EXPECT_EQ(GetForegroundWindow(), nullptr);
     EXPECT_EQ(GetActiveWindow(), nullptr);
@@ -77,9 +80,10 @@ TEST_F(Focus, TheUserSwitchesToAnotherProgramAndBack) {
 
     plat::testing::ActivateWindow(first);
     Pump();
-    EXPECT_EQ(Sequence(kActivationMessages),
-              (std::vector<P>{{first, WM_ACTIVATEAPP}, {second, WM_ACTIVATEAPP},
-                              {first, WM_ACTIVATE}, {first, WM_SETFOCUS}}));
+    EXPECT_EQ(Sequence(kActivationMessages), (std::vector<P>{{first, WM_ACTIVATEAPP},
+                                                             {second, WM_ACTIVATEAPP},
+                                                             {first, WM_ACTIVATE},
+                                                             {first, WM_SETFOCUS}}));
     EXPECT_EQ(GetForegroundWindow(), first);
 }
 
@@ -91,10 +95,9 @@ TEST_F(Focus, AMinimisedWindowBroughtBackByTheUserIsRestored) {
     plat::testing::ActivateWindow(window);
     Pump();
     // Activated as an icon (no focus), then restored, then it takes the focus.
-    EXPECT_EQ(MessagesOf(window, {WM_ACTIVATEAPP, WM_ACTIVATE, WM_SYSCOMMAND, WM_SIZE,
-                                  WM_SETFOCUS}),
-              (std::vector<UINT>{WM_ACTIVATEAPP, WM_ACTIVATE, WM_SYSCOMMAND, WM_SIZE,
-                                 WM_SETFOCUS}));
+    EXPECT_EQ(
+        MessagesOf(window, {WM_ACTIVATEAPP, WM_ACTIVATE, WM_SYSCOMMAND, WM_SIZE, WM_SETFOCUS}),
+        (std::vector<UINT>{WM_ACTIVATEAPP, WM_ACTIVATE, WM_SYSCOMMAND, WM_SIZE, WM_SETFOCUS}));
     EXPECT_EQ(HIWORD(Last(window, WM_ACTIVATE).wParam), 1u) << "activated while minimised";
     EXPECT_EQ(Last(window, WM_SIZE).wParam, SIZE_RESTORED);
     EXPECT_FALSE(IsIconic(window));
@@ -113,7 +116,7 @@ TEST_F(Focus, LosingTheActiveWindowPassesActivationOn) {
             if (loss == Loss::Minimise) ShowWindow(front, SW_MINIMIZE);
             if (loss == Loss::Destroy) DestroyWindow(front);
             SCOPED_TRACE(::testing::Message() << "loss " << static_cast<int>(loss)
-                                            << (another ? " with another window" : " alone"));
+                                              << (another ? " with another window" : " alone"));
             EXPECT_EQ(GetActiveWindow(), behind);
             EXPECT_EQ(GetFocus(), behind);
             EXPECT_EQ(MessagesOf(front, {WM_KILLFOCUS}).size(), 1u);

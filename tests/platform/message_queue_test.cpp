@@ -13,7 +13,7 @@ using MessageQueue = WindowTest;
 TEST_F(MessageQueue, PostedMessagesComeInOrderWithTimeAndCursor) {
     plat::testing::VirtualClock clock(1000);
     HWND window = Make(WS_POPUP, 100, 100, 50, 50);
-    SetCursorPos(5, 6);  // away from the window: the move makes no message
+    SetCursorPos(5, 6); // away from the window: the move makes no message
     PostMessageA(window, WM_USER, 1, 2);
     clock.Advance(10);
     PostMessageA(nullptr, WM_USER + 1, 3, 4);
@@ -55,7 +55,7 @@ TEST_F(MessageQueue, FiltersTakeMatchingMessagesFirst) {
         UINT expectedMessage;
     } cases[] = {
         {nullptr, 0, 0, a, WM_USER},
-        {b, 0, 0, bChild, WM_USER + 1},  // a child's messages count as the window's
+        {b, 0, 0, bChild, WM_USER + 1}, // a child's messages count as the window's
         {nullptr, WM_USER + 2, WM_USER + 9, nullptr, WM_USER + 2},
         {threadOnly, 0, 0, nullptr, WM_USER + 2},
     };
@@ -139,7 +139,7 @@ TEST_F(MessageQueue, PaintComesLastUntilTheWindowIsValidated) {
         EXPECT_EQ(msg.message, WM_PAINT) << "until something validates the window";
         EXPECT_EQ(msg.hwnd, window);
     }
-    DispatchMessageA(&msg);  // the default handling validates
+    DispatchMessageA(&msg); // the default handling validates
     EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
 
     // A part that does not cover the area to paint leaves it whole.

@@ -30,8 +30,8 @@ TEST_F(WindowClasses, RegisterLookUpAndUnregister) {
     EXPECT_EQ(GetLastError(), ERROR_CLASS_ALREADY_EXISTS);
 
     // A window made through the atom belongs to the class and keeps it registered.
-    HWND window = CreateWindowExA(0, MAKEINTRESOURCEA(atom), "", WS_POPUP, 0, 0, 10, 10,
-                                  nullptr, nullptr, nullptr, nullptr);
+    HWND window = CreateWindowExA(0, MAKEINTRESOURCEA(atom), "", WS_POPUP, 0, 0, 10, 10, nullptr,
+                                  nullptr, nullptr, nullptr);
     ASSERT_NE(window, nullptr);
     char name[8];
     EXPECT_EQ(GetClassNameA(window, name, sizeof name), 7);

@@ -104,8 +104,8 @@ protected:
         std::vector<UINT> messages;
         for (const Seen& seen : Journal()) {
             if (seen.window != window) continue;
-            if (which.size() == 0 || std::find(which.begin(), which.end(), seen.message) !=
-                                         which.end()) {
+            if (which.size() == 0 ||
+                std::find(which.begin(), which.end(), seen.message) != which.end()) {
                 messages.push_back(seen.message);
             }
         }

@@ -42,7 +42,7 @@ TEST_F(Input, KeysReachTheFocusWithTheirKeyData) {
         DWORD data;
     } cases[] = {
         {true, kA, 0x1E, false, WM_KEYDOWN, kA, 0x001E0001},
-        {true, kA, 0x1E, false, WM_KEYDOWN, kA, 0x401E0001},  // held: repeats say so
+        {true, kA, 0x1E, false, WM_KEYDOWN, kA, 0x401E0001}, // held: repeats say so
         {false, kA, 0x1E, false, WM_KEYUP, kA, 0xC01E0001},
         {true, kRight, 0x4D, true, WM_KEYDOWN, kRight, 0x014D0001},
         {true, kLeftShift, 0x2A, false, WM_KEYDOWN, kShift, 0x002A0001},
@@ -51,7 +51,7 @@ TEST_F(Input, KeysReachTheFocusWithTheirKeyData) {
         {true, kF10, 0x44, false, WM_SYSKEYDOWN, kF10, 0x00440001},
         {false, kF10, 0x44, false, WM_SYSKEYUP, kF10, 0xC0440001},
         {true, kAlt, 0x38, false, WM_SYSKEYDOWN, kAlt, 0x20380001},
-        {true, kX, 0x2D, false, WM_SYSKEYDOWN, kX, 0x202D0001},  // with Alt held
+        {true, kX, 0x2D, false, WM_SYSKEYDOWN, kX, 0x202D0001}, // with Alt held
         {false, kX, 0x2D, false, WM_SYSKEYUP, kX, 0xE02D0001},
         {false, kAlt, 0x38, false, WM_SYSKEYUP, kAlt, 0xC0380001},
     };
@@ -96,14 +96,14 @@ TEST_F(Input, KeysWithoutTheFocus) {
 
 TEST_F(Input, ButtonsGoToTheClientAreaUnderTheCursor) {
     plat::testing::VirtualClock clock(100);
-    HWND framed = Make(WS_CAPTION, 100, 100, 206, 121);  // client {103, 121} to {303, 218}
+    HWND framed = Make(WS_CAPTION, 100, 100, 206, 121); // client {103, 121} to {303, 218}
     ShowWindow(framed, SW_SHOW);
     Pump();
     struct Case {
         Button button;
         bool press;
         int x, y;
-        UINT message;  // WM_NULL: nothing arrives
+        UINT message; // WM_NULL: nothing arrives
         WPARAM flags;
     } cases[] = {
         {Button::Left, true, 113, 141, WM_LBUTTONDOWN, MK_LBUTTON},
@@ -111,10 +111,10 @@ TEST_F(Input, ButtonsGoToTheClientAreaUnderTheCursor) {
         {Button::Left, false, 113, 141, WM_LBUTTONUP, MK_RBUTTON},
         {Button::Right, false, 113, 141, WM_RBUTTONUP, 0},
         {Button::Middle, true, 302, 217, WM_MBUTTONDOWN, MK_MBUTTON},
-        {Button::Middle, false, 303, 217, WM_NULL, 0},  // the frame: no client message
-        {Button::Left, true, 150, 110, WM_NULL, 0},     // the caption
+        {Button::Middle, false, 303, 217, WM_NULL, 0}, // the frame: no client message
+        {Button::Left, true, 150, 110, WM_NULL, 0},    // the caption
         {Button::Left, false, 150, 110, WM_NULL, 0},
-        {Button::Left, true, 500, 500, WM_NULL, 0},  // no window there
+        {Button::Left, true, 500, 500, WM_NULL, 0}, // no window there
         {Button::Left, false, 500, 500, WM_NULL, 0},
     };
     for (const Case& c : cases) {
@@ -125,9 +125,9 @@ TEST_F(Input, ButtonsGoToTheClientAreaUnderTheCursor) {
             plat::testing::ReleaseButton(c.button, c.x, c.y);
         }
         Pump();
-        std::vector<UINT> buttons = MessagesOf(framed, {WM_LBUTTONDOWN, WM_LBUTTONUP,
-                                                        WM_RBUTTONDOWN, WM_RBUTTONUP,
-                                                        WM_MBUTTONDOWN, WM_MBUTTONUP});
+        std::vector<UINT> buttons =
+            MessagesOf(framed, {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN, WM_RBUTTONUP,
+                                WM_MBUTTONDOWN, WM_MBUTTONUP});
         SCOPED_TRACE(::testing::Message() << c.x << ", " << c.y);
         if (c.message == WM_NULL) {
             EXPECT_TRUE(buttons.empty());
@@ -164,9 +164,9 @@ TEST_F(Input, DoubleClicksOnlyForClassesThatAskAndOnlyCloseInTimeAndPlace) {
         DWORD gap;
         int shift;
         UINT second;
-        UINT third;  // 10 ms after the second, at its place
+        UINT third; // 10 ms after the second, at its place
     } cases[] = {
-        {kDoubleClicker, 0, 0, WM_LBUTTONDBLCLK, WM_LBUTTONDOWN},  // a pair, then a new one
+        {kDoubleClicker, 0, 0, WM_LBUTTONDBLCLK, WM_LBUTTONDOWN}, // a pair, then a new one
         {kDoubleClicker, 500, 2, WM_LBUTTONDBLCLK, WM_LBUTTONDOWN},
         {kDoubleClicker, 501, 0, WM_LBUTTONDOWN, WM_LBUTTONDBLCLK},
         {kDoubleClicker, 0, 3, WM_LBUTTONDOWN, WM_LBUTTONDBLCLK},
@@ -185,8 +185,8 @@ TEST_F(Input, DoubleClicksOnlyForClassesThatAskAndOnlyCloseInTimeAndPlace) {
         Pump();
         SCOPED_TRACE(::testing::Message() << c.windowClass << " " << c.gap << " " << c.shift);
         EXPECT_EQ(MessagesOf(window, {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_LBUTTONUP}),
-                  (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, c.second, WM_LBUTTONUP,
-                                     c.third, WM_LBUTTONUP}));
+                  (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, c.second, WM_LBUTTONUP, c.third,
+                                     WM_LBUTTONUP}));
     }
 }
 
@@ -200,7 +200,7 @@ TEST_F(Input, MovesMergeUntilTakenAndTheCursorFollowsAtOnce) {
     GetCursorPos(&at);
     EXPECT_EQ(at.x, 30) << "the cursor is where the mouse is, before any message";
     EXPECT_EQ(plat::testing::PendingInput(), 1u) << "one move: where the mouse is now";
-    plat::testing::MoveCursor(500, 500);  // off the window: no message
+    plat::testing::MoveCursor(500, 500); // off the window: no message
     plat::testing::PressButton(Button::Left, 30, 40);
     plat::testing::MoveCursor(35, 45);
     Pump();

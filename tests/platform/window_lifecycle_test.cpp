@@ -28,8 +28,7 @@ TEST_F(WindowLifecycle, CreationSendsItsMessagesWithTheCreateParameter) {
     HWND window = CreateWindowExA(0, kRecorder, "Kalvenor", WS_POPUP, 10, 20, 300, 200, nullptr,
                                   nullptr, nullptr, &object);
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(MessagesOf(window),
-              (std::vector<UINT>{WM_NCCREATE, WM_CREATE, WM_SIZE, WM_MOVE}));
+    EXPECT_EQ(MessagesOf(window), (std::vector<UINT>{WM_NCCREATE, WM_CREATE, WM_SIZE, WM_MOVE}));
     EXPECT_EQ(seen.lpCreateParams, &object);
     EXPECT_EQ(seen.x, 10);
     EXPECT_EQ(seen.y, 20);
@@ -78,8 +77,8 @@ TEST_F(WindowLifecycle, TheProcedureCanRefuseCreation) {
 }
 
 TEST_F(WindowLifecycle, AChildNeedsAParent) {
-    EXPECT_EQ(CreateWindowExA(0, kRecorder, "", WS_CHILD, 0, 0, 10, 10, nullptr, nullptr,
-                              nullptr, nullptr),
+    EXPECT_EQ(CreateWindowExA(0, kRecorder, "", WS_CHILD, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                              nullptr),
               nullptr);
     EXPECT_EQ(GetLastError(), ERROR_TLW_WITH_WSCHILD);
 }
@@ -101,13 +100,18 @@ TEST_F(WindowLifecycle, DestroyingAParentDestroysItsChildrenAndOwnedWindows) {
     // Owned windows first; then each window gets WM_DESTROY before its children and
     // WM_NCDESTROY after them. The newest child is the front one and goes first.
     using P = std::pair<HWND, UINT>;
-    EXPECT_EQ(Sequence({WM_DESTROY, WM_NCDESTROY}),
-              (std::vector<P>{{owned, WM_DESTROY}, {owned, WM_NCDESTROY},
-                              {parent, WM_DESTROY}, {second, WM_DESTROY},
-                              {second, WM_NCDESTROY}, {first, WM_DESTROY},
-                              {grandchild, WM_DESTROY}, {grandchild, WM_NCDESTROY},
-                              {first, WM_NCDESTROY}, {parent, WM_NCDESTROY}}));
-    for (HWND gone : {parent, first, grandchild, second, owned}) EXPECT_FALSE(IsWindow(gone));
+    EXPECT_EQ(Sequence({WM_DESTROY, WM_NCDESTROY}), (std::vector<P>{{owned, WM_DESTROY},
+                                                                    {owned, WM_NCDESTROY},
+                                                                    {parent, WM_DESTROY},
+                                                                    {second, WM_DESTROY},
+                                                                    {second, WM_NCDESTROY},
+                                                                    {first, WM_DESTROY},
+                                                                    {grandchild, WM_DESTROY},
+                                                                    {grandchild, WM_NCDESTROY},
+                                                                    {first, WM_NCDESTROY},
+                                                                    {parent, WM_NCDESTROY}}));
+    for (HWND gone : {parent, first, grandchild, second, owned})
+        EXPECT_FALSE(IsWindow(gone));
     MSG msg;
     EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) << "their messages went too";
     EXPECT_FALSE(DestroyWindow(parent));

@@ -2,14 +2,15 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "plat/window.h"
 
 namespace plat {
 
-constexpr UINT MF_BYCOMMAND = 0x0000;   // the item is named by its command id (any depth)
-constexpr UINT MF_BYPOSITION = 0x0400;  // the item is named by its place in this menu
+constexpr UINT MF_BYCOMMAND = 0x0000;  // the item is named by its command id (any depth)
+constexpr UINT MF_BYPOSITION = 0x0400; // the item is named by its place in this menu
 constexpr UINT MF_ENABLED = 0x0000;
 constexpr UINT MF_GRAYED = 0x0001;
 constexpr UINT MF_DISABLED = 0x0002;
@@ -26,6 +27,15 @@ struct MenuTemplateItem {
     UINT id = 0;
     UINT flags = 0;
     std::vector<MenuTemplateItem> items;
+
+    MenuTemplateItem() = default;
+    // A command, or a separator: {"", 0, MF_SEPARATOR}.
+    MenuTemplateItem(std::string itemText, UINT itemId, UINT itemFlags = 0)
+        : text(std::move(itemText)), id(itemId), flags(itemFlags) {}
+    // A popup and its items.
+    MenuTemplateItem(std::string itemText, std::vector<MenuTemplateItem> popupItems,
+                     UINT itemFlags = 0)
+        : text(std::move(itemText)), flags(itemFlags | MF_POPUP), items(std::move(popupItems)) {}
 };
 
 // Declares the program's menu resource `id`: the items of the menu bar. A second table under

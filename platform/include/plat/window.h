@@ -39,8 +39,12 @@ struct RECT {
     LONG bottom = 0;
 };
 
-constexpr WORD LOWORD(std::uintptr_t value) { return static_cast<WORD>(value & 0xFFFF); }
-constexpr WORD HIWORD(std::uintptr_t value) { return static_cast<WORD>((value >> 16) & 0xFFFF); }
+constexpr WORD LOWORD(std::uintptr_t value) {
+    return static_cast<WORD>(value & 0xFFFF);
+}
+constexpr WORD HIWORD(std::uintptr_t value) {
+    return static_cast<WORD>((value >> 16) & 0xFFFF);
+}
 // Two 16-bit halves in one parameter, as one unsigned 32-bit word.
 constexpr LPARAM MAKELPARAM(int low, int high) {
     return static_cast<LPARAM>(static_cast<std::uint32_t>(static_cast<WORD>(low)) |
@@ -123,7 +127,7 @@ constexpr UINT MK_MBUTTON = 0x10;
 
 constexpr UINT CS_VREDRAW = 0x0001;
 constexpr UINT CS_HREDRAW = 0x0002;
-constexpr UINT CS_DBLCLKS = 0x0008;  // a second click soon after the first is a double click
+constexpr UINT CS_DBLCLKS = 0x0008; // a second click soon after the first is a double click
 
 struct WNDCLASSA {
     UINT style = 0;
@@ -194,7 +198,7 @@ constexpr int CW_USEDEFAULT = INT32_MIN;
 
 // What WM_NCCREATE and WM_CREATE carry in lParam.
 struct CREATESTRUCTA {
-    void* lpCreateParams = nullptr;  // the last argument of CreateWindowExA
+    void* lpCreateParams = nullptr; // the last argument of CreateWindowExA
     HINSTANCE hInstance = nullptr;
     HMENU hMenu = nullptr;
     HWND hwndParent = nullptr;
@@ -213,8 +217,8 @@ struct CREATESTRUCTA {
 // child window `menu` is its id. Sends WM_NCCREATE, WM_CREATE, WM_SIZE and WM_MOVE before it
 // returns; a WS_VISIBLE window is then shown (SW_SHOW). Null when the class is unknown, the
 // child has no parent, or WM_NCCREATE answers 0 or WM_CREATE answers -1.
-HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x,
-                     int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
+HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
+                     int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
                      void* param);
 // Sends WM_DESTROY to the window and then to each child (each child's own children before it
 // gets WM_NCDESTROY), then WM_NCDESTROY to the window; owned windows go first. Only the
@@ -232,7 +236,7 @@ constexpr UINT GW_HWNDPREV = 3;
 constexpr UINT GW_OWNER = 4;
 constexpr UINT GW_CHILD = 5;
 // Top-level windows are ordered front to back; so are the children of each window.
-HWND GetTopWindow(HWND window);  // null: the front-most top-level window
+HWND GetTopWindow(HWND window); // null: the front-most top-level window
 HWND GetWindow(HWND window, UINT relation);
 // The front-most top-level window with that class and title (without case); a null argument
 // matches any.
@@ -251,8 +255,8 @@ LONG_PTR GetWindowLongPtrA(HWND window, int index);
 // Answers the value before; 0 with ERROR_INVALID_INDEX when the index is not valid.
 LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PTR value);
 
-BOOL GetWindowRect(HWND window, RECT* rect);  // screen coordinates
-BOOL GetClientRect(HWND window, RECT* rect);  // 0, 0, width, height
+BOOL GetWindowRect(HWND window, RECT* rect); // screen coordinates
+BOOL GetClientRect(HWND window, RECT* rect); // 0, 0, width, height
 BOOL ClientToScreen(HWND window, POINT* point);
 BOOL ScreenToClient(HWND window, POINT* point);
 
@@ -269,8 +273,7 @@ inline const HWND HWND_TOPMOST = reinterpret_cast<HWND>(static_cast<std::intptr_
 inline const HWND HWND_NOTOPMOST = reinterpret_cast<HWND>(static_cast<std::intptr_t>(-2));
 // Moving sends WM_MOVE (the client area's new top-left), resizing WM_SIZE (its new size).
 BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
-BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height,
-                  UINT flags);
+BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags);
 
 constexpr int SW_HIDE = 0;
 constexpr int SW_SHOWNORMAL = 1;
@@ -287,9 +290,9 @@ constexpr int SW_RESTORE = 9;
 // Answers whether the window was visible before. Minimising, maximising and restoring send
 // WM_SIZE with SIZE_MINIMIZED, SIZE_MAXIMIZED or SIZE_RESTORED.
 BOOL ShowWindow(HWND window, int command);
-BOOL IsWindowVisible(HWND window);  // the window and all its parents are shown
-BOOL IsIconic(HWND window);         // minimised
-BOOL IsZoomed(HWND window);         // maximised
+BOOL IsWindowVisible(HWND window); // the window and all its parents are shown
+BOOL IsIconic(HWND window);        // minimised
+BOOL IsZoomed(HWND window);        // maximised
 
 // The part of a window's client area still to paint. A null window stands for all windows,
 // a null rectangle for the whole client area. GetMessageA answers WM_PAINT for a shown
@@ -364,8 +367,8 @@ struct MSG {
     UINT message = 0;
     WPARAM wParam = 0;
     LPARAM lParam = 0;
-    DWORD time = 0;  // GetTickCount when the message was posted or the input happened
-    POINT pt;        // the cursor position then
+    DWORD time = 0; // GetTickCount when the message was posted or the input happened
+    POINT pt;       // the cursor position then
 };
 
 constexpr UINT PM_NOREMOVE = 0x0000;
@@ -390,7 +393,7 @@ LRESULT DispatchMessageA(const MSG* msg);
 void PostQuitMessage(int exitCode);
 // The time and cursor position of the last message the thread took from its queue.
 LONG GetMessageTime();
-DWORD GetMessagePos();  // x in the low, y in the high 16 bits
+DWORD GetMessagePos(); // x in the low, y in the high 16 bits
 
 // ---- Errors that the calls above leave in GetLastError --------------------------------------
 // (DestroyWindow from a thread that does not own the window leaves 5, access denied.)

@@ -5,16 +5,19 @@
 
 namespace plat::testing {
 
-void ResetWindowSystem() { detail::ResetWindowSystem(); }
+void ResetWindowSystem() {
+    detail::ResetWindowSystem();
+}
 
-WindowSystemScope::WindowSystemScope() { ResetWindowSystem(); }
-WindowSystemScope::~WindowSystemScope() { ResetWindowSystem(); }
+WindowSystemScope::WindowSystemScope() {
+    ResetWindowSystem();
+}
+WindowSystemScope::~WindowSystemScope() {
+    ResetWindowSystem();
+}
 
 void SetScreenSize(int width, int height) {
-    auto& s = detail::Sys();
-    detail::Lock lock(s.mutex);
-    s.screenWidth = width;
-    s.screenHeight = height;
+    detail::SetScreenSize(width, height);
 }
 
 void KeyDown(UINT virtualKey, UINT scanCode, bool extended) {
@@ -24,7 +27,9 @@ void KeyUp(UINT virtualKey, UINT scanCode, bool extended) {
     detail::InputKey(virtualKey, scanCode, extended, false);
 }
 
-void MoveCursor(int x, int y) { detail::InputMouseMove(x, y); }
+void MoveCursor(int x, int y) {
+    detail::InputMouseMove(x, y);
+}
 
 void PressButton(Button button, int x, int y) {
     detail::InputMouseMove(x, y);
@@ -43,10 +48,18 @@ void DoubleClick(Button button, int x, int y) {
     Click(button, x, y);
 }
 
-void ChooseMenuItem(HWND window, UINT id) { detail::InputMenuCommand(window, id); }
-void ActivateWindow(HWND window) { detail::InputActivate(window); }
-void SwitchToOtherProgram() { detail::InputDeactivate(); }
-void RequestClose(HWND window) { detail::InputClose(window); }
+void ChooseMenuItem(HWND window, UINT id) {
+    detail::InputMenuCommand(window, id);
+}
+void ActivateWindow(HWND window) {
+    detail::InputActivate(window);
+}
+void SwitchToOtherProgram() {
+    detail::InputDeactivate();
+}
+void RequestClose(HWND window) {
+    detail::InputClose(window);
+}
 
 std::size_t PendingInput() {
     auto& s = detail::Sys();

@@ -60,7 +60,7 @@ std::size_t PendingInput();
 
 struct MenuItemState {
     bool exists = false;
-    bool enabled = false;  // neither greyed nor disabled
+    bool enabled = false; // neither greyed nor disabled
     bool grayed = false;
     bool checked = false;
     bool popup = false;
@@ -68,7 +68,7 @@ struct MenuItemState {
 };
 // An item named as EnableMenuItem names it (MF_BYCOMMAND or MF_BYPOSITION).
 MenuItemState ReadMenuItem(HMENU menu, UINT item, UINT flags = MF_BYCOMMAND);
-int MenuItemCount(HMENU menu);  // -1 for no menu
+int MenuItemCount(HMENU menu); // -1 for no menu
 HMENU SubMenu(HMENU menu, int position);
 
 // The cursor's display count (ShowCursor) and its shape (SetCursor).
