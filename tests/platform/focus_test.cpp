@@ -87,21 +87,43 @@ TEST_F(Focus, TheUserSwitchesToAnotherProgramAndBack) {
     EXPECT_EQ(GetForegroundWindow(), first);
 }
 
-TEST_F(Focus, AMinimisedWindowBroughtBackByTheUserIsRestored) {
-    HWND window = MakeShown(0, 0, 100, 100);
-    ShowWindow(window, SW_MINIMIZE);
-    EXPECT_EQ(GetForegroundWindow(), nullptr) << "the icon leaves the program inactive";
-    Journal().clear();
-    plat::testing::ActivateWindow(window);
-    Pump();
-    // Activated as an icon (no focus), then restored, then it takes the focus.
-    EXPECT_EQ(
-        MessagesOf(window, {WM_ACTIVATEAPP, WM_ACTIVATE, WM_SYSCOMMAND, WM_SIZE, WM_SETFOCUS}),
-        (std::vector<UINT>{WM_ACTIVATEAPP, WM_ACTIVATE, WM_SYSCOMMAND, WM_SIZE, WM_SETFOCUS}));
-    EXPECT_EQ(HIWORD(Last(window, WM_ACTIVATE).wParam), 1u) << "activated while minimised";
-    EXPECT_EQ(Last(window, WM_SIZE).wParam, SIZE_RESTORED);
-    EXPECT_FALSE(IsIconic(window));
-    EXPECT_EQ(GetFocus(), window);
+TEST_F(Focus, AMinimisedWindowBroughtBackByTheUserIsRestoredOnce) {
+    struct Case {
+        const char* what;
+        bool windowRestoresItself; // on WM_ACTIVATEAPP, as a full-screen display does
+        std::vector<UINT> messages;
+    } cases[] = {
+        // Activated as an icon (no focus), then restored, then it takes the focus.
+        {"restored by the system",
+         false,
+         {WM_ACTIVATEAPP, WM_ACTIVATE, WM_SYSCOMMAND, WM_SIZE, WM_SETFOCUS}},
+        {"restored by the window",
+         true,
+         {WM_ACTIVATEAPP, WM_SYSCOMMAND, WM_SIZE, WM_SETFOCUS, WM_ACTIVATE}},
+    };
+    for (const Case& c : cases) {
+        plat::testing::ResetWindowSystem();
+        SetUp();
+        HWND window = MakeShown(0, 0, 100, 100);
+        ShowWindow(window, SW_MINIMIZE);
+        EXPECT_EQ(GetForegroundWindow(), nullptr) << "the icon leaves the program inactive";
+        Answers() = [&](HWND w, UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+            if (c.windowRestoresItself && message == WM_ACTIVATEAPP && wParam && IsIconic(w)) {
+                SendMessageA(w, WM_SYSCOMMAND, SC_RESTORE, 0);
+            }
+            return std::nullopt;
+        };
+        Journal().clear();
+        plat::testing::ActivateWindow(window);
+        Pump();
+        EXPECT_EQ(
+            MessagesOf(window, {WM_ACTIVATEAPP, WM_ACTIVATE, WM_SYSCOMMAND, WM_SIZE, WM_SETFOCUS}),
+            c.messages)
+            << c.what;
+        EXPECT_EQ(Last(window, WM_SIZE).wParam, SIZE_RESTORED) << c.what;
+        EXPECT_FALSE(IsIconic(window)) << c.what;
+        EXPECT_EQ(GetFocus(), window) << c.what;
+    }
 }
 
 TEST_F(Focus, LosingTheActiveWindowPassesActivationOn) {

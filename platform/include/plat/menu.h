@@ -45,7 +45,8 @@ void RegisterMenuResource(WORD id, std::vector<MenuTemplateItem> bar);
 // Makes a new menu from the program's resource (named by number; the instance is the
 // program's). Null with ERROR_RESOURCE_NAME_NOT_FOUND when there is no such resource.
 HMENU LoadMenuA(HINSTANCE instance, LPCSTR name);
-// Frees the menu and its popups; its handle and theirs are then no longer valid.
+// Frees the menu and its popups; its handle and theirs are then no longer valid. A window
+// whose menu bar is destroyed keeps the dead handle: every call on it fails safely.
 BOOL DestroyMenu(HMENU menu);
 BOOL IsMenu(HMENU menu);
 // Sets the menu bar of a top-level window (null takes it away); the menu that was set stays

@@ -213,10 +213,12 @@ struct CREATESTRUCTA {
 };
 
 // Creates a window of a registered class. x, y, width and height are the outer rectangle, in
-// screen coordinates, or in the parent's client coordinates for a WS_CHILD window. For a
-// child window `menu` is its id. Sends WM_NCCREATE, WM_CREATE, WM_SIZE and WM_MOVE before it
-// returns; a WS_VISIBLE window is then shown (SW_SHOW). Null when the class is unknown, the
-// child has no parent, or WM_NCCREATE answers 0 or WM_CREATE answers -1.
+// screen coordinates, or in the parent's client coordinates for a WS_CHILD window; with
+// CW_USEDEFAULT a top-level window goes to 32, 32 and takes three quarters of the screen. A
+// non-child window's parent becomes its owner. For a child window `menu` is its id. Sends
+// WM_NCCREATE, WM_CREATE, WM_SIZE and WM_MOVE before it returns; a WS_VISIBLE window is then shown
+// (SW_SHOW). Null when the class is unknown, the child has no parent, or WM_NCCREATE answers 0 or
+// WM_CREATE answers -1.
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
                      int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
                      void* param);
@@ -334,7 +336,8 @@ constexpr int SM_CYDOUBLECLK = 37;
 int GetSystemMetrics(int index);
 // Grows a client rectangle into the window rectangle of that style: the frame (sizing frame
 // for WS_THICKFRAME, dialog frame for WS_DLGFRAME, else a thin border for WS_BORDER), the
-// caption for WS_CAPTION and one menu bar row. Scroll bars are not counted.
+// caption for WS_CAPTION and one menu bar row. Scroll bars are not counted (a window's
+// scroll bars take their width from its client area); no extended style changes the frame.
 BOOL AdjustWindowRect(RECT* rect, DWORD style, BOOL menu);
 BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle);
 
