@@ -1,7 +1,10 @@
-// User-interface services: message boxes.
+// User-interface services: message boxes, and through window.h and menu.h the windows,
+// message queues, input and menus.
 #pragma once
 
+#include "plat/menu.h"
 #include "plat/types.h"
+#include "plat/window.h"
 
 namespace plat {
 
