@@ -1,0 +1,137 @@
+// The memory manager over the C heap: one system allocation per block, with its header and
+// handle, and a table of the live blocks in address order.
+#include "core/memory_system_heap.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "plat/kernel.h"
+
+CSystemHeapManager::CSystemHeapManager(void* region, std::uint32_t areaSize, CHandlePool* pool,
+                                       std::uint32_t managerFlags, const char*, std::uint8_t alignment)
+    : CMemoryManager(region, areaSize, pool, managerFlags, alignment, NoFreeBlock{}) {
+    // Every live block holds a handle, so the pool's size bounds the table.
+    m_tableCapacity = pool->GetCapacity();
+    m_table = static_cast<CMEM**>(
+        plat::HeapAlloc(plat::GetProcessHeap(), 0, sizeof(CMEM*) * std::size_t{m_tableCapacity}));
+    if (m_table == nullptr) m_tableCapacity = 0;
+}
+
+CSystemHeapManager::~CSystemHeapManager() {
+    while (m_count > 0) Release(m_table[m_count - 1]);
+    if (m_table) plat::HeapFree(plat::GetProcessHeap(), 0, m_table);
+}
+
+std::uint32_t CSystemHeapManager::CountAtOrBelow(const void* address) const {
+    const auto a = reinterpret_cast<std::uintptr_t>(address);
+    CMEM* const* first = m_table;
+    CMEM* const* after = std::upper_bound(first, first + m_count, a, [](std::uintptr_t value, const CMEM* h) {
+        return value < reinterpret_cast<std::uintptr_t>(h->base);
+    });
+    return static_cast<std::uint32_t>(after - m_table);
+}
+
+int CSystemHeapManager::Allocate(CMEM*& out, std::uint32_t size, const char* description) {
+    bool outOfHandles = false;
+    {
+        CLockGuard guard(*this);
+        out = nullptr;
+        // The exact size, so that the sanitizer catches a write one byte past the data.
+        const std::uint64_t need = std::uint64_t{size} + kMemHeaderSize;
+        if (need > m_freeBytes || m_count >= m_tableCapacity) return 0;
+        CMEM* block = m_pool->Take();
+        if (block == nullptr) {
+            outOfHandles = true;
+        } else {
+            void* memory = nullptr;
+            if (posix_memalign(&memory, kMemAlignment, need) != 0) {
+                block->flags.store(kMemInPool);
+                m_pool->GiveBack(block);
+                return 0;
+            }
+            block->owner = this;
+            block->parent = nullptr;
+            block->base = static_cast<std::uint8_t*>(memory);
+            block->size = static_cast<std::uint32_t>(need);
+            block->flags.store(kMemInUse);
+            block->SetDescription(description);
+
+            const std::uint32_t at = CountAtOrBelow(block->base);
+            std::memmove(m_table + at + 1, m_table + at, sizeof(CMEM*) * (m_count - at));
+            m_table[at] = block;
+            ++m_count;
+            m_blocks.InsertAfter(&block->link, at > 0 ? &m_table[at - 1]->link : nullptr);
+
+            m_freeBytes -= block->size;
+            m_mostUsed = std::max(m_mostUsed, m_heapSize - m_freeBytes);
+            WriteHeader(block);
+            out = block;
+        }
+    }
+    if (outOfHandles) {
+        ReportOutOfHandles();
+        return 0;
+    }
+    return 1;
+}
+
+void CSystemHeapManager::Release(CMEM* block) {
+    ReleaseInteriors(block);
+    const std::uint32_t at = CountAtOrBelow(block->base) - 1;
+    std::memmove(m_table + at, m_table + at + 1, sizeof(CMEM*) * (m_count - at - 1));
+    --m_count;
+    m_blocks.Remove(&block->link);
+    m_freeBytes += block->size;
+    std::free(block->base);
+    block->base = nullptr;
+    block->size = 0;
+    block->owner = nullptr;
+    block->flags.store(kMemInPool);
+    m_pool->GiveBack(block);
+}
+
+int CSystemHeapManager::Free(CMEM* handle) {
+    CLockGuard guard(*this);
+    if (handle == nullptr) return 0;
+    if (handle->parent) handle = handle->parent;
+    if (!(handle->flags.load() & kMemInUse) || handle->owner != this) return 0;
+    Release(handle);
+    return 1;
+}
+
+CMEM* CSystemHeapManager::FindUsedBlock(const void* address) {
+    CLockGuard guard(*this);
+    const std::uint32_t below = CountAtOrBelow(address);
+    if (below == 0) return nullptr;
+    CMEM* block = m_table[below - 1];
+    return block->Contains(address) ? block : nullptr;
+}
+
+CMEM* CSystemHeapManager::BlockFromHeader(const std::uint8_t* data) {
+    // Looked up first: the bytes in front of an address are read only inside a live block.
+    CMEM* block = FindUsedBlock(data);
+    return block && block->base + kMemHeaderSize == data ? block : nullptr;
+}
+
+int CSystemHeapManager::Owns(const void* address) const {
+    return const_cast<CSystemHeapManager*>(this)->FindUsedBlock(address) ? 1 : 0;
+}
+
+int CSystemHeapManager::CheckBlocks(std::uint32_t& count) {
+    CLockGuard guard(*this);
+    count = 0;
+    std::uint64_t total = 0;
+    CListNode* previous = nullptr;
+    for (CListNode* l = m_blocks.head; l; l = l->next) {
+        CMEM* h = HandleOfLink(l);
+        if (l->prev != previous || count >= m_count || m_table[count] != h) return 0;
+        if (h->owner != this || h->flags.load() != kMemInUse) return 0;
+        if (count > 0 && m_table[count - 1]->base + m_table[count - 1]->size > h->base) return 0;
+        total += h->size;
+        previous = l;
+        ++count;
+    }
+    return count == m_count && total == std::uint64_t{m_heapSize} - m_freeBytes ? 1 : 0;
+}
