@@ -305,11 +305,20 @@ bool CMemoryManager::IsOwnBlock(const CMEM* handle) const {
 }
 
 CMEM* CMemoryManager::FindUsedBlock(const void* address) {
+    // The data pointer of a block that holds no data (a request of 0 bytes) lies at its end,
+    // which is where the next block starts: it belongs to the empty block, not the next one.
+    const auto* a = static_cast<const std::uint8_t*>(address);
+    CMEM* startingThere = nullptr;
     for (CListNode* l = m_blocks.head; l; l = l->next) {
         CMEM* h = HandleOfLink(l);
-        if (IsUsed(h) && h->Contains(address)) return h;
+        if (!IsUsed(h)) continue;
+        if (a == h->base + kMemHeaderSize) return h;
+        if (h->Contains(a)) {
+            if (a != h->base) return h;
+            startingThere = h;
+        }
     }
-    return nullptr;
+    return startingThere;
 }
 
 CMEM* CMemoryManager::BlockFromHeader(const std::uint8_t* data) {
@@ -376,8 +385,10 @@ CMEM* CMemoryManager::BlockHandleFromPointer(const void* address) {
 }
 
 int CMemoryManager::Owns(const void* address) const {
+    // The heap's end too: the data pointer of an empty last block lies there. No block of
+    // any heap has its data there, so no other heap is robbed of an address.
     auto* a = static_cast<const std::uint8_t*>(address);
-    return a >= m_heapStart && a < m_heapStart + m_heapSize ? 1 : 0;
+    return a >= m_heapStart && a <= m_heapStart + m_heapSize ? 1 : 0;
 }
 
 int CMemoryManager::OwnsHandle(const CMEM* handle) const {

@@ -38,8 +38,9 @@ int CSystemHeapManager::Allocate(CMEM*& out, std::uint32_t size, const char* des
     {
         CLockGuard guard(*this);
         out = nullptr;
-        // The exact size, so that the sanitizer catches a write one byte past the data.
-        const std::uint64_t need = std::uint64_t{size} + kMemHeaderSize;
+        // The exact size, so that the sanitizer catches a write one byte past the data; a
+        // block holds at least one byte of data, so that its data pointer lies inside it.
+        const std::uint64_t need = std::uint64_t{std::max<std::uint32_t>(size, 1)} + kMemHeaderSize;
         if (need > m_freeBytes || m_count >= m_tableCapacity) return 0;
         CMEM* block = m_pool->Take();
         if (block == nullptr) {

@@ -1,4 +1,5 @@
 // A main heap and broker for one test: the library's memory without starting the library.
+// Its manager is the program's main heap class (over the C heap in sanitizer builds).
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include "core/memory_broker.h"
 #include "core/memory_handle.h"
 #include "core/memory_manager.h"
+#include "core/memory_system_heap.h"
 
 namespace kalv::test {
 
@@ -18,9 +20,9 @@ public:
         m_pool = std::make_unique<CHandlePool>(m_handles.get(), handles);
         m_pool->Destroy();
         m_pool->Build();
-        m_manager = std::make_unique<CMemoryManager>(m_region.get(), bytes, m_pool.get(),
-                                                     kMainHeapFlags, "Test Memory Manager",
-                                                     static_cast<std::uint8_t>(kMemAlignment));
+        m_manager = std::make_unique<CMainHeapManager>(m_region.get(), bytes, m_pool.get(),
+                                                       kMainHeapFlags, "Test Memory Manager",
+                                                       static_cast<std::uint8_t>(kMemAlignment));
         m_manager->reportBrief = 1;
         m_previousBroker = g_pMemBroker;
         m_previousPool = g_pMainHandlePool;
