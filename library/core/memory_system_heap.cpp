@@ -3,6 +3,7 @@
 #include "core/memory_system_heap.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -59,15 +60,11 @@ int CSystemHeapManager::Allocate(CMEM*& out, std::uint32_t size, const char* des
             block->flags.store(kMemInUse);
             block->SetDescription(description);
 
-            const std::uint32_t at = CountAtOrBelow(block->base);
-            std::memmove(m_table + at + 1, m_table + at, sizeof(CMEM*) * (m_count - at));
-            m_table[at] = block;
-            ++m_count;
-            m_blocks.InsertAfter(&block->link, at > 0 ? &m_table[at - 1]->link : nullptr);
-
+            Insert(block);
             m_freeBytes -= block->size;
             m_mostUsed = std::max(m_mostUsed, m_heapSize - m_freeBytes);
             WriteHeader(block);
+            SetGeneration(block);
             out = block;
         }
     }
@@ -78,12 +75,23 @@ int CSystemHeapManager::Allocate(CMEM*& out, std::uint32_t size, const char* des
     return 1;
 }
 
-void CSystemHeapManager::Release(CMEM* block) {
-    ReleaseInteriors(block);
-    const std::uint32_t at = CountAtOrBelow(block->base) - 1;
+void CSystemHeapManager::Insert(CMEM* block) {
+    const std::uint32_t at = CountAtOrBelow(block->base);
+    std::memmove(m_table + at + 1, m_table + at, sizeof(CMEM*) * (m_count - at));
+    m_table[at] = block;
+    ++m_count;
+    m_blocks.InsertAfter(&block->link, at > 0 ? &m_table[at - 1]->link : nullptr);
+}
+
+void CSystemHeapManager::Remove(std::uint32_t at) {
+    m_blocks.Remove(&m_table[at]->link);
     std::memmove(m_table + at, m_table + at + 1, sizeof(CMEM*) * (m_count - at - 1));
     --m_count;
-    m_blocks.Remove(&block->link);
+}
+
+void CSystemHeapManager::Release(CMEM* block) {
+    ReleaseInteriors(block);
+    Remove(CountAtOrBelow(block->base) - 1);
     m_freeBytes += block->size;
     std::free(block->base);
     block->base = nullptr;
@@ -91,6 +99,60 @@ void CSystemHeapManager::Release(CMEM* block) {
     block->owner = nullptr;
     block->flags.store(kMemInPool);
     m_pool->GiveBack(block);
+    ++m_generation;
+}
+
+// The generation a block last settled in is kept in the spare word of its header.
+std::uint32_t CSystemHeapManager::Generation(const CMEM* block) const {
+    std::uint32_t generation;
+    std::memcpy(&generation, block->base + offsetof(MemBlockHeader, reserved), sizeof generation);
+    return generation;
+}
+
+void CSystemHeapManager::SetGeneration(CMEM* block) {
+    std::memcpy(block->base + offsetof(MemBlockHeader, reserved), &m_generation, sizeof m_generation);
+}
+
+bool CSystemHeapManager::Relocate(CMEM* block) {
+    void* memory = nullptr;
+    if (posix_memalign(&memory, kMemAlignment, block->size) != 0) return false;
+    // The same protocol as a move in a region heap (see CMemoryManager::MoveBlock).
+    block->flags.fetch_or(kMemMoving);
+    if (block->IsLocked()) {
+        block->flags.fetch_and(~kMemMoving);
+        std::free(memory);
+        return false;
+    }
+    block->lockCount.fetch_add(1);
+    std::uint8_t* const old = block->base;
+    std::memcpy(memory, old, block->size);
+    Remove(CountAtOrBelow(old) - 1);
+    block->base = static_cast<std::uint8_t*>(memory);
+    const std::ptrdiff_t distance = block->base - old;
+    for (CListNode* l = block->interiors.head; l; l = l->next) HandleOfLink(l)->base += distance;
+    Insert(block);
+    SetGeneration(block);
+    block->lockCount.fetch_sub(1);
+    block->flags.fetch_and(~kMemMoving);
+    std::free(old);
+    return true;
+}
+
+int CSystemHeapManager::Compact(int all) {
+    CLockGuard guard(*this);
+    int moved = 0;
+    // A moved block changes its place in the table: the walk starts over after each move.
+    for (std::uint32_t i = 0; i < m_count;) {
+        CMEM* block = m_table[i];
+        if (!block->IsLocked() && Generation(block) != m_generation && Relocate(block)) {
+            moved = 1;
+            if (!all) break;
+            i = 0;
+        } else {
+            ++i;
+        }
+    }
+    return moved;
 }
 
 int CSystemHeapManager::Free(CMEM* handle) {
