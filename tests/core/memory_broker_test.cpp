@@ -44,17 +44,6 @@ std::vector<CMemoryManager*> Order(CMemBroker& broker) {
     return order;
 }
 
-struct TextSink : CStreamSink {
-    void Write(const char* text) override { text_ += text; }
-    std::string text_;
-};
-struct CaptureStream {
-    CaptureStream() : buffer(area, sizeof area, &sink), stream(&buffer) {}
-    char area[kStreamBufferSize];
-    TextSink sink;
-    COutputStreamBuf buffer;
-    COutputStream stream;
-};
 
 TEST(MemBroker, OrdersManagersByPriorityThenFlags) {
     LibraryHeap heap;
@@ -182,17 +171,17 @@ TEST(MemBroker, DumpWritesEveryManagersReport) {
     for (std::int32_t brief : {1, 0}) {
         heap.Broker().SetBrief(brief);
         EXPECT_EQ(extra.manager.reportBrief, brief);
-        CaptureStream dump, expected;
+        kalv::test::ReportCapture dump, expected;
         heap.Broker().Dump(dump.stream);
         expected.stream << "Number of managers 2\n";
         for (CMemoryManager* m : {&extra.manager, &heap.Manager()}) {
             m->Report(expected.stream);
             expected.stream << "\n\n\n";
         }
-        EXPECT_EQ(dump.sink.text_, expected.sink.text_);
-        EXPECT_EQ(dump.sink.text_.find(brief ? "\nfl=00000000:tot=00001000:fr=00001000" : "\nFlags= (null)\n"),
+        EXPECT_EQ(dump.Text(), expected.Text());
+        EXPECT_EQ(dump.Text().find(brief ? "\nfl=00000000:tot=00001000:fr=00001000" : "\nFlags= (null)\n"),
                   std::string("Number of managers 2").size())
-            << dump.sink.text_;
+            << dump.Text();
     }
     heap.Broker().RemoveManager(&extra.manager);
 }
@@ -200,7 +189,7 @@ TEST(MemBroker, DumpWritesEveryManagersReport) {
 TEST(MemBroker, WithoutRoomForItsArrayEndsTheProgram) {
     LibraryHeap heap;
     ExtraHeap<> tiny(heap.Pool(), kMainHeapFlags, 64);
-    CaptureStream capture;
+    kalv::test::ReportCapture capture;
     COutputStream* previous = cerr;
     cerr = &capture.stream;
     alignas(CMemBroker) unsigned char place[sizeof(CMemBroker)];
@@ -208,7 +197,7 @@ TEST(MemBroker, WithoutRoomForItsArrayEndsTheProgram) {
         [&] { new (place) CMemBroker(CMemBroker::kCapacity, &tiny.manager); });
     cerr = previous;
     EXPECT_EQ(code, kFatalExitCode);
-    EXPECT_EQ(capture.sink.text_, "Unable to allocate Broker descriptor array\n");
+    EXPECT_EQ(capture.Text(), "Unable to allocate Broker descriptor array\n");
 }
 
 // ---- MemNew and MemDelete -----------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "core/memory_handle.h"
 #include "core/memory_manager.h"
 #include "core/output_stream.h"
+#include "support/library_heap.h"
 
 namespace {
 
@@ -24,22 +25,10 @@ std::uint32_t Need(std::uint32_t size, std::uint32_t alignment = kMemAlignment) 
     return AlignUp(size + kMemHeaderSize, alignment);
 }
 
-// A manager with a pool of its own over a buffer that gives it exactly heapBytes of heap
-// behind the block map's text.
-class TestHeap {
+// A region heap with helpers to fill, map and check it.
+class TestHeap : public kalv::test::RegionHeap {
 public:
-    explicit TestHeap(std::uint32_t heapBytes, std::uint32_t handles = 32,
-                      std::uint8_t alignment = kMemAlignment, std::uint32_t flags = kMainHeapFlags)
-        : m_handles(new CMEM[handles]),
-          m_region(new std::max_align_t[(heapBytes + handles + 64) / sizeof(std::max_align_t) + 1]) {
-        pool = std::make_unique<CHandlePool>(m_handles.get(), handles);
-        pool->Destroy();
-        pool->Build();
-        const std::uint32_t reserve = AlignUp(handles + 4, alignment);
-        manager = std::make_unique<CMemoryManager>(m_region.get(), reserve + heapBytes, pool.get(), flags,
-                                                   "Test", alignment);
-        manager->reportBrief = 1;
-    }
+    using RegionHeap::RegionHeap;
 
     // Allocates and fills the data with the byte, so that moves can be checked.
     CMEM* Alloc(std::uint32_t size, std::uint8_t fill = 0) {
@@ -55,13 +44,6 @@ public:
         return sizes;
     }
     bool Valid() { return manager->Validate() == 1; }
-
-    std::unique_ptr<CHandlePool> pool;
-    std::unique_ptr<CMemoryManager> manager;
-
-private:
-    std::unique_ptr<CMEM[]> m_handles;
-    std::unique_ptr<std::max_align_t[]> m_region;
 };
 
 bool Filled(CMEM* h, std::uint32_t size, std::uint8_t fill) {
@@ -73,18 +55,6 @@ bool Filled(CMEM* h, std::uint32_t size, std::uint8_t fill) {
     return true;
 }
 
-// A stream that keeps every line it writes.
-struct TextSink : CStreamSink {
-    void Write(const char* text) override { text_ += text; }
-    std::string text_;
-};
-struct CaptureStream {
-    CaptureStream() : buffer(area, sizeof area, &sink), stream(&buffer) {}
-    char area[kStreamBufferSize];
-    TextSink sink;
-    COutputStreamBuf buffer;
-    COutputStream stream;
-};
 
 TEST(MemoryManager, BlockLayoutAndHeader) {
     TestHeap heap(1024);
@@ -357,7 +327,7 @@ TEST(MemoryManager, EmptyBlocksAreFoundByTheirDataPointer) {
 }
 
 TEST(MemoryManager, OutOfHandlesHandsTheBlockOutWholeAndSaysSo) {
-    CaptureStream capture;
+    kalv::test::ReportCapture capture;
     COutputStream* previous = cerr;
     cerr = &capture.stream;
     TestHeap heap(1024, 2);
@@ -369,10 +339,8 @@ TEST(MemoryManager, OutOfHandlesHandsTheBlockOutWholeAndSaysSo) {
     EXPECT_EQ(first->size, Need(16));
     EXPECT_EQ(second->size, 1024u - Need(16)) << "no handle for the remainder";
     EXPECT_EQ(heap.manager->GetFree(), 0u);
-    char expected[160];
-    std::snprintf(expected, sizeof expected,
-                  "Out of CMEMs - I only have 2\nfl=810fff01:tot=00000400:fr=00000000:max=00000400:maxcmem=2 :aa\n");
-    EXPECT_EQ(capture.sink.text_, expected);
+    EXPECT_EQ(capture.Text(),
+              "Out of CMEMs - I only have 2\nfl=810fff01:tot=00000400:fr=00000000:max=00000400:maxcmem=2 :aa\n");
     EXPECT_TRUE(heap.Valid());
 }
 
@@ -382,13 +350,13 @@ TEST(MemoryManager, ShortAndLongReports) {
     CMEM* b = heap.Alloc(32);
     heap.manager->Free(a);
     CMemLock hold(b);
-    CaptureStream shortReport, longReport;
+    kalv::test::ReportCapture shortReport, longReport;
     heap.manager->reportBrief = 1;
     heap.manager->Report(shortReport.stream);
     heap.manager->reportBrief = 0;
     heap.manager->Report(longReport.stream);
 
-    EXPECT_EQ(shortReport.sink.text_,
+    EXPECT_EQ(shortReport.Text(),
               "fl=810fff01:tot=00000400:fr=000003d0:max=00000050:maxcmem=3 :flf\n");
     // Tabs reach the sink as blanks up to the next multiple of eight columns.
     std::string expected = "Flags= (null)\nTotal Size= 00000400\nFree size= 000003d0\n"
@@ -401,7 +369,7 @@ TEST(MemoryManager, ShortAndLongReports) {
                       h == b ? 'l' : 'f');
         expected += line;
     }
-    EXPECT_EQ(longReport.sink.text_, expected);
+    EXPECT_EQ(longReport.Text(), expected);
 }
 
 TEST(MemoryManager, DownwardHeapCutsBlocksFromTheTop) {
