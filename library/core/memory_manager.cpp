@@ -128,6 +128,7 @@ int CMemoryManager::Allocate(CMEM*& out, std::uint32_t size, const char* descrip
                 if (!(f & kMemFree) || (f & kMemMoving) || h->size < need) continue;
                 // Strictly smaller: among equal sizes the first in list order stays.
                 if (best == nullptr || h->size < best->size) best = h;
+                if (h->size == need) break; // nothing can fit better
             }
             if (best) break;
             if (!compactionAllowed || !Compact(1)) return 0;
@@ -382,6 +383,21 @@ CMEM* CMemoryManager::BlockHandleFromPointer(const void* address) {
         block->offset = kMemHeaderSize + kArrayCookieOffset;
     }
     return block;
+}
+
+std::uint32_t CMemoryManager::GetMaxUsed() const {
+    CLockGuard guard(const_cast<CMemoryManager&>(*this));
+    return m_mostUsed;
+}
+
+std::uint32_t CMemoryManager::GetUsed() const {
+    CLockGuard guard(const_cast<CMemoryManager&>(*this));
+    return m_heapSize - m_freeBytes;
+}
+
+std::uint32_t CMemoryManager::GetFree() const {
+    CLockGuard guard(const_cast<CMemoryManager&>(*this));
+    return m_freeBytes;
 }
 
 int CMemoryManager::Owns(const void* address) const {

@@ -45,9 +45,10 @@ public:
     virtual int Free(CMEM* handle);
     virtual int Resize(CMEM* handle, std::uint32_t size);
     virtual int Compact(int all);
-    virtual std::uint32_t GetMaxUsed() const { return m_mostUsed; }
-    virtual std::uint32_t GetUsed() const { return m_heapSize - m_freeBytes; }
-    virtual std::uint32_t GetFree() const { return m_freeBytes; }
+    // Read under the lock: another thread may be allocating.
+    virtual std::uint32_t GetMaxUsed() const;
+    virtual std::uint32_t GetUsed() const;
+    virtual std::uint32_t GetFree() const;
     virtual const char* GetBlockMap();
     virtual CMEM* HandleFromHeader(void* data);
     virtual CMEM* HandleFromPointer(const void* address);
