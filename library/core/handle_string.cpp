@@ -174,7 +174,7 @@ CHandleString& CHandleString::Assign(const CHandleString& other) {
 
 CHandleString& CHandleString::Assign(const char* text) {
     const Block old = AssignLocked(text);
-    if (old.handle || old.fixed) FreeBlock(old);
+    FreeBlock(old);
     return *this;
 }
 
@@ -184,13 +184,13 @@ CHandleString& CHandleString::Append(const CHandleString& other) {
         const TextLock source(other);
         old = AppendLocked(source.Text());
     }
-    if (old.handle || old.fixed) FreeBlock(old);
+    FreeBlock(old);
     return *this;
 }
 
 CHandleString& CHandleString::Append(const char* text) {
     const Block old = AppendLocked(text);
-    if (old.handle || old.fixed) FreeBlock(old);
+    FreeBlock(old);
     return *this;
 }
 

@@ -117,7 +117,8 @@ int UseOperatorNew(COptionStore&) {
     delete[] bytes;
     Check(main.GetFree() == freeBefore, "delete gives the bytes back");
 
-    Check(new (std::nothrow) char[0x7FFFFFFF] == nullptr, "nothrow new answers null");
+    // The functions themselves: a new expression whose result goes unused may be left out.
+    Check(::operator new[](0x7FFFFFFF, std::nothrow) == nullptr, "nothrow new answers null");
     struct alignas(64) Wide {
         char c[64];
     };
@@ -160,8 +161,8 @@ TEST(OperatorNew, FollowsTheHeapThroughTheProgramsLife) {
 }
 
 int ExhaustTheHeap(COptionStore&) {
-    new char[0x7FFFFFFF];
-    return 0;
+    void* p = ::operator new(0x7FFFFFFF);
+    return p != nullptr ? 1 : 2;
 }
 
 TEST(OperatorNew, OutOfMemoryEndsWithTheFatalExitCode) {
