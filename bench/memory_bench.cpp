@@ -1,6 +1,6 @@
 // Speed of the main memory manager against the C heap on the same sequence of requests:
 // operator new and delete through the broker (blocks locked for good, a roomy heap), and
-// movable blocks in a tight heap where allocations have to compact. Each benchmark times
+// movable blocks in a tight heap with and without compaction. Each benchmark times
 // the C heap in the same run and reports the manager's time over it as "vs_c_heap".
 #include <benchmark/benchmark.h>
 
@@ -168,12 +168,14 @@ void BM_MainHeapNewDelete(benchmark::State& state) {
 }
 BENCHMARK(BM_MainHeapNewDelete)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Movable blocks (unlocked between uses) in a heap a quarter larger than the workload's peak,
-// so that best fit fails now and then and the allocation compacts.
-void BM_MainHeapMovableCompacting(benchmark::State& state) {
+// Movable blocks (unlocked between uses) in a heap a tenth larger than the workload's peak,
+// so that best fit fails now and then: with compaction (argument 1) the allocation compacts,
+// without it (0) the request fails.
+void BM_MainHeapMovable(benchmark::State& state) {
     const Workload& w = TheWorkload();
-    const auto memorySize = static_cast<std::uint32_t>(w.peakBytes + w.peakBytes / 4 + 1000 * 16 + kHandles + 64);
+    const auto memorySize = static_cast<std::uint32_t>(w.peakBytes + w.peakBytes / 10 + 1000 * 48 + kHandles + 64);
     MainHeap heap(memorySize, kHandles);
+    heap.manager->compactionAllowed = static_cast<std::int32_t>(state.range(0));
     std::vector<CMEM*> handles(w.slots);
     std::vector<void*> slots(w.slots);
     double managerTotal = 0, cHeapTotal = 0;
@@ -202,7 +204,7 @@ void BM_MainHeapMovableCompacting(benchmark::State& state) {
     state.counters["compactions"] = static_cast<double>(heap.manager->compactions);
     state.counters["failed"] = static_cast<double>(failed);
 }
-BENCHMARK(BM_MainHeapMovableCompacting)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MainHeapMovable)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
