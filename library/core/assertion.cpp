@@ -12,8 +12,7 @@ namespace {
 
 CAssertHandler g_defaultHandler;
 std::atomic<CAssertHandler*> g_currentHandler{&g_defaultHandler};
-// Set while an assertion is being reported: an assertion raised meanwhile (by the handler
-// itself) goes straight to the default box and the exit.
+// How many assertions are being reported now (on any thread).
 std::atomic<int> g_reporting{0};
 
 [[noreturn]] void DefaultReport(const char* cause, const char* file, std::int32_t line) {
@@ -39,10 +38,14 @@ void SetAssertHandler(CAssertHandler* handler) {
 CAssertHandler* DefaultAssertHandler() { return &g_defaultHandler; }
 
 void ReportAssertion(const char* cause, const char* file, std::int32_t line) {
-    if (g_reporting.exchange(1) != 0) DefaultReport(cause, file, line);
-    struct Reset {
-        ~Reset() { g_reporting.store(0); }
-    } reset; // a trapped exit in a test unwinds through here
+    const int depth = g_reporting.fetch_add(1);
+    struct Leave {
+        ~Leave() { g_reporting.fetch_sub(1); }
+    } leave; // a trapped exit in a test unwinds through here
+    // The handler failed (out of memory while it built its box, say): no handler is trusted
+    // again, and when even the default box failed the process ends without one.
+    if (depth >= 2) plat::ExitProcess(kFatalExitCode);
+    if (depth == 1) DefaultReport(cause, file, line);
     g_currentHandler.load()->Report(cause, file, line);
     plat::ExitProcess(kFatalExitCode); // a handler that returned still ends the process
 }

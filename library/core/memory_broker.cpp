@@ -2,13 +2,14 @@
 // subsystem that builds the handle pool, the main heap and the broker.
 #include "core/memory_broker.h"
 
-#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "core/assertion.h"
 #include "core/lib_main.h"
+#include "core/memory_system_heap.h"
 #include "core/output_stream.h"
 #include "core/subsystem.h"
 #include "plat/kernel.h"
@@ -65,7 +66,14 @@ CMemBroker::Descriptor* CMemBroker::LockDescriptors() {
 void CMemBroker::UnlockDescriptors() { m_descriptors->Unlock(); }
 
 void CMemBroker::SortDescriptors(Descriptor* d) {
-    std::stable_sort(d, d + m_capacity, DescriptorBefore);
+    // A stable insertion sort in place: a library sort may take a buffer through operator
+    // new, which would come back here while the array is half sorted.
+    for (std::uint32_t i = 1; i < m_capacity; ++i) {
+        const Descriptor moving = d[i];
+        std::uint32_t j = i;
+        for (; j > 0 && DescriptorBefore(moving, d[j - 1]); --j) d[j] = d[j - 1];
+        d[j] = moving;
+    }
 }
 
 int CMemBroker::Allocate(CMEM*& out, std::uint32_t size, std::uint32_t mask, std::uint32_t value,
@@ -278,42 +286,73 @@ CMEM* CMemBroker::HandleOf(const void* address) {
 
 namespace {
 
-// The main heap's range after it was given back at QUIT: a late delete of a block that
-// lived there is ignored, since its memory is gone with the heap.
-const std::uint8_t* g_retiredStart = nullptr;
-const std::uint8_t* g_retiredEnd = nullptr;
+// Main heaps that still held blocks when their subsystem quit. They stay (with their region
+// and handles) so that a late delete of such a block goes back to its heap; nothing else
+// can be given their addresses, since their memory is never returned.
+constexpr int kMaxRetiredHeaps = 4;
+std::atomic<CMemoryManager*> g_retiredHeaps[kMaxRetiredHeaps] = {};
 
-} // namespace
-
-void* MemNew(std::size_t size) {
-    CMemBroker* broker = g_pMemBroker;
-    if (broker == nullptr) {
-        // Before the heap exists and after it is gone, memory comes from the system.
-        void* memory = std::malloc(size ? size : 1);
-        if (memory == nullptr) ReportAssertion("fEnoughMemory", "CTMEM", 40);
-        return memory;
+CMemoryManager* RetiredOwnerOf(const void* pointer) {
+    for (auto& heap : g_retiredHeaps) {
+        CMemoryManager* m = heap.load();
+        if (m && m->Owns(pointer)) return m;
     }
+    return nullptr;
+}
+
+bool Retire(CMemoryManager* manager) {
+    for (auto& heap : g_retiredHeaps) {
+        CMemoryManager* empty = nullptr;
+        if (heap.compare_exchange_strong(empty, manager)) return true;
+    }
+    return false;
+}
+
+// A block from the broker, locked for good; null when no manager has room.
+void* BrokerNew(CMemBroker* broker, std::size_t size) {
     CMEM* handle = nullptr;
     if (size > 0xFFFFFFFFu || !broker->Allocate(handle, static_cast<std::uint32_t>(size), 1, 1, nullptr)) {
-        ReportAssertion("fEnoughMemory", "CTMEM", 40);
+        return nullptr;
     }
     // Locked once for the object's whole life: the block never moves.
     return handle->Lock();
 }
 
-void MemDelete(void* pointer) {
-    if (pointer == nullptr) return;
-    auto* p = static_cast<const std::uint8_t*>(pointer);
-    CMemBroker* broker = g_pMemBroker;
-    if (broker == nullptr || broker->OwnerOf(pointer) == nullptr) {
-        if (p >= g_retiredStart && p < g_retiredEnd) return;
-        std::free(pointer);
-        return;
-    }
-    CMEM* handle = broker->BlockHandleFromPointer(pointer);
+void FreeIn(CMemoryManager* manager, void* pointer, CMemBroker* broker) {
+    CMEM* handle = manager->BlockHandleFromPointer(pointer);
     if (handle == nullptr) ReportAssertion("pCMEM!=NULL", "CTMEM", 58);
     handle->Unlock();
-    if (!broker->Free(handle)) ReportAssertion("fFreedOK", "CTMEM", 67);
+    const int freed = broker ? broker->Free(handle) : manager->Free(handle);
+    if (!freed) ReportAssertion("fFreedOK", "CTMEM", 67);
+}
+
+} // namespace
+
+void* MemNew(std::size_t size) {
+    void* memory = MemTryNew(size);
+    if (memory == nullptr) ReportAssertion("fEnoughMemory", "CTMEM", 40);
+    return memory;
+}
+
+void* MemTryNew(std::size_t size) {
+    if (CMemBroker* broker = g_pMemBroker) return BrokerNew(broker, size);
+    // Before the heap exists and after it is gone, memory comes from the system.
+    return std::malloc(size ? size : 1);
+}
+
+void MemDelete(void* pointer) {
+    if (pointer == nullptr) return;
+    // Each address goes back to where it came from: a heap of the broker, a heap that was
+    // retired at QUIT, or the system (memory taken before the heap existed or after it went,
+    // and over-aligned memory).
+    CMemBroker* broker = g_pMemBroker;
+    if (CMemoryManager* owner = broker ? broker->OwnerOf(pointer) : nullptr) {
+        FreeIn(owner, pointer, broker);
+    } else if (CMemoryManager* retired = RetiredOwnerOf(pointer)) {
+        FreeIn(retired, pointer, nullptr);
+    } else {
+        std::free(pointer);
+    }
 }
 
 // ---- the "MainMemoryManager" subsystem ----------------------------------------------------
@@ -324,6 +363,9 @@ class CMainMemoryInit : public CSubSystemInit {
 public:
     static constexpr std::uint32_t kDefaultCmemCount = 512;
     static constexpr std::uint32_t kDefaultMemorySize = 0x400000;
+    // The manager object stands at the region start and manages the rest.
+    static constexpr std::size_t kManagerBytes = (sizeof(CMainHeapManager) + kMemAlignment - 1) /
+                                                 kMemAlignment * kMemAlignment;
 
     CMainMemoryInit() : CSubSystemInit("MainMemoryManager", 10, 10) {}
 
@@ -343,6 +385,11 @@ public:
         void* poolMemory = plat::HeapAlloc(heap, 0, sizeof(CHandlePool));
         m_region = static_cast<std::uint8_t*>(plat::HeapAlloc(heap, 0, memorySize));
         if (m_handles == nullptr || poolMemory == nullptr || m_region == nullptr) {
+            for (void* taken : {static_cast<void*>(m_handles), poolMemory, static_cast<void*>(m_region)}) {
+                if (taken) plat::HeapFree(heap, 0, taken);
+            }
+            m_handles = nullptr;
+            m_region = nullptr;
             plat::MessageBoxA(nullptr,
                               "Insufficient memory to execute this application.\nPlease close any "
                               "unnecessary applications and try again.",
@@ -351,18 +398,17 @@ public:
         }
         m_pool = new (poolMemory) CHandlePool(m_handles, count);
         m_pool->Build();
-        g_pMainHandlePool = m_pool;
 
-        // The manager object stands at the region start and manages the rest.
-        const std::size_t managerBytes = (sizeof(CMemoryManager) + 15) / 16 * 16;
-        if (memorySize < managerBytes) {
+        if (memorySize < kManagerBytes) {
             messages << "CMainMemoryInit::_Initialise() :\n\tError in creating MainMemoryManager\n";
+            Release();
             return 0;
         }
-        m_manager = new (m_region) CMemoryManager(m_region + managerBytes,
-                                                  static_cast<std::uint32_t>(memorySize - managerBytes),
-                                                  m_pool, kMainHeapFlags, "Main Memory Manager",
-                                                  static_cast<std::uint8_t>(kMemAlignment));
+        g_pMainHandlePool = m_pool;
+        m_manager = new (m_region) CMainHeapManager(m_region + kManagerBytes,
+                                                    static_cast<std::uint32_t>(memorySize - kManagerBytes),
+                                                    m_pool, kMainHeapFlags, "Main Memory Manager",
+                                                    static_cast<std::uint8_t>(kMemAlignment));
 
         CMEM* brokerBlock = nullptr;
         if (!m_manager->Allocate(brokerBlock, sizeof(CMemBroker), "Memory Broker")) {
@@ -370,10 +416,9 @@ public:
         }
         m_brokerBlock = brokerBlock;
         void* brokerMemory = brokerBlock->Lock();
-        g_pMemBroker = new (brokerMemory) CMemBroker(CMemBroker::kCapacity, m_manager);
-        if (g_pMemBroker == nullptr || !g_pMemBroker->IsValid()) {
-            ReportAssertion("g_pMemBroker!=NULL", "INITMEM", 102);
-        }
+        auto* broker = new (brokerMemory) CMemBroker(CMemBroker::kCapacity, m_manager);
+        if (!broker->IsValid()) ReportAssertion("g_pMemBroker!=NULL", "INITMEM", 102);
+        g_pMemBroker = broker;
 
         std::int32_t verbose = 0;
         options.GetSwitch("verbose", verbose);
@@ -393,24 +438,17 @@ public:
             m_manager->Free(m_brokerBlock);
             m_brokerBlock = nullptr;
         }
-        plat::HANDLE heap = plat::GetProcessHeap();
-        if (m_manager) {
-            g_retiredStart = m_manager->HeapStart();
-            g_retiredEnd = m_manager->HeapStart() + m_manager->HeapSize();
-            m_manager->~CMemoryManager();
-            m_manager = nullptr;
-        }
-        if (m_region) plat::HeapFree(heap, 0, m_region);
-        m_region = nullptr;
-        if (m_pool) {
-            m_pool->Destroy();
-            m_pool->~CHandlePool();
-            plat::HeapFree(heap, 0, m_pool);
-            m_pool = nullptr;
-        }
         g_pMainHandlePool = nullptr;
-        if (m_handles) plat::HeapFree(heap, 0, m_handles);
-        m_handles = nullptr;
+        // Objects that outlive the heap (static ones, most often) would be deleted into freed
+        // memory: such a heap stays, with its handles, and takes their deletes.
+        if (m_manager && m_manager->GetUsed() != 0 && Retire(m_manager)) {
+            m_manager = nullptr;
+            m_region = nullptr;
+            m_pool = nullptr;
+            m_handles = nullptr;
+            return 1;
+        }
+        Release();
         return 1;
     }
 
@@ -425,11 +463,30 @@ public:
     }
 
 private:
+    // Gives the manager, the region, the pool and the handles back to the system.
+    void Release() {
+        plat::HANDLE heap = plat::GetProcessHeap();
+        if (m_manager) {
+            m_manager->~CMainHeapManager();
+            m_manager = nullptr;
+        }
+        if (m_region) plat::HeapFree(heap, 0, m_region);
+        m_region = nullptr;
+        if (m_pool) {
+            m_pool->Destroy();
+            m_pool->~CHandlePool();
+            plat::HeapFree(heap, 0, m_pool);
+            m_pool = nullptr;
+        }
+        if (m_handles) plat::HeapFree(heap, 0, m_handles);
+        m_handles = nullptr;
+    }
+
     std::uint32_t m_cmemCount = 0;
     CMEM* m_handles = nullptr;
     CHandlePool* m_pool = nullptr;
     std::uint8_t* m_region = nullptr;
-    CMemoryManager* m_manager = nullptr;
+    CMainHeapManager* m_manager = nullptr;
     CMEM* m_brokerBlock = nullptr;
 };
 

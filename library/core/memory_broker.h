@@ -76,6 +76,11 @@ extern CMemBroker* g_pMemBroker;
 // The main heap's handle pool.
 extern CHandlePool* g_pMainHandlePool;
 
-// The library's allocation: locked for good, with the block header in front.
+// The library's allocation: locked for good, with the block header in front. Without a broker
+// (before "MainMemoryManager" starts and after it quits) memory comes from the system.
+// MemNew ends the program with the fatal assertion when nothing has room; MemTryNew answers
+// null instead (the nothrow forms of operator new).
 void* MemNew(std::size_t size);
+void* MemTryNew(std::size_t size);
+// Gives the memory back to where it came from; null is ignored.
 void MemDelete(void* pointer);

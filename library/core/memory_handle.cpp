@@ -90,8 +90,12 @@ int CHandlePool::Validate() const {
 }
 
 std::uint32_t CHandlePool::IndexOf(const CMEM* handle) const {
-    if (handle < m_items || handle >= m_items + m_capacity) return kNoIndex;
-    return static_cast<std::uint32_t>(handle - m_items);
+    // Compared as numbers: the address may be anything, not only an item of this pool.
+    const auto first = reinterpret_cast<std::uintptr_t>(m_items);
+    const auto address = reinterpret_cast<std::uintptr_t>(handle);
+    if (address < first || address - first >= std::uintptr_t{m_capacity} * sizeof(CMEM)) return kNoIndex;
+    if ((address - first) % sizeof(CMEM) != 0) return kNoIndex;
+    return static_cast<std::uint32_t>((address - first) / sizeof(CMEM));
 }
 
 CMEM* CHandlePool::HandleAt(std::uint32_t index) const {

@@ -124,7 +124,9 @@ public:
     void Build();
     void Destroy();
 
+    // The item's place in the pool, or kNoIndex for any address that is not one of its items.
     std::uint32_t IndexOf(const CMEM* handle) const;
+    // The item at that place, or null past the end.
     CMEM* HandleAt(std::uint32_t index) const;
 
 private:

@@ -1,8 +1,10 @@
 // The memory manager: best fit, splitting, merging, compaction, lookups and reports.
 #include "core/memory_manager.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <new>
 
 #include "core/output_stream.h"
@@ -26,7 +28,15 @@ CMemoryManager::CMemoryManager(void* region, std::uint32_t areaSize, CHandlePool
     flags = managerFlags;
     m_alignment = alignment ? alignment : 4;
     m_pool = pool;
-    Construct(static_cast<std::uint8_t*>(region), areaSize);
+    Construct(static_cast<std::uint8_t*>(region), areaSize, true);
+}
+
+CMemoryManager::CMemoryManager(void* region, std::uint32_t areaSize, CHandlePool* pool,
+                               std::uint32_t managerFlags, std::uint8_t alignment, NoFreeBlock) {
+    flags = managerFlags;
+    m_alignment = alignment ? alignment : 4;
+    m_pool = pool;
+    Construct(static_cast<std::uint8_t*>(region), areaSize, false);
 }
 
 CMemoryManager::CMemoryManager(void* region, std::uint32_t areaSize, CMEM* handles,
@@ -36,42 +46,61 @@ CMemoryManager::CMemoryManager(void* region, std::uint32_t areaSize, CMEM* handl
     m_alignment = alignment ? alignment : 4;
     auto* start = static_cast<std::uint8_t*>(region);
     if (handles == nullptr) {
-        // The handles are carved from the start of the area, which shrinks by their size.
-        const std::uintptr_t first = AlignUp(reinterpret_cast<std::uintptr_t>(start), alignof(CMEM));
-        const std::uintptr_t end = first + std::uintptr_t{handleCount} * sizeof(CMEM);
-        const std::uintptr_t used = end - reinterpret_cast<std::uintptr_t>(start);
-        handles = reinterpret_cast<CMEM*>(first);
-        areaSize = used < areaSize ? static_cast<std::uint32_t>(areaSize - used) : 0;
+        // The handles are carved from the start of the area, which shrinks by their size
+        // (and there are only as many as the area holds).
+        const auto begin = reinterpret_cast<std::uintptr_t>(start);
+        const std::uintptr_t skip = std::min<std::uintptr_t>(AlignUp(begin, alignof(CMEM)) - begin, areaSize);
+        handleCount = static_cast<std::uint32_t>(
+            std::min<std::uintptr_t>(handleCount, (areaSize - skip) / sizeof(CMEM)));
+        const std::uintptr_t used = skip + std::uintptr_t{handleCount} * sizeof(CMEM);
+        handles = reinterpret_cast<CMEM*>(start + skip);
+        areaSize = static_cast<std::uint32_t>(areaSize - used);
         start += used;
         flags |= kMemMgrGrowPool;
+        m_ownsHandles = true;
     }
     m_ownPool.emplace(handles, handleCount);
     m_ownPool->Build();
     m_pool = &*m_ownPool;
-    Construct(start, areaSize);
+    Construct(start, areaSize, true);
 }
 
 CMemoryManager::~CMemoryManager() {
-    if (m_ownPool) m_ownPool->Destroy();
+    // Only handles carved from the manager's own area are its to destroy.
+    if (m_ownsHandles) m_ownPool->Destroy();
 }
 
-void CMemoryManager::Construct(std::uint8_t* region, std::uint32_t areaSize) {
+void CMemoryManager::Construct(std::uint8_t* region, std::uint32_t areaSize, bool withFreeBlock) {
     compactionAllowed = 1;
     m_mostUsed = 0;
     // The block map's text sits at the region start: one letter per handle and room to spare.
-    const std::uint32_t capacity = m_pool->GetCapacity();
-    m_mapText = reinterpret_cast<char*>(region);
-    std::uintptr_t heap = AlignUp(reinterpret_cast<std::uintptr_t>(region) + capacity + 4, m_alignment);
-    std::uintptr_t end = reinterpret_cast<std::uintptr_t>(region) + areaSize;
+    const std::uintptr_t capacity = m_pool->GetCapacity();
+    const auto start = reinterpret_cast<std::uintptr_t>(region);
+    const std::uintptr_t end = start + areaSize;
+    std::uintptr_t heap = AlignUp(start + capacity + 4, m_alignment);
+    if (capacity + 4 <= areaSize) {
+        m_mapText = reinterpret_cast<char*>(region);
+        m_mapRoom = static_cast<std::uint32_t>(capacity);
+        std::memset(region, 0, capacity);
+    } else {
+        m_mapText = m_noMap;
+        m_mapRoom = 0;
+    }
     if (heap > end) heap = end;
-    std::memset(region, 0, std::min<std::uintptr_t>(capacity + 4, end - reinterpret_cast<std::uintptr_t>(region)));
     m_heapStart = reinterpret_cast<std::uint8_t*>(heap);
+    // Every block is a multiple of the alignment: a tail too short for one unit is not used.
     m_heapSize = static_cast<std::uint32_t>((end - heap) / m_alignment * m_alignment);
     m_freeBytes = m_heapSize;
+    if (!withFreeBlock) return;
 
-    CMEM* block = m_pool->Take();
-    if (block == nullptr) return;
+    CMEM* block = m_heapSize ? m_pool->Take() : nullptr;
+    if (block == nullptr) {
+        // No room or no handle: a heap without blocks, from which every allocation fails.
+        m_heapSize = m_freeBytes = 0;
+        return;
+    }
     block->owner = this;
+    block->parent = nullptr;
     block->base = m_heapStart;
     block->size = m_heapSize;
     block->flags.store(kMemFree);
@@ -81,38 +110,57 @@ void CMemoryManager::Construct(std::uint8_t* region, std::uint32_t areaSize) {
 // ---- allocation ---------------------------------------------------------------------------
 
 int CMemoryManager::Allocate(CMEM*& out, std::uint32_t size, const char* description) {
-    CLockGuard guard(*this);
-    out = nullptr;
-    // A request whose size and header overflow 32 bits is refused, not wrapped to a tiny block.
-    const std::uint64_t need64 = AlignUp(std::uint64_t{size} + kMemHeaderSize, m_alignment);
-    if (need64 > std::numeric_limits<std::uint32_t>::max()) return 0;
-    const auto need = static_cast<std::uint32_t>(need64);
-    if (m_freeBytes < need) return 0;
+    bool outOfHandles = false;
+    {
+        CLockGuard guard(*this);
+        out = nullptr;
+        // A request whose size and header overflow 32 bits is refused, not wrapped to a tiny block.
+        const std::uint64_t need64 = AlignUp(std::uint64_t{size} + kMemHeaderSize, m_alignment);
+        if (need64 > std::numeric_limits<std::uint32_t>::max()) return 0;
+        const auto need = static_cast<std::uint32_t>(need64);
+        if (m_freeBytes < need) return 0;
 
-    CMEM* best = nullptr;
-    for (;;) {
-        for (CListNode* l = m_blocks.head; l; l = l->next) {
-            CMEM* h = HandleOfLink(l);
-            const std::uint32_t f = h->flags.load();
-            if (!(f & kMemFree) || (f & kMemMoving) || h->size < need) continue;
-            if (best == nullptr || h->size < best->size) best = h;
+        CMEM* best = nullptr;
+        for (;;) {
+            for (CListNode* l = m_blocks.head; l; l = l->next) {
+                CMEM* h = HandleOfLink(l);
+                const std::uint32_t f = h->flags.load();
+                if (!(f & kMemFree) || (f & kMemMoving) || h->size < need) continue;
+                // Strictly smaller: among equal sizes the first in list order stays.
+                if (best == nullptr || h->size < best->size) best = h;
+                if (h->size == need) break; // nothing can fit better
+            }
+            if (best) break;
+            if (!compactionAllowed || !Compact(1)) return 0;
         }
-        if (best) break;
-        if (!compactionAllowed || !Compact(1)) return 0;
+
+        if (best->size > need64 + kMemSplitSlack && !Split(best, need)) outOfHandles = true;
+
+        best->flags.store(kMemInUse);
+        best->SetDescription(description);
+        m_freeBytes -= best->size;
+        m_mostUsed = std::max(m_mostUsed, m_heapSize - m_freeBytes);
+        WriteHeader(best);
+        out = best;
     }
-
-    if (best->size > need + 4) Split(best, need);
-
-    best->flags.store(kMemInUse);
-    best->SetDescription(description);
-    m_freeBytes -= best->size;
-    if (m_heapSize - m_freeBytes > m_mostUsed) m_mostUsed = m_heapSize - m_freeBytes;
-
-    best->offset = kMemHeaderSize;
-    MemBlockHeader header{kMemBlockTag, 0, best};
-    std::memcpy(best->base, &header, sizeof header);
-    out = best;
+    // Written once the block is taken and the lock is given back: writing a stream may
+    // itself allocate.
+    if (outOfHandles) ReportOutOfHandles();
     return 1;
+}
+
+void CMemoryManager::WriteHeader(CMEM* block) {
+    block->offset = kMemHeaderSize;
+    const MemBlockHeader header{kMemBlockTag, 0, block};
+    std::memcpy(block->base, &header, sizeof header);
+}
+
+void CMemoryManager::ReportOutOfHandles() {
+    COutputStream* stream = cerr;
+    if (stream == nullptr) return;
+    std::lock_guard lock(stream->Mutex());
+    *stream << "Out of CMEMs - I only have " << m_pool->GetCapacity() << "\n";
+    Report(*stream);
 }
 
 int CMemoryManager::Split(CMEM* block, std::uint32_t need) {
@@ -121,19 +169,12 @@ int CMemoryManager::Split(CMEM* block, std::uint32_t need) {
         m_pool->Grow();
         rest = m_pool->Take();
     }
-    if (rest == nullptr) {
-        // No handle for the remainder: the block is handed out whole.
-        if (cerr) {
-            *cerr << "Out of CMEMs - I only have " << m_pool->GetCapacity() << "\n";
-            Report(*cerr);
-        }
-        return 0;
-    }
+    if (rest == nullptr) return 0;
     const std::uint32_t remainder = block->size - need;
     rest->owner = this;
+    rest->parent = nullptr;
     rest->size = remainder;
     rest->flags.store(kMemFree);
-    rest->parent = nullptr;
     rest->offset = kMemHeaderSize;
     if (flags & kMemMgrDownwards) {
         rest->base = block->base;
@@ -161,6 +202,7 @@ void CMemoryManager::ReleaseInteriors(CMEM* block) {
         block->interiors.Remove(block->interiors.head);
         interior->flags.store(kMemInPool);
         interior->parent = nullptr;
+        interior->owner = nullptr;
         interior->offset = kMemHeaderSize;
         interior->lockCount.store(0);
         m_pool->GiveBack(interior);
@@ -212,9 +254,12 @@ int CMemoryManager::Compact(int all) {
 
 int CMemoryManager::MoveBlock(CMEM* p, CMEM* q) {
     CLockGuard guard(*this);
+    if (!IsFree(p) || !IsUsed(q) || NextBlock(p) != q) return 0;
+    // The marks go up before the counts are looked at. CMEM::Lock raises the count before it
+    // looks at the mark, so either the move sees the count and gives up, or the lock sees
+    // the mark and waits until the block has its new address.
     p->flags.fetch_or(kMemMoving);
     q->flags.fetch_or(kMemMoving);
-    // A lock raised on another thread after the walk looked: leave the block where it is.
     if (q->IsLocked() || p->IsLocked()) {
         p->flags.fetch_and(~kMemMoving);
         q->flags.fetch_and(~kMemMoving);
@@ -252,22 +297,49 @@ int CMemoryManager::MoveBlock(CMEM* p, CMEM* q) {
 
 // ---- lookups ------------------------------------------------------------------------------
 
+bool CMemoryManager::IsOwnBlock(const CMEM* handle) const {
+    // The pool check first: only then is the address known to be a handle that may be read.
+    if (m_pool->IndexOf(handle) == CHandlePool::kNoIndex) return false;
+    const std::uint32_t f = handle->flags.load();
+    return handle->owner == this && handle->parent == nullptr && !(f & kMemInPool) &&
+           (f & (kMemFree | kMemInUse));
+}
+
 CMEM* CMemoryManager::FindUsedBlock(const void* address) {
+    // The data pointer of a block that holds no data (a request of 0 bytes) lies at its end,
+    // which is where the next block starts: it belongs to the empty block, not the next one.
+    const auto* a = static_cast<const std::uint8_t*>(address);
+    CMEM* startingThere = nullptr;
     for (CListNode* l = m_blocks.head; l; l = l->next) {
         CMEM* h = HandleOfLink(l);
-        if (IsUsed(h) && h->Contains(address)) return h;
+        if (!IsUsed(h)) continue;
+        if (a == h->base + kMemHeaderSize) return h;
+        if (h->Contains(a)) {
+            if (a != h->base) return h;
+            startingThere = h;
+        }
     }
-    return nullptr;
+    return startingThere;
+}
+
+CMEM* CMemoryManager::BlockFromHeader(const std::uint8_t* data) {
+    if (!Owns(data) || data < m_heapStart + kMemHeaderSize) return nullptr;
+    MemBlockHeader header;
+    std::memcpy(&header, data - kMemHeaderSize, sizeof header);
+    if (header.tag != kMemBlockTag) return nullptr;
+    // A tag alone proves nothing (any data may hold those bytes): the handle must be an
+    // in-use block of this manager that starts right there.
+    CMEM* block = header.handle;
+    if (!IsOwnBlock(block) || !IsUsed(block) || block->base + kMemHeaderSize != data) return nullptr;
+    return block;
 }
 
 CMEM* CMemoryManager::HandleFromHeader(void* data) {
     CLockGuard guard(*this);
-    auto* d = static_cast<std::uint8_t*>(data);
-    if (!Owns(d) || d < m_heapStart + kMemHeaderSize) return nullptr;
-    MemBlockHeader header;
-    std::memcpy(&header, d - kMemHeaderSize, sizeof header);
-    if (header.tag == kMemBlockTag) return header.handle;
-    // No tag: only the element pointer of an array inside a block in use is accepted.
+    auto* d = static_cast<const std::uint8_t*>(data);
+    if (CMEM* block = BlockFromHeader(d)) return block;
+    // No tag: only the element pointer of an array (behind the count word at the data start)
+    // inside a block in use is accepted; anything else has no handle and nothing is changed.
     CMEM* block = FindUsedBlock(d);
     if (block == nullptr || d != block->base + kMemHeaderSize + kArrayCookieOffset) return nullptr;
     block->offset = kMemHeaderSize + kArrayCookieOffset;
@@ -277,12 +349,10 @@ CMEM* CMemoryManager::HandleFromHeader(void* data) {
 CMEM* CMemoryManager::HandleFromPointer(const void* address) {
     CLockGuard guard(*this);
     auto* a = static_cast<const std::uint8_t*>(address);
+    if (CMEM* block = BlockFromHeader(a)) return block;
     CMEM* block = FindUsedBlock(a);
     if (block == nullptr) return nullptr;
-    if (a == block->base + kMemHeaderSize) {
-        block->offset = kMemHeaderSize;
-        return block;
-    }
+    if (a == block->base + kMemHeaderSize) return block;
     if (a == block->base + kMemHeaderSize + kArrayCookieOffset) {
         block->offset = kMemHeaderSize + kArrayCookieOffset;
         return block;
@@ -307,27 +377,43 @@ CMEM* CMemoryManager::BlockHandleFromPointer(const void* address) {
     CLockGuard guard(*this);
     // The block's own handle, found without making an interior handle on the way.
     auto* a = static_cast<const std::uint8_t*>(address);
+    if (CMEM* block = BlockFromHeader(a)) return block;
     CMEM* block = FindUsedBlock(a);
     if (block && a == block->base + kMemHeaderSize + kArrayCookieOffset) {
         block->offset = kMemHeaderSize + kArrayCookieOffset;
-    } else if (block && a == block->base + kMemHeaderSize) {
-        block->offset = kMemHeaderSize;
     }
     return block;
 }
 
+std::uint32_t CMemoryManager::GetMaxUsed() const {
+    CLockGuard guard(const_cast<CMemoryManager&>(*this));
+    return m_mostUsed;
+}
+
+std::uint32_t CMemoryManager::GetUsed() const {
+    CLockGuard guard(const_cast<CMemoryManager&>(*this));
+    return m_heapSize - m_freeBytes;
+}
+
+std::uint32_t CMemoryManager::GetFree() const {
+    CLockGuard guard(const_cast<CMemoryManager&>(*this));
+    return m_freeBytes;
+}
+
 int CMemoryManager::Owns(const void* address) const {
+    // The heap's end too: the data pointer of an empty last block lies there. No block of
+    // any heap has its data there, so no other heap is robbed of an address.
     auto* a = static_cast<const std::uint8_t*>(address);
-    return a >= m_heapStart && a < m_heapStart + m_heapSize ? 1 : 0;
+    return a >= m_heapStart && a <= m_heapStart + m_heapSize ? 1 : 0;
 }
 
 int CMemoryManager::OwnsHandle(const CMEM* handle) const {
-    if (handle == nullptr) return 0;
+    // A block handle is owned when it is in the block list; its owner, flags and pool place
+    // say the same without a walk.
+    CLockGuard guard(const_cast<CMemoryManager&>(*this));
+    if (m_pool->IndexOf(handle) == CHandlePool::kNoIndex) return 0;
     if (handle->parent) handle = handle->parent;
-    for (CListNode* l = m_blocks.head; l; l = l->next) {
-        if (HandleOfLink(l) == handle) return 1;
-    }
-    return 0;
+    return IsOwnBlock(handle) ? 1 : 0;
 }
 
 // ---- checks and reports -------------------------------------------------------------------
@@ -346,7 +432,7 @@ int CMemoryManager::CheckBlocks(std::uint32_t& count) {
     CListNode* previous = nullptr;
     for (CListNode* l = m_blocks.head; l; l = l->next) {
         CMEM* h = HandleOfLink(l);
-        if (l->prev != previous) return 0;
+        if (l->prev != previous || h->owner != this) return 0;
         const std::uint32_t f = h->flags.load();
         if (!(f & (kMemFree | kMemInUse)) || (f & kMemInPool)) return 0;
         if (CMEM* next = NextBlock(h)) {
@@ -372,9 +458,8 @@ char CMemoryManager::MapLetter(const CMEM* h) {
 
 const char* CMemoryManager::GetBlockMap() {
     CLockGuard guard(*this);
-    const std::uint32_t capacity = m_pool->GetCapacity();
     std::uint32_t i = 0;
-    for (CListNode* l = m_blocks.head; l && i < capacity; l = l->next) {
+    for (CListNode* l = m_blocks.head; l && i < m_mapRoom; l = l->next) {
         m_mapText[i++] = MapLetter(HandleOfLink(l));
     }
     m_mapText[i] = 0;
@@ -389,7 +474,11 @@ void CMemoryManager::Report(COutputStream& stream) {
     }
 }
 
+// The reports take the stream's lock before the manager's, the order every stream write
+// takes them in when a sink allocates.
+
 void CMemoryManager::ShortReport(COutputStream& stream) {
+    std::lock_guard streamLock(stream.Mutex());
     CLockGuard guard(*this);
     stream << "fl=";
     stream.PutHex8(flags) << ":tot=";
@@ -400,6 +489,7 @@ void CMemoryManager::ShortReport(COutputStream& stream) {
 }
 
 void CMemoryManager::LongReport(COutputStream& stream) {
+    std::lock_guard streamLock(stream.Mutex());
     CLockGuard guard(*this);
     // The library has no text for the flags: the stream prints "(null)".
     stream << "Flags= " << static_cast<const char*>(nullptr) << "\n" << "Total Size= ";
@@ -408,6 +498,7 @@ void CMemoryManager::LongReport(COutputStream& stream) {
     stream.PutHex8(m_mostUsed) << "\n" << "Max CMEM used= " << m_pool->GetMaxInUse() << "\n";
     for (CListNode* l = m_blocks.head; l; l = l->next) {
         CMEM* h = HandleOfLink(l);
+        // Eight digits: the low half of the address, which tells the blocks of one heap apart.
         stream.PutHex8(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(h->base)));
         stream << "\t";
         stream.PutHex8(h->size) << "  <" << MapLetter(h) << ">" << "\t" << h->GetDescription()

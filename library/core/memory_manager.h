@@ -17,6 +17,9 @@ constexpr std::uint32_t kMemMgrDownwards = 0x8;   // blocks are cut from the top
 constexpr std::uint32_t kMemMgrGrowPool = 0x10;   // ask the pool to grow when a split finds no handle
 constexpr std::uint32_t kMainHeapFlags = 0x810FFF01;
 
+// A free block larger than the need by at most this many bytes is handed out whole.
+constexpr std::uint32_t kMemSplitSlack = 4;
+
 class CMemoryManagerBase {
 public:
     virtual ~CMemoryManagerBase() = default;
@@ -42,9 +45,10 @@ public:
     virtual int Free(CMEM* handle);
     virtual int Resize(CMEM* handle, std::uint32_t size);
     virtual int Compact(int all);
-    virtual std::uint32_t GetMaxUsed() const { return m_mostUsed; }
-    virtual std::uint32_t GetUsed() const { return m_heapSize - m_freeBytes; }
-    virtual std::uint32_t GetFree() const { return m_freeBytes; }
+    // Read under the lock: another thread may be allocating.
+    virtual std::uint32_t GetMaxUsed() const;
+    virtual std::uint32_t GetUsed() const;
+    virtual std::uint32_t GetFree() const;
     virtual const char* GetBlockMap();
     virtual CMEM* HandleFromHeader(void* data);
     virtual CMEM* HandleFromPointer(const void* address);
@@ -64,16 +68,27 @@ public:
     CHandlePool* Pool() const { return m_pool; }
     std::uint8_t* HeapStart() const { return m_heapStart; }
     std::uint32_t HeapSize() const { return m_heapSize; }
+    std::uint8_t Alignment() const { return m_alignment; }
     CList& Blocks() { return m_blocks; }
 
     std::int32_t compactionAllowed = 1;
 
-private:
-    void Construct(std::uint8_t* region, std::uint32_t areaSize);
-    int Split(CMEM* block, std::uint32_t need);
-    void Merge(CMEM* first, CMEM* second);
+protected:
+    // For managers that keep no free block of their own (their blocks come from elsewhere).
+    struct NoFreeBlock {};
+    CMemoryManager(void* region, std::uint32_t areaSize, CHandlePool* pool, std::uint32_t flags,
+                   std::uint8_t alignment, NoFreeBlock);
+
+    // The block in use that holds the address, or null. Called under the lock.
+    virtual CMEM* FindUsedBlock(const void* address);
+    // The block whose data starts at the address, read from the header in front of it; null
+    // when no block in use of this manager starts there. Called under the lock.
+    virtual CMEM* BlockFromHeader(const std::uint8_t* data);
+    // Whether the handle is one of this manager's blocks (free or in use), without walking.
+    bool IsOwnBlock(const CMEM* handle) const;
     void ReleaseInteriors(CMEM* block);
-    CMEM* FindUsedBlock(const void* address);
+    void WriteHeader(CMEM* block);
+    void ReportOutOfHandles();
     static char MapLetter(const CMEM* handle);
 
     std::uint8_t* m_heapStart = nullptr;
@@ -82,8 +97,19 @@ private:
     std::uint32_t m_mostUsed = 0;
     CList m_blocks;
     char* m_mapText = nullptr;
+    std::uint32_t m_mapRoom = 0; // letters the map text holds before its terminator
     std::uint8_t m_alignment = 4;
     CHandlePool* m_pool = nullptr;
-    // The pool this manager made for itself (second constructor form).
+
+private:
+    void Construct(std::uint8_t* region, std::uint32_t areaSize, bool withFreeBlock);
+    // Answers 0 when no handle could be had for the remainder (the block is then handed out whole).
+    int Split(CMEM* block, std::uint32_t need);
+    void Merge(CMEM* first, CMEM* second);
+
+    // The pool this manager made for itself (second constructor form), and whether it also
+    // owns the handles (carved from its own area).
     std::optional<CHandlePool> m_ownPool;
+    bool m_ownsHandles = false;
+    char m_noMap[1] = {}; // the map text of an area too small to hold one
 };

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/handle_string.h"
 #include "core/subsystem.h"
 #include "core/sysout.h"
 
@@ -146,6 +147,13 @@ void COutputStream::PutPadded(const char* digits) {
 COutputStream& COutputStream::PutString(const char* text) {
     std::lock_guard lock(m_mutex);
     if (streamBuf) streamBuf->PutText(text ? text : "(null)");
+    return *this;
+}
+
+COutputStream& COutputStream::PutHandleString(const CHandleString& string) {
+    std::lock_guard lock(m_mutex);
+    const CHandleString::TextLock text(string);
+    if (streamBuf) streamBuf->PutText(text.Text());
     return *this;
 }
 

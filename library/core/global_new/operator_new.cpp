@@ -4,39 +4,42 @@
 #include <cstdlib>
 #include <new>
 
+#include "core/assertion.h"
 #include "core/memory_broker.h"
 
 namespace {
 
-// Alignments the heap gives by itself; larger ones come from the C heap.
-constexpr std::size_t kHeapAlignment = kMemAlignment;
-
-void* AlignedFromSystem(std::size_t size, std::align_val_t alignment) {
-    const std::size_t a = static_cast<std::size_t>(alignment);
+// Alignments larger than the heap's come from the C heap; MemDelete sends them back there,
+// since no heap owns their addresses.
+void* AlignedTryNew(std::size_t size, std::align_val_t alignment) {
+    const auto a = static_cast<std::size_t>(alignment);
+    if (a <= kMemAlignment) return MemTryNew(size);
     const std::size_t rounded = (size + a - 1) / a * a;
     return std::aligned_alloc(a, rounded ? rounded : a);
 }
 
-void* Aligned(std::size_t size, std::align_val_t alignment) {
-    if (static_cast<std::size_t>(alignment) <= kHeapAlignment) return MemNew(size);
-    void* p = AlignedFromSystem(size, alignment);
-    if (p == nullptr) throw std::bad_alloc();
-    return p;
+void* AlignedNew(std::size_t size, std::align_val_t alignment) {
+    if (static_cast<std::size_t>(alignment) <= kMemAlignment) return MemNew(size);
+    void* memory = AlignedTryNew(size, alignment);
+    if (memory == nullptr) ReportAssertion("fEnoughMemory", "CTMEM", 40);
+    return memory;
 }
 
 } // namespace
 
+// Running out of memory ends the program through the fatal assertion; only the nothrow
+// forms answer null, as their callers expect.
 void* operator new(std::size_t size) { return MemNew(size); }
 void* operator new[](std::size_t size) { return MemNew(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return MemNew(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return MemNew(size); }
-void* operator new(std::size_t size, std::align_val_t a) { return Aligned(size, a); }
-void* operator new[](std::size_t size, std::align_val_t a) { return Aligned(size, a); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return MemTryNew(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return MemTryNew(size); }
+void* operator new(std::size_t size, std::align_val_t a) { return AlignedNew(size, a); }
+void* operator new[](std::size_t size, std::align_val_t a) { return AlignedNew(size, a); }
 void* operator new(std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
-    return static_cast<std::size_t>(a) <= kHeapAlignment ? MemNew(size) : AlignedFromSystem(size, a);
+    return AlignedTryNew(size, a);
 }
 void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
-    return static_cast<std::size_t>(a) <= kHeapAlignment ? MemNew(size) : AlignedFromSystem(size, a);
+    return AlignedTryNew(size, a);
 }
 
 // Every delete sends the address back to where it came from (MemDelete tells them apart).
