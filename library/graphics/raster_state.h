@@ -50,8 +50,8 @@ extern const std::uint8_t* ModulateTable;
 extern const std::uint16_t* PixelTable;
 extern const std::uint16_t* ShadeTable16;
 
-// The half-sum mask of the table-driven 16-bit bank: every bit set except the lowest bit of
-// each colour field above the first. The upper half stays 0.
+// The half-sum mask of the table-driven 16-bit bank: every bit set except the bit just above
+// each colour field (0xF7DF for 5:6:5). The upper half stays 0.
 extern std::uint32_t BlendMask;
 
 // Where the current (child) surface lies in its frame: x shifted left 16 and a line offset.

@@ -20,8 +20,8 @@ void BuildShadeTable16(std::uint16_t* table) {
         const auto redSum = static_cast<std::int32_t>((k >> 11) & 0x1F);
         const auto greenSum = static_cast<std::int32_t>((k >> 6) & 0x1F);
         const auto blueSum = static_cast<std::int32_t>(k & 0x3F);
-        table[k] = static_cast<std::uint16_t>((Field(redSum * 8 - 64) << 10) |
-                                              (Field(greenSum * 8 - 64) << 5) |
-                                              Field(blueSum * 4 - 64));
+        table[k] =
+            static_cast<std::uint16_t>((Field(redSum * 8 - 64) << 10) |
+                                       (Field(greenSum * 8 - 64) << 5) | Field(blueSum * 4 - 64));
     }
 }

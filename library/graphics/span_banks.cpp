@@ -203,7 +203,8 @@ bool BeginSpan(void* row, const SpanNode& node, std::int32_t x, std::int32_t n) 
             g_span.blueStep = PackSpanStep(SpanStep(right.blue, left.blue, n), 0);
         }
         if constexpr (K::textured) {
-            g_span.uvStep = PackSpanStep(SpanStep(right.u, left.u, n), SpanStep(right.v, left.v, n));
+            g_span.uvStep =
+                PackSpanStep(SpanStep(right.u, left.u, n), SpanStep(right.v, left.v, n));
         }
         return true;
     }

@@ -9,8 +9,8 @@ namespace {
 // Alternates draw runs over clear coverage bits and skip runs over set ones for count
 // pixels from xl. Within a word the run length comes from the leading bits that match, so
 // whole words of 0 or of all ones go 32 pixels at a time.
-void WalkMask(const SpanRoutineBank& bank, std::uint32_t kind, std::int32_t xl,
-              std::uint32_t count, const std::uint32_t* mask) {
+void WalkMask(const SpanRoutineBank& bank, std::uint32_t kind, std::int32_t xl, std::uint32_t count,
+              const std::uint32_t* mask) {
     // Positions count from the most significant bit of the first word.
     std::uint32_t position = static_cast<std::uint32_t>(xl) & 31;
     const std::uint32_t end = position + count;

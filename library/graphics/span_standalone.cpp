@@ -5,7 +5,9 @@
 
 namespace {
 
-std::int32_t IntegerX(const EdgeRecord& edge) { return edge.x >> 16; }
+std::int32_t IntegerX(const EdgeRecord& edge) {
+    return edge.x >> 16;
+}
 
 // The pixels a routine draws over n = right x - left x: none when n < 0, one when n = 0
 // (semi-transparent routines too), else n + 1, or n for the semi-transparent routines.
@@ -66,9 +68,15 @@ struct TexRamp {
 };
 
 // The 6-bit components of a 32-bit texel: blue in byte 0, green in byte 1, red in byte 2.
-std::uint32_t Red6(std::uint32_t texel) { return (texel >> 16) & 0x3F; }
-std::uint32_t Green6(std::uint32_t texel) { return (texel >> 8) & 0x3F; }
-std::uint32_t Blue6(std::uint32_t texel) { return texel & 0x3F; }
+std::uint32_t Red6(std::uint32_t texel) {
+    return (texel >> 16) & 0x3F;
+}
+std::uint32_t Green6(std::uint32_t texel) {
+    return (texel >> 8) & 0x3F;
+}
+std::uint32_t Blue6(std::uint32_t texel) {
+    return texel & 0x3F;
+}
 
 std::uint32_t Colour15(std::uint32_t red5, std::uint32_t green5, std::uint32_t blue5) {
     return (red5 << 10) | (green5 << 5) | blue5;
@@ -178,15 +186,14 @@ void SpanTexRGBKeyed8(const std::uint32_t* texture, std::uint32_t uv, std::uint1
     TexRamp tex(uv, uvStep);
     for (std::uint32_t i = 0; i <= count; ++i, tex.Next()) {
         const std::uint32_t texel = texture[tex.Index()];
-        // Kept as the keyed 32-bit texels have always been tested: only the lowest byte
-        // (blue) decides, so any texel without blue is left out.
+        // Only the lowest byte (blue) is tested, as this routine always has: any texel
+        // without blue is left out, not only texel 0.
         if ((texel & 0xFF) != 0) dest[i] = inverse[TexelColour(texel)];
     }
 }
 
-void SpanGouraudTrans8(const EdgeRecord& left, const EdgeRecord& right,
-                       const std::uint8_t* average, std::uint8_t* dest,
-                       const std::uint8_t* inverse) {
+void SpanGouraudTrans8(const EdgeRecord& left, const EdgeRecord& right, const std::uint8_t* average,
+                       std::uint8_t* dest, const std::uint8_t* inverse) {
     const std::int32_t n = IntegerX(right) - IntegerX(left);
     ShadeRamp shade(left, right, n);
     for (std::uint32_t i = 0, count = PixelCount(n, true); i < count; ++i, shade.Next())
@@ -220,8 +227,7 @@ void SpanGouraudTexIndexedTrans8(const EdgeRecord& left, const EdgeRecord& right
     const std::int32_t n = IntegerX(right) - IntegerX(left);
     ShadeRamp shade(left, right, n);
     TexRamp tex(leftTex, rightTex, n);
-    for (std::uint32_t i = 0, count = PixelCount(n, true); i < count;
-         ++i, shade.Next(), tex.Next())
+    for (std::uint32_t i = 0, count = PixelCount(n, true); i < count; ++i, shade.Next(), tex.Next())
         dest[i] = Average(average, dest[i],
                           Modulate(modulate, inverse, shade.Colour(), texture[tex.Index()]));
 }
@@ -234,8 +240,7 @@ void SpanGouraudTexRGBTrans8(const EdgeRecord& left, const EdgeRecord& right,
     const std::int32_t n = IntegerX(right) - IntegerX(left);
     ShadeRamp shade(left, right, n);
     TexRamp tex(leftTex, rightTex, n);
-    for (std::uint32_t i = 0, count = PixelCount(n, true); i < count;
-         ++i, shade.Next(), tex.Next())
+    for (std::uint32_t i = 0, count = PixelCount(n, true); i < count; ++i, shade.Next(), tex.Next())
         dest[i] =
             Average(average, dest[i], inverse[LitBySums(components, texture[tex.Index()], shade)]);
 }
@@ -263,9 +268,9 @@ void StepTexCoords(std::uint32_t uvStart, std::int32_t count, std::uint32_t uvSt
     std::uint32_t uv = uvStart;
     for (std::int32_t i = 1; i < count; ++i) {
         uv += uvStep;
-        first[i] = TexCoordRecord{static_cast<std::uint8_t>(uv >> 24),
-                                  static_cast<std::uint8_t>(uv >> 8),
-                                  static_cast<std::uint8_t>(uv >> 16), static_cast<std::uint8_t>(uv)};
+        first[i] =
+            TexCoordRecord{static_cast<std::uint8_t>(uv >> 24), static_cast<std::uint8_t>(uv >> 8),
+                           static_cast<std::uint8_t>(uv >> 16), static_cast<std::uint8_t>(uv)};
     }
 }
 

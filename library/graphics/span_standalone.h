@@ -57,16 +57,14 @@ void SpanTexIndexedKeyed8(const std::uint8_t* texture, std::uint32_t uv, std::ui
 void SpanTexRGBKeyed8(const std::uint32_t* texture, std::uint32_t uv, std::uint16_t count,
                       std::uint32_t uvStep, std::uint8_t* dest, const std::uint8_t* inverse);
 
-void SpanGouraudTrans8(const EdgeRecord& left, const EdgeRecord& right,
-                       const std::uint8_t* average, std::uint8_t* dest,
-                       const std::uint8_t* inverse);
+void SpanGouraudTrans8(const EdgeRecord& left, const EdgeRecord& right, const std::uint8_t* average,
+                       std::uint8_t* dest, const std::uint8_t* inverse);
 void SpanTexIndexedTrans8(std::int16_t leftX, std::int16_t rightX, const TexCoordRecord& leftTex,
                           const TexCoordRecord& rightTex, const std::uint8_t* texture,
                           std::uint8_t* dest, const std::uint8_t* average);
 void SpanTexRGBTrans8(std::int16_t leftX, std::int16_t rightX, const TexCoordRecord& leftTex,
                       const TexCoordRecord& rightTex, const std::uint32_t* texture,
-                      std::uint8_t* dest, const std::uint8_t* average,
-                      const std::uint8_t* inverse);
+                      std::uint8_t* dest, const std::uint8_t* average, const std::uint8_t* inverse);
 void SpanGouraudTexIndexedTrans8(const EdgeRecord& left, const EdgeRecord& right,
                                  const TexCoordRecord& leftTex, const TexCoordRecord& rightTex,
                                  const std::uint8_t* inverse, const std::uint8_t* modulate,

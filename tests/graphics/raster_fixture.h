@@ -26,14 +26,16 @@ constexpr std::uint16_t Pix(std::uint32_t colour) {
     return static_cast<std::uint16_t>((colour << 1) | 1);
 }
 // Entry k of the shade table.
-constexpr std::uint16_t Shade(std::uint32_t k) { return static_cast<std::uint16_t>((k + 1) & 0x7FFF); }
+constexpr std::uint16_t Shade(std::uint32_t k) {
+    return static_cast<std::uint16_t>((k + 1) & 0x7FFF);
+}
 
 // The tables above, published as the current surface's for the life of the object.
 class PublishedTables {
 public:
     PublishedTables()
-        : inverse_(kInverseTableEntries), average_(kPairTableEntries),
-          modulate_(kPairTableEntries), pixel_(kPixelTableEntries), shade_(65536) {
+        : inverse_(kInverseTableEntries), average_(kPairTableEntries), modulate_(kPairTableEntries),
+          pixel_(kPixelTableEntries), shade_(65536) {
         for (std::uint32_t c = 0; c < kInverseTableEntries; ++c) {
             inverse_[c] = Inv(c);
             pixel_[c] = Pix(c);

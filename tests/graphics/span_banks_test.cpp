@@ -13,8 +13,8 @@ namespace {
 using namespace raster_test;
 
 constexpr std::size_t kRowLength = 10;
-constexpr std::uint8_t kOld8 = 0x05;      // what the 8-bit row holds before drawing
-constexpr std::uint16_t kOld16 = 0x0842;  // and the 16-bit row
+constexpr std::uint8_t kOld8 = 0x05;     // what the 8-bit row holds before drawing
+constexpr std::uint16_t kOld16 = 0x0842; // and the 16-bit row
 constexpr std::uint16_t kFlat = 0x7C1F;
 
 // The span of KindNode covers pixels 2 to 6. Its shade colours, pixel by pixel: red rises
@@ -41,7 +41,8 @@ std::vector<std::uint8_t> Texture8() {
 
 std::vector<std::uint16_t> Texture16() {
     std::vector<std::uint16_t> texture(kTextureEntries);
-    for (std::uint32_t i = 0; i < kTextureEntries; ++i) texture[i] = static_cast<std::uint16_t>(i);
+    for (std::uint32_t i = 0; i < kTextureEntries; ++i)
+        texture[i] = static_cast<std::uint16_t>(i);
     texture[0x100] = 0;
     return texture;
 }
@@ -75,7 +76,8 @@ void ExpectKinds(const SpanNode& node, Pixel old, const std::vector<KindCase>& c
         std::vector<Pixel> row(kRowLength, old);
         RasterDrawSpan(row.data(), node, 2, 6, c.kind);
         std::vector<Pixel> expected(kRowLength, old);
-        for (std::size_t i = 0; i < 5; ++i) expected[2 + i] = static_cast<Pixel>(c.span[i]);
+        for (std::size_t i = 0; i < 5; ++i)
+            expected[2 + i] = static_cast<Pixel>(c.span[i]);
         EXPECT_EQ(row, expected);
     }
 }
@@ -128,26 +130,25 @@ TEST(SpanBanks, EveryKindOfThe555Bank) {
     const auto* s = kS;
     const auto* t = kT16;
     const auto* l = kLit16;
-    ExpectKinds<std::uint16_t>(
-        KindNode(texture.data()), d,
-        {
-            {0, {c, c, c, c, c}},
-            {1, {s[0], s[1], s[2], s[3], s[4]}},
-            {2, {half(c), half(c), half(c), half(c), d}},
-            {3, {half(s[0]), half(s[1]), half(s[2]), half(s[3]), d}},
-            {4, {c, c, c, c, c}},
-            {5, {s[0], s[1], s[2], s[3], s[4]}},
-            {6, {c, c, c, c, c}},
-            {7, {s[0], s[1], s[2], s[3], s[4]}},
-            {8, {t[0], t[1], t[2], t[3], t[4]}},
-            {9, {l[0], l[1], l[2], l[3], l[4]}},
-            {10, {half(t[0]), half(t[1]), half(t[2]), half(t[3]), d}},
-            {11, {half(l[0]), half(l[1]), half(l[2]), half(l[3]), d}},
-            {12, {d, t[1], t[2], t[3], t[4]}},
-            {13, {d, l[1], l[2], l[3], l[4]}},
-            {14, {d, half(t[1]), half(t[2]), half(t[3]), d}},
-            {15, {d, half(l[1]), half(l[2]), half(l[3]), d}},
-        });
+    ExpectKinds<std::uint16_t>(KindNode(texture.data()), d,
+                               {
+                                   {0, {c, c, c, c, c}},
+                                   {1, {s[0], s[1], s[2], s[3], s[4]}},
+                                   {2, {half(c), half(c), half(c), half(c), d}},
+                                   {3, {half(s[0]), half(s[1]), half(s[2]), half(s[3]), d}},
+                                   {4, {c, c, c, c, c}},
+                                   {5, {s[0], s[1], s[2], s[3], s[4]}},
+                                   {6, {c, c, c, c, c}},
+                                   {7, {s[0], s[1], s[2], s[3], s[4]}},
+                                   {8, {t[0], t[1], t[2], t[3], t[4]}},
+                                   {9, {l[0], l[1], l[2], l[3], l[4]}},
+                                   {10, {half(t[0]), half(t[1]), half(t[2]), half(t[3]), d}},
+                                   {11, {half(l[0]), half(l[1]), half(l[2]), half(l[3]), d}},
+                                   {12, {d, t[1], t[2], t[3], t[4]}},
+                                   {13, {d, l[1], l[2], l[3], l[4]}},
+                                   {14, {d, half(t[1]), half(t[2]), half(t[3]), d}},
+                                   {15, {d, half(l[1]), half(l[2]), half(l[3]), d}},
+                               });
 }
 
 TEST(SpanBanks, EveryKindOfThePixelTableBank) {
@@ -196,17 +197,13 @@ TEST(SpanBanks, OnePixelSpans) {
         bool drawn;
         std::uint16_t pixel;
     } cases[] = {
-        {0, 0, true, Inv(kFlat)},
-        {0, 1, true, Inv(kS[0])},
-        {0, 2, false, 0},  // a semi-transparent run of one changes nothing
-        {0, 3, false, 0},
-        {0, 7, true, Inv(kS[0])},
+        {0, 0, true, Inv(kFlat)}, {0, 1, true, Inv(kS[0])},
+        {0, 2, false, 0}, // a semi-transparent run of one changes nothing
+        {0, 3, false, 0},         {0, 7, true, Inv(kS[0])},
         {0, 8, true, kT8[0]}, // texel 0 is drawn when it is not keyed
         {0, 12, false, 0},    // and left out when it is
-        {1, 1, true, kS[0]},
-        {1, 11, false, 0},
-        {2, 1, true, Pix(kS[0])},
-        {2, 9, true, Pix(kLit16[0])},
+        {1, 1, true, kS[0]},      {1, 11, false, 0},
+        {2, 1, true, Pix(kS[0])}, {2, 9, true, Pix(kLit16[0])},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << " kind " << c.kind);
@@ -289,6 +286,29 @@ TEST(SpanBanks, SemiTransparentHalfSumKeepsFieldsApart) {
         EXPECT_EQ(row[0], c.blended) << "mode " << c.mode << " colour " << c.colour;
         EXPECT_EQ(row[1], c.old);
     }
+}
+
+// The 15-bit tables hold 32768 entries; a colour word with bit 15 set is looked up by its
+// low fifteen bits instead of past the table's end.
+TEST(SpanBanks, ColourWordsWithBit15StayInsideThe15BitTables) {
+    DispatchGuard guard;
+    PublishedTables tables;
+    std::vector<std::uint16_t> texture(kTextureEntries, 0x8421);
+    SpanNode node = MakeNode(0, 1);
+    node.colour = 0xFC1F;
+    node.texture = texture.data();
+
+    RasterSelectBank(0, 0);
+    std::uint8_t row8[2] = {};
+    RasterDrawSpan(row8, node, 0, 1, 0);
+    EXPECT_EQ(row8[0], Inv(0x7C1F));
+
+    RasterSelectBank(2, 0xF7DF);
+    std::uint16_t row16[2] = {};
+    RasterDrawSpan(row16, node, 0, 1, 0);
+    EXPECT_EQ(row16[0], Pix(0x7C1F));
+    RasterDrawSpan(row16, node, 0, 1, kSpanTextured);
+    EXPECT_EQ(row16[0], Pix(0x0421));
 }
 
 // Coordinates at the top of their range read the block's last texel and nothing past it.

@@ -33,8 +33,9 @@ TEST(SpanDispatch, SelectBankByMode) {
         RasterBank bank;
         std::uint32_t blendMask; // kept only by mode 2
     } cases[] = {
-        {0, kRasterBank8, 0x1234},      {1, kRasterBank555, 0x1234}, {2, kRasterBankPixelTable, 0xF7DF},
-        {7, kRasterBank555, 0x1234},    {3, kRasterBank555, 0x1234}, {-1, kRasterBank555, 0x1234},
+        {0, kRasterBank8, 0x1234},          {1, kRasterBank555, 0x1234},
+        {2, kRasterBankPixelTable, 0xF7DF}, {7, kRasterBank555, 0x1234},
+        {3, kRasterBank555, 0x1234},        {-1, kRasterBank555, 0x1234},
     };
     for (const Case& c : cases) {
         BlendMask = 0x1234;
@@ -58,16 +59,22 @@ bool RecordBegin(void*, const SpanNode&, std::int32_t x, std::int32_t n) {
     g_Calls.push_back({'B', x, n});
     return g_BeginAnswer;
 }
-void RecordDraw(std::uint32_t run) { g_Calls.push_back({'D', static_cast<std::int32_t>(run), 0}); }
-void RecordSkip(std::uint32_t run) { g_Calls.push_back({'S', static_cast<std::int32_t>(run), 0}); }
+void RecordDraw(std::uint32_t run) {
+    g_Calls.push_back({'D', static_cast<std::int32_t>(run), 0});
+}
+void RecordSkip(std::uint32_t run) {
+    g_Calls.push_back({'S', static_cast<std::int32_t>(run), 0});
+}
 
 class RecordingBank {
 public:
     RecordingBank() {
         std::fill(std::begin(RasterDispatch.beginSpan), std::end(RasterDispatch.beginSpan),
                   &RecordBegin);
-        std::fill(std::begin(RasterDispatch.drawRun), std::end(RasterDispatch.drawRun), &RecordDraw);
-        std::fill(std::begin(RasterDispatch.skipRun), std::end(RasterDispatch.skipRun), &RecordSkip);
+        std::fill(std::begin(RasterDispatch.drawRun), std::end(RasterDispatch.drawRun),
+                  &RecordDraw);
+        std::fill(std::begin(RasterDispatch.skipRun), std::end(RasterDispatch.skipRun),
+                  &RecordSkip);
         g_Calls.clear();
         g_BeginAnswer = true;
     }
@@ -76,9 +83,15 @@ private:
     DispatchGuard guard_;
 };
 
-Call Begin(std::int32_t x, std::int32_t n) { return {'B', x, n}; }
-Call Draw(std::int32_t run) { return {'D', run, 0}; }
-Call Skip(std::int32_t run) { return {'S', run, 0}; }
+Call Begin(std::int32_t x, std::int32_t n) {
+    return {'B', x, n};
+}
+Call Draw(std::int32_t run) {
+    return {'D', run, 0};
+}
+Call Skip(std::int32_t run) {
+    return {'S', run, 0};
+}
 
 TEST(SpanDispatch, MaskWalkAlternatesDrawAndSkipRuns) {
     struct Case {
@@ -87,12 +100,21 @@ TEST(SpanDispatch, MaskWalkAlternatesDrawAndSkipRuns) {
         std::vector<std::uint32_t> mask; // from the word that holds xl, up to the one of xr
         std::vector<Call> calls;
     } cases[] = {
-        {"16 clear, 16 set, then a clear word", 0, 39, {0x0000FFFF, 0x00000000},
+        {"16 clear, 16 set, then a clear word",
+         0,
+         39,
+         {0x0000FFFF, 0x00000000},
          {Begin(0, 39), Draw(16), Skip(16), Draw(8)}},
         {"starting inside a word", 36, 45, {0x0F000000}, {Begin(36, 9), Skip(4), Draw(6)}},
-        {"whole covered words at once", 0, 69, {0xFFFFFFFF, 0xFFFFFFFF, 0x3FFFFFFF},
+        {"whole covered words at once",
+         0,
+         69,
+         {0xFFFFFFFF, 0xFFFFFFFF, 0x3FFFFFFF},
          {Begin(0, 69), Skip(64), Draw(2), Skip(4)}},
-        {"single pixels across a word end", 30, 33, {0x00000001, 0x40000000},
+        {"single pixels across a word end",
+         30,
+         33,
+         {0x00000001, 0x40000000},
          {Begin(30, 3), Draw(1), Skip(1), Draw(1), Skip(1)}},
         {"a clear span ending on a word end", 0, 63, {0, 0}, {Begin(0, 63), Draw(64)}},
         {"one covered pixel", 5, 5, {0x04000000}, {Begin(5, 0), Skip(1)}},
@@ -144,9 +166,9 @@ TEST(SpanDispatch, SemiTransparentMaskedSpanLeavesTheLastPixelOfEachRun) {
     std::vector<std::uint8_t> row(12, 0x05);
     RasterDrawMaskedSpan(row.data(), node, 0, 11, kSpanShaded | kSpanSemiTransparent, &mask);
     const auto blended = [](std::uint32_t x) { return Avg(0x05, Inv(x << 10)); };
-    EXPECT_EQ(row, (std::vector<std::uint8_t>{blended(0), blended(1), blended(2), blended(3), 0x05,
-                                              0x05, 0x05, 0x05, blended(8), blended(9), blended(10),
-                                              0x05}));
+    EXPECT_EQ(row,
+              (std::vector<std::uint8_t>{blended(0), blended(1), blended(2), blended(3), 0x05, 0x05,
+                                         0x05, 0x05, blended(8), blended(9), blended(10), 0x05}));
 }
 
 // A long covered run (40 pixels) advances colours and texture coordinates as far as 40
@@ -156,11 +178,12 @@ TEST(SpanDispatch, LongSkipAdvancesInterpolants) {
     PublishedTables tables;
     RasterSelectBank(1, 0);
     std::vector<std::uint16_t> texture(kTextureEntries);
-    for (std::uint32_t i = 0; i < 256; ++i) texture[i] = static_cast<std::uint16_t>(0x100 + i);
+    for (std::uint32_t i = 0; i < 256; ++i)
+        texture[i] = static_cast<std::uint16_t>(0x100 + i);
     SpanNode node = MakeNode(0, 47);
     node.texture = texture.data();
-    node.right.red = 47 * 0x200; // 5-bit red = pixel / 4
-    node.right.u = 47 * 0x100;   // u = pixel
+    node.right.red = 47 * 0x200;                            // 5-bit red = pixel / 4
+    node.right.u = 47 * 0x100;                              // u = pixel
     const std::uint32_t mask[2] = {0x0FFFFFFF, 0xFFF00000}; // pixels 4 to 43 covered
     struct Case {
         std::uint32_t kind;
@@ -235,15 +258,16 @@ TEST(SpanDispatch, WalkEdgesInsertsEveryNodeOnItsFrameLine) {
         bool deferred;
         std::uint32_t passed;
     } cases[] = {
-        {0, false, 0},  {1, false, 1},   {8, false, 8},      {9, false, 9},
-        {2, true, 2},   {4, true, 4},    {6, true, 6},       {12, true, 12},
+        {0, false, 0},  {1, false, 1},    {8, false, 8},     {9, false, 9},
+        {2, true, 2},   {4, true, 4},     {6, true, 6},      {12, true, 12},
         {15, true, 15}, {0x102, true, 2}, {0x200, false, 0}, // only the low byte counts
     };
     const RasterOriginState savedOrigin = RasterOrigin;
     RasterOrigin.line = 20;
     for (const Case& c : cases) {
         std::array<SpanNode, 5> chain{};
-        for (std::size_t i = 0; i + 1 < chain.size(); ++i) chain[i].next = &chain[i + 1];
+        for (std::size_t i = 0; i + 1 < chain.size(); ++i)
+            chain[i].next = &chain[i + 1];
         RecordingInserter inserter;
         RasterWalkEdges(inserter, 10, chain.data(), c.kind);
         std::vector<RecordingInserter::Insert> expected;

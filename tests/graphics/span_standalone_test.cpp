@@ -57,7 +57,7 @@ constexpr TexCoordRecord kTex = {3, 2, 0, 0};
 
 TEST(SpanStandalone, PixelsDrawnByEachRoutine) {
     Inputs in;
-    using Draw = void (*)(Inputs&, std::int16_t lx, std::int16_t rx, std::uint8_t* dest);
+    using Draw = void (*)(Inputs&, std::int16_t lx, std::int16_t rx, std::uint8_t * dest);
     struct Routine {
         const char* name;
         bool semiTransparent;
@@ -80,8 +80,8 @@ TEST(SpanStandalone, PixelsDrawnByEachRoutine) {
         {"SpanGouraudTexIndexed8", false, Mod(Inv(0x4104), 0x23),
          [](Inputs& i, std::int16_t lx, std::int16_t rx, std::uint8_t* d) {
              SpanGouraudTexIndexed8(Edge(lx, 0x8000, 0x4000, 0x2000),
-                                    Edge(rx, 0x8000, 0x4000, 0x2000), kTex, kTex,
-                                    i.texture8.data(), InverseColourTable, ModulateTable, d);
+                                    Edge(rx, 0x8000, 0x4000, 0x2000), kTex, kTex, i.texture8.data(),
+                                    InverseColourTable, ModulateTable, d);
          }},
         // Products: red 48 * 32 / 8 = 192, green 32 * 16 / 8 = 64, blue 16 * 8 / 8 = 16.
         {"SpanGouraudTexRGB8", false, Inv(0x6102),
@@ -106,18 +106,16 @@ TEST(SpanStandalone, PixelsDrawnByEachRoutine) {
          }},
         {"SpanGouraudTexIndexedTrans8", true, Avg(kOld, Mod(Inv(0x4104), 0x23)),
          [](Inputs& i, std::int16_t lx, std::int16_t rx, std::uint8_t* d) {
-             SpanGouraudTexIndexedTrans8(Edge(lx, 0x8000, 0x4000, 0x2000),
-                                         Edge(rx, 0x8000, 0x4000, 0x2000), kTex, kTex,
-                                         InverseColourTable, ModulateTable, i.texture8.data(), d,
-                                         AverageTable);
+             SpanGouraudTexIndexedTrans8(
+                 Edge(lx, 0x8000, 0x4000, 0x2000), Edge(rx, 0x8000, 0x4000, 0x2000), kTex, kTex,
+                 InverseColourTable, ModulateTable, i.texture8.data(), d, AverageTable);
          }},
         // Sums: red 48 + 32 = 80 gives 24, green 32 + 16 = 48 gives 8, blue 16 + 8 gives 0.
         {"SpanGouraudTexRGBTrans8", true, Avg(kOld, Inv(0x6100)),
          [](Inputs& i, std::int16_t lx, std::int16_t rx, std::uint8_t* d) {
-             SpanGouraudTexRGBTrans8(Edge(lx, 0x8000, 0x4000, 0x2000),
-                                     Edge(rx, 0x8000, 0x4000, 0x2000), kTex, kTex,
-                                     InverseColourTable, i.texture32.data(), d, i.sums.data(),
-                                     AverageTable);
+             SpanGouraudTexRGBTrans8(
+                 Edge(lx, 0x8000, 0x4000, 0x2000), Edge(rx, 0x8000, 0x4000, 0x2000), kTex, kTex,
+                 InverseColourTable, i.texture32.data(), d, i.sums.data(), AverageTable);
          }},
     };
     struct Ends {
@@ -135,7 +133,8 @@ TEST(SpanStandalone, PixelsDrawnByEachRoutine) {
             std::vector<std::uint8_t> row(8, kOld);
             r.draw(in, e.lx, e.rx, row.data());
             std::vector<std::uint8_t> expected(8, kOld);
-            std::fill_n(expected.begin(), r.semiTransparent ? e.semiTransparent : e.opaque, r.pixel);
+            std::fill_n(expected.begin(), r.semiTransparent ? e.semiTransparent : e.opaque,
+                        r.pixel);
             EXPECT_EQ(row, expected);
         }
     }
@@ -174,7 +173,7 @@ TEST(SpanStandalone, TextureCoordinatesStepWithTheirFractions) {
 
 TEST(SpanStandalone, KeyedRoutinesLeaveTransparentTexels) {
     Inputs in;
-    const std::uint32_t uv = 0x00000100; // u 0, v 1
+    const std::uint32_t uv = 0x00000100;   // u 0, v 1
     const std::uint32_t step = 0x01000000; // one texel right a pixel
     std::vector<std::uint8_t> texture8(kTextureEntries, 0);
     const std::uint8_t texels8[5] = {7, 0, 9, 0, 11};
