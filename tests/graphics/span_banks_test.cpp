@@ -95,7 +95,7 @@ TEST(SpanBanks, EveryKindOfThe8BitBank) {
     const std::uint8_t p = Inv(kFlat);
     const auto inv = [](int i) -> std::uint16_t { return Inv(kS[i]); };
     const auto lit = [](int i) -> std::uint16_t { return Mod(Inv(kS[i]), kT8[i]); };
-    const auto avg = [d](std::uint16_t pixel) -> std::uint16_t { return Avg(d, pixel); };
+    const auto avg = [](std::uint16_t pixel) -> std::uint16_t { return Avg(kOld8, pixel); };
     ExpectKinds<std::uint8_t>(
         KindNode(texture.data()), d,
         {
@@ -126,7 +126,7 @@ TEST(SpanBanks, EveryKindOfThe555Bank) {
     RasterSelectBank(1, 0x7BDF);
     const std::uint16_t d = kOld16;
     const std::uint16_t c = kFlat;
-    const auto half = [d](std::uint16_t pixel) { return Half(pixel, d, 0x7BDE); };
+    const auto half = [](std::uint16_t pixel) { return Half(pixel, kOld16, 0x7BDE); };
     const auto* s = kS;
     const auto* t = kT16;
     const auto* l = kLit16;
@@ -157,7 +157,7 @@ TEST(SpanBanks, EveryKindOfThePixelTableBank) {
     const auto texture = Texture16();
     RasterSelectBank(2, 0xF7DF);
     const std::uint16_t d = kOld16;
-    const auto half = [d](std::uint16_t colour) { return Half(Pix(colour), d, 0xF7DF); };
+    const auto half = [](std::uint16_t colour) { return Half(Pix(colour), kOld16, 0xF7DF); };
     const auto pc = Pix(kFlat);
     const auto s = [](int i) { return Pix(kS[i]); };
     const auto t = [](int i) { return Pix(kT16[i]); };
