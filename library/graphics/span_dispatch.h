@@ -1,0 +1,52 @@
+// Span dispatch: selecting the bank for the screen's pixel format, drawing a span whole or
+// through a coverage mask, replaying a deferred span, and walking a polygon's node chain
+// into the span buffer.
+#pragma once
+
+#include <cstdint>
+
+#include "graphics/raster_state.h"
+#include "graphics/span_banks.h"
+
+// Mode 0 loads the 8-bit bank; mode 2 keeps mask as BlendMask and loads the table-driven
+// 16-bit bank; any other mode loads the 5:5:5 bank.
+void RasterSelectBank(std::int32_t mode, std::uint16_t mask);
+
+// The spans below are drawn with the current bank's routines of the given kind (low four
+// bits) from pixel xl to pixel xr of the line whose first pixel is at row. A span whose
+// right end lies left of its left end has no pixels and is not drawn.
+
+// Every pixel of the span.
+void RasterDrawSpan(void* row, const SpanNode& node, std::int32_t xl, std::int32_t xr,
+                    std::uint32_t kind);
+
+// Only the pixels whose coverage bit is clear. mask points at the coverage word that holds
+// pixel xl; pixel x is bit 31 - (x mod 32) of its word, and only the words up to the one
+// that holds xr are read.
+void RasterDrawMaskedSpan(void* row, const SpanNode& node, std::int32_t xl, std::int32_t xr,
+                          std::uint32_t kind, const std::uint32_t* mask);
+
+// A span the span buffer held back: its kind word (the kind times 4), its ends (origin
+// included) and its coverage snapshot say what to draw.
+void RasterDrawDeferredSpan(void* row, const SpanNode& node);
+
+// Colour 0, kind 0, left x 0: what fills the pixels no span covered.
+extern const SpanNode RasterBackgroundNode;
+
+// What the span buffer offers the edge walker: the opaque and the deferred insertion of one
+// node on one frame line. Either takes the node: it goes back to the node pool or onto a
+// deferred list, so its next pointer is not valid afterwards.
+class CSpanInserter {
+public:
+    virtual void InsertSpan(std::int32_t line, SpanNode* node, std::uint32_t kind) = 0;
+    virtual void InsertDeferredSpan(std::int32_t line, SpanNode* node, std::uint32_t kind) = 0;
+
+protected:
+    ~CSpanInserter() = default;
+};
+
+// Hands a polygon's chain (one node a line, ended by a null next) to the span buffer from
+// topLine down, topLine being relative to the drawing origin. The kind's low byte is used;
+// kinds with bit 1 or bit 2 go through the deferred insertion.
+void RasterWalkEdges(CSpanInserter& inserter, std::int32_t topLine, SpanNode* first,
+                     std::uint32_t kind);
