@@ -50,6 +50,11 @@ TEST_F(Winkalv, HelpShowsTheGameAndLibraryOptions) {
         r.output.find("        Command Line Options Help\nKalvenor Specific initialisation\n"),
         std::string::npos)
         << r.output;
+    // Tabs reach the console as blanks up to the next multiple of eight columns.
+    EXPECT_NE(r.output.find("\nWindow Manager Options\n        /icon=x         : specifies icon "
+                            "for windows where x the icon no.\n"),
+              std::string::npos)
+        << r.output;
 }
 
 TEST_F(Winkalv, DebugFileKeepsTheLog) {
@@ -102,6 +107,23 @@ TEST_F(Winkalv, StatisticsAndRegistryStartAndTheProductKeyStays) {
         EXPECT_EQ(value, n.value) << n.name;
     }
     plat::RegCloseKey(key);
+}
+
+TEST_F(Winkalv, TheWindowManagerStartsAfterTheInputAndStopsBeforeIt) {
+    auto r = Run({"/+debugconsole"});
+    EXPECT_EQ(r.exitCode, 0);
+    const std::string& out = r.output;
+    const auto initInput = out.find("INIT : OK : Input Translator : \n");
+    const auto initWindows = out.find("INIT : OK : WindowManager : \n");
+    const auto initFiles = out.find("INIT : OK : FileSystem : \n");
+    const auto quitFiles = out.find("QUIT : OK : FileSystem : \n");
+    const auto quitWindows = out.find("QUIT : OK : WindowManager : \n");
+    const auto quitInput = out.find("QUIT : OK : Input Translator : \n");
+    ASSERT_NE(quitInput, std::string::npos) << out;
+    EXPECT_LT(initInput, initWindows);
+    EXPECT_LT(initWindows, initFiles);
+    EXPECT_LT(quitFiles, quitWindows);
+    EXPECT_LT(quitWindows, quitInput);
 }
 
 TEST_F(Winkalv, StartsAndStopsTheFileSubsystems) {
