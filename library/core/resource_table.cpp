@@ -357,10 +357,11 @@ void CResourceTable::SizeFromResources() {
 
 void CResourceTable::Add(CResource& resource) {
     CResourcePage* page = Page(ResourceFileIndex(resource.Id()));
-    if (page) {
-        page->PushFront(resource.Handle(),
-                        static_cast<std::int32_t>(ResourceEntry(resource.Id())) - 1);
-    }
+    if (page == nullptr) return;
+    const std::int32_t slot = static_cast<std::int32_t>(ResourceEntry(resource.Id())) - 1;
+    // A resource registered again moves to the head instead of being chained twice.
+    page->Unlink(slot);
+    page->PushFront(resource.Handle(), slot);
 }
 
 void CResourceTable::Remove(ResourceId id) {
