@@ -86,10 +86,12 @@ void CSampleResource::Unload() {
 std::uint32_t CSampleResource::ConvertedSize(const SampleFormat& target) const {
     const SampleFormat source = Format();
     if (source.rate == 0) return 0;
-    const long double frames = static_cast<long double>(m_size.load()) /
-                               (static_cast<long double>(BytesPerFrame(source)) * source.rate) *
-                               target.rate;
-    const std::uint64_t bytes = static_cast<std::uint64_t>(frames) * BytesPerFrame(target);
+    // The exact quotient, truncated: dividing first and multiplying after, even in extended
+    // precision, falls just short of whole numbers (a 22050 Hz sample halved lost its last
+    // frame).
+    const std::uint64_t frames = std::uint64_t{m_size.load()} * target.rate /
+                                 (std::uint64_t{BytesPerFrame(source)} * source.rate);
+    const std::uint64_t bytes = frames * BytesPerFrame(target);
     return bytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(bytes);
 }
 

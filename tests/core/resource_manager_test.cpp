@@ -199,7 +199,7 @@ TEST_F(ResourceShortReads, ARetryThatGetsEverythingEndsTheTrouble) {
 
 // ---- ids, lists, ranges and pairs ----------------------------------------------------------
 
-class ResourceLists : public ::testing::Test {
+class ResourceIdLists : public ::testing::Test {
 protected:
     void SetUp() override {
         kalv::testkit::CtrWriter w;
@@ -221,7 +221,7 @@ protected:
     kalv::test::ResourceWorld world;
 };
 
-TEST_F(ResourceLists, GetFormsStopAtTheEndOrTheFirstFailure) {
+TEST_F(ResourceIdLists, GetFormsStopAtTheEndOrTheFirstFailure) {
     CVezRes& m = *world.manager;
     const ResourceId ended[] = {Id(1), Id(2), 0, Id(3)};
     EXPECT_EQ(m.GetList(ended, ResourceType::kBinary, 4, 1), 1);
@@ -243,7 +243,7 @@ TEST_F(ResourceLists, GetFormsStopAtTheEndOrTheFirstFailure) {
     EXPECT_EQ(world.Loaded(Id(3))->ReferenceCount(), 1u) << "the loaded one is left as it was";
 }
 
-TEST_F(ResourceLists, ReleaseFormsStopAtTheEndOrAnIdNotLoaded) {
+TEST_F(ResourceIdLists, ReleaseFormsStopAtTheEndOrAnIdNotLoaded) {
     CVezRes& m = *world.manager;
     ASSERT_EQ(m.GetRange(Id(1), ResourceType::kBinary, 3, 1), 1);
     ASSERT_EQ(m.GetRange(Id(1), ResourceType::kBinary, 3, 1), 1);
