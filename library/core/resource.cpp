@@ -39,7 +39,7 @@ CResource::~CResource() {
 }
 
 CMEM* CResource::Handle() const {
-    return CMemBroker::HandleOf(this);
+    return m_handle ? m_handle : CMemBroker::HandleOf(this);
 }
 
 // ---- fields and attachment -----------------------------------------------------------------
@@ -74,6 +74,7 @@ void CResource::SetType() {
 void CResource::TakeHeader(const std::uint8_t*) {}
 
 void CResource::Attach(ResourceId id, std::int32_t loadNow) {
+    if (m_handle == nullptr) m_handle = CMemBroker::HandleOf(this);
     Reset();
     m_creationState =
         g_pVezRes ? g_pVezRes->AttachEntry(MaskResourceId(id), *this) : ResourceCreation::kNoEntry;

@@ -164,6 +164,9 @@ protected:
     void ReleaseReadTarget();
 
     std::recursive_mutex m_lock;
+    // The handle of this object's block, found once when it is attached: finding it touches
+    // the handle, which the file thread may be locking by then.
+    CMEM* m_handle = nullptr;
     CResourceOwner* m_owner = nullptr;
     CMEM* m_ownerHandle = nullptr;
     std::atomic<std::uint32_t> m_useStamp{0};
@@ -181,7 +184,9 @@ protected:
     ResourceData m_data;
     std::uint32_t m_format = 0;
     std::uint32_t m_type = ResourceType::kNone;
-    std::int32_t m_creationState = ResourceCreation::kAttached;
+    // Read without the lock by the manager's Get while a list may be refusing on the file
+    // thread.
+    std::atomic<std::int32_t> m_creationState{ResourceCreation::kAttached};
     // A caller's block that a queued read is filling, locked until the read completes.
     CMEM* m_readTarget = nullptr;
     std::atomic<std::int32_t> m_loadFailed{0};

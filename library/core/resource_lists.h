@@ -61,7 +61,7 @@ private:
     void DropParts();
 
     ListElementKinds m_kinds;
-    std::int32_t m_built = 0;
+    std::atomic<std::int32_t> m_built{0};
     std::int32_t m_elementsMade = 0;
     std::int32_t m_tableLoaded = 0;
     std::atomic<std::uint32_t> m_tablePending{0};

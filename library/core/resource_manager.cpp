@@ -449,6 +449,7 @@ public:
         auto* manager = new CVezRes;
         m_manager = CMemBroker::HandleOf(manager);
         m_holder = new CVezResHolder(m_manager);
+        manager->SetAsync(0);
         RegisterResourceClasses();
         std::int32_t loading = 0, unloading = 0;
         options.GetSwitch("showloading", loading);

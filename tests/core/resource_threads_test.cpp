@@ -126,7 +126,6 @@ TEST_F(ResourceThreads, TheFileThreadUnloadsWithoutWaiting) {
     // for 30 more on the file thread. A goes; the sample is never unloaded there.
     kalv::test::CurrentDriver<kalv::test::FakeSoundDriver> sound(g_hSoundDriver);
     Make(100);
-    sound.driver->SizeFromResources();
     CResource* a = Get(1, ResourceType::kBinary, 1);
     CResource* sfx = Get(4, ResourceType::kEffect, 1);
     ASSERT_TRUE(a && sfx && a->IsResident() && sfx->IsResident());
@@ -161,6 +160,22 @@ TEST_F(ResourceThreads, TheFileThreadUnloadsWithoutWaiting) {
     EXPECT_EQ(world.Errors(), "");
     block->Unlock();
     world.manager->ReleaseBytes(80);
+    world.manager->Free(block);
+}
+
+TEST_F(ResourceThreads, TheMainThreadWaitsForALoadInFlightRatherThanGoOverTheBudget) {
+    Make(100);
+    world.manager->SetAsync(1);
+    CResource* a = Get(1, ResourceType::kBinary, 1);
+    ASSERT_NE(a, nullptr);
+    // Whether A has arrived yet or not, it is the one that can go.
+    CMEM* block = world.manager->Allocate(70, 0);
+    EXPECT_EQ(a->PendingLength(), 0u);
+    EXPECT_FALSE(a->IsResident());
+    EXPECT_EQ(world.manager->BytesUsed(), 70u);
+    EXPECT_EQ(world.Errors(), "");
+    block->Unlock();
+    world.manager->ReleaseBytes(70);
     world.manager->Free(block);
 }
 
