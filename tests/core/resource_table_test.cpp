@@ -240,4 +240,33 @@ TEST_F(ResourceTableTest, TheSampleTableUnloadsItsSamplesWhenItGoes) {
     EXPECT_EQ(world.manager->BytesUsed(), 0u);
 }
 
+TEST_F(ResourceTableTest, ANewDriverTakesOverAndReloadsTheImages) {
+    auto* before = new FakeImageDriver;
+    g_hPrimaryDriver = CMemBroker::HandleOf(before);
+    before->SizeFromResources();
+    CDriverResource* first = Image(0, 1);
+    CDriverResource* third = Image(0, 3);
+    ASSERT_TRUE(first && third);
+
+    // The new driver copies the old one's chains and slots.
+    CurrentDriver<FakeImageDriver> after(g_hPrimaryDriver);
+    after.driver->CopyFrom(*before);
+    CResourcePage& page = *after.driver->Page(0);
+    EXPECT_EQ(page.Head(), 2);
+    EXPECT_EQ(page.HeadValue(), third->Handle());
+    EXPECT_EQ(page.TailValue(), first->Handle());
+    EXPECT_EQ(page.ResourceAt(0), first->Handle());
+    delete before;
+
+    // Unloaded for the new driver, they come back through it in chain order.
+    first->Unload();
+    third->Unload();
+    page.ReloadAll();
+    EXPECT_TRUE(first->IsResident());
+    EXPECT_TRUE(third->IsResident());
+    EXPECT_EQ(after.driver->registered, 2);
+    EXPECT_EQ(page.HeadValue(), first->Handle()) << "reloaded head first, so the order turns";
+    EXPECT_EQ(page.TailValue(), third->Handle());
+}
+
 } // namespace
