@@ -159,8 +159,8 @@ Bytes ClutData(const std::vector<Rgb>& rows) {
             const Rgb& y = rows[b];
             modulate[a * 256 + b] =
                 Nearest(rows, x.red * y.red / 255, x.green * y.green / 255, x.blue * y.blue / 255);
-            average[a * 256 + b] = Nearest(rows, (x.red + y.red) / 2, (x.green + y.green) / 2,
-                                           (x.blue + y.blue) / 2);
+            average[a * 256 + b] =
+                Nearest(rows, (x.red + y.red) / 2, (x.green + y.green) / 2, (x.blue + y.blue) / 2);
         }
     }
     out.insert(out.end(), modulate.begin(), modulate.end());

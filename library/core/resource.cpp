@@ -286,7 +286,8 @@ std::int32_t CResource::AttachToContainer(ResourceCursor& cursor, CMEM* containe
 std::int32_t CResource::AttachListElement(ResourceCursor& header, ResourceCursor& data,
                                           CMEM* container) {
     CLockGuard guard(*this);
-    if (header.handle == nullptr || std::uint64_t{header.offset} + kListSubHeaderSize > header.end) {
+    if (header.handle == nullptr ||
+        std::uint64_t{header.offset} + kListSubHeaderSize > header.end) {
         m_creationState = ResourceCreation::kWrongType;
         return 1;
     }

@@ -22,8 +22,7 @@ ListElementKinds FontElementKinds() {
 }
 
 ListElementKinds FrameElementKinds() {
-    return g_kindsRegistered ? ListElementKinds{kFrameKinds, 1}
-                             : ListElementKinds{};
+    return g_kindsRegistered ? ListElementKinds{kFrameKinds, 1} : ListElementKinds{};
 }
 
 void RegisterListElementKinds() {

@@ -179,9 +179,7 @@ std::int32_t CVezRes::TrimOpenFiles(std::uint32_t n, std::int32_t force) {
     std::lock_guard lock(m_chainLock);
     CResourceFile* root = m_root;
     if (root == nullptr) return 0;
-    auto over = [&] {
-        return std::uint64_t{root->OpenEntryCount()} + n > m_openEntryLimit;
-    };
+    auto over = [&] { return std::uint64_t{root->OpenEntryCount()} + n > m_openEntryLimit; };
     if (!force && (m_openEntryLimit == 0 || !over())) return 0;
     std::int32_t any = 0;
     for (;;) {

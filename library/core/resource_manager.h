@@ -171,8 +171,7 @@ private:
     bool UnloadVictim(std::uint32_t n, ResourceId requester, bool fileThread);
     // The second pass (main thread only): waits for loads in flight, then chooses again.
     bool WaitAndUnload(std::uint32_t n, ResourceId requester);
-    void ReadWithRetries(void* buffer, const ResourceSpan& span, CResource& resource,
-                         bool dest);
+    void ReadWithRetries(void* buffer, const ResourceSpan& span, CResource& resource, bool dest);
     void SizeDriverTables();
 
     std::string m_searchPath;

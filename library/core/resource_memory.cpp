@@ -58,8 +58,8 @@ bool CVezRes::IsCandidate(CResource& resource, bool fileThread) {
         resource.IsBusy() != 0) {
         return false;
     }
-    if (fileThread &&
-        (resource.PendingLength() != 0 || SameResourceType(resource.Type(), ResourceType::kEffect))) {
+    if (fileThread && (resource.PendingLength() != 0 ||
+                       SameResourceType(resource.Type(), ResourceType::kEffect))) {
         return false;
     }
     return true;
@@ -185,8 +185,7 @@ void CVezRes::ReadWithRetries(void* buffer, const ResourceSpan& span, CResource&
     }
 }
 
-std::int32_t CVezRes::LoadDest(const ResourceSpan& span, ResourceData& data,
-                               CResource& resource) {
+std::int32_t CVezRes::LoadDest(const ResourceSpan& span, ResourceData& data, CResource& resource) {
     CMEM* block = Allocate(span.size, resource.Id());
     data = {block, 0};
     resource.m_loadFailed = 0;

@@ -112,8 +112,8 @@ CMEM* CSampleResource::Decompress(std::int32_t replace) {
             // nothing to decode to, and gets silence rather than stale memory.
             std::memset(out, 0, outSize);
         } else {
-            SoundSample sample{source.get<std::uint8_t>() + m_data.offset, size, m_stereo,
-                               m_adpcm, packed ? 1 : 0};
+            SoundSample sample{source.get<std::uint8_t>() + m_data.offset, size, m_stereo, m_adpcm,
+                               packed ? 1 : 0};
             length = sample.DecodeTo(out);
         }
     }
@@ -154,7 +154,7 @@ std::int32_t CSampleResource::Convert(const SampleFormat& target, std::uint8_t* 
     CMemLock data(m_data.handle);
     const std::uint8_t* in = data.get<std::uint8_t>() + m_data.offset;
     // A source frame as left and right values; a mono source feeds both.
-    auto readFrame = [&](std::uint32_t k, std::int64_t (&sum)[2]) {
+    auto readFrame = [&](std::uint32_t k, std::int64_t(&sum)[2]) {
         const std::uint8_t* p = in + std::size_t(k) * inFrameSize;
         const std::int32_t left = ReadValue(p, from16);
         sum[0] += left;

@@ -19,7 +19,7 @@ std::vector<ListElement> Glyphs() {
         {'A', 0, 1, 5, 7},
         {'B', 1, 0, 7, 7},
         {0xE9, 0, -2, 5, 9},
-        {'A', 2, 0, 9, 4}, // a later glyph of the same character wins
+        {'A', 2, 0, 9, 4},   // a later glyph of the same character wins
         {300, 0, 0, 20, 20}, // no character of the map
     });
 }

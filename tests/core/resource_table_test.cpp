@@ -94,8 +94,8 @@ TEST(IndexList, ChainOperationsKeepBothLinks) {
         // At most the slot count, so that a loop in the chain fails instead of hanging.
         for (int i = page.Head(); i != kNoSlot && order.size() <= 5;) {
             order.push_back(i);
-            auto* s = reinterpret_cast<CResourceSlot*>(slots.get<std::uint8_t>() +
-                                                       i * page.SlotSize());
+            auto* s =
+                reinterpret_cast<CResourceSlot*>(slots.get<std::uint8_t>() + i * page.SlotSize());
             EXPECT_EQ(s->prev, previous);
             EXPECT_EQ(s->self, i);
             previous = i;
@@ -207,7 +207,10 @@ TEST_F(ResourceTableTest, TheDriversOwnDataReplacesTheLoadedBlock) {
         ResourceData (*handBack)(CDriverResource&);
         CMEM* kept;
     } cases[] = {
-        {[](CDriverResource&) { return ResourceData{s_block, 0}; }, s_block},
+        {[](CDriverResource&) {
+             return ResourceData{s_block, 0};
+         },
+         s_block},
         {[](CDriverResource&) { return ResourceData{}; }, nullptr}, // "no data"
     };
     std::uint32_t entry = 1;

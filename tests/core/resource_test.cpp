@@ -147,8 +147,8 @@ TEST_F(ResourceTest, ContainerSlicesCheckTheirSubHeaders) {
     const auto elements = kalv::testkit::FontElements({{'A', 1, 2, 3, 4}});
     const Bytes list = kalv::testkit::ListData(elements);
     CMEM* block = nullptr;
-    ASSERT_TRUE(world.heap.Broker().Allocate(block, static_cast<std::uint32_t>(list.size()), 1,
-                                             1, nullptr));
+    ASSERT_TRUE(world.heap.Broker().Allocate(block, static_cast<std::uint32_t>(list.size()), 1, 1,
+                                             nullptr));
     std::memcpy(block->Lock(), list.data(), list.size());
     block->Unlock();
     const std::uint32_t tableEnd = 2 * kListSubHeaderSize;

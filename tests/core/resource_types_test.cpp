@@ -52,7 +52,8 @@ TEST_F(ResourceTypes, TypeHeadersAreKept) {
     w.Add("IMAG", ResourceType::kImage, kalv::testkit::ImageData({8, 12}, {1, 2, 3, 4}),
           kalv::testkit::ImageHeader(320, 200, 8, 1, 2, 0x77));
     w.Add("ZRLE", ResourceType::kZrle, {0x80}, kalv::testkit::ZrleHeader(-3, 4, 5, 6, 7, 8));
-    w.Add("BTMP", ResourceType::kBitmap, Counting(4), kalv::testkit::BitmapHeader(64, 32, 16, 2, 9));
+    w.Add("BTMP", ResourceType::kBitmap, Counting(4),
+          kalv::testkit::BitmapHeader(64, 32, 16, 2, 9));
     w.Add("CLUT", ResourceType::kClut, Counting(4), kalv::testkit::ClutHeader(0xABCD));
     kalv::testkit::MovieSpec film;
     film.hasAudio = 1;
@@ -120,7 +121,7 @@ TEST_F(ResourceTypes, TypeHeadersAreKept) {
     // The format value each class keeps with its type.
     const struct {
         std::uint32_t entry, type, format;
-    } formats[] = {{1, ResourceType::kImage, 16}, {2, ResourceType::kZrle, 12},
+    } formats[] = {{1, ResourceType::kImage, 16},  {2, ResourceType::kZrle, 12},
                    {3, ResourceType::kBitmap, 12}, {4, ResourceType::kClut, 4},
                    {5, ResourceType::kMovie, 16},  {6, ResourceType::kPalette, 4}};
     for (const auto& f : formats)

@@ -62,10 +62,8 @@ TEST_F(SampleTest, HeaderAndConvertedSizes) {
         std::uint32_t bytes;
     } cases[] = {
         {{0, 0, 11025}, 500}, // 500.5 frames, truncated
-        {{0, 0, 22050}, 1001},
-        {{1, 1, 22050}, 4004},
-        {{1, 0, 44100}, 4004},
-        {{0, 1, 8000}, 2 * 363}, // 1001 / 22050 * 8000 = 363.17
+        {{0, 0, 22050}, 1001}, {{1, 1, 22050}, 4004},
+        {{1, 0, 44100}, 4004}, {{0, 1, 8000}, 2 * 363}, // 1001 / 22050 * 8000 = 363.17
     };
     for (const auto& c : cases)
         EXPECT_EQ(pcm.ConvertedSize(c.target), c.bytes) << c.target.rate;
@@ -82,23 +80,50 @@ TEST_F(SampleTest, ConvertChangesRateWidthAndChannels) {
         std::uint32_t newSize;
         Bytes expected;
     } cases[] = {
-        {"half rate averages pairs", {22050, false, false, false}, {10, 20, 30, 40, 50, 61},
-         {0, 0, 11025}, 3, {15, 35, 55}},
-        {"double rate repeats", {11025, false, false, false}, {10, 20}, {0, 0, 22050}, 4,
+        {"half rate averages pairs",
+         {22050, false, false, false},
+         {10, 20, 30, 40, 50, 61},
+         {0, 0, 11025},
+         3,
+         {15, 35, 55}},
+        {"double rate repeats",
+         {11025, false, false, false},
+         {10, 20},
+         {0, 0, 22050},
+         4,
          {10, 10, 20, 20}},
-        {"8 to 16 bits", {22050, false, false, false}, {0x80, 0xFF, 0x00}, {1, 0, 22050}, 6,
+        {"8 to 16 bits",
+         {22050, false, false, false},
+         {0x80, 0xFF, 0x00},
+         {1, 0, 22050},
+         6,
          kalv::testkit::Pcm16({0, 32512, -32768})},
-        {"16 to 8 bits", {22050, true, false, false}, pcm16, {0, 0, 22050}, 4,
-         {128, 255, 0, 129}},
-        {"mono feeds both channels", {22050, false, false, false}, {1, 2}, {0, 1, 22050}, 4,
+        {"16 to 8 bits", {22050, true, false, false}, pcm16, {0, 0, 22050}, 4, {128, 255, 0, 129}},
+        {"mono feeds both channels",
+         {22050, false, false, false},
+         {1, 2},
+         {0, 1, 22050},
+         4,
          {1, 1, 2, 2}},
-        {"a mono target takes the left", {22050, true, true, false}, stereo16, {1, 0, 22050},
-         4, kalv::testkit::Pcm16({100, 200})},
+        {"a mono target takes the left",
+         {22050, true, true, false},
+         stereo16,
+         {1, 0, 22050},
+         4,
+         kalv::testkit::Pcm16({100, 200})},
         // Three source frames make one frame at half the rate; the rest of a larger output is
         // silence, never a frame averaged from past the data.
-        {"the source's end", {22050, false, false, false}, {10, 20, 30}, {0, 0, 11025}, 3,
+        {"the source's end",
+         {22050, false, false, false},
+         {10, 20, 30},
+         {0, 0, 11025},
+         3,
          {15, 128, 128}},
-        {"never past the output", {11025, false, false, false}, {7, 9, 11}, {0, 0, 44100}, 5,
+        {"never past the output",
+         {11025, false, false, false},
+         {7, 9, 11},
+         {0, 0, 44100},
+         5,
          {7, 7, 7, 7, 9}},
     };
     std::vector<std::pair<SampleSpec, Bytes>> samples;
