@@ -139,4 +139,21 @@ TEST_F(Winkalv, StartsAndStopsTheFileSubsystems) {
     EXPECT_NE(r.output.find(quit), std::string::npos) << r.output;
 }
 
+TEST_F(Winkalv, StartsAndStopsTheResourceManager) {
+    auto r = Run({"/+debugconsole", "/+cthelp"});
+    EXPECT_EQ(r.exitCode, 0);
+    const auto init = r.output.find("INIT : OK : Registry : \nINIT : OK : Vez Load SubSystem : \n");
+    const auto quit = r.output.find("QUIT : OK : Vez Load SubSystem : \nQUIT : OK : Registry : \n");
+    EXPECT_NE(init, std::string::npos) << r.output;
+    EXPECT_NE(quit, std::string::npos) << r.output;
+    // The console shows the help's tabs as spaces.
+    const auto help = r.output.find("\nResource Manager Options\n");
+    ASSERT_NE(help, std::string::npos) << r.output;
+    for (const char* line : {"/+showloading   : displays message on loading resources\n",
+                             "/+showunloading : displays message on auto-unloading resources\n"}) {
+        const auto at = r.output.find(line, help);
+        EXPECT_NE(at, std::string::npos) << line;
+    }
+}
+
 } // namespace
