@@ -38,17 +38,23 @@ int MaskWidth(std::uint32_t mask) {
     return width;
 }
 
-// One colour component taken out of a pixel by its mask and widened to 8 bits by repeating
-// its bits from the top.
-int Component(std::uint32_t pixel, std::uint32_t mask) {
-    int width = MaskWidth(mask);
-    int value = static_cast<int>((pixel & mask) >> MaskShift(mask));
-    if (width >= 8) return value >> (width - 8);
-    int wide = 0;
-    for (int shift = 8 - width; shift > -width; shift -= width)
-        wide |= shift >= 0 ? value << shift : value >> -shift;
-    return wide & 0xFF;
-}
+// Where a colour component lies in a pixel: its mask's lowest bit and its number of bits.
+struct Field {
+    std::uint32_t mask = 0;
+    int shift = 0;
+    int width = 0;
+
+    static Field Of(std::uint32_t mask) { return {mask, MaskShift(mask), MaskWidth(mask)}; }
+    // The component widened to 8 bits by repeating its bits from the top.
+    int Take(std::uint32_t pixel) const {
+        int value = static_cast<int>((pixel & mask) >> shift);
+        if (width >= 8) return value >> (width - 8);
+        int wide = 0;
+        for (int at = 8 - width; at > -width; at -= width)
+            wide |= at >= 0 ? value << at : value >> -at;
+        return wide & 0xFF;
+    }
+};
 
 std::uint32_t Place(int component, std::uint32_t mask) {
     int width = MaskWidth(mask);
@@ -63,6 +69,15 @@ struct PixelSource {
     const detail::Framebuffer* framebuffer = nullptr;
     int width = 0;
     int height = 0;
+    Field fields[3]; // red, green, blue of a DIB with masks
+
+    void UseDib(const detail::Dib* bitmap) {
+        dib = bitmap;
+        width = bitmap->width;
+        height = bitmap->height;
+        for (int i = 0; i < 3; ++i)
+            fields[i] = Field::Of(bitmap->masks[i]);
+    }
 
     bool Indexed() const {
         return dib ? dib->bitCount == 8 : framebuffer && framebuffer->indexed;
@@ -81,8 +96,8 @@ struct PixelSource {
         case 16: {
             std::uint16_t pixel;
             std::memcpy(&pixel, row + 2 * x, 2);
-            return detail::MakeRgb(Component(pixel, dib->masks[0]), Component(pixel, dib->masks[1]),
-                                   Component(pixel, dib->masks[2]));
+            return detail::MakeRgb(fields[0].Take(pixel), fields[1].Take(pixel),
+                                   fields[2].Take(pixel));
         }
         case 24: {
             const BYTE* p = row + 3 * x;
@@ -91,8 +106,8 @@ struct PixelSource {
         default: {
             std::uint32_t pixel;
             std::memcpy(&pixel, row + 4 * x, 4);
-            return detail::MakeRgb(Component(pixel, dib->masks[0]), Component(pixel, dib->masks[1]),
-                                   Component(pixel, dib->masks[2]));
+            return detail::MakeRgb(fields[0].Take(pixel), fields[1].Take(pixel),
+                                   fields[2].Take(pixel));
         }
         }
     }
@@ -180,10 +195,9 @@ bool SourceOf(const detail::DeviceContext& dc, PixelSource& source) {
         return true;
     }
     if (dc.kind == detail::DcKind::Memory) {
-        source.dib = detail::SelectedDibLocked(dc);
-        if (!source.dib) return false;
-        source.width = source.dib->width;
-        source.height = source.dib->height;
+        const detail::Dib* dib = detail::SelectedDibLocked(dc);
+        if (!dib) return false;
+        source.UseDib(dib);
     }
     return true; // the desktop: nothing to read, every pixel outside
 }
@@ -276,7 +290,7 @@ BOOL Copy(HDC targetDc, int x, int y, int width, int height, HDC sourceDc, int s
                      static_cast<std::size_t>(dibCopy->height);
         dibCopy->bits = std::make_unique<BYTE[]>(bytes);
         std::memcpy(dibCopy->bits.get(), source.dib->bits.get(), bytes);
-        source.dib = dibCopy.get();
+        source.UseDib(dibCopy.get());
     }
 
     // Indexed sources go through one table of 256 stored values.
@@ -293,6 +307,8 @@ BOOL Copy(HDC targetDc, int x, int y, int width, int height, HDC sourceDc, int s
                 sameIndices ? static_cast<std::uint32_t>(i) : target.Encode(source.ColourOfIndex(i));
         }
     }
+    // Finding the nearest colour of a palette or table is slow: each colour is looked up once.
+    bool slowEncoding = target.Indexed() || target.desktopBits == 4;
     std::unordered_map<Rgb, std::uint32_t> encoded;
 
     int left = std::max(x, target.clip.left);
@@ -318,6 +334,8 @@ BOOL Copy(HDC targetDc, int x, int y, int width, int height, HDC sourceDc, int s
             std::uint32_t value;
             if (byTable) {
                 value = table[raw & 0xFF];
+            } else if (!slowEncoding) {
+                value = target.Encode(raw);
             } else {
                 auto found = encoded.find(raw);
                 if (found == encoded.end()) found = encoded.emplace(raw, target.Encode(raw)).first;
