@@ -132,15 +132,14 @@ public:
         if (!colours) return false;
         picture.width = colours->w;
         picture.height = colours->h;
-        picture.pixels.assign(static_cast<std::size_t>(colours->w) *
-                                  static_cast<std::size_t>(colours->h),
-                              0);
+        picture.pixels.assign(
+            static_cast<std::size_t>(colours->w) * static_cast<std::size_t>(colours->h), 0);
         for (int y = 0; y < colours->h; ++y) {
             const auto* row = static_cast<const BYTE*>(colours->pixels) +
                               static_cast<std::ptrdiff_t>(y) * colours->pitch;
-            std::memcpy(&picture.pixels[static_cast<std::size_t>(y) *
-                                        static_cast<std::size_t>(colours->w)],
-                        row, static_cast<std::size_t>(colours->w) * 4);
+            std::memcpy(
+                &picture.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(colours->w)],
+                row, static_cast<std::size_t>(colours->w) * 4);
         }
         for (Rgb& pixel : picture.pixels)
             pixel &= 0x00FFFFFF;
@@ -181,8 +180,7 @@ private:
             case SDL_KEYUP: {
                 KeyCode key = KeyOfScancode(event.key.keysym.scancode);
                 if (key.virtualKey) {
-                    InputKey(key.virtualKey, key.scanCode, key.extended,
-                             event.type == SDL_KEYDOWN);
+                    InputKey(key.virtualKey, key.scanCode, key.extended, event.type == SDL_KEYDOWN);
                 }
                 break;
             }
@@ -194,10 +192,10 @@ private:
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP: {
                 HWND window = WindowOf(event.button.windowID);
-                int button = event.button.button == SDL_BUTTON_LEFT    ? 0
-                             : event.button.button == SDL_BUTTON_RIGHT ? 1
+                int button = event.button.button == SDL_BUTTON_LEFT     ? 0
+                             : event.button.button == SDL_BUTTON_RIGHT  ? 1
                              : event.button.button == SDL_BUTTON_MIDDLE ? 2
-                                                                         : -1;
+                                                                        : -1;
                 if (!window || button < 0) break;
                 // Double clicks are the window system's to find, by its own rules.
                 MoveTo(window, event.button.x, event.button.y);
@@ -248,8 +246,7 @@ private:
                 SDL_Window* window = SDL_CreateWindow(top.title.c_str(), top.client.left,
                                                       top.client.top, width, height, flags);
                 if (!window) {
-                    std::fprintf(stderr, "The SDL host cannot open a window: %s\n",
-                                 SDL_GetError());
+                    std::fprintf(stderr, "The SDL host cannot open a window: %s\n", SDL_GetError());
                     continue;
                 }
                 Shown& shown = shown_[top.handle];

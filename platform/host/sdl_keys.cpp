@@ -84,9 +84,9 @@ constexpr Entry kKeys[] = {
 };
 
 // The letter rows of the PC keyboard, in scan-code order.
-constexpr char kTopRow[] = "QWERTYUIOP";    // 0x10 on
-constexpr char kMiddleRow[] = "ASDFGHJKL";  // 0x1E on
-constexpr char kBottomRow[] = "ZXCVBNM";    // 0x2C on
+constexpr char kTopRow[] = "QWERTYUIOP";   // 0x10 on
+constexpr char kMiddleRow[] = "ASDFGHJKL"; // 0x1E on
+constexpr char kBottomRow[] = "ZXCVBNM";   // 0x2C on
 
 UINT LetterScanCode(char letter) {
     struct Row {

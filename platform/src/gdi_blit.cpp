@@ -79,15 +79,13 @@ struct PixelSource {
             fields[i] = Field::Of(bitmap->masks[i]);
     }
 
-    bool Indexed() const {
-        return dib ? dib->bitCount == 8 : framebuffer && framebuffer->indexed;
-    }
+    bool Indexed() const { return dib ? dib->bitCount == 8 : framebuffer && framebuffer->indexed; }
     // An index for an indexed source, else a colour.
     std::uint32_t Raw(int x, int y) const {
         if (framebuffer) {
-            return framebuffer->pixels[static_cast<std::size_t>(y) *
-                                           static_cast<std::size_t>(width) +
-                                       static_cast<std::size_t>(x)];
+            return framebuffer
+                ->pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                         static_cast<std::size_t>(x)];
         }
         const BYTE* row = dib->Row(y);
         switch (dib->bitCount) {
@@ -132,9 +130,7 @@ struct PixelTarget {
     std::vector<PALETTEENTRY> paletteEntries;
     std::vector<BYTE> mapping;
 
-    bool Indexed() const {
-        return dib ? dib->bitCount == 8 : framebuffer && framebuffer->indexed;
-    }
+    bool Indexed() const { return dib ? dib->bitCount == 8 : framebuffer && framebuffer->indexed; }
     std::uint32_t Encode(Rgb colour) const {
         if (framebuffer) {
             if (!framebuffer->indexed) return detail::QuantiseForDesktop(colour, desktopBits);
@@ -286,8 +282,8 @@ BOOL Copy(HDC targetDc, int x, int y, int width, int height, HDC sourceDc, int s
         dibCopy->stride = source.dib->stride;
         dibCopy->colours = source.dib->colours;
         dibCopy->colourCount = source.dib->colourCount;
-        auto bytes = static_cast<std::size_t>(dibCopy->stride) *
-                     static_cast<std::size_t>(dibCopy->height);
+        auto bytes =
+            static_cast<std::size_t>(dibCopy->stride) * static_cast<std::size_t>(dibCopy->height);
         dibCopy->bits = std::make_unique<BYTE[]>(bytes);
         std::memcpy(dibCopy->bits.get(), source.dib->bits.get(), bytes);
         source.UseDib(dibCopy.get());
@@ -303,8 +299,9 @@ BOOL Copy(HDC targetDc, int x, int y, int width, int height, HDC sourceDc, int s
              std::memcmp(source.dib->colours.data(), target.dib->colours.data(),
                          sizeof(RGBQUAD) * detail::kPaletteSize) == 0);
         for (int i = 0; i < detail::kPaletteSize; ++i) {
-            table[static_cast<std::size_t>(i)] =
-                sameIndices ? static_cast<std::uint32_t>(i) : target.Encode(source.ColourOfIndex(i));
+            table[static_cast<std::size_t>(i)] = sameIndices
+                                                     ? static_cast<std::uint32_t>(i)
+                                                     : target.Encode(source.ColourOfIndex(i));
         }
     }
     // Finding the nearest colour of a palette or table is slow: each colour is looked up once.
@@ -313,15 +310,16 @@ BOOL Copy(HDC targetDc, int x, int y, int width, int height, HDC sourceDc, int s
 
     int left = std::max(x, target.clip.left);
     int top = std::max(y, target.clip.top);
-    int right = static_cast<int>(std::min<std::int64_t>(std::int64_t{x} + width, target.clip.right));
+    int right =
+        static_cast<int>(std::min<std::int64_t>(std::int64_t{x} + width, target.clip.right));
     int bottom =
         static_cast<int>(std::min<std::int64_t>(std::int64_t{y} + height, target.clip.bottom));
     if (left >= right || top >= bottom) return 1;
     // The source column of every target column: the source pixel its position falls on.
     std::vector<int> columns(static_cast<std::size_t>(right - left));
     for (int tx = left; tx < right; ++tx) {
-        columns[static_cast<std::size_t>(tx - left)] = static_cast<int>(
-            sx + std::int64_t{tx - x} * sourceWidth / width);
+        columns[static_cast<std::size_t>(tx - left)] =
+            static_cast<int>(sx + std::int64_t{tx - x} * sourceWidth / width);
     }
     bool drew = false;
     for (int ty = top; ty < bottom; ++ty) {

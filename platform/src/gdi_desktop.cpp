@@ -54,8 +54,9 @@ void Paste(Picture& onto, const Picture& picture, POINT at) {
             if (tx < 0 || tx >= onto.width) continue;
             onto.pixels[static_cast<std::size_t>(ty) * static_cast<std::size_t>(onto.width) +
                         static_cast<std::size_t>(tx)] =
-                picture.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width) +
-                               static_cast<std::size_t>(x)];
+                picture
+                    .pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width) +
+                            static_cast<std::size_t>(x)];
         }
     }
 }
@@ -173,7 +174,7 @@ std::uint64_t ShownPictureStamp(HWND window) {
     for (const ChildPlace& child : ShownChildren(window)) {
         stamp = Mix(stamp, reinterpret_cast<std::uintptr_t>(child.window));
         stamp = Mix(stamp, static_cast<std::uint64_t>(static_cast<std::uint32_t>(child.offset.x))
-                               << 32 |
+                                   << 32 |
                                static_cast<std::uint32_t>(child.offset.y));
         stamp = Mix(stamp, ShownPictureStamp(child.window));
     }

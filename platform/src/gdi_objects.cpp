@@ -178,7 +178,8 @@ constexpr DWORD kInvalidParameter = 87;
 } // namespace
 
 HDC GetDC(HWND window) {
-    return detail::NewWindowContext(window, window ? detail::DcKind::Window : detail::DcKind::Screen);
+    return detail::NewWindowContext(window,
+                                    window ? detail::DcKind::Window : detail::DcKind::Screen);
 }
 
 int ReleaseDC(HWND window, HDC dc) {
@@ -306,7 +307,7 @@ BOOL GdiFlush() {
     return 1;
 }
 
-HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
+HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
                          DWORD) {
     if (bits) *bits = nullptr;
     if (!info || usage != DIB_RGB_COLORS || section) {
@@ -358,7 +359,6 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits
     }
     dib->bits = std::make_unique<BYTE[]>(static_cast<std::size_t>(size));
     void* start = dib->bits.get();
-    (void)dc;
     auto& g = detail::Gdi();
     GdiLock lock(g.mutex);
     std::uintptr_t key = detail::NewObjectKeyLocked(g);

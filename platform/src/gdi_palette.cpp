@@ -87,10 +87,12 @@ int RealizeOnSystemLocked(HPALETTE handle, Palette& palette, bool foreground) {
             int count = 0;
             for (int j = 0; j < kPaletteSize; ++j) {
                 if (!used[static_cast<std::size_t>(j)]) continue;
-                taken[static_cast<std::size_t>(count)] = g.systemPalette[static_cast<std::size_t>(j)];
+                taken[static_cast<std::size_t>(count)] =
+                    g.systemPalette[static_cast<std::size_t>(j)];
                 index[static_cast<std::size_t>(count++)] = j;
             }
-            found = index[static_cast<std::size_t>(NearestIndex(taken.data(), count, EntryColour(e)))];
+            found =
+                index[static_cast<std::size_t>(NearestIndex(taken.data(), count, EntryColour(e)))];
         }
         palette.mapping[i] = static_cast<BYTE>(found);
     }
@@ -146,7 +148,8 @@ Rgb QuantiseForDesktop(Rgb colour, int bits) {
             std::array<PALETTEENTRY, 16> colours{};
             for (int i = 0; i < 8; ++i) {
                 colours[static_cast<std::size_t>(i)] = system[static_cast<std::size_t>(i)];
-                colours[static_cast<std::size_t>(8 + i)] = system[static_cast<std::size_t>(248 + i)];
+                colours[static_cast<std::size_t>(8 + i)] =
+                    system[static_cast<std::size_t>(248 + i)];
             }
             return colours;
         }();
@@ -217,7 +220,8 @@ void BroadcastPaletteChange(HWND realiser) {
         tops = s.topLevel;
     }
     for (HWND top : tops) {
-        if (IsWindow(top)) SendMessageA(top, WM_PALETTECHANGED, reinterpret_cast<WPARAM>(realiser), 0);
+        if (IsWindow(top))
+            SendMessageA(top, WM_PALETTECHANGED, reinterpret_cast<WPARAM>(realiser), 0);
     }
 }
 
@@ -297,7 +301,8 @@ UINT GetSystemPaletteEntries(HDC dc, UINT start, UINT count, PALETTEENTRY* entri
     }
     if (start >= static_cast<UINT>(detail::kPaletteSize)) return 0;
     UINT copied = std::min(count, static_cast<UINT>(detail::kPaletteSize) - start);
-    const auto& source = detail::PaletteDesktopLocked() ? g.systemPalette : detail::DefaultSystemPalette();
+    const auto& source =
+        detail::PaletteDesktopLocked() ? g.systemPalette : detail::DefaultSystemPalette();
     std::copy_n(source.begin() + start, copied, entries);
     return copied;
 }

@@ -28,12 +28,17 @@ constexpr std::uint64_t kMaxDibBytes = 256ull << 20;
 // Colours travel between formats as 0x00RRGGBB.
 using Rgb = std::uint32_t;
 constexpr Rgb MakeRgb(int red, int green, int blue) {
-    return (static_cast<Rgb>(red) << 16) | (static_cast<Rgb>(green) << 8) |
-           static_cast<Rgb>(blue);
+    return (static_cast<Rgb>(red) << 16) | (static_cast<Rgb>(green) << 8) | static_cast<Rgb>(blue);
 }
-constexpr int RedOf(Rgb c) { return static_cast<int>((c >> 16) & 0xFF); }
-constexpr int GreenOf(Rgb c) { return static_cast<int>((c >> 8) & 0xFF); }
-constexpr int BlueOf(Rgb c) { return static_cast<int>(c & 0xFF); }
+constexpr int RedOf(Rgb c) {
+    return static_cast<int>((c >> 16) & 0xFF);
+}
+constexpr int GreenOf(Rgb c) {
+    return static_cast<int>((c >> 8) & 0xFF);
+}
+constexpr int BlueOf(Rgb c) {
+    return static_cast<int>(c & 0xFF);
+}
 
 // The picture of one window's client area. On a palette desktop `pixels` holds system palette
 // indices, otherwise colours as the desktop shows them.
@@ -55,7 +60,7 @@ struct Dib {
     std::array<RGBQUAD, kPaletteSize> colours{};
     int colourCount = 0;
     std::unique_ptr<BYTE[]> bits;
-    bool section = true;      // false for the stock 1 x 1 bitmap
+    bool section = true; // false for the stock 1 x 1 bitmap
     HDC selectedInto = nullptr;
 
     BYTE* Row(int y) const {
@@ -149,8 +154,8 @@ std::vector<BYTE> ContextMappingLocked(const DeviceContext& dc);
 // ---- Window pictures ------------------------------------------------------------------------
 
 // The window's picture at its client size (made on first use; a new size keeps the top-left
-// part and fills the rest with black). Null for a window that does not exist. Takes both
-// locks in order; call it without the GDI lock held.
+// part and fills the rest with black). Null for a window that does not exist. Takes the
+// window system's lock and then this one, one after the other; call it holding neither.
 std::shared_ptr<Framebuffer> WindowFramebuffer(HWND window);
 // Fits a picture to a size and to the desktop's form (lock held).
 void FitFramebufferLocked(Framebuffer& framebuffer, int width, int height);

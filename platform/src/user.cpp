@@ -49,8 +49,8 @@ int MessageBoxA(HWND, const char* text, const char* caption, UINT type) {
     if (!boxes.scripted.empty()) {
         record.answer = boxes.scripted.front();
         boxes.scripted.erase(boxes.scripted.begin());
-    } else if (auto answer = detail::HostMessageBox(record.caption.c_str(), record.text.c_str(),
-                                                    type)) {
+    } else if (auto answer =
+                   detail::HostMessageBox(record.caption.c_str(), record.text.c_str(), type)) {
         record.answer = *answer; // the user chose it on the real display
     } else {
         record.answer = DefaultAnswer(type);

@@ -121,8 +121,7 @@ TEST_F(GdiBlit, TheDesktopDepthDecidesTheColoursShown) {
         int bits;
         std::uint32_t shown;
     } cases[] = {
-        {32, Rgb(0x87, 0x45, 0xC3)},
-        {24, Rgb(0x87, 0x45, 0xC3)},
+        {32, Rgb(0x87, 0x45, 0xC3)}, {24, Rgb(0x87, 0x45, 0xC3)},
         {16, Rgb(0x84, 0x45, 0xC6)}, // 5:6:5, widened again
         {15, Rgb(0x84, 0x42, 0xC6)}, // 5:5:5
         {4, Rgb(0x80, 0x80, 0x80)},  // the nearest of the sixteen VGA colours

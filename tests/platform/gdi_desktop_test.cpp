@@ -13,7 +13,7 @@ TEST_F(GdiDesktop, EveryContextReportsTheDesktop) {
         int bitsPixel, planes;
         bool palette;
     } cases[] = {
-        {8, 8, 1, true},   {16, 16, 1, false}, {15, 15, 1, false}, {24, 24, 1, false},
+        {8, 8, 1, true},    {16, 16, 1, false}, {15, 15, 1, false}, {24, 24, 1, false},
         {32, 32, 1, false}, {4, 1, 4, false}, // the 16-colour VGA reports 1 bit in 4 planes
         {12, 12, 1, false},
     };

@@ -35,7 +35,9 @@ struct MemoryBitmap {
     int stride = 0;
     bool bottomUp = false;
 
-    BYTE* Row(int y) const { return bits + static_cast<std::ptrdiff_t>(bottomUp ? height - 1 - y : y) * stride; }
+    BYTE* Row(int y) const {
+        return bits + static_cast<std::ptrdiff_t>(bottomUp ? height - 1 - y : y) * stride;
+    }
     void Set8(int x, int y, BYTE index) const { Row(y)[x] = index; }
     void Set16(int x, int y, std::uint16_t pixel) const { std::memcpy(Row(y) + 2 * x, &pixel, 2); }
 

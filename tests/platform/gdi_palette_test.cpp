@@ -65,7 +65,9 @@ protected:
         return bitmap;
     }
 
-    static std::uint32_t ColourOf(const PALETTEENTRY& e) { return Rgb(e.peRed, e.peGreen, e.peBlue); }
+    static std::uint32_t ColourOf(const PALETTEENTRY& e) {
+        return Rgb(e.peRed, e.peGreen, e.peBlue);
+    }
 };
 
 TEST_F(GdiPalette, TheSystemPaletteStartsWithTheTwentyStaticColours) {
@@ -266,8 +268,11 @@ TEST_F(GdiPalette, BadPalettesAreRefusedAndADeletedOneLeavesItsContexts) {
         WORD version;
         int entries;
         bool made;
-    } cases[] = {{0x300, 1, true}, {0x300, 1024, true}, {0x200, 16, false},
-                 {0x300, 0, false}, {0x300, 1025, false}};
+    } cases[] = {{0x300, 1, true},
+                 {0x300, 1024, true},
+                 {0x200, 16, false},
+                 {0x300, 0, false},
+                 {0x300, 1025, false}};
     for (const Case& c : cases) {
         std::vector<BYTE> memory(sizeof(LOGPALETTE) + 1025 * sizeof(PALETTEENTRY));
         auto* palette = reinterpret_cast<LOGPALETTE*>(memory.data());

@@ -27,8 +27,8 @@ protected:
     }
 
     HWND MakeTitled(int width, int height, const char* windowClass) {
-        HWND window = Make(WS_POPUP | WS_VISIBLE, 100, 100, width, height, nullptr, windowClass,
-                           kTitle);
+        HWND window =
+            Make(WS_POPUP | WS_VISIBLE, 100, 100, width, height, nullptr, windowClass, kTitle);
         Pump();
         window_test::Journal().clear();
         return window;

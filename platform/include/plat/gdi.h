@@ -183,8 +183,7 @@ constexpr DWORD SRCCOPY = 0x00CC0020;
 // between the two. On a desktop of 8 bits a window's context takes each colour through its
 // selected palette: the nearest palette entry, then that entry's system entry. Only SRCCOPY
 // is offered. A zero size copies nothing; a negative size fails.
-BOOL BitBlt(HDC target, int x, int y, int width, int height, HDC source, int sx, int sy,
-            DWORD rop);
+BOOL BitBlt(HDC target, int x, int y, int width, int height, HDC source, int sx, int sy, DWORD rop);
 // As BitBlt, with the source block scaled to the target block: every target pixel takes the
 // source pixel that its position falls on (so a whole factor repeats each pixel).
 BOOL StretchBlt(HDC target, int x, int y, int width, int height, HDC source, int sx, int sy,
@@ -210,8 +209,8 @@ int GetDeviceCaps(HDC dc, int index);
 
 // ---- The user's mouse and screen-saver settings ---------------------------------------------
 
-constexpr UINT SPI_GETMOUSE = 3;  // pvParam: three ints, two thresholds and the acceleration
-constexpr UINT SPI_SETMOUSE = 4;  // pvParam: the same three ints
+constexpr UINT SPI_GETMOUSE = 3; // pvParam: three ints, two thresholds and the acceleration
+constexpr UINT SPI_SETMOUSE = 4; // pvParam: the same three ints
 constexpr UINT SPI_GETSCREENSAVEACTIVE = 16; // pvParam: a BOOL
 constexpr UINT SPI_SETSCREENSAVEACTIVE = 17; // uiParam: TRUE or FALSE
 // Reads or writes one of the settings above; any other action fails.

@@ -58,8 +58,8 @@ bool Write(const std::string& path, const Bytes& bytes) {
 } // namespace
 
 bool WritePpm(const Picture& picture, const std::string& path) {
-    std::string header = "P6\n" + std::to_string(picture.width) + " " +
-                         std::to_string(picture.height) + "\n255\n";
+    std::string header =
+        "P6\n" + std::to_string(picture.width) + " " + std::to_string(picture.height) + "\n255\n";
     Bytes bytes(header.begin(), header.end());
     for (std::uint32_t pixel : picture.pixels) {
         bytes.push_back(static_cast<std::uint8_t>(pixel >> 16));
