@@ -320,6 +320,15 @@ std::unique_ptr<HostBackend> MakeSdlHost(std::string& error) {
         error = SDL_GetError();
         return nullptr;
     }
+    // Without a display SDL falls back to drawing nowhere; that is no real window.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) {
+        error = std::string("no display (SDL offers only its '") + (driver ? driver : "") +
+                "' video driver)";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_Quit();
+        return nullptr;
+    }
     return std::make_unique<SdlHost>();
 }
 
