@@ -37,7 +37,7 @@ bool OnMainThread();
 // needs it (the thread is then never left waiting without pumping), and the pump itself.
 bool HostPumpsHere();
 void PumpHost();
-// The host's answer to a message box, when it asks the user.
+// The host's answer to a message box, when it asks the user (on the main thread only).
 std::optional<int> HostMessageBox(const char* caption, const char* text, unsigned type);
 
 // For tests: runs the given host from now on (the SDL host starts at once, on the main

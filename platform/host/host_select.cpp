@@ -73,10 +73,11 @@ void PumpHost() {
 }
 
 std::optional<int> HostMessageBox(const char* caption, const char* text, unsigned type) {
-    auto& state = State();
-    std::lock_guard lock(state.mutex);
-    // Only the main thread may start the host; another thread asks the one that runs.
-    if (!state.host && !OnMainThread()) return std::nullopt;
+    // The host lives on the main thread: a box of another thread is not shown to the user
+    // (it takes its default button), and no thread waits for the user while the main thread
+    // needs the host to take its messages.
+    if (!OnMainThread()) return std::nullopt;
+    std::lock_guard lock(State().mutex);
     return HostLocked().AskMessageBox(caption, text, type);
 }
 

@@ -5,7 +5,8 @@
 // requests into the window system; it runs on the program's main thread, inside PeekMessageA
 // and GetMessageA. The headless host shows nothing and takes no input: the program runs on
 // alone, as the tests run it. The choice is made once, when the main thread first looks for a
-// message (or shows a message box).
+// message (or shows a message box). The SDL host asks the user the main thread's message
+// boxes; boxes of other threads, and all boxes of the headless host, take their default button.
 #pragma once
 
 namespace plat {
