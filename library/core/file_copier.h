@@ -63,7 +63,7 @@ public:
     void OnReadDone(std::uint32_t status, std::uint32_t count);
     void OnWriteDone(std::uint32_t status, std::uint32_t count);
 
-    bool HasBuffer() const { return m_buffer != nullptr; }
+    bool HasBuffer() const { return m_bufferBlock != nullptr; }
     bool IsRunning() const { return m_running.load(std::memory_order_acquire) != 0; }
     bool HasFailed() const { return m_error.load(std::memory_order_acquire) != 0; }
     void Cancel() { m_cancel.store(1); }

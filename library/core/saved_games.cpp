@@ -144,7 +144,8 @@ bool WriteSaveFile(const char* fileName, const SaveFileHeader& header, const voi
     if (stream.Open(fileName, kOpenWrite) != FileStatus::kOk) return false;
     std::uint8_t bytes[kSaveHeaderSize];
     header.Store(bytes);
-    bool written = stream.Write(bytes, kSaveHeaderSize) == static_cast<std::int32_t>(kSaveHeaderSize);
+    bool written =
+        stream.Write(bytes, kSaveHeaderSize) == static_cast<std::int32_t>(kSaveHeaderSize);
     if (written && length != 0) written = stream.Write(data, length) != -1;
     written = stream.Close() == FileStatus::kOk && written;
     if (!written) RemoveFile(fileName);
@@ -229,8 +230,7 @@ void CBackupDevice::PrintDirectory() {
     out << "Directory of Backup device <" << m_drive->folder << ">\n\n";
     for (CListNode* node = m_entries.head; node != nullptr; node = node->next) {
         const auto* entry = static_cast<CBackupEntry*>(node);
-        out << entry->saveName << "  " << entry->fileSize << " (" << entry->fileSizeAgain
-            << ") ";
+        out << entry->saveName << "  " << entry->fileSize << " (" << entry->fileSizeAgain << ") ";
         if (entry->access & CBackupEntry::kAccessRead) out << "R";
         if (entry->access & CBackupEntry::kAccessWrite) out << "W";
         out << "\n";
@@ -355,20 +355,26 @@ std::uint32_t CDiskBackupDevice::ReadSave(const CBackupEntry* entry, void* buffe
     const std::uint32_t fileLength = stream.GetLength();
     const std::uint32_t dataStart = header.headerSize & 0xFFFF;
     // Refused before anything is read into the caller's buffer.
-    const char* refusal = nullptr;
-    std::uint32_t code = BackupResult::kShortData;
     const std::uint32_t wanted = length == kWholeSave ? header.dataLength : length;
+    std::uint32_t code = BackupResult::kOk;
     if (header.version != kSaveHeaderVersion || dataStart < kSaveHeaderSize ||
         dataStart > fileLength) {
-        refusal = "has a damaged header";
+        if (cerr) *cerr << "Saved game " << entry->fileName << " has a damaged header\n";
         code = BackupResult::kShortHeader;
     } else if (length == kWholeSave && std::uint64_t{dataStart} + wanted > fileLength) {
-        refusal = "is shorter than the data length in its header";
+        if (cerr) {
+            *cerr << "Saved game " << entry->fileName
+                  << " is shorter than the data length in its header\n";
+        }
+        code = BackupResult::kShortData;
     } else if (wanted > bufferSize || (buffer == nullptr && wanted != 0)) {
-        refusal = "holds more data than the buffer takes";
+        if (cerr) {
+            *cerr << "Saved game " << entry->fileName << ": " << wanted
+                  << " bytes do not fit a buffer of " << bufferSize << "\n";
+        }
+        code = BackupResult::kShortData;
     }
-    if (refusal != nullptr) {
-        if (cerr) *cerr << "Saved game " << entry->fileName << " " << refusal << "\n";
+    if (code != BackupResult::kOk) {
         stream.Close();
         return code;
     }

@@ -113,8 +113,8 @@ public:
     // Writes a new header and the data over the entry's file, then rescans (the entries, the
     // one given included, are made anew). 0, or 19, 9 or 2.
     virtual std::uint32_t OverwriteSave(const CBackupEntry* entry, const char* name,
-                                        const void* data, std::uint32_t length,
-                                        const char* comment, std::uint32_t value) = 0;
+                                        const void* data, std::uint32_t length, const char* comment,
+                                        std::uint32_t value) = 0;
     // Writes a save to the first free file name after the highest number found, then rescans.
     // 0, or 19, 9 or 2.
     virtual std::uint32_t WriteNewSave(const char* name, const void* data, std::uint32_t length,
