@@ -162,28 +162,30 @@ void CFileCopier::Reap() {
     });
 }
 
-std::int32_t CFileCopier::Status() {
+// Whether a job runs is read before the reap: a job that ends between a reap and a later look
+// would otherwise be answered as idle while its failure (and its bytes) still wait to be
+// reaped. Read first, every job seen ended is reaped by this same call.
+std::int32_t CFileCopier::Report(std::int32_t id, bool oneJob) {
+    bool running = false;
+    ForEachJob([&](CMEM*, CFileCopyJob& job) {
+        if ((!oneJob || job.Id() == static_cast<std::uint32_t>(id)) && job.IsRunning()) {
+            running = true;
+        }
+    });
     Reap();
     if (m_failed != 0) {
         m_failed = 0;
         return CopyStatus::kFailed;
     }
-    bool running = false;
-    ForEachJob([&running](CMEM*, CFileCopyJob& job) { running = running || job.IsRunning(); });
     return running ? CopyStatus::kRunning : CopyStatus::kIdle;
 }
 
+std::int32_t CFileCopier::Status() {
+    return Report(0, false);
+}
+
 std::int32_t CFileCopier::StatusOf(std::int32_t id) {
-    Reap();
-    if (m_failed != 0) {
-        m_failed = 0;
-        return CopyStatus::kFailed;
-    }
-    bool running = false;
-    ForEachJob([&](CMEM*, CFileCopyJob& job) {
-        if (job.Id() == static_cast<std::uint32_t>(id) && job.IsRunning()) running = true;
-    });
-    return running ? CopyStatus::kRunning : CopyStatus::kIdle;
+    return Report(id, true);
 }
 
 std::uint32_t CFileCopier::BytesCopied() {

@@ -105,8 +105,8 @@ public:
     // Starts copying source to destination through a buffer of bufferSize bytes. Answers the
     // copy's id, or -1 when it cannot start (no buffer, or a file that does not open).
     std::int32_t Start(const char* source, const char* destination, std::uint32_t bufferSize);
-    // 2 once for every reap that found failed copies, else 1 when no copy runs, 0 while one
-    // does.
+    // Reaps, then answers 2 when copies have failed since the last such answer, else 1 when no
+    // copy runs and 0 while one does.
     std::int32_t Status();
     // The same for one copy: 2 when a failure is waiting to be reported, 1 when the copy is
     // not running (or not known), 0 while it runs.
@@ -125,6 +125,7 @@ public:
 
 private:
     template <typename F> void ForEachJob(F&& visit);
+    std::int32_t Report(std::int32_t id, bool oneJob);
 
     CFileSystem& m_fileSystem;
     CHandleList m_jobs;
