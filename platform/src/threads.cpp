@@ -70,6 +70,10 @@ bool VirtualClockRunning() {
 
 } // namespace
 
+namespace detail {
+std::atomic<int> g_threadsWaiting{0};
+} // namespace detail
+
 HANDLE CreateThread(void*, std::size_t, LPTHREAD_START_ROUTINE start, void* parameter, DWORD,
                     DWORD* threadId) {
     if (start == nullptr) return nullptr;
@@ -207,7 +211,9 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL waitAll, D
             }
         }
         if (milliseconds == INFINITE) {
+            ++detail::g_threadsWaiting;
             ObjectChanged().wait(lock);
+            --detail::g_threadsWaiting;
             continue;
         }
         const DWORD elapsed = GetTickCount() - start;
