@@ -1,16 +1,20 @@
 // The system output fan-out, the file, console and debugger sinks, and the "Debug Window"
-// subsystem that attaches the sinks the options ask for.
+// subsystem that attaches the sinks the options ask for and starts the debug window thread.
 #include "core/sysout.h"
 
 #include <atomic>
 #include <mutex>
 
+#include "core/assertion.h"
+#include "core/debug_window.h"
 #include "core/memory_broker.h"
 #include "core/memory_handle.h"
 #include "core/subsystem.h"
+#include "core/text_window.h"
 #include "plat/console.h"
 #include "plat/crt.h"
 #include "plat/kernel.h"
+#include "plat/window.h"
 
 CFileSink* g_pFileSink = nullptr;
 CConsoleSink* g_pConsoleSink = nullptr;
@@ -64,10 +68,18 @@ CChannel g_channels[4] = {
 
 // ---- the fan-out --------------------------------------------------------------------------
 
-void CSysOut::WriteDebug(const char* text) { g_channels[kDebug].Write(text); }
-void CSysOut::WriteStream(const char* text) { g_channels[kStream].Write(text); }
-void CSysOut::WriteError(const char* text) { g_channels[kError].Write(text); }
-void CSysOut::WriteOut(const char* text) { g_channels[kOut].Write(text); }
+void CSysOut::WriteDebug(const char* text) {
+    g_channels[kDebug].Write(text);
+}
+void CSysOut::WriteStream(const char* text) {
+    g_channels[kStream].Write(text);
+}
+void CSysOut::WriteError(const char* text) {
+    g_channels[kError].Write(text);
+}
+void CSysOut::WriteOut(const char* text) {
+    g_channels[kOut].Write(text);
+}
 
 void CSysOut::Configure(const COptionStore& options) {
     std::int32_t sysout = 1;
@@ -79,10 +91,13 @@ void CSysOut::Configure(const COptionStore& options) {
 }
 
 void CSysOut::DisableAll() {
-    for (auto& e : g_enabled) e = 0;
+    for (auto& e : g_enabled)
+        e = 0;
 }
 
-bool CSysOut::IsEnabled(int channel) { return channel >= 0 && channel < 4 && g_enabled[channel]; }
+bool CSysOut::IsEnabled(int channel) {
+    return channel >= 0 && channel < 4 && g_enabled[channel];
+}
 
 void CSysOut::AddSink(COutputSink* sink) {
     std::lock_guard lock(SinkMutex());
@@ -124,8 +139,12 @@ void CFileSink::Erase() {
     if (fileName) plat::remove(fileName);
 }
 
-void CConsoleSink::Write(const char* text) { plat::ConsoleWrite(text); }
-void CDebuggerSink::Write(const char* text) { plat::OutputDebugStringA(text); }
+void CConsoleSink::Write(const char* text) {
+    plat::ConsoleWrite(text);
+}
+void CDebuggerSink::Write(const char* text) {
+    plat::OutputDebugStringA(text);
+}
 
 // ---- the "Debug Window" subsystem ---------------------------------------------------------
 
@@ -137,7 +156,7 @@ class CDebugWindowInit : public CSubSystemInit {
 public:
     CDebugWindowInit() : CSubSystemInit("Debug Window", 20, 20) {}
 
-    int _Initialise(COutputStream&, COptionStore& options) override {
+    int _Initialise(COutputStream& messages, COptionStore& options) override {
         m_threadRunning = 0;
         std::int32_t on = 0;
 
@@ -157,14 +176,30 @@ public:
         g_pDebuggerSink = new CDebuggerSink;
         if (options.GetSwitch("debugmsdev", on) && on) g_pDebuggerSink->Attach();
 
-        // The debug text window is not available in this build: "debugwin" attaches
-        // nothing and no window thread runs.
+        on = 0;
+        options.GetSwitch("debugwin", on);
+        if (!on) return 1;
+
+        m_handshake.ready = plat::CreateEventA(nullptr, 0, 0, "Debug Window Ready Event");
+        m_handshake.start = plat::CreateEventA(nullptr, 0, 0, "Debug Window Start Event");
+        m_handshake.end = plat::CreateEventA(nullptr, 0, 0, "Debug Window End Event");
+        m_thread = plat::CreateThread(nullptr, 0, DebugWindowThread, &m_handshake, 0, nullptr);
+        if (!m_thread) {
+            messages << "Unable to start 'Debug Message loop' thread\n";
+            ReportAssertion("FALSE", "INITDBG", 175);
+        }
+        plat::SetThreadPriority(m_thread, plat::THREAD_PRIORITY_ABOVE_NORMAL);
+        plat::SetEvent(m_handshake.ready);
+        plat::WaitForSingleObject(m_handshake.start, plat::INFINITE);
+
         std::int32_t nowait = 0;
         options.GetSwitch("nowait", nowait);
         m_nowait = nowait;
+        m_threadRunning = 1;
         return 1;
     }
 
+    // Without "nowait" this waits until the user has closed the debug window.
     int _Quit(COutputStream&) override {
         delete g_pDebuggerSink;
         g_pDebuggerSink = nullptr;
@@ -172,7 +207,22 @@ public:
         g_pFileSink = nullptr;
         delete g_pConsoleSink;
         g_pConsoleSink = nullptr;
-        m_threadRunning = 0;
+        if (m_threadRunning) {
+            // A window the user closed already is gone, and the message goes nowhere.
+            if (m_nowait) plat::SendMessageA(m_handshake.window, plat::WM_DESTROY, 0, 0);
+            plat::WaitForSingleObject(m_handshake.end, plat::INFINITE);
+            while (g_pDebugWindow.load() != nullptr)
+                plat::SwitchToThread();
+            // The thread has only its return left; no thread of the library outlives QUIT.
+            plat::WaitForSingleObject(m_thread, plat::INFINITE);
+            for (plat::HANDLE handle :
+                 {m_thread, m_handshake.ready, m_handshake.start, m_handshake.end}) {
+                plat::CloseHandle(handle);
+            }
+            m_thread = nullptr;
+            m_handshake = {};
+            m_threadRunning = 0;
+        }
         return 1;
     }
 
@@ -190,6 +240,8 @@ public:
     }
 
 private:
+    DebugWindowHandshake m_handshake;
+    plat::HANDLE m_thread = nullptr;
     std::int32_t m_nowait = 0;
     std::int32_t m_threadRunning = 0;
 };

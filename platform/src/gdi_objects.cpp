@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "gdi_state.h"
+#include "gdi_text.h"
 #include "plat/kernel.h"
 #include "window_system.h"
 
@@ -132,6 +133,8 @@ void ResetGdi() {
     MakeStockObjectsLocked(g);
     g.mouse = {};
     g.screenSaverActive = true;
+    lock.unlock();
+    ResetFonts();
 }
 
 DeviceContext* FindContextLocked(HDC dc) {
@@ -257,6 +260,7 @@ BOOL DeleteDC(HDC dc) {
 }
 
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
+    if (detail::IsFontObject(object)) return detail::SelectFontInto(dc, object);
     auto& g = detail::Gdi();
     GdiLock lock(g.mutex);
     detail::DeviceContext* context = detail::FindContextLocked(dc);
@@ -280,6 +284,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
 }
 
 BOOL DeleteObject(HGDIOBJ object) {
+    if (detail::DeleteFontObject(object)) return 1;
     auto& g = detail::Gdi();
     GdiLock lock(g.mutex);
     if (object == g.stockBitmap || object == g.stockPalette) return 1;

@@ -87,6 +87,11 @@ struct DeviceContext {
     HBITMAP bitmap = nullptr;                 // a memory context's selected bitmap
     HPALETTE palette = nullptr;
     bool forceBackground = false;
+    // Text (gdi_text.cpp): the selected font (null: the stock font) and the colours, stored
+    // as 0x00BBGGRR.
+    HGDIOBJ font = nullptr;
+    std::uint32_t textColour = 0x000000;
+    std::uint32_t backColour = 0xFFFFFF;
 };
 
 struct MouseSettings {

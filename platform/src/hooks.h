@@ -22,6 +22,9 @@ std::mutex& ClockMutex();
 // System allocations larger than this fail (0: no limit).
 extern std::atomic<std::size_t> g_heapAllocLimit;
 
+// Threads blocked now in a wait without time limit on a thread or an event.
+extern std::atomic<int> g_threadsWaiting;
+
 // When set, ExitProcess calls it instead of ending the process (it must not return).
 extern std::function<void(UINT)> g_exitHook;
 

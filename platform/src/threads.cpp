@@ -1,5 +1,6 @@
 // Threads, events and waits: kernel objects over host threads, with time-outs measured on the
 // platform clock so that a test's virtual clock decides when a wait times out.
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "hooks.h"
+#include "host_backend.h"
 #include "host_memory.h"
 #include "plat/kernel.h"
 
@@ -63,12 +65,19 @@ ThreadObject* ThreadOf(HANDLE handle) {
     return dynamic_cast<ThreadObject*>(ObjectOf(handle));
 }
 
+// How often a thread that runs the host pumps it while it waits.
+constexpr DWORD kHostPumpSlice = 10;
+
 bool VirtualClockRunning() {
     std::lock_guard lock(detail::ClockMutex());
     return detail::Clock().virtualClock;
 }
 
 } // namespace
+
+namespace detail {
+std::atomic<int> g_threadsWaiting{0};
+} // namespace detail
 
 HANDLE CreateThread(void*, std::size_t, LPTHREAD_START_ROUTINE start, void* parameter, DWORD,
                     DWORD* threadId) {
@@ -186,6 +195,7 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL waitAll, D
         list.push_back(o);
     }
     const DWORD start = GetTickCount();
+    const bool pumpsHost = detail::HostPumpsHere();
     std::unique_lock lock(ObjectMutex());
     for (;;) {
         if (waitAll) {
@@ -206,15 +216,30 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL waitAll, D
                 }
             }
         }
-        if (milliseconds == INFINITE) {
-            ObjectChanged().wait(lock);
-            continue;
+        DWORD slice = INFINITE;
+        if (milliseconds != INFINITE) {
+            const DWORD elapsed = GetTickCount() - start;
+            if (elapsed >= milliseconds) return WAIT_TIMEOUT;
+            // The virtual clock moves by a test's hand, unseen here: look again every
+            // millisecond.
+            slice = VirtualClockRunning() ? 1 : milliseconds - elapsed;
         }
-        const DWORD elapsed = GetTickCount() - start;
-        if (elapsed >= milliseconds) return WAIT_TIMEOUT;
-        // The virtual clock moves by a test's hand, unseen here: look again every millisecond.
-        const DWORD slice = VirtualClockRunning() ? 1 : milliseconds - elapsed;
-        ObjectChanged().wait_for(lock, std::chrono::milliseconds(slice));
+        if (pumpsHost) {
+            // The user's input and the windows' pictures pass through the host, which runs
+            // on this thread: it goes on while the thread waits, so that the windows of other
+            // threads stay in use.
+            lock.unlock();
+            detail::PumpHost();
+            lock.lock();
+            slice = std::min(slice, kHostPumpSlice);
+        }
+        if (milliseconds == INFINITE) ++detail::g_threadsWaiting;
+        if (slice == INFINITE) {
+            ObjectChanged().wait(lock);
+        } else {
+            ObjectChanged().wait_for(lock, std::chrono::milliseconds(slice));
+        }
+        if (milliseconds == INFINITE) --detail::g_threadsWaiting;
     }
 }
 

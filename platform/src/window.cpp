@@ -6,6 +6,7 @@
 
 #include "plat/kernel.h"
 #include "plat/menu.h"
+#include "resource_faults.h"
 #include "window_system.h"
 
 namespace plat {
@@ -63,6 +64,10 @@ detail::Window* FindOrFailLocked(HWND window) {
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
                      int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
                      void* param) {
+    if (detail::g_failWindowCreation) {
+        SetLastError(detail::kNotEnoughMemory);
+        return nullptr;
+    }
     auto& s = detail::Sys();
     Lock lock(s.mutex);
     auto windowClass = detail::FindClassLocked(className);

@@ -32,6 +32,13 @@ struct WindowClass {
     int windows = 0; // windows of the class that exist
 };
 
+// A window's own scroll bar; it shows while its range is not empty.
+struct ScrollBar {
+    int minimum = 0;
+    int maximum = 0;
+    int position = 0;
+};
+
 struct Window {
     HWND handle = nullptr;
     std::shared_ptr<WindowClass> windowClass;
@@ -55,6 +62,7 @@ struct Window {
     RECT update; // client coordinates: the bounding box of what is still to paint
     bool destroying = false;
     std::shared_ptr<Framebuffer> framebuffer; // made when first drawn on or read
+    ScrollBar scrollBars[2];                  // SB_HORZ, SB_VERT (scroll_bars.cpp)
 };
 
 // A message sent to a window of another thread, waiting for that thread to take it.

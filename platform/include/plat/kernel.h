@@ -86,7 +86,8 @@ BOOL CloseHandle(HANDLE object);
 
 // Waits until the object is signalled (WAIT_OBJECT_0) or the time-out has passed on the
 // platform clock (WAIT_TIMEOUT); under a test's virtual clock a time-out ends only when the
-// test advances the clock.
+// test advances the clock. On the main thread under a host that shows windows, the host goes
+// on while the thread waits, so that the user can still use the windows of other threads.
 DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds);
 // With waitAll, until every object is signalled at once; otherwise until one is, answering
 // WAIT_OBJECT_0 + its index (the lowest when several are).
