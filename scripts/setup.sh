@@ -5,7 +5,8 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev)
 if [ "${KALV_WITH_SDL:-1}" = "1" ]; then
-    packages+=(libsdl2-dev)
+    # SDL2 for the real window; a virtual X server for the tests that need a display.
+    packages+=(libsdl2-dev xvfb xauth)
 fi
 if [ -n "${KALV_EXTRA_PACKAGES:-}" ]; then
     # shellcheck disable=SC2206

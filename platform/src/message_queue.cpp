@@ -1,8 +1,10 @@
 // The thread message queues: posting, sending (also to other threads), taking messages in
 // their order, dispatching them, and the quit message.
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
+#include "host_backend.h"
 #include "plat/kernel.h"
 #include "window_input.h"
 #include "window_system.h"
@@ -14,6 +16,9 @@ namespace {
 using detail::Lock;
 
 const HWND kThreadMessagesOnly = reinterpret_cast<HWND>(static_cast<std::intptr_t>(-1));
+
+// How long a thread that pumps the host waits for a message before it pumps again.
+constexpr std::chrono::milliseconds kHostPumpWait{10};
 
 // Runs a message sent from another thread on this thread and hands the result back. The
 // sender is released even when the procedure throws.
@@ -70,9 +75,12 @@ bool RouteNextInputLocked(Lock& lock) {
 }
 
 // Takes the next message of the calling thread: messages sent from other threads are
-// handled first, then posted messages and input in order, then WM_QUIT, then WM_PAINT.
+// handled first, then posted messages and input in order, then WM_QUIT, then WM_PAINT. When
+// there is none, the host that this thread pumps brings in the user's input and shows the
+// windows' pictures, and the thread looks once more.
 bool Retrieve(MSG* out, HWND window, UINT filterMin, UINT filterMax, bool remove, bool wait) {
     auto& s = detail::Sys();
+    bool pumped = false;
     Lock lock(s.mutex);
     for (;;) {
         detail::ThreadQueue& queue = detail::OwnQueueLocked();
@@ -121,8 +129,21 @@ bool Retrieve(MSG* out, HWND window, UINT filterMin, UINT filterMax, bool remove
                 return true;
             }
         }
+        if (!pumped && detail::HostPumpsHere()) {
+            pumped = true;
+            lock.unlock();
+            detail::PumpHost();
+            lock.lock();
+            continue;
+        }
         if (!wait) return false;
-        queue.wake.wait(lock);
+        if (detail::HostPumpsHere()) {
+            // The user's input arrives only through the pump: wait a little, then pump again.
+            queue.wake.wait_for(lock, kHostPumpWait);
+            pumped = false;
+        } else {
+            queue.wake.wait(lock);
+        }
     }
 }
 

@@ -1,9 +1,11 @@
-// Message boxes: recorded, answered by the test script or by the box's default button.
+// Message boxes: recorded, answered by the test script, by the user through the host, or by
+// the box's default button.
 #include "plat/user.h"
 
 #include <cstdio>
 
 #include "hooks.h"
+#include "host_backend.h"
 
 namespace plat {
 
@@ -47,6 +49,9 @@ int MessageBoxA(HWND, const char* text, const char* caption, UINT type) {
     if (!boxes.scripted.empty()) {
         record.answer = boxes.scripted.front();
         boxes.scripted.erase(boxes.scripted.begin());
+    } else if (auto answer =
+                   detail::HostMessageBox(record.caption.c_str(), record.text.c_str(), type)) {
+        record.answer = *answer; // the user chose it on the real display
     } else {
         record.answer = DefaultAnswer(type);
         if (!boxes.quiet) {

@@ -242,7 +242,16 @@ void InputKey(UINT virtualKey, UINT scanCode, bool extended, bool down) {
 void InputMouseMove(int x, int y) {
     auto& s = Sys();
     Lock lock(s.mutex);
-    POINT to{std::clamp(x, 0, s.screenWidth - 1), std::clamp(y, 0, s.screenHeight - 1)};
+    RECT area{0, 0, s.screenWidth, s.screenHeight};
+    if (s.cursorClipped) {
+        // The clip rectangle is cut to the screen as it is now; one that misses it keeps the
+        // cursor at the screen's nearest edge.
+        area.left = std::clamp(s.cursorClip.left, 0, s.screenWidth - 1);
+        area.top = std::clamp(s.cursorClip.top, 0, s.screenHeight - 1);
+        area.right = std::clamp(s.cursorClip.right, area.left + 1, s.screenWidth);
+        area.bottom = std::clamp(s.cursorClip.bottom, area.top + 1, s.screenHeight);
+    }
+    POINT to{std::clamp(x, area.left, area.right - 1), std::clamp(y, area.top, area.bottom - 1)};
     if (to.x == s.cursor.x && to.y == s.cursor.y) return;
     s.cursor = to;
     // Moves that no thread took yet merge into one, as the mouse reports only where it is.

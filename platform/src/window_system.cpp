@@ -88,6 +88,8 @@ void ResetWindowSystem() {
     s.cursorShape = nullptr;
     s.screenWidth = kDefaultScreenWidth;
     s.screenHeight = kDefaultScreenHeight;
+    s.cursorClipped = false;
+    s.cursorClip = {};
     s.keys.fill(false);
     s.buttons = 0;
     s.lastClick = {};

@@ -23,6 +23,8 @@ namespace plat::detail {
 
 using Lock = std::unique_lock<std::mutex>;
 
+struct Framebuffer; // the picture of a client area (gdi_state.h)
+
 struct WindowClass {
     WNDCLASSA record; // lpszClassName points into `name`
     std::string name;
@@ -52,6 +54,7 @@ struct Window {
     bool hasUpdate = false;
     RECT update; // client coordinates: the bounding box of what is still to paint
     bool destroying = false;
+    std::shared_ptr<Framebuffer> framebuffer; // made when first drawn on or read
 };
 
 // A message sent to a window of another thread, waiting for that thread to take it.
@@ -143,6 +146,8 @@ struct WindowSystem {
     HCURSOR cursorShape = nullptr;
     int screenWidth = kDefaultScreenWidth;
     int screenHeight = kDefaultScreenHeight;
+    bool cursorClipped = false; // ClipCursor keeps the cursor inside cursorClip
+    RECT cursorClip;
     std::array<bool, 256> keys{};
     UINT buttons = 0; // MK_LBUTTON, MK_RBUTTON, MK_MBUTTON
     ClickRecord lastClick;

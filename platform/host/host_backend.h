@@ -1,0 +1,49 @@
+// What a host does for the platform: pumps the real display's events into the window system
+// and shows the windows' pictures, shows message boxes to the user, and reads back what it
+// showed. The platform calls it through the functions at the end.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "gdi_state.h"
+#include "plat/host.h"
+
+namespace plat::detail {
+
+class HostBackend {
+public:
+    virtual ~HostBackend() = default;
+    virtual HostKind Kind() const = 0;
+    // On the main thread: the user's input into the window system, changed pictures out.
+    virtual void Pump() = 0;
+    // Asks the user; no answer when this host shows no boxes.
+    virtual std::optional<int> AskMessageBox(const char* caption, const char* text,
+                                             unsigned type) = 0;
+    // What the real display shows of a window's client area; false when it shows nothing.
+    virtual bool ReadShownWindow(HWND window, Picture& picture) = 0;
+};
+
+std::unique_ptr<HostBackend> MakeHeadlessHost();
+// Null, with the reason in `error`, when SDL is not built in or cannot start.
+std::unique_ptr<HostBackend> MakeSdlHost(std::string& error);
+bool SdlHostBuilt();
+
+// Whether the calling thread is the process's main thread, the only one a host runs on.
+bool OnMainThread();
+
+// Called by the window system's message retrieval: whether this thread pumps a host that
+// needs it (the thread is then never left waiting without pumping), and the pump itself.
+bool HostPumpsHere();
+void PumpHost();
+// The host's answer to a message box, when it asks the user (on the main thread only).
+std::optional<int> HostMessageBox(const char* caption, const char* text, unsigned type);
+
+// For tests: runs the given host from now on (the SDL host starts at once, on the main
+// thread). False, with the reason, when it cannot run; the headless host runs then.
+bool UseHost(HostKind kind, std::string* error);
+// What the running host shows of a window on the real display.
+bool ReadHostWindow(HWND window, Picture& picture);
+
+} // namespace plat::detail

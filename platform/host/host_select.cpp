@@ -1,0 +1,121 @@
+// Choosing the host, keeping it, and the calls through which the window system and message
+// boxes reach it. Environment variables are read here and nowhere else.
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "host_backend.h"
+
+namespace plat::detail {
+
+namespace {
+
+struct HostState {
+    std::recursive_mutex mutex;
+    std::unique_ptr<HostBackend> host;
+};
+
+HostState& State() {
+    static HostState* state = new HostState;
+    return *state;
+}
+
+bool DisplayExists() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return true;
+    }
+    return false;
+}
+
+std::unique_ptr<HostBackend> Start(HostKind kind, std::string& error) {
+    if (kind == HostKind::Sdl) {
+        if (auto host = MakeSdlHost(error)) return host;
+    }
+    return MakeHeadlessHost();
+}
+
+// Chooses the host on first use (lock held).
+HostBackend& HostLocked() {
+    auto& state = State();
+    if (!state.host) {
+        HostKind kind = ChooseHost(std::getenv("KALV_HOST"), SdlHostBuilt(), DisplayExists());
+        std::string error;
+        state.host = Start(kind, error);
+        if (kind == HostKind::Sdl && state.host->Kind() != HostKind::Sdl) {
+            std::fprintf(stderr, "The SDL host cannot start (%s); running without a display.\n",
+                         error.c_str());
+        }
+    }
+    return *state.host;
+}
+
+} // namespace
+
+bool OnMainThread() {
+    return static_cast<pid_t>(syscall(SYS_gettid)) == getpid();
+}
+
+bool HostPumpsHere() {
+    if (!OnMainThread()) return false;
+    std::lock_guard lock(State().mutex);
+    return HostLocked().Kind() != HostKind::Headless;
+}
+
+void PumpHost() {
+    if (!OnMainThread()) return;
+    std::lock_guard lock(State().mutex);
+    HostLocked().Pump();
+}
+
+std::optional<int> HostMessageBox(const char* caption, const char* text, unsigned type) {
+    // The host lives on the main thread: a box of another thread is not shown to the user
+    // (it takes its default button), and no thread waits for the user while the main thread
+    // needs the host to take its messages.
+    if (!OnMainThread()) return std::nullopt;
+    std::lock_guard lock(State().mutex);
+    return HostLocked().AskMessageBox(caption, text, type);
+}
+
+bool UseHost(HostKind kind, std::string* error) {
+    auto& state = State();
+    std::lock_guard lock(state.mutex);
+    state.host.reset();
+    std::string reason;
+    if (kind == HostKind::Sdl && !OnMainThread()) {
+        reason = "the SDL host runs on the main thread only";
+        state.host = MakeHeadlessHost();
+    } else {
+        state.host = Start(kind, reason);
+    }
+    if (error) *error = reason;
+    return state.host->Kind() == kind;
+}
+
+bool ReadHostWindow(HWND window, Picture& picture) {
+    auto& state = State();
+    std::lock_guard lock(state.mutex);
+    return state.host && state.host->ReadShownWindow(window, picture);
+}
+
+} // namespace plat::detail
+
+namespace plat {
+
+HostKind ChooseHost(const char* request, bool sdlBuilt, bool displayExists) {
+    if (request && std::strcmp(request, "headless") == 0) return HostKind::Headless;
+    if (request && std::strcmp(request, "sdl") == 0) return HostKind::Sdl;
+    return sdlBuilt && displayExists ? HostKind::Sdl : HostKind::Headless;
+}
+
+HostKind ActiveHost() {
+    auto& state = detail::State();
+    std::lock_guard lock(state.mutex);
+    return detail::HostLocked().Kind();
+}
+
+} // namespace plat

@@ -1,0 +1,339 @@
+// The SDL host: every shown top-level window of the program is a window of the real display
+// at its client size, showing its client picture (with its shown children); the real
+// keyboard, mouse, focus and close box feed the window system's input. Runs on the main
+// thread only, from the message retrieval.
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host_backend.h"
+#include "plat/user.h"
+#include "sdl_keys.h"
+#include "window_input.h"
+#include "window_system.h"
+
+namespace plat::detail {
+
+namespace {
+
+struct TopWindow {
+    HWND handle = nullptr;
+    bool shown = false;
+    bool minimised = false;
+    RECT client; // on the screen
+    std::string title;
+};
+
+std::vector<TopWindow> TopWindows() {
+    auto& s = Sys();
+    Lock lock(s.mutex);
+    std::vector<TopWindow> tops;
+    for (HWND top : s.topLevel) {
+        Window* w = FindWindowLocked(top);
+        if (!w) continue;
+        tops.push_back({top, (w->style & WS_VISIBLE) != 0, (w->style & WS_MINIMIZE) != 0,
+                        ClientScreenRectLocked(*w), w->title});
+    }
+    return tops;
+}
+
+POINT ClientOrigin(HWND window) {
+    auto& s = Sys();
+    Lock lock(s.mutex);
+    Window* w = FindWindowLocked(window);
+    return w ? ClientOriginOnScreenLocked(*w) : POINT{};
+}
+
+int CursorCount() {
+    auto& s = Sys();
+    Lock lock(s.mutex);
+    return s.cursorCount;
+}
+
+class SdlHost final : public HostBackend {
+public:
+    ~SdlHost() override {
+        for (auto& [handle, shown] : shown_)
+            SDL_DestroyWindow(shown.window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_Quit();
+    }
+
+    HostKind Kind() const override { return HostKind::Sdl; }
+
+    void Pump() override {
+        TakeEvents();
+        FollowWindows();
+        Present();
+        int cursorShown = CursorCount() >= 0 ? SDL_ENABLE : SDL_DISABLE;
+        if (cursorShown != cursorShown_) {
+            SDL_ShowCursor(cursorShown);
+            cursorShown_ = cursorShown;
+        }
+    }
+
+    std::optional<int> AskMessageBox(const char* caption, const char* text,
+                                     unsigned type) override {
+        struct Choice {
+            int id;
+            const char* label;
+        };
+        static const std::vector<Choice> kinds[] = {
+            {{IDOK, "OK"}},
+            {{IDOK, "OK"}, {IDCANCEL, "Cancel"}},
+            {{IDABORT, "Abort"}, {IDRETRY, "Retry"}, {IDIGNORE, "Ignore"}},
+            {{IDYES, "Yes"}, {IDNO, "No"}, {IDCANCEL, "Cancel"}},
+            {{IDYES, "Yes"}, {IDNO, "No"}},
+            {{IDRETRY, "Retry"}, {IDCANCEL, "Cancel"}},
+        };
+        unsigned kind = type & MB_TYPEMASK;
+        const auto& choices = kinds[kind < std::size(kinds) ? kind : 0];
+        std::size_t defaultButton = (type & MB_DEFBUTTON3) ? 2 : (type & MB_DEFBUTTON2) ? 1 : 0;
+        if (defaultButton >= choices.size()) defaultButton = 0;
+        std::vector<SDL_MessageBoxButtonData> buttons;
+        bool hasCancel = false;
+        for (std::size_t i = 0; i < choices.size(); ++i) {
+            Uint32 flags = 0;
+            if (i == defaultButton) flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+            if (choices[i].id == IDCANCEL) {
+                flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+                hasCancel = true;
+            }
+            buttons.push_back({flags, choices[i].id, choices[i].label});
+        }
+        Uint32 icon = SDL_MESSAGEBOX_INFORMATION;
+        unsigned iconBits = type & 0xF0;
+        if (iconBits == MB_ICONHAND) icon = SDL_MESSAGEBOX_ERROR;
+        if (iconBits == MB_ICONEXCLAMATION) icon = SDL_MESSAGEBOX_WARNING;
+        SDL_MessageBoxData data{};
+        data.flags = icon | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
+        data.title = caption;
+        data.message = text;
+        data.numbuttons = static_cast<int>(buttons.size());
+        data.buttons = buttons.data();
+        int chosen = -1;
+        if (SDL_ShowMessageBox(&data, &chosen) != 0) return std::nullopt;
+        // Closing the box without a button cancels where it can, else takes the default.
+        if (chosen < 0) chosen = hasCancel ? IDCANCEL : choices[defaultButton].id;
+        return chosen;
+    }
+
+    bool ReadShownWindow(HWND window, Picture& picture) override {
+        auto it = shown_.find(window);
+        if (it == shown_.end()) return false;
+        SDL_Surface* surface = SDL_GetWindowSurface(it->second.window);
+        if (!surface) return false;
+        SDL_Surface* colours = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGB888, 0);
+        if (!colours) return false;
+        picture.width = colours->w;
+        picture.height = colours->h;
+        picture.pixels.assign(
+            static_cast<std::size_t>(colours->w) * static_cast<std::size_t>(colours->h), 0);
+        for (int y = 0; y < colours->h; ++y) {
+            const auto* row = static_cast<const BYTE*>(colours->pixels) +
+                              static_cast<std::ptrdiff_t>(y) * colours->pitch;
+            std::memcpy(
+                &picture.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(colours->w)],
+                row, static_cast<std::size_t>(colours->w) * 4);
+        }
+        for (Rgb& pixel : picture.pixels)
+            pixel &= 0x00FFFFFF;
+        SDL_FreeSurface(colours);
+        return true;
+    }
+
+private:
+    struct Shown {
+        SDL_Window* window = nullptr;
+        int width = 0;
+        int height = 0;
+        bool minimised = false;
+        std::string title;
+        std::uint64_t stamp = 0;
+        bool stale = true; // shown again at the next pump whatever the stamp says
+    };
+
+    HWND WindowOf(Uint32 id) const {
+        for (const auto& [handle, shown] : shown_) {
+            if (SDL_GetWindowID(shown.window) == id) return handle;
+        }
+        return nullptr;
+    }
+
+    void MoveTo(HWND window, int x, int y) {
+        POINT origin = ClientOrigin(window);
+        InputMouseMove(origin.x + x, origin.y + y);
+    }
+
+    void TakeEvents() {
+        bool lost = false;
+        bool gained = false;
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            switch (event.type) {
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: {
+                KeyCode key = KeyOfScancode(event.key.keysym.scancode);
+                if (key.virtualKey) {
+                    InputKey(key.virtualKey, key.scanCode, key.extended, event.type == SDL_KEYDOWN);
+                }
+                break;
+            }
+            case SDL_MOUSEMOTION:
+                if (HWND window = WindowOf(event.motion.windowID)) {
+                    MoveTo(window, event.motion.x, event.motion.y);
+                }
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                HWND window = WindowOf(event.button.windowID);
+                int button = event.button.button == SDL_BUTTON_LEFT     ? 0
+                             : event.button.button == SDL_BUTTON_RIGHT  ? 1
+                             : event.button.button == SDL_BUTTON_MIDDLE ? 2
+                                                                        : -1;
+                if (!window || button < 0) break;
+                // Double clicks are the window system's to find, by its own rules.
+                MoveTo(window, event.button.x, event.button.y);
+                InputMouseButton(button, event.type == SDL_MOUSEBUTTONDOWN);
+                break;
+            }
+            case SDL_WINDOWEVENT: {
+                HWND window = WindowOf(event.window.windowID);
+                if (!window) break;
+                switch (event.window.event) {
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    gained = true;
+                    InputActivate(window);
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    lost = true;
+                    break;
+                case SDL_WINDOWEVENT_CLOSE:
+                    InputClose(window);
+                    break;
+                case SDL_WINDOWEVENT_EXPOSED:
+                    shown_[window].stale = true;
+                    break;
+                default:
+                    break;
+                }
+                break;
+            }
+            default:
+                break;
+            }
+        }
+        // The focus going from one of the program's windows to another is no switch to
+        // another program.
+        if (lost && !gained) InputDeactivate();
+    }
+
+    void FollowWindows() {
+        std::set<HWND> keep;
+        for (const TopWindow& top : TopWindows()) {
+            int width = top.client.right - top.client.left;
+            int height = top.client.bottom - top.client.top;
+            if (!top.shown || width <= 0 || height <= 0) continue;
+            keep.insert(top.handle);
+            auto it = shown_.find(top.handle);
+            if (it == shown_.end() || !it->second.window) {
+                Uint32 flags = SDL_WINDOW_SHOWN | (top.minimised ? SDL_WINDOW_MINIMIZED : 0);
+                SDL_Window* window = SDL_CreateWindow(top.title.c_str(), top.client.left,
+                                                      top.client.top, width, height, flags);
+                if (!window) {
+                    std::fprintf(stderr, "The SDL host cannot open a window: %s\n", SDL_GetError());
+                    continue;
+                }
+                Shown& shown = shown_[top.handle];
+                shown = {window, width, height, top.minimised, top.title, 0, true};
+                continue;
+            }
+            Shown& shown = it->second;
+            if (shown.width != width || shown.height != height) {
+                SDL_SetWindowSize(shown.window, width, height);
+                shown.width = width;
+                shown.height = height;
+                shown.stale = true;
+            }
+            if (shown.title != top.title) {
+                SDL_SetWindowTitle(shown.window, top.title.c_str());
+                shown.title = top.title;
+            }
+            if (shown.minimised != top.minimised) {
+                if (top.minimised) {
+                    SDL_MinimizeWindow(shown.window);
+                } else {
+                    SDL_RestoreWindow(shown.window);
+                }
+                shown.minimised = top.minimised;
+                shown.stale = true;
+            }
+        }
+        for (auto it = shown_.begin(); it != shown_.end();) {
+            if (keep.count(it->first) && it->second.window) {
+                ++it;
+                continue;
+            }
+            if (it->second.window) SDL_DestroyWindow(it->second.window);
+            it = shown_.erase(it);
+        }
+    }
+
+    void Present() {
+        for (auto& [handle, shown] : shown_) {
+            if (shown.minimised) continue;
+            std::uint64_t stamp = ShownPictureStamp(handle);
+            if (stamp == shown.stamp && !shown.stale) continue;
+            Picture picture = ShownPicture(handle);
+            SDL_Surface* target = SDL_GetWindowSurface(shown.window);
+            if (!target || picture.width <= 0 || picture.height <= 0) continue;
+            SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+                picture.pixels.data(), picture.width, picture.height, 32, picture.width * 4,
+                SDL_PIXELFORMAT_RGB888);
+            if (!source) continue;
+            SDL_BlitSurface(source, nullptr, target, nullptr);
+            SDL_FreeSurface(source);
+            SDL_UpdateWindowSurface(shown.window);
+            shown.stamp = stamp;
+            shown.stale = false;
+        }
+    }
+
+    std::map<HWND, Shown> shown_;
+    int cursorShown_ = SDL_ENABLE;
+};
+
+} // namespace
+
+std::unique_ptr<HostBackend> MakeSdlHost(std::string& error) {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // A click that brings a window to the front also reaches it, as on the desktop it
+    // stands for.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = SDL_GetError();
+        return nullptr;
+    }
+    // Without a display SDL falls back to drawing nowhere; that is no real window.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) {
+        error = std::string("no display (SDL offers only its '") + (driver ? driver : "") +
+                "' video driver)";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_Quit();
+        return nullptr;
+    }
+    return std::make_unique<SdlHost>();
+}
+
+bool SdlHostBuilt() {
+    return true;
+}
+
+} // namespace plat::detail
