@@ -62,8 +62,12 @@ void MarkNotConverted(CGraphicsDriver& driver, CDriverResource& resource) {
     resource.SetDriverPending(0);
 }
 
+// Whether the conversion running on this thread reports why it failed: only the first try of
+// an image does, so that a draw asking again every frame does not repeat it.
+thread_local bool t_reportFailures = false;
+
 void ReportFailure(const char* what, ResourceId id) {
-    if (cerr == nullptr) return;
+    if (cerr == nullptr || !t_reportFailures) return;
     std::lock_guard lock(cerr->Mutex());
     *cerr << "CGraphicsDriver::ConvertResource - " << what << " ";
     cerr->PutResourceId(id);
@@ -143,6 +147,11 @@ void CGraphicsDriver::ConvertResource(ResourceData& out, CDriverResource& resour
 
 bool CGraphicsDriver::ConvertImage(ResourceData& out, CDriverResource& resource,
                                    const ResourceData& data, bool report) {
+    struct Reporting {
+        explicit Reporting(bool on) : previous(t_reportFailures) { t_reportFailures = on; }
+        ~Reporting() { t_reportFailures = previous; }
+        bool previous;
+    } reporting(report && data.handle != nullptr);
     out = data;
     if (resource.Id() == 0) {
         MarkReady(resource);
@@ -172,7 +181,6 @@ bool CGraphicsDriver::ConvertImage(ResourceData& out, CDriverResource& resource,
                                     ? Convert24To8(made, resource, data)
                                     : Convert24To15(made, resource, data);
         if (!ok) {
-            if (report && data.handle) ReportFailure("cannot convert texture", resource.Id());
             MarkNotConverted(*this, resource);
             return false;
         }
@@ -236,12 +244,15 @@ std::int32_t CGraphicsDriver::ConvertTexture(ResourceData& out, CDriverResource&
     const std::uint32_t height = t.Height();
     // Nothing is read past the data: a texture smaller than its size says is refused.
     if (std::uint64_t{width} * height * 3 > texture.GetSize()) {
-        ReportFailure("texture data shorter than its size for", texture.Id());
+        ReportFailure("texture data shorter than its size in", texture.Id());
         return 0;
     }
     const std::uint32_t bytes = height * kTextureRow * static_cast<std::uint32_t>(sizeof(Entry));
     void* block = nullptr;
-    if (!AllocImageMemory(block, bytes)) return 0;
+    if (!AllocImageMemory(block, bytes)) {
+        ReportFailure("no image memory within the budget for texture", texture.Id());
+        return 0;
+    }
     const std::uint32_t columns = width < kTextureRow ? width : kTextureRow;
     {
         // The colour tables a conversion reads are replaced under this lock.
@@ -274,7 +285,7 @@ std::int32_t CGraphicsDriver::Convert24To8(ResourceData& out, CDriverResource& t
         inverse = BlockBytes(m_inverse);
     }
     if (inverse == nullptr) {
-        ReportFailure("no palette to convert to for", texture.Id());
+        ReportFailure("no palette to convert to for texture", texture.Id());
         return 0;
     }
     return ConvertTexture<std::uint8_t>(
