@@ -123,13 +123,11 @@ CRawSurface::~CRawSurface() {
 }
 
 void CRawSurface::FreeOwnedTables() {
-    if (m_ownsTables) {
-        FreeGraphicsBlock(inverse);
-        FreeGraphicsBlock(modulate);
-        FreeGraphicsBlock(average);
-    }
+    if (m_ownedTables & 1) FreeGraphicsBlock(inverse);
+    if (m_ownedTables & 2) FreeGraphicsBlock(modulate);
+    if (m_ownedTables & 4) FreeGraphicsBlock(average);
     inverse = modulate = average = nullptr;
-    m_ownsTables = false;
+    m_ownedTables = 0;
 }
 
 void CRawSurface::DropBitmap(CGraphicsDriver& driver) {

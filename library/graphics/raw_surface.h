@@ -164,7 +164,9 @@ protected:
     void FreeOwnedTables();
 
     CMEM* m_self = nullptr;
-    bool m_ownsTables = false;
+    // Which of the three colour tables this surface allocated (bits 0 to 2: inverse,
+    // modulate, average) and so frees.
+    std::uint32_t m_ownedTables = 0;
     std::int32_t m_pixelLocks = 0;
     std::uint32_t m_rowLocks = 0; // per nesting level: whether rows were locked
     CMEM* m_lockedDriver = nullptr;

@@ -67,17 +67,14 @@ void CRawSurface::ShareColourTables(CRawSurface* other) {
     inverse = NewGraphicsBlock(kInverseTableBytes);
     modulate = NewGraphicsBlock(kPairTableBytes);
     average = NewGraphicsBlock(kPairTableBytes);
-    m_ownsTables = true;
+    m_ownedTables = 7;
 }
 
 void CRawSurface::LoadColourTables(const PaletteRows* clut) {
-    if (inverse == nullptr || modulate == nullptr || average == nullptr) {
-        // The missing tables become this surface's own.
-        if (inverse == nullptr) inverse = NewGraphicsBlock(kInverseTableBytes);
-        if (modulate == nullptr) modulate = NewGraphicsBlock(kPairTableBytes);
-        if (average == nullptr) average = NewGraphicsBlock(kPairTableBytes);
-        m_ownsTables = true;
-    }
+    // The missing tables become this surface's own.
+    if (inverse == nullptr && (inverse = NewGraphicsBlock(kInverseTableBytes))) m_ownedTables |= 1;
+    if (modulate == nullptr && (modulate = NewGraphicsBlock(kPairTableBytes))) m_ownedTables |= 2;
+    if (average == nullptr && (average = NewGraphicsBlock(kPairTableBytes))) m_ownedTables |= 4;
     if (inverse == nullptr || modulate == nullptr || average == nullptr) return;
     if (clut && clut->inverse && clut->modulate && clut->average) {
         std::memcpy(BlockBytes(inverse), clut->inverse, kInverseTableBytes);

@@ -109,15 +109,16 @@ void CopyRectLines(const RectLinesRecord& record) {
     if (s == nullptr || RasterRows == nullptr || RasterBackRows == nullptr) return;
     const std::int32_t bytes = s->lines.bytesPerPixel;
     if (record.width <= 0 || record.height <= 0 || bytes == 0) return;
-    // Only what lies inside both the surface and its back buffer is copied.
+    // Only rows that lie inside both the surface and its back buffer are copied.
     const std::int32_t width = s->effective.width, height = s->effective.height;
+    if (record.sourceX < 0 || record.targetX < 0 || record.sourceX + record.width > width ||
+        record.targetX + record.width > s->back.allocatedWidth) {
+        return;
+    }
     for (std::int32_t i = 0; i < record.height; ++i) {
         const std::int32_t from = record.sourceY + i, to = record.targetY + i;
-        if (from < 0 || to < 0 || from >= height || to >= height || to >= s->back.allocatedHeight)
+        if (from < 0 || to < 0 || from >= height || to >= height || to >= s->back.allocatedHeight) {
             continue;
-        if (record.sourceX < 0 || record.targetX < 0 || record.sourceX + record.width > width ||
-            record.targetX + record.width > s->back.allocatedWidth) {
-            return;
         }
         std::memcpy(RasterBackRows[to] + record.targetX * bytes,
                     RasterRows[from] + record.sourceX * bytes, std::size_t(record.width) * bytes);
