@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/drive.h"
+#include "core/file_copier.h"
 #include "core/file_requests.h"
 #include "core/file_stream.h"
 #include "core/subsystem.h"
@@ -12,12 +13,15 @@
 
 CFileSystem* g_pFileSystem = nullptr;
 
-CFileSystem::CFileSystem() : m_drive(new CDrive) {
+CFileSystem::CFileSystem() : m_copier(new CFileCopier(*this)), m_drive(new CDrive) {
     m_drive->Select(2); // C:
     m_requests.reset(new CFileRequestQueue);
 }
 
 CFileSystem::~CFileSystem() {
+    // A running copy ends only at its next completion, which the file thread delivers: the
+    // copier goes while the thread still runs.
+    m_copier.reset();
     m_requests.reset();
     FindClose();
 }

@@ -8,6 +8,7 @@
 #include "plat/files.h"
 
 class CDrive;
+class CFileCopier;
 class CFileRequestQueue;
 class CFileStream;
 
@@ -54,9 +55,11 @@ struct CFindRecord {
 
 class CFileSystem {
 public:
-    // Selects drive C: as the current drive and starts the request queue's file thread.
+    // Makes the file copier, selects drive C: as the current drive and starts the request
+    // queue's file thread.
     CFileSystem();
-    // Stops the file thread (see CFileRequestQueue) and closes an open search.
+    // Deletes the copier (whose running copies still need the file thread to end), then stops
+    // the file thread (see CFileRequestQueue) and closes an open search.
     virtual ~CFileSystem();
     CFileSystem(const CFileSystem&) = delete;
     CFileSystem& operator=(const CFileSystem&) = delete;
@@ -108,10 +111,12 @@ public:
     std::int32_t IsRequestDone(std::uint32_t id);
 
     CFileRequestQueue& Requests() { return *m_requests; }
+    CFileCopier& Copier() { return *m_copier; }
     CDrive& CurrentDrive() { return *m_drive; }
 
 private:
-    // Made in this order and destroyed in reverse: the file thread stops first.
+    // Made in this order; the destructor deletes the copier first, then stops the file thread.
+    std::unique_ptr<CFileCopier> m_copier;
     std::unique_ptr<CDrive> m_drive;
     std::unique_ptr<CFileRequestQueue> m_requests;
     plat::HANDLE m_find = plat::INVALID_HANDLE_VALUE;

@@ -23,42 +23,20 @@ private:
     std::uint32_t m_value = 0;
 };
 
-class CIntResource : public CValueResource {
+// A resource class that only names its type.
+template <typename Base, std::uint32_t kType> class CTypedResource : public Base {
 public:
-    CIntResource() { CIntResource::SetType(); }
-    void SetType() override { m_type = ResourceType::kInt; }
+    CTypedResource() { CTypedResource::SetType(); }
+    void SetType() override { this->m_type = kType; }
 };
 
-class CBoolResource : public CValueResource {
-public:
-    CBoolResource() { CBoolResource::SetType(); }
-    void SetType() override { m_type = ResourceType::kBool; }
-};
-
-class CColourResource : public CValueResource {
-public:
-    CColourResource() { CColourResource::SetType(); }
-    void SetType() override { m_type = ResourceType::kColour; }
-};
-
-// The data is the text.
-class CStringResource : public CResource {
-public:
-    CStringResource() { CStringResource::SetType(); }
-    void SetType() override { m_type = ResourceType::kString; }
-};
-
-class CTuneResource : public CResource {
-public:
-    CTuneResource() { CTuneResource::SetType(); }
-    void SetType() override { m_type = ResourceType::kTune; }
-};
-
-class CBinaryResource : public CResource {
-public:
-    CBinaryResource() { CBinaryResource::SetType(); }
-    void SetType() override { m_type = ResourceType::kBinary; }
-};
+using CIntResource = CTypedResource<CValueResource, ResourceType::kInt>;
+using CBoolResource = CTypedResource<CValueResource, ResourceType::kBool>;
+using CColourResource = CTypedResource<CValueResource, ResourceType::kColour>;
+// The data of a string resource is the text.
+using CStringResource = CTypedResource<CResource, ResourceType::kString>;
+using CTuneResource = CTypedResource<CResource, ResourceType::kTune>;
+using CBinaryResource = CTypedResource<CResource, ResourceType::kBinary>;
 
 // A palette: its type header is kept whole for the palette code.
 class CPaletteResource : public CResource {

@@ -153,10 +153,15 @@ TEST_F(Winkalv, StartsTheDisplayAndThePaletteManager) {
 TEST_F(Winkalv, StartsAndStopsTheFileSubsystems) {
     auto r = Run({"/+debugconsole"});
     EXPECT_EQ(r.exitCode, 0);
+    // The saved games start on the file system's devices and before the registry.
     const std::string init = "INIT : OK : FileSystem : \n"
                              "INIT : OK : File : \n"
-                             "INIT : OK : FileSystemDevices : \n";
-    const std::string quit = "QUIT : OK : FileSystemDevices : \n"
+                             "INIT : OK : FileSystemDevices : \n"
+                             "INIT : OK : BackupSystem : \n"
+                             "INIT : OK : Registry : \n";
+    const std::string quit = "QUIT : OK : Registry : \n"
+                             "QUIT : OK : BackupSystem : \n"
+                             "QUIT : OK : FileSystemDevices : \n"
                              "QUIT : OK : File : \n"
                              "QUIT : OK : FileSystem : \n";
     EXPECT_NE(r.output.find(init), std::string::npos) << r.output;
