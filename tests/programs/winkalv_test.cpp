@@ -30,7 +30,9 @@ TEST_F(Winkalv, StartsAndStopsThroughTheSubsystemManager) {
                                       "INIT : OK : MainMemoryManager : \n"
                                       "INIT : OK : Debug Window : \n"
                                       "INIT : OK : OutputStream : cdebug, cstrm, cerr, cout\n";
-    EXPECT_EQ(r.output.substr(0, expectedStart.size()), expectedStart) << r.output;
+    // The graphics subsystem's own lines reach the console at once, before the INIT log.
+    EXPECT_EQ(r.output.find(expectedStart), r.output.find("\nObrix library")) << r.output;
+    EXPECT_NE(r.output.find(expectedStart), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("fl=810fff01:tot="), std::string::npos);
     EXPECT_NE(r.output.find("QUIT : OK : OutputStream : \n"), std::string::npos);
     // The input subsystems start after the streams and stop before them, the translator
@@ -124,6 +126,28 @@ TEST_F(Winkalv, TheWindowManagerStartsAfterTheInputAndStopsBeforeIt) {
     EXPECT_LT(initWindows, initFiles);
     EXPECT_LT(quitFiles, quitWindows);
     EXPECT_LT(quitWindows, quitInput);
+}
+
+TEST_F(Winkalv, StartsTheDisplayAndThePaletteManager) {
+    auto r = Run({"/+debugconsole"});
+    EXPECT_EQ(r.exitCode, 0);
+    const std::string& out = r.output;
+    // The desktop is deeper than 8 bits, so the windowed driver draws in 16-bit mode.
+    EXPECT_NE(out.find("Initialising graphics device driver: None...\n"
+                       "[ Auto selected: CDS ]\n"
+                       "Switching to 16-bit mode...\n"),
+              std::string::npos)
+        << out;
+    const auto init = out.find("INIT : OK : WindowManager : \n"
+                               "INIT : OK : Windows GDI SubSystem : \n"
+                               "INIT : OK : Palette Manager Load SubSystem : \n"
+                               "INIT : OK : FileSystem : \n");
+    const auto quit = out.find("QUIT : OK : FileSystem : \n"
+                               "QUIT : OK : Palette Manager Load SubSystem : \n"
+                               "QUIT : OK : Windows GDI SubSystem : \n"
+                               "QUIT : OK : WindowManager : \n");
+    EXPECT_NE(init, std::string::npos) << out;
+    EXPECT_NE(quit, std::string::npos) << out;
 }
 
 TEST_F(Winkalv, StartsAndStopsTheFileSubsystems) {

@@ -1,0 +1,83 @@
+// CDirtyMap: a surface's map of 8 x 8 cells that changed since it was last shown, and the
+// merge that turns the marked cells into a short list of rectangles to copy to the screen.
+//
+// A cell holds 0 when clean, 1 when it was shown once and is to be shown once more, or the
+// mark value that marked it: 'P' (or 'A' after the alternate mark is switched on), or their
+// lowercase twins, which are listed with tag 0 instead of 1.
+#pragma once
+
+#include <cstdint>
+
+#include "core/point_rect.h"
+#include "graphics/graphics_driver.h"
+
+class CMEM;
+
+// One rectangle of the list: width, height, x, y in pixels and a tag.
+struct DirtyRect {
+    std::int16_t width = 0;
+    std::int16_t height = 0;
+    std::int16_t x = 0;
+    std::int16_t y = 0;
+    std::uint32_t tag = 0;
+};
+static_assert(sizeof(DirtyRect) == 12);
+
+// The capacity of the rectangle list of surfaces that are shown on the screen.
+constexpr std::int32_t kDirtyRectCapacity = 4096;
+
+class CDirtyMap {
+public:
+    CDirtyMap() = default;
+    virtual ~CDirtyMap();
+    CDirtyMap(const CDirtyMap&) = delete;
+    CDirtyMap& operator=(const CDirtyMap&) = delete;
+
+    // A list of capacity rectangles and a map of cells of the cell size over the size.
+    void Init(std::int32_t capacity, CSize cell, CSize size);
+    // A new size keeps the cell size; the map grows when it is too small.
+    void Resize(CSize size);
+    void Reset();
+    // Writes the current mark value into every cell the rectangle touches (the part of it
+    // inside the map) and makes the list stale.
+    void MarkRect(const CRect& rect);
+    void MarkRectWith(const CRect& rect, std::uint8_t value);
+    void UseAlternateMark();
+    // The number of rectangles, merging the marked cells first when the list is stale.
+    std::int32_t BuildRects();
+    CRect GetRect(std::int32_t i) const;
+    const DirtyRect* Records() const;
+    // The cell at column c, row r (0 outside the map).
+    std::uint8_t Cell(std::int32_t c, std::int32_t r) const;
+
+    std::int32_t IsInitialised() const { return m_initialised; }
+    std::int32_t Capacity() const { return m_capacity; }
+    std::int32_t Count() const { return m_count; }
+    std::uint32_t MarkedArea() const { return m_markedArea; }
+    std::uint8_t MarkValue() const { return m_mark; }
+    std::int32_t Columns() const { return m_columns; }
+    std::int32_t Rows() const { return m_rows; }
+
+private:
+    // One merge step: finds the next cell holding value, takes the run right of it and the
+    // rows below that hold exactly the same run, writes them back and lists the rectangle.
+    bool Extract(std::uint8_t value, std::uint32_t tag, std::uint8_t writeBack);
+    void Append(const DirtyRect& r);
+    void FreeCells();
+
+    std::int32_t m_initialised = 0;
+    std::int32_t m_capacity = 0;
+    std::int32_t m_count = -1;
+    std::int32_t m_total = -1;
+    CMEM* m_list = nullptr;
+    CMEM* m_cells = nullptr;
+    CSize m_size;
+    CSize m_cell;
+    std::int32_t m_columns = 0;
+    std::int32_t m_rows = 0;
+    std::int32_t m_allocated = 0;
+    std::int32_t m_cursorColumn = 0;
+    std::int32_t m_cursorRow = 0;
+    std::uint32_t m_markedArea = 0;
+    std::uint8_t m_mark = 'P';
+};

@@ -1,0 +1,58 @@
+// CMovieWindow, the display window that plays films, and CWindowMask, its first base: a byte
+// map of the window's size that derived windows read and write.
+//
+// The film player is not part of this build: a movie window of type 3 has no player, plays
+// nothing and never reports a film playing.
+#pragma once
+
+#include <cstdint>
+
+#include "core/list.h"
+#include "graphics/display_window.h"
+
+class CWindowMask : public CHandleSortNode {
+public:
+    CWindowMask() : CHandleSortNode(2147483647) {}
+    // Frees the map unless it is borrowed.
+    ~CWindowMask() override;
+
+    // A new map of width x height bytes, owned.
+    void Allocate(CSize size);
+    // Uses another's map.
+    void Borrow(CMEM* map);
+
+    std::int32_t borrowed = 0;
+    std::int16_t maskWidth = 0;
+    std::int16_t maskHeight = 0;
+    CMEM* map = nullptr;
+
+private:
+    void Drop();
+};
+
+namespace MovieType {
+constexpr std::int32_t kNone = 0;
+constexpr std::int32_t kFilm = 3;
+} // namespace MovieType
+
+class CMovieWindow : public CWindowMask, public CDisplayWindow {
+public:
+    CMovieWindow() = default;
+    ~CMovieWindow() override;
+
+    void OnClose() override { StopMovie(); }
+    void OnDriverChange() override;
+    void OnBitDepthChange(std::int32_t pixelMode) override;
+    void InitSurfaceWindow(const CRect& rect, CMEM* parentWindow, const char* windowTitle,
+                           ResourceId palette) override;
+    void DrawMovieFrame(const CRect& rect) override;
+
+    // 3 asks for the film player, 0 for none; any other type is refused with a line on cerr.
+    void SetMovieType(std::int32_t type);
+    void PlayMovie(ResourceId film);
+    void StopMovie();
+    std::int32_t IsPlaying();
+
+    std::int32_t movieType = MovieType::kNone;
+    CMEM* player = nullptr;
+};

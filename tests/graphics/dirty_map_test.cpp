@@ -1,0 +1,116 @@
+// The dirty-cell map: which cells a rectangle marks, how marked cells merge into rectangles,
+// how a cell is listed at two showings and then becomes clean, the alternate mark, and the
+// rectangles that reach outside the map or overflow the list.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "graphics/dirty_map.h"
+#include "support/library_heap.h"
+
+namespace {
+
+using kalv::test::LibraryHeap;
+
+std::vector<CRect> Build(CDirtyMap& map) {
+    std::vector<CRect> rects;
+    const std::int32_t n = map.BuildRects();
+    for (std::int32_t i = 0; i < n; ++i)
+        rects.push_back(map.GetRect(i));
+    return rects;
+}
+
+class DirtyMapTest : public ::testing::Test {
+protected:
+    void SetUp() override { map.Init(kDirtyRectCapacity, {8, 8}, {320, 240}); }
+    LibraryHeap heap;
+    CDirtyMap map;
+};
+
+TEST_F(DirtyMapTest, MarkedCellsMergeIntoRectangles) {
+    struct Case {
+        const char* what;
+        std::vector<CRect> marks;
+        std::vector<CRect> expected;
+    } cases[] = {
+        {"two cells of one row", {{16, 8, 8, 8}}, {{16, 8, 8, 8}}},
+        {"a part of a cell marks the cell", {{1, 1, 9, 9}}, {{8, 8, 8, 8}}},
+        {"equal blocks stacked merge", {{16, 8, 8, 8}, {16, 8, 8, 16}}, {{16, 16, 8, 8}}},
+        {"different widths stay apart, the upper first",
+         {{16, 8, 8, 16}, {24, 8, 8, 8}},
+         {{24, 8, 8, 8}, {16, 8, 8, 16}}},
+        {"cut at the right and bottom edges", {{40, 40, 300, 220}}, {{24, 24, 296, 216}}},
+        {"cut at the left and top edges", {{20, 12, -10, -4}}, {{16, 8, 0, 0}}},
+        {"wholly outside", {{8, 8, 400, 0}, {8, 8, -20, 0}}, {}},
+    };
+    for (const auto& c : cases) {
+        map.Init(kDirtyRectCapacity, {8, 8}, {320, 240});
+        for (const CRect& r : c.marks)
+            map.MarkRect(r);
+        EXPECT_EQ(Build(map), c.expected) << c.what;
+    }
+}
+
+TEST_F(DirtyMapTest, ACellIsListedAtTwoBuildsAndThenIsClean) {
+    map.MarkRect(CRect(16, 8, 8, 8));
+    EXPECT_EQ(map.Cell(1, 1), 'P');
+    EXPECT_EQ(Build(map).size(), 1u);
+    EXPECT_EQ(map.Cell(1, 1), 1);
+    EXPECT_EQ(Build(map).size(), 1u) << "a list that is not stale is given again";
+    map.MarkRect(CRect(8, 8, 100, 100)); // touches four cells
+    const auto second = Build(map);
+    ASSERT_EQ(second.size(), 2u);
+    EXPECT_EQ(second[0], CRect(16, 8, 8, 8)) << "cells shown once come first";
+    EXPECT_EQ(map.Cell(1, 1), 0);
+    EXPECT_EQ(Build(map).size(), 2u);
+    map.MarkRect(CRect());
+    EXPECT_EQ(Build(map), std::vector<CRect>{CRect(16, 16, 96, 96)});
+    map.MarkRect(CRect());
+    EXPECT_TRUE(Build(map).empty());
+}
+
+TEST_F(DirtyMapTest, TheAlternateMarkIsListedOnlyWhileItIsInUse) {
+    map.MarkRectWith(CRect(8, 8, 0, 0), 'A');
+    EXPECT_TRUE(Build(map).empty()) << "'A' cells wait while the mark is 'P'";
+    map.UseAlternateMark();
+    EXPECT_EQ(map.MarkValue(), 'A');
+    map.MarkRect(CRect(8, 8, 8, 0));
+    EXPECT_EQ(Build(map), std::vector<CRect>{CRect(16, 8, 0, 0)});
+    map.MarkRectWith(CRect(8, 8, 0, 8), 'p');
+    const auto rects = Build(map);
+    ASSERT_EQ(rects.size(), 2u);
+    EXPECT_EQ(map.Records()[1].tag, 0u) << "lowercase marks are listed with tag 0";
+}
+
+TEST_F(DirtyMapTest, MoreRectanglesThanTheListHoldsAreCoveredByTheLast) {
+    map.Init(4, {8, 8}, {320, 240});
+    // A checkerboard of single cells on the first two rows: far more than four rectangles.
+    for (int c = 0; c < 40; c += 2) {
+        map.MarkRect(CRect(8, 8, static_cast<std::int16_t>(c * 8), 0));
+        map.MarkRect(CRect(8, 8, static_cast<std::int16_t>((c + 1) * 8), 8));
+    }
+    const auto rects = Build(map);
+    ASSERT_EQ(rects.size(), 4u);
+    EXPECT_EQ(rects[0], CRect(8, 8, 0, 0));
+    EXPECT_EQ(rects[3], CRect(312, 16, 8, 0)) << "every further cell lies inside the last";
+}
+
+TEST_F(DirtyMapTest, AResizeCoversAPartialLastCell) {
+    map.Resize({100, 20});
+    EXPECT_EQ(map.Columns(), 13);
+    EXPECT_EQ(map.Rows(), 3);
+    map.MarkRect(CRect(4, 4, 96, 16));
+    EXPECT_EQ(Build(map), std::vector<CRect>{CRect(8, 8, 96, 16)});
+}
+
+TEST(DirtyMap, WithoutAListNothingIsBuilt) {
+    LibraryHeap heap;
+    CDirtyMap map;
+    map.Init(0, {8, 8}, {64, 64});
+    map.MarkRect(CRect(8, 8, 0, 0));
+    EXPECT_EQ(map.BuildRects(), 0);
+    EXPECT_EQ(map.Cell(0, 0), 'P') << "the cells stay marked";
+    EXPECT_EQ(map.MarkedArea(), 64u);
+}
+
+} // namespace
