@@ -56,7 +56,7 @@ void CSampleResource::OnLoaded(const ResourceData& source, std::uint32_t ignored
     if (PlayCount() == 0) return;
     if (CMEM* handle = g_hSoundDriver.load()) {
         CMemLock driver(handle);
-        static_cast<CSampleTable*>(driver.get<CResourceTable>())->ProcessQueue();
+        static_cast<CSampleTable*>(driver.get<CResourceTable>())->RetryQueue();
     }
 }
 
