@@ -68,6 +68,8 @@ public:
     // The play format of a sample format: its row when the device supports it, else the
     // nearest supported better row, else the nearest worse one.
     SampleFormat PlayFormat(const SampleFormat& sample) const;
+    // The device chosen and the format it was opened with.
+    plat::UINT DeviceId() const { return m_deviceId; }
     const plat::WAVEFORMATEX& DeviceFormat() const { return m_deviceFormat; }
 
     // The callbacks of the effect and stream handles (WOM_DONE; other messages are ignored).
