@@ -4,6 +4,7 @@
 // that a periodic multimedia timer follows, on the timer thread.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -70,8 +71,11 @@ public:
     std::int32_t IsStreamPlaying() override { return m_streamActive.load(); }
     std::int32_t SetWindow(CWindow* window) override;
 
-    // The stream timer's work, on the timer thread under the lock: retires the chunks played;
-    // answers whether the stream still plays.
+    // The stream timer's callback (the guard word held): UpdateStream under the lock, or
+    // nothing when the timer is being ended meanwhile.
+    void TimerTick();
+    // Retires the chunks played and stops the stream when it ran dry; answers whether it
+    // still plays.
     std::int32_t UpdateStream();
 
 private:
@@ -116,6 +120,7 @@ private:
     // The stream.
     std::uint8_t m_silence = 0;
     plat::UINT m_timer = 0;
+    std::atomic<std::int32_t> m_timerEnding{0};
     std::uint32_t m_playBase = 0;
     plat::IDirectSoundBuffer* m_stream = nullptr;
     plat::WAVEFORMATEX m_streamFormat;

@@ -3,14 +3,16 @@
 // (half a chunk's playing time) that retires the chunks played and stops the stream when it
 // runs dry.
 //
-// Threads: the timer callback runs on the timer thread. It holds the guard word while it works
-// and only tries the driver's lock: a stop that holds the lock while it waits for the guard
-// (lock, then guard) is never waited for in turn by a callback (guard, then lock).
+// Threads: the timer callback runs on the timer thread and holds the guard word while it works;
+// it takes the guard, then the driver's lock. Ending the timer goes the other way (a stop holds
+// the lock and waits for the guard), so the callback waits for the lock only until it sees
+// that the timer is ending, and then leaves without its work.
 #include <algorithm>
 #include <cstring>
 
 #include "core/output_stream.h"
 #include "core/subsystem.h"
+#include "plat/kernel.h"
 #include "sound/directsound_driver.h"
 #include "sound/directsound_shared.h"
 
@@ -24,13 +26,8 @@ constexpr int kLockTries = 3;
 void StreamTimer(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
     if (g_StreamTimerGuard.exchange(1) != 0) return;
     CSoundDriverRef driver(reinterpret_cast<CMEM*>(user));
-    auto* ds = static_cast<CDirectSoundDriver*>(driver.get());
-    if (ds && ds->TryLock()) {
-        ds->UpdateStream();
-        // The guard goes before the lock: letting the lock go may call the feed, which may
-        // wait for a stop that waits for the guard.
-        g_StreamTimerGuard.exchange(0);
-        ds->Unlock();
+    if (auto* ds = static_cast<CDirectSoundDriver*>(driver.get())) {
+        ds->TimerTick();
     } else {
         g_StreamTimerGuard.exchange(0);
     }
@@ -182,6 +179,24 @@ std::int32_t CDirectSoundDriver::StartStream() {
     return result;
 }
 
+void CDirectSoundDriver::TimerTick() {
+    for (;;) {
+        if (TryLock()) {
+            UpdateStream();
+            // The guard goes before the lock: letting the lock go may call the feed, which
+            // may wait for a stop that waits for the guard.
+            g_StreamTimerGuard.exchange(0);
+            Unlock();
+            return;
+        }
+        if (m_timerEnding.load()) {
+            g_StreamTimerGuard.exchange(0);
+            return;
+        }
+        plat::SwitchToThread();
+    }
+}
+
 std::int32_t CDirectSoundDriver::UpdateStream() {
     CLockGuard guard(*this);
     if (!m_streamActive || m_stream == nullptr) return 0;
@@ -218,6 +233,7 @@ std::int32_t CDirectSoundDriver::UpdateStream() {
 
 void CDirectSoundDriver::EndTimer() {
     if (m_timer == 0) return;
+    m_timerEnding = 1;
     timeKillEvent(m_timer);
     // A callback that already runs ends first; the guard stays claimed until the next start.
     while (g_StreamTimerGuard.exchange(1) != 0) {
@@ -225,6 +241,7 @@ void CDirectSoundDriver::EndTimer() {
         plat::SwitchToThread();
     }
     m_timer = 0;
+    m_timerEnding = 0;
 }
 
 std::int32_t CDirectSoundDriver::StopStream() {
