@@ -306,6 +306,12 @@ void StartSoundPacing() {
     }).detach();
 }
 
+bool SoundDevicesInUse() {
+    auto& e = Engine();
+    std::lock_guard lock(e.mutex);
+    return !e.sources.empty() || !e.timers.empty();
+}
+
 void SetSoundOutput(bool on) {
     auto& e = Engine();
     std::lock_guard lock(e.mutex);

@@ -178,6 +178,8 @@ std::vector<WaveOutSnapshot> SnapshotWaveOuts();
 void SetFileVersion(const std::string& path, DWORD versionMS, DWORD versionLS);
 void ClearFileVersion(const std::string& path);
 
+// Whether the program has a sound device open or a timer running.
+bool SoundDevicesInUse();
 // The host's sound output: while on, the devices' sound is mixed at kSoundOutputRate and
 // PullMixedSound takes it (silence where nothing was mixed).
 void SetSoundOutput(bool on);

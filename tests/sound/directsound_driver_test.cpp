@@ -143,7 +143,7 @@ TEST_F(DirectSoundEffects, VolumesAndPanFollowTheLouderSide) {
         EXPECT_EQ(DirectSoundPan(c.left, c.right), c.pan) << c.left << "," << c.right;
     }
     EXPECT_EQ(CSoundDriverRef()->SetMasterVolume(0xFFFF, 0), 1);
-    const auto* primary = w.devices.DirectSound().Primary();
+    const auto primary = w.devices.DirectSound().Primary();
     EXPECT_EQ(primary->volume, 0);
     EXPECT_EQ(primary->pan, 4000);
     EXPECT_EQ(CSoundDriverRef()->SetMasterLeft(0), 1);

@@ -181,7 +181,7 @@ TEST_F(SoundDevicesTest, ThePrimaryBufferTakesAFormatAtPriorityLevel) {
     EXPECT_EQ(devices.DirectSound().Primary()->volume, -300);
     EXPECT_EQ(devices.DirectSound().window, reinterpret_cast<HWND>(0x77));
     primary->Release();
-    EXPECT_EQ(devices.DirectSound().Primary(), nullptr);
+    EXPECT_FALSE(devices.DirectSound().Primary());
     ds->Release();
 }
 

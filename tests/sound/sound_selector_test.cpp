@@ -27,7 +27,7 @@ TEST_F(SoundSelector, DirectSoundFromVersion42) {
     const auto ds = w.devices.DirectSound();
     EXPECT_EQ(ds.window, w.window->hwnd);
     EXPECT_EQ(ds.level, plat::DSSCL_PRIORITY);
-    ASSERT_NE(ds.Primary(), nullptr);
+    ASSERT_TRUE(ds.Primary());
     EXPECT_TRUE(ds.Primary()->playing);
     EXPECT_EQ(ds.Primary()->format.nSamplesPerSec, 44100u);
     EXPECT_EQ(ds.Primary()->format.wBitsPerSample, 16);
@@ -114,7 +114,7 @@ TEST_F(SoundSelector, ThePrimaryBufferTakesTheBestFormatItAccepts) {
     b.wBitsPerSample = 16;
     w.devices.SetPrimaryFormats({a, b});
     ASSERT_EQ(w.Make(SoundDevice::kDirectSound), 1);
-    const auto* primary = w.devices.DirectSound().Primary();
+    const auto primary = w.devices.DirectSound().Primary();
     EXPECT_EQ(primary->format.nSamplesPerSec, 11025u) << "16-bit 11025 Hz before 8-bit 22050 Hz";
     EXPECT_EQ(primary->format.wBitsPerSample, 16);
 }

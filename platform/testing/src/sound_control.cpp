@@ -14,11 +14,11 @@ SoundBufferInfo Convert(const detail::DsBufferSnapshot& b) {
 
 } // namespace
 
-const SoundBufferInfo* DirectSoundInfo::Primary() const {
+std::optional<SoundBufferInfo> DirectSoundInfo::Primary() const {
     for (const auto& b : buffers) {
-        if (b.primary) return &b;
+        if (b.primary) return b;
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 std::vector<SoundBufferInfo> DirectSoundInfo::Secondary() const {

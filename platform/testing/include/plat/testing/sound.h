@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,8 +40,8 @@ struct DirectSoundInfo {
     HWND window = nullptr; // the last device's cooperative window and level
     DWORD level = 0;
     std::vector<SoundBufferInfo> buffers; // every buffer alive, the primary among them
-    // The primary buffer, or null.
-    const SoundBufferInfo* Primary() const;
+    // The primary buffer, or none.
+    std::optional<SoundBufferInfo> Primary() const;
     // The secondary buffers.
     std::vector<SoundBufferInfo> Secondary() const;
 };
