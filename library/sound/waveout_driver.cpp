@@ -183,6 +183,12 @@ CWaveOutDriver::~CWaveOutDriver() {
     }
     // Not under the lock: a sample waits for the plays that a callback still has to end.
     UnloadAll();
+    // A callback that ended the last play may still hold the driver's handle: it lets go
+    // before the driver's memory does (the one who deletes the driver holds one count).
+    if (CMEM* handle = OwnHandle()) {
+        while (handle->LockCount() > 1)
+            SwitchToThread();
+    }
 }
 
 SampleFormat CWaveOutDriver::PlayFormat(const SampleFormat& sample) const {
