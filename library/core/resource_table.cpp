@@ -223,6 +223,16 @@ void CResourcePage::SetState(std::int32_t i, std::uint32_t state) {
     if (Valid(i)) static_cast<CResourceSlot*>(At(access.base(), i))->state = state;
 }
 
+std::uintptr_t CResourcePage::WordOf(std::int32_t i) {
+    SlotAccess access(*this);
+    return Valid(i) ? static_cast<CResourceSlot*>(At(access.base(), i))->word : 0;
+}
+
+void CResourcePage::SetWord(std::int32_t i, std::uintptr_t word) {
+    SlotAccess access(*this);
+    if (Valid(i)) static_cast<CResourceSlot*>(At(access.base(), i))->word = word;
+}
+
 CMEM* CResourcePage::ResourceAt(std::int32_t i) {
     SlotAccess access(*this);
     return Valid(i) ? At(access.base(), i)->value : nullptr;

@@ -121,6 +121,9 @@ public:
     // The slot's state and resource (kEmpty and null outside the page).
     std::uint32_t StateOf(std::int32_t i);
     void SetState(std::int32_t i, std::uint32_t state);
+    // The driver's word of the slot (0 outside the page).
+    std::uintptr_t WordOf(std::int32_t i);
+    void SetWord(std::int32_t i, std::uintptr_t word);
     CMEM* ResourceAt(std::int32_t i);
     // Unload of every resource of the used chain.
     void UnloadAll();
@@ -218,8 +221,9 @@ public:
     CResourcePage** AllocPages(std::uint16_t count) override;
     // Unloads every sample still held and clears the current sound driver.
     ~CSampleTable() override;
-    // Tries the queued play requests again (the sound driver supplies it).
-    virtual void ProcessQueue() {}
+    // A sample arrived while plays of it wait: the sound driver tries its queued play requests
+    // again (1 when it did).
+    virtual std::int32_t RetryQueue() { return 0; }
 };
 
 // The table of a driver handle (the handle's lock count is the caller's to raise).

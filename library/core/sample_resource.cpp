@@ -46,6 +46,8 @@ void CSampleResource::TakeHeader(const std::uint8_t* header) {
     m_byte7 = header[7];
     m_headerTaken = 1;
     m_stillPacked = m_adpcm;
+    m_storedSize = m_size;
+    m_storedFormat = Format();
 }
 
 void CSampleResource::OnLoaded(const ResourceData& source, std::uint32_t ignored,
@@ -56,7 +58,7 @@ void CSampleResource::OnLoaded(const ResourceData& source, std::uint32_t ignored
     if (PlayCount() == 0) return;
     if (CMEM* handle = g_hSoundDriver.load()) {
         CMemLock driver(handle);
-        static_cast<CSampleTable*>(driver.get<CResourceTable>())->ProcessQueue();
+        static_cast<CSampleTable*>(driver.get<CResourceTable>())->RetryQueue();
     }
 }
 
@@ -74,10 +76,14 @@ void CSampleResource::Unload() {
     const bool wasResident = IsResident();
     CDriverResource::Unload();
     CLockGuard guard(*this);
-    // Decompressed data was four times the packed size; the next load reads the packed data.
-    if (wasResident && !IsResident() && m_adpcm && !m_stillPacked) {
-        m_size = m_size / 4;
-        m_stillPacked = 1;
+    // Decompressed or converted data had another size and format; the next load reads the
+    // entry's data as stored.
+    if (wasResident && !IsResident() && m_headerTaken) {
+        m_size = m_storedSize;
+        m_is16Bit = m_storedFormat.is16Bit;
+        m_stereo = m_storedFormat.stereo;
+        m_rate = m_storedFormat.rate;
+        m_stillPacked = m_adpcm;
     }
 }
 

@@ -26,7 +26,8 @@ public:
     // The driver road; then, when plays of the sample wait, the sound driver tries its queue.
     void OnLoaded(const ResourceData& source, std::uint32_t ignored, std::uint32_t length) override;
     // Waits for the plays to end (nothing without a sound driver), unloads, and a sample that
-    // was decompressed takes its packed size again.
+    // was decompressed or converted takes its stored size and format again, so that the next
+    // load reads its entry as stored.
     void Unload() override;
     void DriverUnload(CResourceTable* driver) override;
 
@@ -66,6 +67,9 @@ private:
     std::int32_t m_adpcm = 0;
     std::uint8_t m_byte7 = 0;
     std::int32_t m_headerTaken = 0;
+    // The entry's size and format as stored.
+    std::uint32_t m_storedSize = 0;
+    SampleFormat m_storedFormat;
     // The data is still IMA ADPCM (it was not decompressed since it was loaded).
     std::int32_t m_stillPacked = 0;
     std::atomic<std::int32_t> m_stop{0};

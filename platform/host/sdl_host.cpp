@@ -1,7 +1,8 @@
 // The SDL host: every shown top-level window of the program is a window of the real display
 // at its client size, showing its client picture (with its shown children); the real
-// keyboard, mouse, focus and close box feed the window system's input. Runs on the main
-// thread only, from the message retrieval.
+// keyboard, mouse, focus and close box feed the window system's input; the sound devices'
+// mix plays through SDL audio once the program opens a sound device, and DSOUND.DLL is there.
+// Runs on the main thread only, from the message retrieval.
 #include <SDL.h>
 
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "host_backend.h"
 #include "plat/user.h"
 #include "sdl_keys.h"
+#include "sound_engine.h"
 #include "window_input.h"
 #include "window_system.h"
 
@@ -55,9 +57,24 @@ int CursorCount() {
     return s.cursorCount;
 }
 
+// The version of the DirectSound that a machine with sound output has.
+constexpr DWORD kDirectSoundVersionMS = 0x00040005;
+
+// SDL's audio thread takes the mix as it needs it.
+void FillAudio(void*, Uint8* stream, int length) {
+    PullMixedSound(reinterpret_cast<std::int16_t*>(stream), static_cast<std::size_t>(length) / 4);
+}
+
 class SdlHost final : public HostBackend {
 public:
+    SdlHost() { OfferDirectSound(kDirectSoundVersionMS, 0); }
     ~SdlHost() override {
+        if (audio_) {
+            SDL_CloseAudioDevice(audio_);
+            SetSoundOutput(false);
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        }
+        WithdrawDirectSound();
         for (auto& [handle, shown] : shown_)
             SDL_DestroyWindow(shown.window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -67,6 +84,7 @@ public:
     HostKind Kind() const override { return HostKind::Sdl; }
 
     void Pump() override {
+        if (!audioTried_ && SoundDevicesInUse()) StartAudio();
         TakeEvents();
         FollowWindows();
         Present();
@@ -304,8 +322,29 @@ private:
         }
     }
 
+    // 16-bit stereo at the mix's rate; without an audio device the devices stay silent.
+    void StartAudio() {
+        audioTried_ = true;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+        SDL_AudioSpec wanted{};
+        wanted.freq = static_cast<int>(kSoundOutputRate);
+        wanted.format = AUDIO_S16SYS;
+        wanted.channels = 2;
+        wanted.samples = 512;
+        wanted.callback = &FillAudio;
+        audio_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+        if (audio_ == 0) {
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            return;
+        }
+        SetSoundOutput(true);
+        SDL_PauseAudioDevice(audio_, 0);
+    }
+
     std::map<HWND, Shown> shown_;
     int cursorShown_ = SDL_ENABLE;
+    bool audioTried_ = false;
+    SDL_AudioDeviceID audio_ = 0;
 };
 
 } // namespace

@@ -62,7 +62,10 @@ public:
 
 class FakeSoundDriver : public FakeDriver<CSampleTable> {
 public:
-    void ProcessQueue() override { ++queueRuns; }
+    std::int32_t RetryQueue() override {
+        ++queueRuns;
+        return 1;
+    }
     int queueRuns = 0;
 };
 using FakeImageDriver = FakeDriver<CImageTable>;

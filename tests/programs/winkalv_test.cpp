@@ -168,11 +168,14 @@ TEST_F(Winkalv, StartsAndStopsTheFileSubsystems) {
     EXPECT_NE(r.output.find(quit), std::string::npos) << r.output;
 }
 
-TEST_F(Winkalv, StartsAndStopsTheResourceManager) {
+TEST_F(Winkalv, StartsAndStopsTheResourceManagerAndSound) {
     auto r = Run({"/+debugconsole", "/+cthelp"});
     EXPECT_EQ(r.exitCode, 0);
-    const auto init = r.output.find("INIT : OK : Registry : \nINIT : OK : Vez Load SubSystem : \n");
-    const auto quit = r.output.find("QUIT : OK : Vez Load SubSystem : \nQUIT : OK : Registry : \n");
+    // Sound is the last library subsystem to start and the first to stop.
+    const auto init = r.output.find("INIT : OK : Registry : \nINIT : OK : Vez Load SubSystem : \n"
+                                    "INIT : OK : Sound : \n");
+    const auto quit = r.output.find("QUIT : OK : Sound : \nQUIT : OK : Vez Load SubSystem : \n"
+                                    "QUIT : OK : Registry : \n");
     EXPECT_NE(init, std::string::npos) << r.output;
     EXPECT_NE(quit, std::string::npos) << r.output;
     // The console shows the help's tabs as spaces.

@@ -16,9 +16,9 @@ TEST(Adpcm, KnownBytesFromAFreshState) {
         std::int16_t first, second;
         std::int32_t index;
     } cases[] = {
-        {0x00, 0, 0, 0},     // step 7 gives a difference of 0
+        {0x00, 0, 0, 0}, // step 7 gives a difference of 0
         {0x77, 11, 41, 16},
-        {0x88, 0, 0, 0},     // negative zero difference, index floored at 0
+        {0x88, 0, 0, 0},    // negative zero difference, index floored at 0
         {0xF0, -11, -9, 7}, // a full negative step, then a zero code's small rise
     };
     for (const auto& c : cases) {
@@ -42,7 +42,8 @@ TEST(Adpcm, PredictorAndIndexStayInRange) {
 
 TEST(Adpcm, TwoHalvesDecodeLikeTheWhole) {
     std::vector<std::uint8_t> data;
-    for (int i = 0; i < 40; ++i) data.push_back(static_cast<std::uint8_t>(i * 37 + 11));
+    for (int i = 0; i < 40; ++i)
+        data.push_back(static_cast<std::uint8_t>(i * 37 + 11));
     AdpcmState whole, parts;
     std::vector<std::int16_t> a(80), b(80);
     AdpcmDecode(whole, false, a.data(), data.data(), 0, 40);
@@ -97,7 +98,8 @@ TEST(Adpcm, EncodeDecodeRoundTripFollowsTheSignal) {
         std::vector<std::int16_t> signal;
         for (int i = 0; i < 2000; ++i) {
             const double t = i / (stereo ? 2.0 : 1.0);
-            signal.push_back(static_cast<std::int16_t>(8000 * std::sin(t / 9.0) + ((i & 1) && stereo ? 3000 : 0)));
+            signal.push_back(static_cast<std::int16_t>(8000 * std::sin(t / 9.0) +
+                                                       ((i & 1) && stereo ? 3000 : 0)));
         }
         const auto encoded = testkit::EncodeAdpcm(signal, stereo);
         SoundSample sample{const_cast<std::uint8_t*>(encoded.data()),
@@ -106,7 +108,8 @@ TEST(Adpcm, EncodeDecodeRoundTripFollowsTheSignal) {
         sample.DecodeTo(out.data());
         const auto* s = reinterpret_cast<const std::int16_t*>(out.data());
         double error = 0;
-        for (std::size_t i = 200; i < signal.size(); ++i) error += std::abs(s[i] - signal[i]);
+        for (std::size_t i = 200; i < signal.size(); ++i)
+            error += std::abs(s[i] - signal[i]);
         EXPECT_LT(error / (signal.size() - 200), 300.0) << "stereo " << stereo;
     }
 }
