@@ -54,7 +54,8 @@ std::vector<DctBlock> TransformPlane(const std::vector<double>& plane, int width
                     const double f = sum * cu * cv / 4;
                     // The decoder's two products give twice the textbook inverse transform of
                     // its dequantised values (coefficient x Q x q / 16).
-                    const double coefficient = 8 * f / (kQuant[8 * u + v] * static_cast<double>(quality));
+                    const double coefficient =
+                        8 * f / (kQuant[8 * u + v] * static_cast<double>(quality));
                     block[8 * u + v] = static_cast<std::int16_t>(
                         std::clamp(std::lround(coefficient), -512L, 511L));
                 }
@@ -118,9 +119,11 @@ DctBlocks DctTransform(std::uint16_t width, std::uint16_t height, const std::vec
     for (std::size_t i = 0; i < pixels.size(); ++i) {
         const double r = pixels[i].red, g = pixels[i].green, b = pixels[i].blue;
         const double y = 0.299 * r + 0.587 * g + 0.114 * b;
-        luma[i] = y - 128;
-        cb[i] = (b - y) / 1.772;
-        cr[i] = (r - y) / 1.402;
+        // The decoder clears the low two bits of the luminance and the low three of the
+        // colour differences: aim at the middle of each step.
+        luma[i] = y - 128 + 1.5;
+        cb[i] = (b - y) / 1.772 + 3.5;
+        cr[i] = (r - y) / 1.402 + 3.5;
     }
     // Colour differences at half size: the mean of each 2 x 2 square.
     std::vector<double> blue(pixels.size() / 4), red(pixels.size() / 4);

@@ -162,8 +162,8 @@ using Dct::kBlockValues;
 
 // Sizes of the decoder's tables.
 constexpr std::uint32_t kColourEntries = 65536;
-constexpr std::uint32_t kErrorRange = 256;  // errors -128..127
-constexpr std::uint32_t kClampRange = 512;  // sums -256..255
+constexpr std::uint32_t kErrorRange = 256; // errors -128..127
+constexpr std::uint32_t kClampRange = 512; // sums -256..255
 constexpr std::uint32_t kWeightTables = 4;
 
 // A block of library memory for one decode.
@@ -171,8 +171,8 @@ class CWorkBlock {
 public:
     explicit CWorkBlock(std::uint64_t bytes, bool cleared = false)
         : m_block(bytes > 0xFFFFFFFFu ? nullptr
-                  : cleared         ? NewClearedGraphicsBlock(static_cast<std::uint32_t>(bytes))
-                                    : NewGraphicsBlock(static_cast<std::uint32_t>(bytes))) {}
+                  : cleared           ? NewClearedGraphicsBlock(static_cast<std::uint32_t>(bytes))
+                                      : NewGraphicsBlock(static_cast<std::uint32_t>(bytes))) {}
     ~CWorkBlock() { FreeGraphicsBlock(m_block); }
     CWorkBlock(const CWorkBlock&) = delete;
     CWorkBlock& operator=(const CWorkBlock&) = delete;
@@ -219,8 +219,8 @@ struct Planes {
     std::uint32_t width, height;
 
     Planes(std::int16_t* base, std::uint32_t w, std::uint32_t h)
-        : luma(base), blue(base + std::size_t{w} * h), red(blue + std::size_t{w} * h / 4),
-          width(w), height(h) {}
+        : luma(base), blue(base + std::size_t{w} * h), red(blue + std::size_t{w} * h / 4), width(w),
+          height(h) {}
 };
 
 // The macroblocks of the sequence, each put at its area's place in the planes.
@@ -345,10 +345,10 @@ void ConvertToIndices(const Planes& p, const Output& out, const DiffusionTables&
     for (std::uint32_t qy = 0; qy < p.height; qy += 2) {
         for (std::uint32_t qx = 0; qx < p.width; qx += 2) {
             const std::size_t c = std::size_t{qy / 2} * half + qx / 2;
-            const std::uint32_t key =
-                (static_cast<std::uint8_t>(p.blue[c] + 128) & 0xF8u) << 8 |
-                (static_cast<std::uint8_t>(p.red[c] + 128) & 0xF8u) << 3;
-            const std::uint32_t quad[4][2] = {{qx, qy}, {qx + 1, qy}, {qx, qy + 1}, {qx + 1, qy + 1}};
+            const std::uint32_t key = (static_cast<std::uint8_t>(p.blue[c] + 128) & 0xF8u) << 8 |
+                                      (static_cast<std::uint8_t>(p.red[c] + 128) & 0xF8u) << 3;
+            const std::uint32_t quad[4][2] = {
+                {qx, qy}, {qx + 1, qy}, {qx, qy + 1}, {qx + 1, qy + 1}};
             for (const auto& [x, y] : quad) {
                 std::int16_t* at = work + y * span + x;
                 const std::uint32_t index = static_cast<std::uint32_t>((*at + 128) >> 2) | key;
@@ -372,7 +372,8 @@ void ReportNoMarker() {
 } // namespace
 
 void CGraphicsDriver::FreeDctTables() {
-    for (CMEM** table : {&m_dct.colours, &m_dct.weights, &m_dct.errors, &m_dct.luma, &m_dct.clamp}) {
+    for (CMEM** table :
+         {&m_dct.colours, &m_dct.weights, &m_dct.errors, &m_dct.luma, &m_dct.clamp}) {
         FreeGraphicsBlock(*table);
         *table = nullptr;
     }
@@ -445,8 +446,8 @@ DctResult CGraphicsDriver::DecodeDctImage(ResourceData& out, CDriverResource& re
     if (data.handle == nullptr) return DctResult::kShortData;
 
     const std::int32_t mode = m_pixelMode;
-    const bool indices = mode != PixelMode::k32Bit && mode != PixelMode::k24Bit &&
-                         mode != PixelMode::k16Bit;
+    const bool indices =
+        mode != PixelMode::k32Bit && mode != PixelMode::k24Bit && mode != PixelMode::k16Bit;
     // Bytes a pixel of the block, and those written: the 32-bit mode gets 24-bit pixels too.
     const std::uint32_t allocated = mode == PixelMode::k32Bit   ? 4
                                     : mode == PixelMode::k24Bit ? 3
@@ -518,10 +519,10 @@ DctResult CGraphicsDriver::DecodeDctImage(ResourceData& out, CDriverResource& re
             giveBack();
             return DctResult::kNoMemory;
         }
-        const DiffusionTables t{
-            BlockBytes(m_dct.colours), reinterpret_cast<const std::int8_t*>(BlockBytes(m_dct.errors)),
-            reinterpret_cast<const std::int32_t*>(BlockBytes(m_dct.weights)),
-            reinterpret_cast<const std::int8_t*>(BlockBytes(m_dct.clamp))};
+        const DiffusionTables t{BlockBytes(m_dct.colours),
+                                reinterpret_cast<const std::int8_t*>(BlockBytes(m_dct.errors)),
+                                reinterpret_cast<const std::int32_t*>(BlockBytes(m_dct.weights)),
+                                reinterpret_cast<const std::int8_t*>(BlockBytes(m_dct.clamp))};
         ConvertToIndices(p, to, t, reinterpret_cast<std::int16_t*>(BlockBytes(m_dct.luma)));
         FreeGraphicsBlock(m_dct.luma);
         m_dct.luma = nullptr;

@@ -64,7 +64,7 @@ constexpr std::int16_t Coefficient(std::uint16_t word) {
 }
 
 struct StreamInfo {
-    bool marked = false;     // the stream began with the marker
+    bool marked = false; // the stream began with the marker
     std::int32_t quality = 0;
 };
 

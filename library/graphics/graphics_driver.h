@@ -143,11 +143,11 @@ public:
 // The compressed-picture decoder's tables, kept by the driver between decodes and built again
 // for another pixel mode or palette.
 struct DctTables {
-    CMEM* colours = nullptr; // 65536 palette indices of (6-bit luma, 5-bit Cb, 5-bit Cr)
-    CMEM* weights = nullptr; // four tables of 256 32-bit shares of an error -128..127
-    CMEM* errors = nullptr;  // 65536 signed errors, by the same index as the colours
-    CMEM* luma = nullptr;    // the working luminance, only during a decode
-    CMEM* clamp = nullptr;   // 512 bytes: -256..255 limited to -128..127
+    CMEM* colours = nullptr;   // 65536 palette indices of (6-bit luma, 5-bit Cb, 5-bit Cr)
+    CMEM* weights = nullptr;   // four tables of 256 32-bit shares of an error -128..127
+    CMEM* errors = nullptr;    // 65536 signed errors, by the same index as the colours
+    CMEM* luma = nullptr;      // the working luminance, only during a decode
+    CMEM* clamp = nullptr;     // 512 bytes: -256..255 limited to -128..127
     std::int32_t builtFor = 0; // the pixel mode they were built for; 0 when never built
     // The driver was given new colour tables since they were built.
     bool coloursReplaced = false;
@@ -264,9 +264,8 @@ public:
     // pixels, or 24-bit red, green, blue bytes. Pictures keep rows of their width; textures
     // rows of 256 entries. On success out holds the new block (offset 0) and charged its size
     // against the image memory budget.
-    DctResult DecodeDctImage(ResourceData& out, CDriverResource& resource,
-                             const ResourceData& data, std::int32_t texture,
-                             std::uint32_t& charged);
+    DctResult DecodeDctImage(ResourceData& out, CDriverResource& resource, const ResourceData& data,
+                             std::int32_t texture, std::uint32_t& charged);
     // Copies of the current palette's inverse table (32768 bytes) and modulate table (65536
     // bytes), which conversions on the file thread read; replaced under the driver's lock.
     void SetColourTables(const std::uint8_t* inverse, const std::uint8_t* modulate);

@@ -209,11 +209,11 @@ bool CGraphicsDriver::ConvertImage(ResourceData& out, CDriverResource& resource,
     case ResourceType::kBitmap:
         if (IsCompressedPicture(resource)) {
             if (!Decode(*this, out, resource, data, 0, charged)) return false;
-            SetPictureBits(resource, m_pixelMode == PixelMode::k16Bit  ? 16
-                                     : m_pixelMode == PixelMode::k32Bit ||
-                                             m_pixelMode == PixelMode::k24Bit
-                                         ? 24
-                                         : 8);
+            SetPictureBits(resource,
+                           m_pixelMode == PixelMode::k16Bit ? 16
+                           : m_pixelMode == PixelMode::k32Bit || m_pixelMode == PixelMode::k24Bit
+                               ? 24
+                               : 8);
             converted = true;
         }
         break;

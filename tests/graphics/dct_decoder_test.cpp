@@ -33,7 +33,10 @@ TEST(DctStream, WordsGiveRunsOfZerosAndTenBitValues) {
         {"bit 9 is the sign", {0, 0x0E05}, 0, {0, 0, 0, 0, -507}},
         {"escape: the next word's low ten bits", {63 << 10 | 7, 0xFE00, 0xFFFF}, 63, {7, -1}},
         {"an escaped value ignores its top bits", {0, 0xFE00, 0x0C05, 0x0001}, 0, {0, 5, 1}},
-        {"the longest run", {0, 0xFC00, 0x0001}, 0, [] {
+        {"the longest run",
+         {0, 0xFC00, 0x0001},
+         0,
+         [] {
              std::vector<std::int16_t> s(65);
              s.push_back(1);
              return s;
@@ -179,8 +182,12 @@ TEST(DctLayout, AMacroblocksLumaLandsInTheChunkItsPlaneMemoryGives) {
         int x, y;
         std::uint16_t pixel;
     } expected[] = {
-        {0, 0, 0x7FFF}, {1, 0, 0x0000}, {3, 0, 0x7FFF}, {7, 0, 0x7FFF},
-        {0, 3, Pixel555(20, 20, 20)},   {0, 4, Pixel555(11, 11, 11)},
+        {0, 0, 0x7FFF},
+        {1, 0, 0x0000},
+        {3, 0, 0x7FFF},
+        {7, 0, 0x7FFF},
+        {0, 3, Pixel555(20, 20, 20)},
+        {0, 4, Pixel555(11, 11, 11)},
         {1, 4, Pixel555(20, 20, 20)},
     };
     for (const auto& e : expected)
