@@ -95,6 +95,7 @@ CGraphicsDriver::CGraphicsDriver(std::int32_t type, std::int32_t pixelMode)
     : m_type(type), m_pixelMode(pixelMode) {}
 
 CGraphicsDriver::~CGraphicsDriver() {
+    FreeDctTables();
     FreeGraphicsBlock(m_inverse);
     FreeGraphicsBlock(m_modulate);
 }
@@ -111,6 +112,9 @@ void CGraphicsDriver::SetColourTables(const std::uint8_t* inverse, const std::ui
     CLockGuard guard(m_tableLock);
     CopyTable(m_inverse, inverse, kInverseBytes);
     CopyTable(m_modulate, modulate, kModulateBytes);
+    // The palette code raises its flag before it hands the tables over; a picture decoded in
+    // between must not leave the decoder's colours on the old table.
+    if (inverse) m_dct.coloursReplaced = true;
 }
 
 void CGraphicsDriver::UnloadAllImages() {

@@ -19,6 +19,7 @@
 
 class CLineTable;
 class CMEM;
+enum class DctResult : std::int32_t;
 
 // Pixel modes; a smaller code is a deeper mode.
 namespace PixelMode {
@@ -139,6 +140,19 @@ public:
     CDeviceBitmap* bitmap = nullptr; // the last bitmap made in it
 };
 
+// The compressed-picture decoder's tables, kept by the driver between decodes and built again
+// for another pixel mode or palette.
+struct DctTables {
+    CMEM* colours = nullptr;   // 65536 palette indices of (6-bit luma, 5-bit Cb, 5-bit Cr)
+    CMEM* weights = nullptr;   // four tables of 256 32-bit shares of an error -128..127
+    CMEM* errors = nullptr;    // 65536 signed errors, by the same index as the colours
+    CMEM* luma = nullptr;      // the working luminance, only during a decode
+    CMEM* clamp = nullptr;     // 512 bytes: -256..255 limited to -128..127
+    std::int32_t builtFor = 0; // the pixel mode they were built for; 0 when never built
+    // The driver was given new colour tables since they were built.
+    bool coloursReplaced = false;
+};
+
 // A slot of an image page: the converted data's handle lives in the slot's word.
 struct CImageSlot : CResourceSlot {
     std::uint32_t charged = 0; // bytes counted against the budget
@@ -245,6 +259,13 @@ public:
     void SelectRasterBank();
     void RestoreScreenRasterBank();
     void SelectPageRasterBank();
+    // Decodes a compressed picture (texture 0) or texture (texture 1) into the form of the
+    // pixel mode: 8-bit palette indices with the luminance's error diffused, 15-bit 5:5:5
+    // pixels, or 24-bit red, green, blue bytes. Pictures keep rows of their width; textures
+    // rows of 256 entries. On success out holds the new block (offset 0) and charged its size
+    // against the image memory budget.
+    DctResult DecodeDctImage(ResourceData& out, CDriverResource& resource, const ResourceData& data,
+                             std::int32_t texture, std::uint32_t& charged);
     // Copies of the current palette's inverse table (32768 bytes) and modulate table (65536
     // bytes), which conversions on the file thread read; replaced under the driver's lock.
     void SetColourTables(const std::uint8_t* inverse, const std::uint8_t* modulate);
@@ -261,8 +282,10 @@ public:
     // The driver's own handle (its table part begins the block).
     CMEM* Handle() const;
 
-    // Set by the palette code whenever the palette or the brightness changes.
-    std::int32_t paletteChanged = 0;
+    // Set by the palette code whenever the palette or the brightness changes; the picture
+    // decoder builds its tables again when it finds it set. Conversions read it on the file
+    // thread.
+    std::atomic<std::int32_t> paletteChanged{0};
     std::int32_t brightnessActive = 0;
 
 protected:
@@ -272,6 +295,11 @@ protected:
                       bool report);
     // Reads the texture's pixels into a block of rows of 256 entries, each made by the
     // function from red, green and blue.
+    // The decoder's tables for the current pixel mode and palette; call under the table lock.
+    // False when they cannot be made.
+    bool BuildDctTables();
+    void FreeDctTables();
+
     template <typename Entry, typename Make>
     std::int32_t ConvertTexture(ResourceData& out, CDriverResource& texture,
                                 const ResourceData& data, Make make);
@@ -285,7 +313,10 @@ protected:
     std::atomic<std::uint32_t> m_budget{0};
     std::atomic<std::uint32_t> m_inUse{0};
     PixelFormat m_format;
+    // Guards the colour tables and the decoder's tables, which conversions on the file thread
+    // read while the main thread replaces them.
     CLockable m_tableLock;
+    DctTables m_dct;
 };
 
 // The primary driver while its handle's lock count is raised for one scope; null without.

@@ -6,6 +6,7 @@
 #include "core/memory_broker.h"
 #include "core/output_stream.h"
 #include "core/resource_types.h"
+#include "graphics/dct_decoder.h"
 #include "graphics/graphics_driver.h"
 #include "graphics/graphics_memory.h"
 
@@ -72,6 +73,50 @@ void ReportFailure(const char* what, ResourceId id) {
     *cerr << "CGraphicsDriver::ConvertResource - " << what << " ";
     cerr->PutResourceId(id);
     *cerr << "\n";
+}
+
+// Decodes a compressed picture or texture into out; a refusal is reported and leaves the
+// loaded data with the resource.
+bool Decode(CGraphicsDriver& driver, ResourceData& out, CDriverResource& resource,
+            const ResourceData& data, std::int32_t texture, std::uint32_t& charged) {
+    ResourceData made;
+    const DctResult result = driver.DecodeDctImage(made, resource, data, texture, charged);
+    if (result != DctResult::kOk) {
+        if (data.handle) ReportFailure(DescribeDct(result), resource.Id());
+        MarkNotConverted(driver, resource);
+        return false;
+    }
+    out = made;
+    return true;
+}
+
+// A decoded picture's pixel size goes into its header fields, where the draw code reads it;
+// the classes take their fields only from a type header, so one is made from what they hold.
+void SetPictureBits(CDriverResource& resource, std::uint8_t bits) {
+    std::uint8_t header[16] = {};
+    auto put16 = [&](std::size_t at, std::uint16_t v) {
+        header[at] = static_cast<std::uint8_t>(v);
+        header[at + 1] = static_cast<std::uint8_t>(v >> 8);
+    };
+    header[8] = bits;
+    if (resource.Type() == ResourceType::kImage) {
+        auto& image = static_cast<CImageResource&>(resource);
+        put16(0, image.Width());
+        put16(4, image.Height());
+        header[9] = image.Flags();
+        put16(10, image.Word10());
+        const std::uint32_t count = image.TableCount();
+        put16(12, static_cast<std::uint16_t>(count));
+        put16(14, static_cast<std::uint16_t>(count >> 16));
+        image.TakeHeader(header);
+    } else if (resource.Type() == ResourceType::kBitmap) {
+        auto& bitmap = static_cast<CBitmapResource&>(resource);
+        put16(0, bitmap.Width());
+        put16(4, bitmap.Height());
+        header[9] = bitmap.Flags();
+        put16(10, bitmap.Word10());
+        bitmap.TakeHeader(header);
+    }
 }
 
 } // namespace
@@ -158,23 +203,25 @@ bool CGraphicsDriver::ConvertImage(ResourceData& out, CDriverResource& resource,
         return true;
     }
     bool converted = false;
+    std::uint32_t charged = 0; // set by the picture decoder; texture conversions set their own
     switch (resource.Type()) {
     case ResourceType::kImage:
     case ResourceType::kBitmap:
         if (IsCompressedPicture(resource)) {
-            // Compressed pictures need the picture decoder, which this driver has not got.
-            if (report && data.handle)
-                ReportFailure("cannot decode compressed picture", resource.Id());
-            MarkNotConverted(*this, resource);
-            return false;
+            if (!Decode(*this, out, resource, data, 0, charged)) return false;
+            SetPictureBits(resource,
+                           m_pixelMode == PixelMode::k16Bit ? 16
+                           : m_pixelMode == PixelMode::k32Bit || m_pixelMode == PixelMode::k24Bit
+                               ? 24
+                               : 8);
+            converted = true;
         }
         break;
     case ResourceType::kTexture: {
         if (static_cast<CTextureResource&>(resource).IsCompressed()) {
-            if (report && data.handle)
-                ReportFailure("cannot decode compressed texture", resource.Id());
-            MarkNotConverted(*this, resource);
-            return false;
+            if (!Decode(*this, out, resource, data, 1, charged)) return false;
+            converted = true;
+            break;
         }
         ResourceData made;
         const std::int32_t ok = m_pixelMode == PixelMode::k8Bit
@@ -195,6 +242,7 @@ bool CGraphicsDriver::ConvertImage(ResourceData& out, CDriverResource& resource,
     if (page) {
         page->WithSlot(SlotIndex(resource.Id()), [&](CImageSlot& s) {
             s.word = reinterpret_cast<std::uintptr_t>(out.handle);
+            if (charged) s.charged = charged;
             if (converted) s.state = ImageState::kConverted;
         });
     }

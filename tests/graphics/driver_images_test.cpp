@@ -89,8 +89,9 @@ TEST(DriverImages, EachKindOfImageGetsItsSlotState) {
         EXPECT_EQ(r->IsReadyGraphics(), cases[i].ready ? 1 : 0) << cases[i].what;
     }
     EXPECT_EQ(world.streams.error.Text(),
-              "CGraphicsDriver::ConvertResource - cannot decode compressed picture [0000:0002]\n"
-              "CGraphicsDriver::ConvertResource - cannot decode compressed picture [0000:0004]\n")
+              "CGraphicsDriver::ConvertResource - unknown kind of compression in [0000:0002]\n"
+              "CGraphicsDriver::ConvertResource - compressed image size not a multiple of 16 in "
+              "[0000:0004]\n")
         << "reported once, not at every later try";
     world.Driver().UnloadAllImages();
     for (std::uint32_t i = 0; i < std::size(cases); ++i)
