@@ -84,6 +84,8 @@ public:
     std::uint16_t Width() const { return m_width; }
     std::uint16_t Height() const { return m_height; }
     std::uint8_t BitsPerPixel() const { return m_bitsPerPixel; }
+    // A driver that converts the picture records the pixel size it made.
+    void SetBitsPerPixel(std::uint8_t bits) { m_bitsPerPixel = bits; }
     std::uint8_t Flags() const { return m_flags; }
     bool IsCompressed() const { return (m_flags & 3) != 0; }
     std::uint16_t Word10() const { return m_word10; }
@@ -132,6 +134,8 @@ public:
     std::uint16_t Width() const { return m_width; }
     std::uint16_t Height() const { return m_height; }
     std::uint8_t BitsPerPixel() const { return m_bitsPerPixel; }
+    // A driver that converts the picture records the pixel size it made.
+    void SetBitsPerPixel(std::uint8_t bits) { m_bitsPerPixel = bits; }
     std::uint8_t Flags() const { return m_flags; }
     bool IsCompressed() const { return (m_flags & 3) != 0; }
     std::uint16_t Word10() const { return m_word10; }

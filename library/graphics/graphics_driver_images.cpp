@@ -90,32 +90,12 @@ bool Decode(CGraphicsDriver& driver, ResourceData& out, CDriverResource& resourc
     return true;
 }
 
-// A decoded picture's pixel size goes into its header fields, where the draw code reads it;
-// the classes take their fields only from a type header, so one is made from what they hold.
+// A decoded picture's pixel size goes into its fields, where the draw code reads it.
 void SetPictureBits(CDriverResource& resource, std::uint8_t bits) {
-    std::uint8_t header[16] = {};
-    auto put16 = [&](std::size_t at, std::uint16_t v) {
-        header[at] = static_cast<std::uint8_t>(v);
-        header[at + 1] = static_cast<std::uint8_t>(v >> 8);
-    };
-    header[8] = bits;
     if (resource.Type() == ResourceType::kImage) {
-        auto& image = static_cast<CImageResource&>(resource);
-        put16(0, image.Width());
-        put16(4, image.Height());
-        header[9] = image.Flags();
-        put16(10, image.Word10());
-        const std::uint32_t count = image.TableCount();
-        put16(12, static_cast<std::uint16_t>(count));
-        put16(14, static_cast<std::uint16_t>(count >> 16));
-        image.TakeHeader(header);
+        static_cast<CImageResource&>(resource).SetBitsPerPixel(bits);
     } else if (resource.Type() == ResourceType::kBitmap) {
-        auto& bitmap = static_cast<CBitmapResource&>(resource);
-        put16(0, bitmap.Width());
-        put16(4, bitmap.Height());
-        header[9] = bitmap.Flags();
-        put16(10, bitmap.Word10());
-        bitmap.TakeHeader(header);
+        static_cast<CBitmapResource&>(resource).SetBitsPerPixel(bits);
     }
 }
 
