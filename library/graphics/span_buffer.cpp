@@ -17,8 +17,7 @@ namespace {
 
 constexpr std::uint32_t kAllOnes = 0xFFFFFFFFu;
 constexpr std::uint32_t kWordBits = 32;
-// The words of a coverage row before its mask: the summary and the touched word.
-constexpr std::uint32_t kRowHeader = 2;
+constexpr std::uint32_t kRowHeader = kCoverageHeaderWords;
 
 // What all span buffers share.
 struct SharedState {
@@ -334,7 +333,12 @@ void CSpanBuffer::PopOrigin() {
 }
 
 void CSpanBuffer::EndFrame(bool draw) {
-    if (draw) Flush();
+    if (draw) {
+        // The deferred spans are drawn with the frame's own tables, whichever surface was
+        // locked last.
+        if (m_surface) m_surface->PublishColourTables();
+        Flush();
+    }
     g_NodePool.End();
     InverseColourTable = nullptr;
     AverageTable = nullptr;

@@ -18,6 +18,10 @@
 class CMEM;
 class CRawSurface;
 
+// The words of a coverage row before its mask: the summary (bit 31 - k set when mask word k is
+// all ones) and the touched word (0 until a span of the frame reaches the line).
+constexpr std::uint32_t kCoverageHeaderWords = 2;
+
 // Hidden-surface removal works only while this is 1. The scene renderer sets it around the
 // scene's draw loop and clears it after.
 extern std::int32_t SpanBufferActive;

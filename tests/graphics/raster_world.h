@@ -170,4 +170,54 @@ inline RasterPolygon Polygon(std::initializer_list<Corner> corners, std::uint8_t
     return p;
 }
 
+// ---- tests in both pixel modes ---------------------------------------------------------------
+
+struct ModeCase {
+    const char* name;
+    int desktop;
+    std::uint32_t background;
+};
+inline const ModeCase kModes[] = {{"8-bit", kDesktop8, 0x05}, {"16-bit", kDesktop16, 0x0842}};
+inline void PrintTo(const ModeCase& mode, std::ostream* out) {
+    *out << mode.name;
+}
+inline std::string ModeName(const ::testing::TestParamInfo<ModeCase>& info) {
+    return info.param.desktop == kDesktop8 ? "Palette8" : "Pixels16";
+}
+
+// A world of either mode with one 32 x 24 surface filled with the background value; the 8-bit
+// surface has the span-routine test tables.
+class RasterModeTest : public ::testing::TestWithParam<ModeCase> {
+protected:
+    explicit RasterModeTest(CSize size = {32, 24})
+        : world(GetParam().desktop), surface(world.MakeSurface(size)) {
+        if (Is8Bit()) UseTestTables(surface);
+        FillSurface(surface, GetParam().background);
+    }
+    bool Is8Bit() const { return GetParam().desktop == kDesktop8; }
+    std::uint32_t Back() const { return GetParam().background; }
+    // What a 15-bit colour drawn opaque becomes.
+    std::uint32_t Opaque(std::uint32_t colour) const {
+        return Is8Bit() ? raster_test::Inv(colour) : colour;
+    }
+    // What it becomes over the value old, semi-transparent. The flat kind looks the pair up
+    // with its own colour first, the others with the old pixel first.
+    std::uint32_t Blended(std::uint32_t colour, std::uint32_t old, bool flat = true) const {
+        if (Is8Bit()) {
+            const std::uint32_t mine = raster_test::Inv(colour);
+            return flat ? raster_test::Avg(mine, old) : raster_test::Avg(old, mine);
+        }
+        return ((colour & 0x7BDE) + (old & 0x7BDE)) >> 1;
+    }
+    std::uint32_t Blended(std::uint32_t colour) const { return Blended(colour, Back()); }
+    void Draw(CPolygon* renderer, RasterPolygon polygon, bool active = false) {
+        Frame frame(surface, active);
+        renderer->Draw(&polygon);
+    }
+    std::vector<std::string> ShapeOf(const CRect& r) { return Shape(surface, r, Back()); }
+
+    RasterWorld world;
+    CRawSurface& surface;
+};
+
 } // namespace graphics_test
