@@ -127,8 +127,10 @@ std::int32_t ClipOutline(const WorkVertex* v, std::int32_t count, const Rectangl
             yIn = yMax;
             yOut = yMin;
         }
-        const double tOutX = dx != 0 ? (xOut - x1) / dx : (xMin <= x1 && x1 <= xMax ? kNever : -kNever);
-        const double tOutY = dy != 0 ? (yOut - y1) / dy : (yMin <= y1 && y1 <= yMax ? kNever : -kNever);
+        const double tOutX =
+            dx != 0 ? (xOut - x1) / dx : (xMin <= x1 && x1 <= xMax ? kNever : -kNever);
+        const double tOutY =
+            dy != 0 ? (yOut - y1) / dy : (yMin <= y1 && y1 <= yMax ? kNever : -kNever);
         const double tOut1 = std::min(tOutX, tOutY);
         const double tOut2 = std::max(tOutX, tOutY);
         if (tOut2 <= 0) continue;
@@ -189,8 +191,8 @@ void CSoftFlatPoly::DrawClipped() {
         const ClipPoint& p = points[i];
         const ClipPoint& before = points[(i + made - 1) % made];
         const ClipPoint& after = points[(i + 1) % made];
-        if (isCorner(p) && ((before.x == p.x && after.x == p.x) ||
-                            (before.y == p.y && after.y == p.y))) {
+        if (isCorner(p) &&
+            ((before.x == p.x && after.x == p.x) || (before.y == p.y && after.y == p.y))) {
             continue;
         }
         if (n > 0 && kept[n - 1].x == p.x && kept[n - 1].y == p.y) continue;

@@ -141,8 +141,7 @@ void TopAndBottom(const WorkVertex* v, std::int32_t count, std::int32_t& top,
 }
 
 template <class M>
-void Triangle(CSpanBuffer& buffer, const WorkVertex* v, const NodeLook& look,
-              std::uint32_t kind) {
+void Triangle(CSpanBuffer& buffer, const WorkVertex* v, const NodeLook& look, std::uint32_t kind) {
     std::int32_t t, b;
     TopAndBottom(v, 3, t, b);
     if (t == b) return; // all three on one line
@@ -177,8 +176,8 @@ void Triangle(CSpanBuffer& buffer, const WorkVertex* v, const NodeLook& look,
 }
 
 template <class M>
-void Quad(CSpanBuffer& buffer, const WorkVertex* corners, const NodeLook& look,
-          std::uint32_t kind, bool widenSemiTransparent) {
+void Quad(CSpanBuffer& buffer, const WorkVertex* corners, const NodeLook& look, std::uint32_t kind,
+          bool widenSemiTransparent) {
     WorkVertex v[4] = {corners[0], corners[1], corners[2], corners[3]};
     std::int32_t t, b;
     TopAndBottom(v, 4, t, b);
@@ -190,9 +189,8 @@ void Quad(CSpanBuffer& buffer, const WorkVertex* corners, const NodeLook& look,
     WorkVertex& top = v[t];
     WorkVertex& bottom = v[b];
     // Right of the long edge: the edge's x (16.16, stepped by the integer slope) lies left.
-    const std::int64_t slope =
-        static_cast<std::int32_t>((static_cast<std::int64_t>(top.x - bottom.x) * kOnePixel) /
-                                  (top.y - bottom.y));
+    const std::int64_t slope = static_cast<std::int32_t>(
+        (static_cast<std::int64_t>(top.x - bottom.x) * kOnePixel) / (top.y - bottom.y));
     auto rightOfLongEdge = [&](const WorkVertex& p) {
         return std::int64_t{top.x} * kOnePixel + (p.y - top.y) * slope <
                std::int64_t{p.x} * kOnePixel;

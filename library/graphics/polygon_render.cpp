@@ -209,8 +209,7 @@ void CSoftFlatPoly::Render() {
             return;
         }
     }
-    const bool crosses =
-        minX < clipLeft || maxX > clipRight || minY < clipTop || maxY > clipBottom;
+    const bool crosses = minX < clipLeft || maxX > clipRight || minY < clipTop || maxY > clipBottom;
     if (crosses) {
         // The clipper walks the corners as an outline, so a quad in console order is put in
         // outline order for it by every member.
@@ -231,6 +230,6 @@ void CSoftFlatPoly::Render() {
     const std::int32_t x0 = std::max(minX, clipLeft), x1 = std::min(maxX, clipRight);
     const std::int32_t y0 = std::max(minY, clipTop), y1 = std::min(maxY, clipBottom);
     surface->UpdateRect(CRect(static_cast<std::int16_t>(x1 - x0 + 1),
-                              static_cast<std::int16_t>(y1 - y0 + 1),
-                              static_cast<std::int16_t>(x0), static_cast<std::int16_t>(y0)));
+                              static_cast<std::int16_t>(y1 - y0 + 1), static_cast<std::int16_t>(x0),
+                              static_cast<std::int16_t>(y0)));
 }

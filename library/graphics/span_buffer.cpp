@@ -367,8 +367,8 @@ void CSpanBuffer::Flush() {
     g_NodePool.RestartStore();
 }
 
-bool CSpanBuffer::TakeChain(SpanNode*& first, SpanNode*& marked, SpanNode*& last,
-                            std::uint32_t n, std::uint32_t k) {
+bool CSpanBuffer::TakeChain(SpanNode*& first, SpanNode*& marked, SpanNode*& last, std::uint32_t n,
+                            std::uint32_t k) {
     if (!m_inFrame) return false;
     if (g_NodePool.TakeChain(first, marked, last, n, k)) return true;
     Flush();

@@ -55,8 +55,8 @@ public:
     bool TakeChain(SpanNode*& first, SpanNode*& marked, SpanNode*& last, std::uint32_t n,
                    std::uint32_t k);
     // The same with the nodes at positions k and m.
-    bool TakeChainMarked(SpanNode*& first, SpanNode*& markedK, SpanNode*& markedM,
-                         SpanNode*& last, std::uint32_t n, std::uint32_t k, std::uint32_t m);
+    bool TakeChainMarked(SpanNode*& first, SpanNode*& markedK, SpanNode*& markedM, SpanNode*& last,
+                         std::uint32_t n, std::uint32_t k, std::uint32_t m);
     // Give nodes back; null is ignored.
     void GiveNode(SpanNode* node);
     void GiveChain(SpanNode* first);
@@ -126,8 +126,8 @@ public:
     // not n nodes.
     bool TakeChain(SpanNode*& first, SpanNode*& marked, SpanNode*& last, std::uint32_t n,
                    std::uint32_t k);
-    bool TakeChainMarked(SpanNode*& first, SpanNode*& markedK, SpanNode*& markedM,
-                         SpanNode*& last, std::uint32_t n, std::uint32_t k, std::uint32_t m);
+    bool TakeChainMarked(SpanNode*& first, SpanNode*& markedK, SpanNode*& markedM, SpanNode*& last,
+                         std::uint32_t n, std::uint32_t k, std::uint32_t m);
 
     // The insertions RasterWalkEdges makes: line is a frame line, the node's x ends are
     // relative to the drawing origin.

@@ -129,7 +129,7 @@ TEST(Primitives, BindingLeavesNoInterfaceNull) {
     g_RendererTable[Renderer::kSoftFlatPoly] = &flat;
     BindSoftwarePrimitives();
     EXPECT_EQ(g_pPolyF, &flat);
-    const CRasterCommand* bound[] = {g_pPixel, g_pTile,       g_pPolyGT,
+    const CRasterCommand* bound[] = {g_pPixel,     g_pTile,       g_pPolyGT,
                                      g_pPolyExtra, g_pRenderPage, g_pImage};
     for (const CRasterCommand* i : bound)
         EXPECT_EQ(i, static_cast<CRasterCommand*>(NullRenderer()))

@@ -165,9 +165,10 @@ protected:
 
     // A 4 x 4 quad at (1, 1) over texels u 0 to 3 and v from v0 to v0 + 3 of the texture.
     void DrawQuad(ResourceId texture, int v0) {
-        RasterPolygon p =
-            Polygon({{1, 1, 0, 0, 0, 0, v0}, {4, 1, 0, 0, 0, 3, v0}, {1, 4, 0, 0, 0, 0, v0 + 3},
-                     {4, 4, 0, 0, 0, 3, v0 + 3}});
+        RasterPolygon p = Polygon({{1, 1, 0, 0, 0, 0, v0},
+                                   {4, 1, 0, 0, 0, 3, v0},
+                                   {1, 4, 0, 0, 0, 0, v0 + 3},
+                                   {4, 4, 0, 0, 0, 3, v0 + 3}});
         p.textureId = texture;
         Frame frame(surface);
         g_pPolyT->Draw(&p);

@@ -43,7 +43,8 @@ public:
     // A surface of its own pixels (a child of the screen), or a child drawing into parent's
     // rows at position; the world deletes it.
     CRawSurface& MakeSurface(CSize size, CRawSurface* parent = nullptr, CPoint position = {}) {
-        CMEM* h = Device().CreateSurface(size, parent ? parent->Handle() : g_pScreenSurface->Handle());
+        CMEM* h =
+            Device().CreateSurface(size, parent ? parent->Handle() : g_pScreenSurface->Handle());
         m_surfaces.push_back(h);
         CRawSurface& s = *CRawSurface::FromHandle(h);
         if (parent) s.Move(position);

@@ -30,7 +30,8 @@ protected:
         RasterWalkEdges(*buffer, line, first, kind);
     }
     // The pixels of a line from x on, as expected: runs of a value.
-    static std::vector<std::uint32_t> Runs(std::initializer_list<std::pair<int, std::uint32_t>> runs) {
+    static std::vector<std::uint32_t>
+    Runs(std::initializer_list<std::pair<int, std::uint32_t>> runs) {
         std::vector<std::uint32_t> values;
         for (const auto& [count, value] : runs)
             values.insert(values.end(), static_cast<std::size_t>(count), value);
@@ -83,10 +84,8 @@ TEST_P(SpanBufferTest, APartlyCoveredSpanDrawsOnlyItsUncoveredRuns) {
                                              {10, Opaque(kRed)},
                                              {11, Opaque(kGreen)},
                                              {1, Back()}}));
-    EXPECT_EQ(Line(surface, 0, 4, 65), Runs({{30, Opaque(kGreen)},
-                                             {11, Opaque(kRed)},
-                                             {23, Opaque(kGreen)},
-                                             {1, Back()}}));
+    EXPECT_EQ(Line(surface, 0, 4, 65),
+              Runs({{30, Opaque(kGreen)}, {11, Opaque(kRed)}, {23, Opaque(kGreen)}, {1, Back()}}));
 }
 
 // Line 2: a semi-transparent span, then an opaque one over part of it: the semi-transparent
@@ -194,9 +193,7 @@ TEST_P(SpanBufferTest, TheBlocksFollowTheSurfacesServed) {
         const std::uint32_t* row0 = CSpanBuffer::Open()->CoverageRow(0);
         EXPECT_EQ(CSpanBuffer::Open()->CoverageRow(1) - row0, 8 + kCoverageHeaderWords);
     }
-    {
-        Frame frame(surface);
-    }
+    { Frame frame(surface); }
     {
         // Begun after a wider surface, it lays its lines out with the wider one's words.
         Frame frame(narrow);
