@@ -171,6 +171,11 @@ void CSoftFlatPoly::Render() {
     if (record->count != 3 && record->count != 4) return;
     CSpanBuffer* buffer = surface->SpanBuffer();
     if (buffer == nullptr || !buffer->InFrame()) return;
+    // The buffer is this render's only: the rasterising operations draw nothing outside one.
+    struct BufferScope {
+        CSpanBuffer*& held;
+        ~BufferScope() { held = nullptr; }
+    } scope{m_buffer};
     m_buffer = buffer;
     m_count = record->count;
     m_clip = surface->clip;

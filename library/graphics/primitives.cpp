@@ -71,6 +71,7 @@ void BindSoftwarePrimitives() {
 
 void UnbindPrimitivesFor24Bit() {
     CNullRenderer* nothing = NullRenderer();
+    // The page switch and whole bitmaps stay as they are.
     g_pPixel = nothing;
     g_pTile = nothing;
     g_pPolyF = g_pPolyG = g_pPolyT = g_pPolyGT = nothing;
@@ -132,6 +133,11 @@ int CPrimitivesInit::_Quit(COutputStream&) {
         if (!alias) delete g_RendererTable[i];
         g_RendererTable[i] = nullptr;
     }
+    // Whatever still draws after this (a late repaint) reaches the renderer that draws
+    // nothing rather than a deleted one.
+    UnbindPrimitivesFor24Bit();
+    g_pRenderPage = NullRenderer();
+    g_pBitmapImage = NullRenderer();
     DeleteRasterCommands();
     return 1;
 }

@@ -130,8 +130,9 @@ std::int32_t GetSurfaceRect(RectRecord& rect, const CRawSurface& surface);
 
 // ---- the subsystem --------------------------------------------------------------------------
 
-// Makes the command objects and the renderers at INIT, deletes them at QUIT. The interfaces
-// are left as they are: the driver's next binding fills them.
+// Makes the command objects and the renderers at INIT (the interfaces stay null until the
+// driver binds them) and deletes them at QUIT, leaving every interface on the renderer that
+// draws nothing.
 class CPrimitivesInit : public CSubSystemInit {
 public:
     CPrimitivesInit() : CSubSystemInit("Primitives", 80, 40) {}

@@ -64,6 +64,7 @@ TEST(Primitives, TheSubsystemMakesTheRenderersTheDriverBinds) {
         EXPECT_EQ(entry, nullptr);
     EXPECT_EQ(g_pClipRect, nullptr);
     EXPECT_EQ(ShadeTable16, nullptr) << "the last shaded textured renderer took it with it";
+    EXPECT_EQ(g_pPolyGT, NullRenderer()) << "no interface is left on a deleted renderer";
 }
 
 TEST(Primitives, SurfaceRectIsTheWholeSurfaceAtTheOrigin) {
