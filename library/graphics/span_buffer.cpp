@@ -38,11 +38,6 @@ std::uint32_t WordsFor(std::int32_t width) {
     return (static_cast<std::uint32_t>(width) + kWordBits - 1) / kWordBits;
 }
 
-// Bit of pixel x in its mask word.
-constexpr std::uint32_t PixelBit(std::uint32_t x) {
-    return 0x80000000u >> (x % kWordBits);
-}
-
 bool MakeMaskTables(std::uint32_t words) {
     const std::uint32_t positions = words * kWordBits;
     const std::size_t tableBytes = std::size_t{2} * positions * sizeof(std::uint32_t*);
