@@ -135,6 +135,18 @@ TypeHeader TextureHeader(std::uint16_t width, std::uint16_t height, std::uint16_
     return h;
 }
 
+Bytes TextureData(std::uint16_t width, std::uint16_t height, Rgb (*texel)(int x, int y)) {
+    Bytes out;
+    out.reserve(std::size_t{width} * height * 3);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const Rgb c = texel(x, y);
+            out.insert(out.end(), {c.red, c.green, c.blue});
+        }
+    }
+    return out;
+}
+
 TypeHeader ClutHeader(std::uint32_t word0) {
     TypeHeader h{};
     Put32(h, 0, word0);

@@ -48,6 +48,9 @@ TypeHeader ClutHeader(std::uint32_t word0);
 struct Rgb {
     std::uint8_t red = 0, green = 0, blue = 0;
 };
+// A texture's data: width x height texels of three bytes (red, green, blue), row by row, each
+// the colour the function gives for (x, y).
+Bytes TextureData(std::uint16_t width, std::uint16_t height, Rgb (*texel)(int x, int y));
 // PAL: colour rows {red, green, blue, 0}, then the 32768-byte inverse table (15-bit colour key
 // to the nearest row).
 Bytes PaletteData(const std::vector<Rgb>& rows);

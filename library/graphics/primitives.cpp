@@ -1,72 +1,143 @@
-// The global primitive interfaces, the renderer table and the software binding.
+// The global primitive interfaces, the renderer table, the software binding, the raster
+// command objects and the "Primitives" subsystem.
 #include "graphics/primitives.h"
+
+#include <new>
+
+#include "graphics/polygon_rasteriser.h"
+#include "graphics/raw_surface.h"
 
 CRasterCommand* g_RendererTable[kRendererCount] = {};
 
-CRasterCommand* g_pRenderPage = nullptr;
-CRasterCommand* g_pPixel = nullptr;
-CRasterCommand* g_pFlatLine = nullptr;
-CRasterCommand* g_pGouraudLine = nullptr;
-CRasterCommand* g_pTile = nullptr;
-CRasterCommand* g_pSprite = nullptr;
-CRasterCommand* g_pParticleSprite = nullptr;
-CRasterCommand* g_pImage = nullptr;
-CRasterCommand* g_pBitmapImage = nullptr;
-CRasterCommand* g_pPolyF = nullptr;
-CRasterCommand* g_pPolyG = nullptr;
-CRasterCommand* g_pPolyT = nullptr;
-CRasterCommand* g_pPolyGT = nullptr;
-CRasterCommand* g_pPolyFTrans = nullptr;
-CRasterCommand* g_pPolyGTrans = nullptr;
-CRasterCommand* g_pPolyTTrans = nullptr;
-CRasterCommand* g_pPolyGTTrans = nullptr;
-CRasterCommand* g_pPolyExtra = nullptr;
+CRenderPageSwitch* g_pRenderPage = nullptr;
+CPixelRenderer* g_pPixel = nullptr;
+CLineRenderer* g_pFlatLine = nullptr;
+CLineRenderer* g_pGouraudLine = nullptr;
+CTileRenderer* g_pTile = nullptr;
+CSpriteRenderer* g_pSprite = nullptr;
+CSpriteRenderer* g_pParticleSprite = nullptr;
+CImageRenderer* g_pImage = nullptr;
+CBitmapImageRenderer* g_pBitmapImage = nullptr;
+CPolygon* g_pPolyF = nullptr;
+CPolygon* g_pPolyG = nullptr;
+CPolygon* g_pPolyT = nullptr;
+CPolygon* g_pPolyGT = nullptr;
+CPolygon* g_pPolyFTrans = nullptr;
+CPolygon* g_pPolyGTrans = nullptr;
+CPolygon* g_pPolyTTrans = nullptr;
+CPolygon* g_pPolyGTTrans = nullptr;
+CPolygon* g_pPolyExtra = nullptr;
+
+CClipRectCommand* g_pClipRect = nullptr;
+CDrawOffsetCommand* g_pDrawOffset = nullptr;
 
 namespace {
 
-struct Binding {
-    CRasterCommand** interface;
-    std::size_t entry;
-    bool keptFor24Bit;
-};
+// The entry's renderer when it is one of the interface's kind, else the null renderer.
+template <class Interface> void Bind(Interface*& interface, std::size_t entry) {
+    Interface* renderer = dynamic_cast<Interface*>(g_RendererTable[entry]);
+    interface = renderer ? renderer : NullRenderer();
+}
 
-constexpr Binding kSoftwareSet[] = {
-    {&g_pPixel, Renderer::kSoftPixel, false},
-    {&g_pFlatLine, Renderer::kSoftLine, false},
-    {&g_pGouraudLine, Renderer::kSoftGouraudLine, false},
-    {&g_pTile, Renderer::kSoftTile, false},
-    {&g_pSprite, Renderer::kSoftSprite, false},
-    {&g_pParticleSprite, Renderer::kSoftSprite2, false},
-    {&g_pPolyF, Renderer::kSoftFlatPoly, false},
-    {&g_pPolyG, Renderer::kSoftGouraudPoly, false},
-    {&g_pPolyT, Renderer::kSoftTexturedPolyIf, false},
-    {&g_pPolyGT, Renderer::kSoftGouraudTexturedPolyIf, false},
-    {&g_pPolyFTrans, Renderer::kSoftFlatPolyTrans, false},
-    {&g_pPolyGTrans, Renderer::kSoftGouraudPolyTrans, false},
-    {&g_pPolyTTrans, Renderer::kSoftTexturedPolyTrans, false},
-    {&g_pPolyGTTrans, Renderer::kSoftGouraudTexturedPolyTrans, false},
-    {&g_pPolyExtra, Renderer::kSoftPolyExtra, false},
-    {&g_pRenderPage, Renderer::kSoftRenderPage, true},
-    {&g_pImage, Renderer::kSoftImage, false},
-    {&g_pBitmapImage, Renderer::kSoftBitmapImage, true},
-};
+CPrimitivesInit g_PrimitivesInit;
 
 } // namespace
 
-CRasterCommand* NullRenderer() {
-    static CRasterCommand nothing;
+CNullRenderer* NullRenderer() {
+    static CNullRenderer nothing;
     return &nothing;
 }
 
 void BindSoftwarePrimitives() {
-    for (const Binding& b : kSoftwareSet) {
-        CRasterCommand* renderer = g_RendererTable[b.entry];
-        *b.interface = renderer ? renderer : NullRenderer();
-    }
+    Bind(g_pPixel, Renderer::kSoftPixel);
+    Bind(g_pTile, Renderer::kSoftTile);
+    Bind(g_pPolyF, Renderer::kSoftFlatPoly);
+    Bind(g_pPolyG, Renderer::kSoftGouraudPoly);
+    Bind(g_pPolyFTrans, Renderer::kSoftFlatPolyTrans);
+    Bind(g_pPolyGTrans, Renderer::kSoftGouraudPolyTrans);
+    Bind(g_pFlatLine, Renderer::kSoftLine);
+    Bind(g_pGouraudLine, Renderer::kSoftGouraudLine);
+    Bind(g_pImage, Renderer::kSoftImage);
+    Bind(g_pBitmapImage, Renderer::kSoftBitmapImage);
+    Bind(g_pPolyT, Renderer::kSoftTexturedPolyIf);
+    Bind(g_pPolyGT, Renderer::kSoftGouraudTexturedPolyIf);
+    Bind(g_pPolyTTrans, Renderer::kSoftTexturedPolyTrans);
+    Bind(g_pPolyGTTrans, Renderer::kSoftGouraudTexturedPolyTrans);
+    Bind(g_pPolyExtra, Renderer::kSoftPolyExtra);
+    Bind(g_pSprite, Renderer::kSoftSprite);
+    Bind(g_pParticleSprite, Renderer::kSoftSprite2);
+    Bind(g_pRenderPage, Renderer::kSoftRenderPage);
 }
 
 void UnbindPrimitivesFor24Bit() {
-    for (const Binding& b : kSoftwareSet) {
-        if (!b.keptFor24Bit) *b.interface = NullRenderer();
+    CNullRenderer* nothing = NullRenderer();
+    // The page switch and whole bitmaps stay as they are.
+    g_pPixel = nothing;
+    g_pTile = nothing;
+    g_pPolyF = g_pPolyG = g_pPolyT = g_pPolyGT = nothing;
+    g_pPolyFTrans = g_pPolyGTrans = g_pPolyTTrans = g_pPolyGTTrans = nothing;
+    g_pPolyExtra = nothing;
+    g_pFlatLine = g_pGouraudLine = nothing;
+    g_pImage = nothing;
+    g_pSprite = g_pParticleSprite = nothing;
+}
+
+std::int32_t CreateRasterCommands() {
+    g_pClipRect = new (std::nothrow) CClipRectCommand;
+    g_pDrawOffset = new (std::nothrow) CDrawOffsetCommand;
+    return 1;
+}
+
+std::int32_t DeleteRasterCommands() {
+    delete g_pClipRect;
+    delete g_pDrawOffset;
+    g_pClipRect = nullptr;
+    g_pDrawOffset = nullptr;
+    return 1;
+}
+
+std::int32_t GetSurfaceRect(RectRecord& rect, const CRawSurface& surface) {
+    rect.width = surface.effective.width;
+    rect.height = surface.effective.height;
+    rect.x = 0;
+    rect.y = 0;
+    rect.word = 0;
+    return 0;
+}
+
+int CPrimitivesInit::_Initialise(COutputStream&, COptionStore&) {
+    const std::int32_t result = CreateRasterCommands();
+    CRasterCommand** table = g_RendererTable;
+    table[Renderer::kSoftFlatPoly] = new (std::nothrow) CSoftFlatPoly;
+    table[Renderer::kSoftGouraudPoly] = new (std::nothrow) CSoftGouraudPoly;
+    table[Renderer::kSoftTexturedPoly] = new (std::nothrow) CSoftTexturedPoly;
+    table[Renderer::kSoftTexturedPolyIf] = new (std::nothrow) CSoftTexturedPolyIf;
+    table[Renderer::kSoftGouraudTexturedPoly] = new (std::nothrow) CSoftGouraudTexturedPoly;
+    table[Renderer::kSoftGouraudTexturedPolyIf] = new (std::nothrow) CSoftGouraudTexturedPolyIf;
+    table[Renderer::kSoftFlatPolyTrans] = new (std::nothrow) CSoftFlatPolyTrans;
+    table[Renderer::kSoftGouraudPolyTrans] = new (std::nothrow) CSoftGouraudPolyTrans;
+    table[Renderer::kSoftTexturedPolyTrans] = new (std::nothrow) CSoftTexturedPolyTrans;
+    table[Renderer::kSoftGouraudTexturedPolyTrans] =
+        new (std::nothrow) CSoftGouraudTexturedPolyTrans;
+    // The extra textured renderer: bound, but nothing draws through it.
+    table[Renderer::kSoftPolyExtra] = new (std::nothrow) CSoftTexturedPoly;
+    table[Renderer::kTexturedPolyAlias] = table[Renderer::kSoftTexturedPolyIf];
+    table[Renderer::kGouraudTexturedPolyAlias] = table[Renderer::kSoftGouraudTexturedPolyIf];
+    return result;
+}
+
+int CPrimitivesInit::_Quit(COutputStream&) {
+    for (std::size_t i = 0; i < kRendererCount; ++i) {
+        const bool alias =
+            i == Renderer::kTexturedPolyAlias || i == Renderer::kGouraudTexturedPolyAlias;
+        if (!alias) delete g_RendererTable[i];
+        g_RendererTable[i] = nullptr;
     }
+    // Whatever still draws after this (a late repaint) reaches the renderer that draws
+    // nothing rather than a deleted one.
+    UnbindPrimitivesFor24Bit();
+    g_pRenderPage = NullRenderer();
+    g_pBitmapImage = NullRenderer();
+    DeleteRasterCommands();
+    return 1;
 }

@@ -1,32 +1,24 @@
 // The global primitive interfaces through which everything is drawn, the renderer table the
-// display drivers bind them from, and the raster command every renderer derives from.
+// display drivers bind them from, the raster command objects, and the "Primitives" subsystem
+// that makes them.
 //
 // Callers draw only through the interfaces; a driver's binding points them at the renderers
 // of its kind, so a driver switch changes every kind of primitive at once. No interface is
-// null after a binding: a table entry without a renderer, and every kind a pixel mode cannot
-// draw, are bound to the shared renderer that draws nothing.
+// null after a binding: a table entry without a renderer of the interface's kind, and every
+// kind a pixel mode cannot draw, are bound to the shared renderer that draws nothing.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-// The root of every raster object.
-class CRasterCommand {
-public:
-    CRasterCommand() = default;
-    virtual ~CRasterCommand() = default;
-    CRasterCommand(const CRasterCommand&) = delete;
-    CRasterCommand& operator=(const CRasterCommand&) = delete;
+#include "core/point_rect.h"
+#include "core/subsystem.h"
+#include "graphics/polygon.h"
+#include "graphics/raster_commands.h"
 
-    virtual void Enable() { enabled = 1; }
-    virtual void Disable() { enabled = 0; }
+class CRawSurface;
 
-    std::int32_t enabled = 1;
-    // The span kind a polygon renderer draws when a record asks for none.
-    std::uint16_t defaultKind = 0;
-};
-
-// The renderer table's size and the entries the software set binds.
+// The renderer table's size and its entries.
 constexpr std::size_t kRendererCount = 42;
 namespace Renderer {
 constexpr std::size_t kSoftPixel = 0;
@@ -37,13 +29,18 @@ constexpr std::size_t kSoftSprite = 7;
 constexpr std::size_t kSoftSprite2 = 8;
 constexpr std::size_t kSoftFlatPoly = 14;
 constexpr std::size_t kSoftGouraudPoly = 15;
+constexpr std::size_t kSoftTexturedPoly = 16;
 constexpr std::size_t kSoftTexturedPolyIf = 17;
+constexpr std::size_t kSoftGouraudTexturedPoly = 18;
 constexpr std::size_t kSoftGouraudTexturedPolyIf = 19;
 constexpr std::size_t kSoftFlatPolyTrans = 26;
 constexpr std::size_t kSoftGouraudPolyTrans = 27;
 constexpr std::size_t kSoftTexturedPolyTrans = 30;
 constexpr std::size_t kSoftGouraudTexturedPolyTrans = 31;
 constexpr std::size_t kSoftPolyExtra = 33;
+// The same objects as 17 and 19, not owned a second time.
+constexpr std::size_t kTexturedPolyAlias = 34;
+constexpr std::size_t kGouraudTexturedPolyAlias = 35;
 constexpr std::size_t kSoftRenderPage = 36;
 constexpr std::size_t kSoftImage = 38;
 constexpr std::size_t kSoftBitmapImage = 40;
@@ -53,31 +50,92 @@ constexpr std::size_t kSoftBitmapImage = 40;
 extern CRasterCommand* g_RendererTable[kRendererCount];
 
 // The interfaces; null until a driver binds them.
-extern CRasterCommand* g_pRenderPage;
-extern CRasterCommand* g_pPixel;
-extern CRasterCommand* g_pFlatLine;
-extern CRasterCommand* g_pGouraudLine;
-extern CRasterCommand* g_pTile;
-extern CRasterCommand* g_pSprite;
-extern CRasterCommand* g_pParticleSprite;
-extern CRasterCommand* g_pImage;
-extern CRasterCommand* g_pBitmapImage;
-extern CRasterCommand* g_pPolyF;
-extern CRasterCommand* g_pPolyG;
-extern CRasterCommand* g_pPolyT;
-extern CRasterCommand* g_pPolyGT;
-extern CRasterCommand* g_pPolyFTrans;
-extern CRasterCommand* g_pPolyGTrans;
-extern CRasterCommand* g_pPolyTTrans;
-extern CRasterCommand* g_pPolyGTTrans;
-extern CRasterCommand* g_pPolyExtra;
+extern CRenderPageSwitch* g_pRenderPage;
+extern CPixelRenderer* g_pPixel;
+extern CLineRenderer* g_pFlatLine;
+extern CLineRenderer* g_pGouraudLine;
+extern CTileRenderer* g_pTile;
+extern CSpriteRenderer* g_pSprite;
+extern CSpriteRenderer* g_pParticleSprite;
+extern CImageRenderer* g_pImage;
+extern CBitmapImageRenderer* g_pBitmapImage;
+extern CPolygon* g_pPolyF;
+extern CPolygon* g_pPolyG;
+extern CPolygon* g_pPolyT;
+extern CPolygon* g_pPolyGT;
+extern CPolygon* g_pPolyFTrans;
+extern CPolygon* g_pPolyGTrans;
+extern CPolygon* g_pPolyTTrans;
+extern CPolygon* g_pPolyGTTrans;
+extern CPolygon* g_pPolyExtra;
 
-// The renderer that draws nothing.
-CRasterCommand* NullRenderer();
+// A renderer of every interface whose draws do nothing.
+class CNullRenderer final : public CPolygon,
+                            public CPixelRenderer,
+                            public CLineRenderer,
+                            public CTileRenderer,
+                            public CSpriteRenderer,
+                            public CImageRenderer,
+                            public CBitmapImageRenderer,
+                            public CRenderPageSwitch {
+public:
+    void Render() override {}
+    void DrawPixel(const PixelCommand&) override {}
+    void DrawOwnPixel() override {}
+    void Draw(const LineRecord&) override {}
+    void DrawTile(const TileCommand&) override {}
+    void DrawSpriteCommand(const SpriteCommand&) override {}
+    void DrawScaledSprite(const SpriteCommand&) override {}
+    std::int32_t Draw(const ImageCommand&) override { return 0; }
+    void DrawBitmapResource(const BitmapCommand&) override {}
+    void BeginPage(COffscreenPage*) override {}
+    void EndPage(COffscreenPage*) override {}
+    using CPolygon::Draw;
+};
 
-// Points every interface of the software set at its table entry (the null renderer where
-// the entry is empty).
+// The shared renderer that draws nothing.
+CNullRenderer* NullRenderer();
+
+// Points every interface of the software set at its table entry (the null renderer where the
+// entry holds no renderer of the interface's kind).
 void BindSoftwarePrimitives();
 // The interfaces a screen of 24 or 32 bits cannot draw go to the null renderer; the page
 // switch and whole bitmaps stay bound.
 void UnbindPrimitivesFor24Bit();
+
+// ---- raster command objects ---------------------------------------------------------------
+
+// The rectangle the draw environment resets to the whole surface; nothing reads it back (the
+// clip rectangle drawing obeys is the surface's).
+class CClipRectCommand final : public CRasterCommand {
+public:
+    RectRecord rect;
+};
+
+// The drawing origin the draw environment hands to the current surface.
+class CDrawOffsetCommand final : public CRasterCommand {
+public:
+    CPoint offset;
+};
+
+extern CClipRectCommand* g_pClipRect;
+extern CDrawOffsetCommand* g_pDrawOffset;
+
+// Make and delete the command objects; a command that cannot be had stays null. Both answer 1.
+std::int32_t CreateRasterCommands();
+std::int32_t DeleteRasterCommands();
+
+// The surface's size at 0, 0; answers 0.
+std::int32_t GetSurfaceRect(RectRecord& rect, const CRawSurface& surface);
+
+// ---- the subsystem --------------------------------------------------------------------------
+
+// Makes the command objects and the renderers at INIT (the interfaces stay null until the
+// driver binds them) and deletes them at QUIT, leaving every interface on the renderer that
+// draws nothing.
+class CPrimitivesInit : public CSubSystemInit {
+public:
+    CPrimitivesInit() : CSubSystemInit("Primitives", 80, 40) {}
+    int _Initialise(COutputStream& messages, COptionStore& options) override;
+    int _Quit(COutputStream& messages) override;
+};

@@ -11,6 +11,7 @@
 #include "graphics/graphics_memory.h"
 #include "graphics/raster_state.h"
 #include "graphics/screen_surface.h"
+#include "graphics/span_buffer.h"
 
 namespace {
 
@@ -94,6 +95,7 @@ void CRawSurface::Construct(CSize size) {
         }
     }
     Allocate(CRect(size.width, size.height, 0, 0));
+    if (IsTopLevel()) spanBuffer = new CSpanBuffer;
 }
 
 CRawSurface::~CRawSurface() {
@@ -118,6 +120,8 @@ CRawSurface::~CRawSurface() {
         deep.Free();
     }
     FreeOwnedTables();
+    delete spanBuffer;
+    spanBuffer = nullptr;
     if (CRawSurface* p = Parent()) p->children.Remove(m_self);
     if (g_pDrawSurface == this) g_pDrawSurface = nullptr;
 }
@@ -349,10 +353,7 @@ void CRawSurface::LockPixels(std::uint32_t flags) {
         DriverOf(static_cast<CMEM*>(driverHandle))->BeginPrimitives();
         driverHandle->Lock();
     }
-    InverseColourTable = BlockBytes(inverse);
-    ModulateTable = BlockBytes(modulate);
-    AverageTable = BlockBytes(average);
-    PixelTable = g_Colours.workingPixels;
+    PublishColourTables();
     bool rows = false;
     if (IsTopLevel()) {
         if (bitmap != nullptr && pixelCount != 0 && bitmap->Lock(flags)) {
@@ -399,14 +400,40 @@ void CRawSurface::UnlockPixels(std::uint32_t flags) {
     }
 }
 
+CSpanBuffer* CRawSurface::SpanBuffer() const {
+    const CRawSurface* s = this;
+    while (s != nullptr && !s->IsTopLevel())
+        s = s->Parent();
+    return s ? s->spanBuffer : nullptr;
+}
+
+CPoint CRawSurface::FramePosition() const {
+    std::int32_t x = 0, y = 0;
+    for (const CRawSurface* s = this; s != nullptr && !s->IsTopLevel(); s = s->Parent()) {
+        x += s->effective.x;
+        y += s->effective.y;
+    }
+    return CPoint(S16(x), S16(y));
+}
+
 void CRawSurface::BeginFrame() {
-    CDriverLock driver;
-    if (driver) driver->BeginFrame();
+    {
+        CDriverLock driver;
+        if (driver) driver->BeginFrame();
+    }
+    if (IsTopLevel()) {
+        if (spanBuffer) spanBuffer->BeginFrame(*this, spanCapacity, IsChildOfScreen() ? 1 : 0);
+    } else if (CSpanBuffer* buffer = SpanBuffer()) {
+        buffer->PushOrigin(FramePosition());
+    }
 }
 
 void CRawSurface::EndFrame() {
-    CDriverLock driver;
-    if (driver) driver->EndFrame();
+    {
+        CDriverLock driver;
+        if (driver) driver->EndFrame();
+    }
+    if (CSpanBuffer* buffer = SpanBuffer()) buffer->PopOrigin();
 }
 
 // ---- the driver's objects -----------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include "graphics/pixel_buffer.h"
 
 class CScreenSurface;
+class CSpanBuffer;
 
 // SetClipRect's record and flags.
 struct ClipRecord {
@@ -76,6 +77,8 @@ public:
     // surface's position) for drawing, and makes the surface current.
     virtual void LockPixels(std::uint32_t flags);
     virtual void UnlockPixels(std::uint32_t flags);
+    // A frame: a surface that holds its pixels begins its span buffer's frame; any other
+    // child draws through its top surface's buffer at its place there.
     virtual void BeginFrame();
     virtual void EndFrame();
 
@@ -89,6 +92,10 @@ public:
     void SetBackBuffer(std::int32_t flag);
     void SetDeepBuffer(std::int32_t flag);
     BufferShape Shape() const;
+    // The span buffer the surface draws through (its top surface's), or null.
+    CSpanBuffer* SpanBuffer() const;
+    // Where the surface lies in its top surface.
+    CPoint FramePosition() const;
 
     // ---- colours ----
     void SetBrightness(std::int32_t level, std::int32_t force);
@@ -98,6 +105,9 @@ public:
     void BuildSystemPalette(const PaletteRows* clut, const PaletteEntry* rgbx);
     void ApplyBrightness();
     void BuildPixelTable();
+    // Makes the surface's colour tables and the pixel table the ones the span routines read;
+    // a table the surface has not got yet reads as palette index 0 everywhere.
+    void PublishColourTables() const;
     void LoadColourTables(const PaletteRows* clut);
     void BuildRemapTables();
     void ApplyPaletteToDevice();
@@ -138,6 +148,9 @@ public:
     std::int32_t topLevel = 0;
     std::int32_t pixelMode = PixelMode::k8Bit;
     std::int32_t spanCapacity = 12000;
+    // Owned by a surface that holds its pixels; null for other children and when there was no
+    // memory for one.
+    CSpanBuffer* spanBuffer = nullptr;
 
     CRect screenExclusion;
     CRect backExclusion;

@@ -5,6 +5,7 @@
 #include "core/output_stream.h"
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_memory.h"
+#include "graphics/raster_state.h"
 #include "graphics/raw_surface.h"
 #include "graphics/screen_surface.h"
 #include "graphics/span_dispatch.h"
@@ -13,6 +14,10 @@ namespace {
 
 // The blend mask of the table-driven bank over 5:5:5 pixels.
 constexpr std::uint16_t kBlendMask555 = 0x7BDF;
+
+// Stand-ins for the tables of a surface that has none yet.
+const std::uint8_t g_noInverse[kInverseTableBytes] = {};
+const std::uint8_t g_noPairs[kPairTableBytes] = {};
 
 } // namespace
 
@@ -48,6 +53,16 @@ void CRawSurface::ApplyBrightness() {
         }
     }
     ApplyPaletteToDevice();
+}
+
+void CRawSurface::PublishColourTables() const {
+    const std::uint8_t* table = BlockBytes(inverse);
+    InverseColourTable = table ? table : g_noInverse;
+    table = BlockBytes(modulate);
+    ModulateTable = table ? table : g_noPairs;
+    table = BlockBytes(average);
+    AverageTable = table ? table : g_noPairs;
+    PixelTable = g_Colours.workingPixels;
 }
 
 void CRawSurface::BuildPixelTable() {

@@ -125,14 +125,20 @@ TEST_F(SplitBlit, StretchedPiecesScaleTheirHeightAndOffset) {
 }
 
 TEST(Primitives, BindingLeavesNoInterfaceNull) {
-    CRasterCommand flat;
+    CNullRenderer flat;
     g_RendererTable[Renderer::kSoftFlatPoly] = &flat;
     BindSoftwarePrimitives();
     EXPECT_EQ(g_pPolyF, &flat);
-    for (CRasterCommand* i : {g_pPixel, g_pTile, g_pPolyGT, g_pPolyExtra, g_pRenderPage, g_pImage})
-        EXPECT_EQ(i, NullRenderer())
+    const CRasterCommand* bound[] = {g_pPixel,     g_pTile,       g_pPolyGT,
+                                     g_pPolyExtra, g_pRenderPage, g_pImage};
+    for (const CRasterCommand* i : bound)
+        EXPECT_EQ(i, static_cast<CRasterCommand*>(NullRenderer()))
             << "an empty table entry binds the renderer that draws nothing";
-    CRasterCommand page;
+    CRasterCommand notATile;
+    g_RendererTable[Renderer::kSoftTile] = &notATile;
+    BindSoftwarePrimitives();
+    EXPECT_EQ(g_pTile, NullRenderer()) << "an entry of another kind binds nothing either";
+    CNullRenderer page;
     g_RendererTable[Renderer::kSoftRenderPage] = &page;
     BindSoftwarePrimitives();
     UnbindPrimitivesFor24Bit();
@@ -140,6 +146,7 @@ TEST(Primitives, BindingLeavesNoInterfaceNull) {
     EXPECT_EQ(g_pRenderPage, &page) << "the page switch stays bound";
     EXPECT_NE(g_pBitmapImage, nullptr);
     g_RendererTable[Renderer::kSoftFlatPoly] = nullptr;
+    g_RendererTable[Renderer::kSoftTile] = nullptr;
     g_RendererTable[Renderer::kSoftRenderPage] = nullptr;
     BindSoftwarePrimitives();
 }

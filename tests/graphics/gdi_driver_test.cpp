@@ -48,7 +48,7 @@ TEST(CdsDriver, TheBitmapFormatFollowsThePixelMode) {
 
 TEST(CdsDriver, DeepModesHaveNoPrimitivesButThePageAndBitmaps) {
     GraphicsWorld world;
-    CRasterCommand tile, page;
+    CNullRenderer tile, page;
     g_RendererTable[Renderer::kSoftTile] = &tile;
     g_RendererTable[Renderer::kSoftRenderPage] = &page;
     EXPECT_EQ(world.Device().SetPixelMode(PixelMode::k32Bit), PixelMode::k32Bit);

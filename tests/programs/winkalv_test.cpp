@@ -128,6 +128,22 @@ TEST_F(Winkalv, TheWindowManagerStartsAfterTheInputAndStopsBeforeIt) {
     EXPECT_LT(quitWindows, quitInput);
 }
 
+TEST_F(Winkalv, MakesThePrimitivesBeforeTheWindowsAndTheDisplay) {
+    auto r = Run({"/+debugconsole"});
+    EXPECT_EQ(r.exitCode, 0);
+    const std::string& out = r.output;
+    EXPECT_NE(out.find("INIT : OK : Input Translator : \n"
+                       "INIT : OK : Primitives : \n"
+                       "INIT : OK : WindowManager : \n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("QUIT : OK : WindowManager : \n"
+                       "QUIT : OK : Primitives : \n"
+                       "QUIT : OK : Input Translator : \n"),
+              std::string::npos)
+        << out;
+}
+
 TEST_F(Winkalv, StartsTheDisplayAndThePaletteManager) {
     auto r = Run({"/+debugconsole"});
     EXPECT_EQ(r.exitCode, 0);

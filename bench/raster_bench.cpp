@@ -1,0 +1,314 @@
+// Fill rate of the software rasteriser on a 320 x 240 surface, 8-bit and 16-bit, for the kinds
+// of polygon a frame of the game is made of: large flat and large textured quads, many small
+// triangles, semi-transparent quads, and a whole scene of them drawn with hidden-surface
+// removal and the fill of the uncovered pixels. Each benchmark counts the pixels its polygons
+// change, times memset over as many bytes in the same run, and reports its pixel rate over
+// memset's as "vs_memset".
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "core/memory_broker.h"
+#include "core/memory_handle.h"
+#include "core/memory_manager.h"
+#include "core/memory_system_heap.h"
+#include "graphics/graphics_memory.h"
+#include "graphics/polygon_rasteriser.h"
+#include "graphics/screen_surface.h"
+#include "graphics/span_buffer.h"
+
+namespace {
+
+constexpr std::int16_t kWidth = 320;
+constexpr std::int16_t kHeight = 240;
+constexpr std::uint32_t kHeapBytes = 0x1000000;
+constexpr std::uint32_t kHandles = 512;
+constexpr std::int32_t kSpans = 12000;
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// The library's heap and broker, which the span buffer's blocks come from.
+class Heap {
+public:
+    Heap()
+        : m_handles(static_cast<CMEM*>(::operator new(sizeof(CMEM) * kHandles))),
+          m_region(new std::max_align_t[kHeapBytes / sizeof(std::max_align_t)]),
+          m_pool(m_handles, kHandles) {
+        m_pool.Build();
+        m_manager = std::make_unique<CMainHeapManager>(m_region.get(), kHeapBytes, &m_pool,
+                                                       kMainHeapFlags, "Main Memory Manager",
+                                                       static_cast<std::uint8_t>(kMemAlignment));
+        m_broker = std::make_unique<CMemBroker>(CMemBroker::kCapacity, m_manager.get());
+        g_pMemBroker = m_broker.get();
+        g_pMainHandlePool = &m_pool;
+    }
+    ~Heap() {
+        g_pMemBroker = nullptr;
+        g_pMainHandlePool = nullptr;
+        m_broker.reset();
+        m_manager.reset();
+        m_pool.Destroy();
+        ::operator delete(m_handles);
+    }
+    Heap(const Heap&) = delete;
+    Heap& operator=(const Heap&) = delete;
+
+private:
+    CMEM* m_handles;
+    std::unique_ptr<std::max_align_t[]> m_region;
+    CHandlePool m_pool;
+    std::unique_ptr<CMemoryManager> m_manager;
+    std::unique_ptr<CMemBroker> m_broker;
+};
+
+// A surface over pixel memory of the benchmark's own, without a display driver: its rows,
+// clip rectangle, dirty map, colour tables and span buffer set up by hand.
+CScreenSurface* MakeSurface(std::vector<std::uint8_t>& pixels, CSize size, int bytes) {
+    auto* s = new CScreenSurface;
+    s->pixelMode = bytes == 1 ? PixelMode::k8Bit : PixelMode::k16Bit;
+    s->lines.bytesPerPixel = static_cast<std::uint8_t>(bytes);
+    s->effective = CRect(size.width, size.height, 0, 0);
+    s->clip = s->effective;
+    s->lines.SetSize(size, 0);
+    const std::int32_t pitch = size.width * bytes;
+    pixels.assign(static_cast<std::size_t>(pitch) * size.height, 0);
+    s->bitmap = new CDeviceBitmap;
+    s->bitmap->bits = pixels.data();
+    s->bitmap->pitch = pitch;
+    s->pitch = pitch;
+    s->pixelCount = static_cast<std::uint32_t>(size.width * size.height);
+    s->lines.SetMemory(pixels.data(), pitch);
+    s->dirty.Init(kDirtyRectCapacity, CSize{8, 8}, size);
+    s->spanBuffer = new CSpanBuffer;
+    s->spanCapacity = kSpans;
+    s->ShareColourTables(nullptr);
+    std::uint8_t* inverse = BlockBytes(s->inverse);
+    std::uint8_t* average = BlockBytes(s->average);
+    std::uint8_t* modulate = BlockBytes(s->modulate);
+    for (std::uint32_t c = 0; c < 32768; ++c)
+        inverse[c] = static_cast<std::uint8_t>(((c >> 7) & 0xE0) | ((c >> 5) & 0x1C) | (c & 3));
+    for (std::uint32_t k = 0; k < 65536; ++k) {
+        average[k] = static_cast<std::uint8_t>(((k >> 8) + (k & 0xFF)) / 2);
+        modulate[k] = static_cast<std::uint8_t>(((k >> 8) * (k & 0xFF)) >> 7);
+    }
+    return s;
+}
+
+struct Corner {
+    int x, y, u = 0, v = 0;
+    std::uint8_t shade = 128;
+};
+
+RasterPolygon Quad(Corner a, Corner b, Corner c, Corner d, CMEM* texture) {
+    RasterPolygon p;
+    const Corner corners[] = {a, b, c, d};
+    for (int i = 0; i < 4; ++i) {
+        RasterVertex& v = p.vertices[i];
+        v.x = static_cast<std::int16_t>(corners[i].x);
+        v.y = static_cast<std::int16_t>(corners[i].y);
+        v.red = corners[i].shade;
+        v.green = static_cast<std::uint8_t>(255 - corners[i].shade);
+        v.blue = 96;
+        v.u = static_cast<std::int16_t>(corners[i].u);
+        v.v = static_cast<std::int16_t>(corners[i].v);
+    }
+    p.count = 4;
+    p.textureHandle = texture;
+    CPolygon::CalcBounds(p);
+    return p;
+}
+
+// An upright rectangle in console order with the texture's whole width and height over it.
+RasterPolygon Rectangle(int x, int y, int w, int h, CMEM* texture) {
+    return Quad({x, y, 0, 0, 60}, {x + w - 1, y, 255, 0, 200}, {x, y + h - 1, 0, 255, 120},
+                {x + w - 1, y + h - 1, 255, 255, 250}, texture);
+}
+
+RasterPolygon Triangle(int x, int y, int size, CMEM* texture) {
+    RasterPolygon p = Quad({x, y, 0, 0, 40}, {x + size, y + size / 3, 64, 16, 220},
+                           {x + size / 4, y + size, 16, 64, 140}, {}, texture);
+    p.count = 3;
+    CPolygon::CalcBounds(p);
+    return p;
+}
+
+// One polygon and the renderer that draws it.
+struct Draw {
+    CPolygon* renderer;
+    RasterPolygon polygon;
+};
+
+enum Scene { kLargeFlat, kLargeTextured, kSmall, kSemiTransparent, kWholeScene };
+
+class Rasteriser {
+public:
+    explicit Rasteriser(int bytes) : m_bytes(bytes) {
+        RasterSelectBank(bytes == 1 ? 0 : 1, 0);
+        m_surface = MakeSurface(m_pixels, CSize{kWidth, kHeight}, bytes);
+        m_texture = MakeSurface(m_texels, CSize{256, 256}, bytes);
+        for (std::size_t i = 0; i < m_texels.size(); ++i)
+            m_texels[i] = static_cast<std::uint8_t>((i * 7) ^ (i >> 9));
+    }
+    ~Rasteriser() {
+        delete m_texture;
+        delete m_surface;
+    }
+    Rasteriser(const Rasteriser&) = delete;
+    Rasteriser& operator=(const Rasteriser&) = delete;
+
+    std::vector<Draw> Make(Scene scene) {
+        CMEM* t = m_texture->Handle();
+        std::vector<Draw> draws;
+        std::uint32_t seed = 1997;
+        auto next = [&seed](int n) {
+            seed = seed * 214013u + 2531011u;
+            return static_cast<int>((seed >> 16) & 0x7FFF) % n;
+        };
+        if (scene == kLargeFlat || scene == kWholeScene) {
+            for (int i = 0; i < 4; ++i)
+                draws.push_back({&flat, Rectangle((i % 2) * 160, (i / 2) * 120, 160, 120, t)});
+        }
+        if (scene == kLargeTextured || scene == kWholeScene) {
+            draws.push_back({&textured, Rectangle(10, 10, 150, 150, t)});
+            draws.push_back({&shadedTextured, Rectangle(150, 60, 160, 170, t)});
+        }
+        if (scene == kSmall || scene == kWholeScene) {
+            for (int i = 0; i < 400; ++i) {
+                CPolygon* r = i % 3 == 0   ? static_cast<CPolygon*>(&shaded)
+                              : i % 3 == 1 ? static_cast<CPolygon*>(&shadedTextured)
+                                           : static_cast<CPolygon*>(&flat);
+                draws.push_back(
+                    {r, Triangle(next(kWidth - 12), next(kHeight - 12), 6 + next(6), t)});
+            }
+        }
+        if (scene == kSemiTransparent || scene == kWholeScene) {
+            for (int i = 0; i < 6; ++i) {
+                CPolygon* r = i % 2 ? static_cast<CPolygon*>(&texturedTrans)
+                                    : static_cast<CPolygon*>(&flatTrans);
+                draws.push_back({r, Rectangle(20 + 45 * i, 30 + 20 * i, 100, 60, t)});
+            }
+        }
+        return draws;
+    }
+
+    // One frame; with the span buffer on (the scene pass), the uncovered pixels are filled.
+    void Frame(const std::vector<Draw>& draws, bool scene) {
+        m_surface->LockPixels(0);
+        m_surface->BeginFrame();
+        m_surface->spanBuffer->flushFlag = 1;
+        SpanBufferActive = scene ? 1 : 0;
+        for (const Draw& d : draws) {
+            RasterPolygon p = d.polygon;
+            d.renderer->Draw(&p);
+        }
+        SpanBufferActive = 0;
+        if (scene) RasterFlushLines(kWidth, kHeight);
+        m_surface->EndFrame();
+        m_surface->UnlockPixels(0);
+    }
+
+    // The pixels a frame changes: those that differ from either of two backgrounds.
+    std::uint64_t CountPixels(const std::vector<Draw>& draws, bool scene) {
+        std::vector<bool> changed(static_cast<std::size_t>(kWidth) * kHeight, false);
+        for (std::uint8_t fill : {0x00, 0xFF}) {
+            std::memset(m_pixels.data(), fill, m_pixels.size());
+            Frame(draws, scene);
+            for (std::size_t i = 0; i < changed.size(); ++i) {
+                for (int b = 0; b < m_bytes; ++b)
+                    changed[i] = changed[i] || m_pixels[i * m_bytes + b] != fill;
+            }
+        }
+        std::uint64_t n = 0;
+        for (bool c : changed)
+            n += c;
+        return n;
+    }
+
+    // memset over the given number of bytes, a row at a time through the surface's pixels.
+    double TimeMemset(std::uint64_t bytes) {
+        const std::size_t row = static_cast<std::size_t>(kWidth) * m_bytes;
+        const auto start = std::chrono::steady_clock::now();
+        std::size_t at = 0;
+        for (std::uint64_t done = 0; done < bytes; done += row) {
+            const std::size_t n =
+                static_cast<std::size_t>(std::min<std::uint64_t>(row, bytes - done));
+            std::memset(m_pixels.data() + at, static_cast<int>(done & 0xFF), n);
+            at = at + row >= m_pixels.size() ? 0 : at + row;
+        }
+        benchmark::DoNotOptimize(m_pixels.data());
+        benchmark::ClobberMemory();
+        return Seconds(start);
+    }
+
+    int Bytes() const { return m_bytes; }
+
+    CSoftFlatPoly flat;
+    CSoftFlatPolyTrans flatTrans;
+    CSoftGouraudPoly shaded;
+    CSoftTexturedPolyIf textured;
+    CSoftTexturedPolyTrans texturedTrans;
+    CSoftGouraudTexturedPolyIf shadedTextured;
+
+private:
+    int m_bytes;
+    std::vector<std::uint8_t> m_pixels;
+    std::vector<std::uint8_t> m_texels;
+    CScreenSurface* m_surface = nullptr;
+    CScreenSurface* m_texture = nullptr;
+};
+
+void RunScene(benchmark::State& state, Scene scene) {
+    const int bytes = static_cast<int>(state.range(0)) / 8;
+    Heap heap;
+    Rasteriser r(bytes);
+    const std::vector<Draw> draws = r.Make(scene);
+    const bool pass = scene == kWholeScene;
+    const std::uint64_t pixels = r.CountPixels(draws, pass);
+    double drawing = 0, filling = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        r.Frame(draws, pass);
+        const double seconds = Seconds(start);
+        drawing += seconds;
+        filling += r.TimeMemset(pixels * static_cast<std::uint64_t>(bytes));
+        state.SetIterationTime(seconds);
+    }
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["pixels"] = static_cast<double>(pixels);
+    state.counters["pixels_per_second"] =
+        benchmark::Counter(static_cast<double>(pixels) * frames, benchmark::Counter::kIsRate);
+    // The rasteriser's pixel rate as a fraction of memset's over the same bytes.
+    state.counters["vs_memset"] = drawing > 0 ? filling / drawing : 0;
+}
+
+void BM_LargeFlat(benchmark::State& state) {
+    RunScene(state, kLargeFlat);
+}
+void BM_LargeTextured(benchmark::State& state) {
+    RunScene(state, kLargeTextured);
+}
+void BM_SmallPolygons(benchmark::State& state) {
+    RunScene(state, kSmall);
+}
+void BM_SemiTransparent(benchmark::State& state) {
+    RunScene(state, kSemiTransparent);
+}
+void BM_Scene(benchmark::State& state) {
+    RunScene(state, kWholeScene);
+}
+
+BENCHMARK(BM_LargeFlat)->Arg(8)->Arg(16)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LargeTextured)->Arg(8)->Arg(16)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SmallPolygons)->Arg(8)->Arg(16)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SemiTransparent)->Arg(8)->Arg(16)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Scene)->Arg(8)->Arg(16)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

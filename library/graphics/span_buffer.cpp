@@ -1,0 +1,515 @@
+// The span buffer: the node pool and snapshot store, the coverage rows and mask tables, the
+// opaque and deferred insertions, the frame protocol and the fill of uncovered pixels.
+#include "graphics/span_buffer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/memory_broker.h"
+#include "core/memory_handle.h"
+#include "graphics/graphics_memory.h"
+#include "graphics/raw_surface.h"
+
+std::int32_t SpanBufferActive = 0;
+CNodePool g_NodePool;
+
+namespace {
+
+constexpr std::uint32_t kAllOnes = 0xFFFFFFFFu;
+constexpr std::uint32_t kWordBits = 32;
+constexpr std::uint32_t kRowHeader = kCoverageHeaderWords;
+
+// What all span buffers share.
+struct SharedState {
+    std::int32_t bufferCount = 0;
+    // Mask words a line: those of the widest surface begun so far. It only grows.
+    std::uint32_t words = 0;
+    // For every x of a line of `words` words, the words with pixels x to the line's end set
+    // (left) and with pixels 0 to x set (right), and a row pointer table for each.
+    CMEM* maskBlock = nullptr;
+    std::uint32_t maskWords = 0;
+    std::uint32_t** leftMasks = nullptr;
+    std::uint32_t** rightMasks = nullptr;
+    CSpanBuffer* open = nullptr;
+};
+SharedState g_shared;
+
+std::uint32_t WordsFor(std::int32_t width) {
+    return (static_cast<std::uint32_t>(width) + kWordBits - 1) / kWordBits;
+}
+
+bool MakeMaskTables(std::uint32_t words) {
+    const std::uint32_t positions = words * kWordBits;
+    const std::size_t tableBytes = std::size_t{2} * positions * sizeof(std::uint32_t*);
+    const std::size_t rowBytes = std::size_t{2} * positions * words * sizeof(std::uint32_t);
+    CMEM* block = NewGraphicsBlock(static_cast<std::uint32_t>(tableBytes + rowBytes));
+    if (block == nullptr) return false;
+    FreeGraphicsBlock(g_shared.maskBlock);
+    g_shared.maskBlock = block;
+    g_shared.maskWords = words;
+    std::uint8_t* base = BlockBytes(block);
+    g_shared.leftMasks = reinterpret_cast<std::uint32_t**>(base);
+    g_shared.rightMasks = g_shared.leftMasks + positions;
+    auto* rows = reinterpret_cast<std::uint32_t*>(base + tableBytes);
+    for (std::uint32_t x = 0; x < positions; ++x) {
+        std::uint32_t* left = rows + std::size_t{2} * x * words;
+        std::uint32_t* right = left + words;
+        g_shared.leftMasks[x] = left;
+        g_shared.rightMasks[x] = right;
+        const std::uint32_t word = x / kWordBits;
+        const std::uint32_t bit = x % kWordBits;
+        for (std::uint32_t k = 0; k < words; ++k) {
+            left[k] = k < word ? 0 : k > word ? kAllOnes : kAllOnes >> bit;
+            right[k] = k < word ? kAllOnes : k > word ? 0 : ~(0x7FFFFFFFu >> bit);
+        }
+    }
+    return true;
+}
+
+void ReleaseShared() {
+    g_NodePool.Release();
+    FreeGraphicsBlock(g_shared.maskBlock);
+    g_shared.maskBlock = nullptr;
+    g_shared.maskWords = 0;
+    g_shared.leftMasks = g_shared.rightMasks = nullptr;
+    g_shared.words = 0;
+}
+
+// Sets the summary bit of every word from first to last that is now all ones.
+void UpdateSummary(std::uint32_t* row, std::uint32_t first, std::uint32_t last) {
+    // The summary has a bit for each of the first 32 words; wider lines are tested by their
+    // mask words alone.
+    for (std::uint32_t k = first; k <= last && k < kWordBits; ++k) {
+        if (row[kRowHeader + k] == kAllOnes) row[0] |= 0x80000000u >> k;
+    }
+}
+
+// Whether the summary shows every word from first to last full.
+bool SummaryFull(std::uint32_t summary, std::uint32_t first, std::uint32_t last) {
+    if (last >= kWordBits) return false;
+    const std::uint32_t after = last + 1 < kWordBits ? kAllOnes >> (last + 1) : 0;
+    const std::uint32_t bits = (kAllOnes >> first) & ~after;
+    return (summary & bits) == bits;
+}
+
+} // namespace
+
+// ---- the node pool ------------------------------------------------------------------------
+
+SpanNode* CNodePool::Nodes() const {
+    return reinterpret_cast<SpanNode*>(BlockBytes(m_nodes));
+}
+
+bool CNodePool::Reserve(std::uint32_t n) {
+    if (m_store == nullptr) {
+        m_store = NewGraphicsBlock(kSnapshotWords * sizeof(std::uint32_t));
+        if (m_store == nullptr) return false;
+    }
+    if (n != m_count || (n != 0 && m_nodes == nullptr)) {
+        FreeGraphicsBlock(m_nodes);
+        m_nodes = nullptr;
+        m_count = 0;
+        if (n != 0) {
+            const std::uint64_t bytes = std::uint64_t{n} * sizeof(SpanNode);
+            if (bytes > 0xFFFFFFF0u) return false;
+            m_nodes = NewGraphicsBlock(static_cast<std::uint32_t>(bytes));
+            if (m_nodes == nullptr) return false;
+        }
+        m_count = n;
+    }
+    return true;
+}
+
+void CNodePool::Begin() {
+    SpanNode* nodes = Nodes();
+    for (std::uint32_t i = 0; i < m_count; ++i)
+        nodes[i].next = i + 1 < m_count ? &nodes[i + 1] : nullptr;
+    m_free = m_count ? nodes : nullptr;
+    m_freeCount = m_count;
+    m_storeIndex = 0;
+    m_open = true;
+}
+
+void CNodePool::End() {
+    m_free = nullptr;
+    m_freeCount = 0;
+    m_open = false;
+}
+
+void CNodePool::Release() {
+    End();
+    FreeGraphicsBlock(m_nodes);
+    FreeGraphicsBlock(m_store);
+    m_nodes = m_store = nullptr;
+    m_count = 0;
+    m_storeIndex = 0;
+}
+
+SpanNode* CNodePool::TakeNode() {
+    SpanNode* node = m_free;
+    if (node == nullptr) return nullptr;
+    m_free = node->next;
+    --m_freeCount;
+    node->next = nullptr;
+    return node;
+}
+
+SpanNode* CNodePool::Cut(std::uint32_t n, std::uint32_t k, std::uint32_t m, SpanNode*& markedK,
+                         SpanNode*& markedM) {
+    SpanNode* first = m_free;
+    markedK = markedM = first;
+    SpanNode* node = first;
+    for (std::uint32_t i = 0;; ++i) {
+        if (i == k) markedK = node;
+        if (i == m) markedM = node;
+        if (i + 1 == n) break;
+        node = node->next;
+    }
+    m_free = node->next;
+    node->next = nullptr;
+    m_freeCount -= n;
+    return node;
+}
+
+bool CNodePool::TakeChain(SpanNode*& first, SpanNode*& marked, SpanNode*& last, std::uint32_t n,
+                          std::uint32_t k) {
+    if (n == 0 || m_free == nullptr || m_freeCount < n) return false;
+    SpanNode* unused;
+    first = m_free;
+    last = Cut(n, k, k, marked, unused);
+    return true;
+}
+
+bool CNodePool::TakeChainMarked(SpanNode*& first, SpanNode*& markedK, SpanNode*& markedM,
+                                SpanNode*& last, std::uint32_t n, std::uint32_t k,
+                                std::uint32_t m) {
+    if (n == 0 || m_free == nullptr || m_freeCount < n) return false;
+    first = m_free;
+    last = Cut(n, k, m, markedK, markedM);
+    return true;
+}
+
+void CNodePool::GiveNode(SpanNode* node) {
+    if (node == nullptr) return;
+    node->next = m_free;
+    m_free = node;
+    ++m_freeCount;
+}
+
+void CNodePool::GiveChain(SpanNode* first) {
+    if (first == nullptr) return;
+    std::uint32_t n = 1;
+    SpanNode* last = first;
+    while (last->next) {
+        last = last->next;
+        ++n;
+    }
+    last->next = m_free;
+    m_free = first;
+    m_freeCount += n;
+}
+
+std::uint32_t* CNodePool::AllocWords(std::uint32_t n) {
+    if (m_store == nullptr || n > kSnapshotWords - m_storeIndex) return nullptr;
+    std::uint32_t* words = reinterpret_cast<std::uint32_t*>(BlockBytes(m_store)) + m_storeIndex;
+    m_storeIndex += n;
+    return words;
+}
+
+// ---- the span buffer ----------------------------------------------------------------------
+
+void* CSpanBuffer::operator new(std::size_t size) noexcept {
+    return MemTryNew(size);
+}
+
+void CSpanBuffer::operator delete(void* pointer) {
+    MemDelete(pointer);
+}
+
+CSpanBuffer::CSpanBuffer() {
+    ++g_shared.bufferCount;
+}
+
+CSpanBuffer::~CSpanBuffer() {
+    if (m_inFrame) EndFrame(false);
+    FreeGraphicsBlock(m_deferredBlock);
+    FreeGraphicsBlock(m_coverageBlock);
+    if (--g_shared.bufferCount == 0) ReleaseShared();
+}
+
+CSpanBuffer* CSpanBuffer::Open() {
+    return g_shared.open;
+}
+
+bool CSpanBuffer::PrepareBlocks(std::int32_t width, std::int32_t lines) {
+    const std::uint32_t words = WordsFor(width);
+    if (words > g_shared.words) g_shared.words = words;
+    if (g_shared.maskBlock == nullptr || g_shared.maskWords != g_shared.words) {
+        if (!MakeMaskTables(g_shared.words)) return false;
+    }
+    // The blocks hold the tallest surface this buffer has served, laid out for the current
+    // words a line; a taller surface or more words make them anew.
+    if (m_deferredBlock == nullptr || lines > m_lineCapacity || m_coverageBlock == nullptr ||
+        m_coverageWords != g_shared.words) {
+        const std::int32_t capacity = std::max(lines, m_lineCapacity);
+        const std::uint32_t rowWords = g_shared.words + kRowHeader;
+        const std::uint64_t coverageBytes =
+            std::uint64_t(capacity) * (sizeof(std::uint32_t*) + rowWords * sizeof(std::uint32_t));
+        const std::uint64_t deferredBytes = std::uint64_t(capacity) * sizeof(SpanNode*);
+        if (coverageBytes > 0xFFFFFFF0u) return false;
+        CMEM* coverage = NewGraphicsBlock(static_cast<std::uint32_t>(coverageBytes));
+        CMEM* deferred = NewGraphicsBlock(static_cast<std::uint32_t>(deferredBytes));
+        if (coverage == nullptr || deferred == nullptr) {
+            FreeGraphicsBlock(coverage);
+            FreeGraphicsBlock(deferred);
+            return false;
+        }
+        FreeGraphicsBlock(m_coverageBlock);
+        FreeGraphicsBlock(m_deferredBlock);
+        m_coverageBlock = coverage;
+        m_deferredBlock = deferred;
+        m_lineCapacity = capacity;
+        m_coverageWords = g_shared.words;
+        m_heads = reinterpret_cast<SpanNode**>(BlockBytes(m_deferredBlock));
+        m_rows = reinterpret_cast<std::uint32_t**>(BlockBytes(m_coverageBlock));
+        auto* row = reinterpret_cast<std::uint32_t*>(m_rows + capacity);
+        for (std::int32_t y = 0; y < capacity; ++y, row += rowWords)
+            m_rows[y] = row;
+    }
+    return true;
+}
+
+bool CSpanBuffer::BeginFrame(CRawSurface& surface, std::int32_t n, std::int32_t flush) {
+    if (g_shared.open) g_shared.open->EndFrame(true);
+    const std::int32_t width = surface.lines.Width();
+    const std::int32_t lines = surface.lines.Height();
+    std::uint8_t** pixelRows = surface.lines.Rows();
+    if (pixelRows == nullptr || width <= 0 || lines <= 0) return false;
+    if (!PrepareBlocks(width, lines)) return false;
+    if (!g_NodePool.Reserve(static_cast<std::uint32_t>(std::max(n, 0)))) return false;
+    m_surface = &surface;
+    m_width = width;
+    m_lines = lines;
+    m_pixelRows = pixelRows;
+    flushFlag = flush;
+    surface.PublishColourTables();
+    const std::uint32_t rowWords = g_shared.words + kRowHeader;
+    std::memset(m_rows[0], 0, std::size_t(lines) * rowWords * sizeof(std::uint32_t));
+    std::fill(m_heads, m_heads + lines, nullptr);
+    g_NodePool.Begin();
+    m_depth = 0;
+    m_origins[0] = CPoint(0, 0);
+    SetOrigin(m_origins[0]);
+    m_inFrame = true;
+    g_shared.open = this;
+    return true;
+}
+
+void CSpanBuffer::SetOrigin(CPoint point) {
+    RasterOrigin.x = static_cast<std::int32_t>(static_cast<std::uint32_t>(point.x) << 16);
+    RasterOrigin.line = point.y;
+}
+
+void CSpanBuffer::PushOrigin(CPoint point) {
+    // Pushes past the room are counted so that the pops match, but not stored: popping back
+    // to such a level takes the deepest origin kept.
+    ++m_depth;
+    if (m_depth < kOriginCount) m_origins[m_depth] = point;
+    if (m_inFrame) SetOrigin(point);
+}
+
+void CSpanBuffer::PopOrigin() {
+    if (m_depth > 0) {
+        --m_depth;
+        if (m_inFrame) SetOrigin(m_origins[std::min(m_depth, kOriginCount - 1)]);
+        return;
+    }
+    if (m_inFrame) EndFrame(true);
+}
+
+void CSpanBuffer::EndFrame(bool draw) {
+    if (draw) {
+        // The deferred spans are drawn with the frame's own tables, whichever surface was
+        // locked last.
+        if (m_surface) m_surface->PublishColourTables();
+        Flush();
+    }
+    g_NodePool.End();
+    InverseColourTable = nullptr;
+    AverageTable = nullptr;
+    ModulateTable = nullptr;
+    PixelTable = nullptr;
+    RasterOrigin = {0, 0};
+    m_inFrame = false;
+    m_pixelRows = nullptr;
+    m_depth = 0;
+    if (g_shared.open == this) g_shared.open = nullptr;
+}
+
+void CSpanBuffer::Flush() {
+    if (!m_inFrame) return;
+    for (std::int32_t y = 0; y < m_lines; ++y) {
+        SpanNode* head = m_heads[y];
+        if (head == nullptr) continue;
+        if (flushFlag) {
+            for (SpanNode* node = head; node; node = node->next)
+                RasterDrawDeferredSpan(m_pixelRows[y], *node);
+        }
+        g_NodePool.GiveChain(head);
+        m_heads[y] = nullptr;
+    }
+    // No snapshot is held any more.
+    g_NodePool.RestartStore();
+}
+
+bool CSpanBuffer::TakeChain(SpanNode*& first, SpanNode*& marked, SpanNode*& last, std::uint32_t n,
+                            std::uint32_t k) {
+    if (!m_inFrame) return false;
+    if (g_NodePool.TakeChain(first, marked, last, n, k)) return true;
+    Flush();
+    return g_NodePool.TakeChain(first, marked, last, n, k);
+}
+
+bool CSpanBuffer::TakeChainMarked(SpanNode*& first, SpanNode*& markedK, SpanNode*& markedM,
+                                  SpanNode*& last, std::uint32_t n, std::uint32_t k,
+                                  std::uint32_t m) {
+    if (!m_inFrame) return false;
+    if (g_NodePool.TakeChainMarked(first, markedK, markedM, last, n, k, m)) return true;
+    Flush();
+    return g_NodePool.TakeChainMarked(first, markedK, markedM, last, n, k, m);
+}
+
+const std::uint32_t* CSpanBuffer::CoverageRow(std::int32_t line) const {
+    if (!m_inFrame || line < 0 || line >= m_lines) return nullptr;
+    return m_rows[line];
+}
+
+bool CSpanBuffer::Place(std::int32_t line, SpanNode& node, Placement& at) const {
+    node.left.x = static_cast<std::int32_t>(static_cast<std::uint32_t>(node.left.x) +
+                                            static_cast<std::uint32_t>(RasterOrigin.x));
+    node.right.x = static_cast<std::int32_t>(static_cast<std::uint32_t>(node.right.x) +
+                                             static_cast<std::uint32_t>(RasterOrigin.x));
+    if (line < 0 || line >= m_lines) return false;
+    // The renderers clip to the surface; a span reaching past it anyway is cut to it (its
+    // colours and texels then spread over the part kept).
+    at.xl = std::max(node.left.x >> 16, 0);
+    at.xr = std::min(node.right.x >> 16, m_width - 1);
+    if (at.xr < at.xl) return false;
+    if (at.xl != node.left.x >> 16) node.left.x = at.xl * 65536;
+    if (at.xr != node.right.x >> 16) node.right.x = at.xr * 65536;
+    at.first = static_cast<std::uint32_t>(at.xl) / kWordBits;
+    at.last = static_cast<std::uint32_t>(at.xr) / kWordBits;
+    return true;
+}
+
+void CSpanBuffer::InsertSpan(std::int32_t line, SpanNode* node, std::uint32_t kind) {
+    Placement at;
+    if (!m_inFrame || !Place(line, *node, at)) {
+        g_NodePool.GiveNode(node);
+        return;
+    }
+    // A node given back is only read by the span routines right after; nothing takes one
+    // in between.
+    g_NodePool.GiveNode(node);
+    void* pixels = m_pixelRows[line];
+    if (!SpanBufferActive) {
+        RasterDrawSpan(pixels, *node, at.xl, at.xr, kind);
+        return;
+    }
+    std::uint32_t* row = m_rows[line];
+    if (SummaryFull(row[0], at.first, at.last)) return;
+    const std::uint32_t* left = g_shared.leftMasks[at.xl];
+    const std::uint32_t* right = g_shared.rightMasks[at.xr];
+    std::uint32_t* coverage = row + kRowHeader;
+    bool visible = true; // wholly
+    if (row[1] != 0) {
+        std::uint32_t overlap = 0, rest = 0;
+        for (std::uint32_t k = at.first; k <= at.last; ++k) {
+            const std::uint32_t span = left[k] & right[k];
+            overlap |= span & coverage[k];
+            rest |= span & ~coverage[k];
+        }
+        if (rest == 0) return; // every pixel already covered
+        visible = overlap == 0;
+    }
+    row[1] = 1;
+    if (visible) {
+        RasterDrawSpan(pixels, *node, at.xl, at.xr, kind);
+    } else {
+        // Drawn through the coverage as it was, then covered.
+        RasterDrawMaskedSpan(pixels, *node, at.xl, at.xr, kind, coverage + at.first);
+    }
+    for (std::uint32_t k = at.first; k <= at.last; ++k)
+        coverage[k] |= left[k] & right[k];
+    UpdateSummary(row, at.first, at.last);
+}
+
+void CSpanBuffer::InsertDeferredSpan(std::int32_t line, SpanNode* node, std::uint32_t kind) {
+    Placement at;
+    if (!m_inFrame || !Place(line, *node, at)) {
+        g_NodePool.GiveNode(node);
+        return;
+    }
+    void* pixels = m_pixelRows[line];
+    if (!SpanBufferActive) {
+        g_NodePool.GiveNode(node);
+        RasterDrawSpan(pixels, *node, at.xl, at.xr, kind);
+        return;
+    }
+    const std::uint32_t* row = m_rows[line];
+    const std::uint32_t* coverage = row + kRowHeader;
+    bool hidden = SummaryFull(row[0], at.first, at.last);
+    if (!hidden) {
+        const std::uint32_t* left = g_shared.leftMasks[at.xl];
+        const std::uint32_t* right = g_shared.rightMasks[at.xr];
+        std::uint32_t rest = 0;
+        for (std::uint32_t k = at.first; k <= at.last; ++k)
+            rest |= left[k] & right[k] & ~coverage[k];
+        hidden = rest == 0;
+    }
+    if (hidden) {
+        g_NodePool.GiveNode(node);
+        return;
+    }
+    const std::uint32_t words = at.last - at.first + 1;
+    std::uint32_t* snapshot = g_NodePool.AllocWords(words);
+    if (snapshot == nullptr) {
+        // The store is full: the deferred spans so far are drawn now, which empties it.
+        Flush();
+        snapshot = g_NodePool.AllocWords(words);
+        if (snapshot == nullptr) {
+            g_NodePool.GiveNode(node);
+            return;
+        }
+    }
+    std::memcpy(snapshot, coverage + at.first, words * sizeof(std::uint32_t));
+    node->snapshot = snapshot;
+    node->kind = static_cast<std::uint16_t>((kind & 0xFF) * 4);
+    node->next = m_heads[line];
+    m_heads[line] = node;
+}
+
+// ---- the fill of uncovered pixels ---------------------------------------------------------
+
+void RasterFlushLines(std::int32_t width, std::int32_t lines) {
+    CSpanBuffer* buffer = CSpanBuffer::Open();
+    if (buffer == nullptr) return;
+    width = std::min(width, buffer->Width());
+    lines = std::min(lines, buffer->Lines());
+    if (width <= 0) return;
+    const std::uint32_t fullWords = static_cast<std::uint32_t>(width) / kWordBits;
+    const std::uint32_t rest = static_cast<std::uint32_t>(width) % kWordBits;
+    for (std::int32_t y = 0; y < lines; ++y) {
+        const std::uint32_t* row = buffer->CoverageRow(y);
+        // A line whose first width pixels are all covered is passed over without reading
+        // its mask (0xFFC00000 in the summary for 320 pixels).
+        bool covered = fullWords == 0 || SummaryFull(row[0], 0, fullWords - 1);
+        if (covered && rest != 0) {
+            const std::uint32_t bits = ~(kAllOnes >> rest);
+            covered = (row[kRowHeader + fullWords] & bits) == bits;
+        }
+        if (covered) continue;
+        RasterDrawMaskedSpan(buffer->PixelRow(y), RasterBackgroundNode, 0, width - 1, 0,
+                             row + kRowHeader);
+    }
+}

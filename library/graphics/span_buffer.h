@@ -1,0 +1,183 @@
+// The span buffer, the software rasteriser's hidden-surface store, and the node pool its spans
+// come from.
+//
+// Every span of a frame goes through the buffer of the frame's top surface. While the active
+// flag is set (the 3D scene), it keeps a coverage bit per pixel of every line: an opaque span
+// draws only the pixels no earlier span covered and covers them, and a deferred span
+// (semi-transparent, or of a kind with bit 2) keeps a copy of the coverage under it and is
+// drawn over the finished opaque picture when the frame ends. With the flag clear, every span
+// is drawn at once, in the order it comes. Main thread only; one frame is open at a time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/point_rect.h"
+#include "graphics/span_dispatch.h"
+
+class CMEM;
+class CRawSurface;
+
+// The words of a coverage row before its mask: the summary (bit 31 - k set when mask word k is
+// all ones) and the touched word (0 until a span of the frame reaches the line).
+constexpr std::uint32_t kCoverageHeaderWords = 2;
+
+// Hidden-surface removal works only while this is 1. The scene renderer sets it around the
+// scene's draw loop and clears it after.
+extern std::int32_t SpanBufferActive;
+
+// Fills with colour 0 every pixel from x = 0 to width - 1 of frame lines 0 to lines - 1 that
+// no span has covered this frame; the coverage stays as it is. Both counts are cut to the
+// frame's surface. Nothing happens outside a frame.
+void RasterFlushLines(std::int32_t width, std::int32_t lines);
+
+// The fixed pool of span nodes with its free list, and the store of coverage snapshots.
+class CNodePool {
+public:
+    // The store's room: 0x20000 bytes of 32-bit words.
+    static constexpr std::uint32_t kSnapshotWords = 0x20000 / sizeof(std::uint32_t);
+
+    // Makes a pool of n nodes when the count differs (and the store, once); false when the
+    // memory cannot be had, which leaves no pool.
+    bool Reserve(std::uint32_t n);
+    // Links every node into the free list in address order and empties the store.
+    void Begin();
+    // The free list is void until the next Begin.
+    void End();
+    // Frees the nodes and the store.
+    void Release();
+
+    // One node, or null when none is free.
+    SpanNode* TakeNode();
+    // n nodes, linked in order, the last one's next null: first, the one at position k (the
+    // first when k lies beyond the chain) and the last. False, taking nothing, when fewer
+    // than n are free.
+    bool TakeChain(SpanNode*& first, SpanNode*& marked, SpanNode*& last, std::uint32_t n,
+                   std::uint32_t k);
+    // The same with the nodes at positions k and m.
+    bool TakeChainMarked(SpanNode*& first, SpanNode*& markedK, SpanNode*& markedM, SpanNode*& last,
+                         std::uint32_t n, std::uint32_t k, std::uint32_t m);
+    // Give nodes back; null is ignored.
+    void GiveNode(SpanNode* node);
+    void GiveChain(SpanNode* first);
+
+    // n words of the snapshot store, or null when it has not that many left.
+    std::uint32_t* AllocWords(std::uint32_t n);
+    // The store is empty again (no snapshot is in use).
+    void RestartStore() { m_storeIndex = 0; }
+
+    std::uint32_t Count() const { return m_count; }
+    std::uint32_t FreeCount() const { return m_freeCount; }
+    bool IsOpen() const { return m_open; }
+
+private:
+    SpanNode* Nodes() const;
+    // Takes n nodes from the head, noting the nodes at the given positions.
+    SpanNode* Cut(std::uint32_t n, std::uint32_t k, std::uint32_t m, SpanNode*& markedK,
+                  SpanNode*& markedM);
+
+    CMEM* m_nodes = nullptr;
+    std::uint32_t m_count = 0;
+    SpanNode* m_free = nullptr;
+    std::uint32_t m_freeCount = 0;
+    CMEM* m_store = nullptr;
+    std::uint32_t m_storeIndex = 0;
+    bool m_open = false;
+};
+
+// The one pool. It holds no destructor: the last span buffer gives its memory back.
+extern CNodePool g_NodePool;
+
+// One per top surface; children of other surfaces draw through their top surface's buffer at
+// their position (PushOrigin).
+class CSpanBuffer final : public CSpanInserter {
+public:
+    // In library memory; a span buffer that cannot be had is null.
+    static void* operator new(std::size_t size) noexcept;
+    static void operator delete(void* pointer);
+
+    // Origins a frame can hold: its own and three nested children.
+    static constexpr std::int32_t kOriginCount = 4;
+
+    CSpanBuffer();
+    ~CSpanBuffer();
+    CSpanBuffer(const CSpanBuffer&) = delete;
+    CSpanBuffer& operator=(const CSpanBuffer&) = delete;
+
+    // Starts a frame of the surface, whose pixels are locked: a pool of n nodes, cleared
+    // coverage, origin (0, 0), the surface's rows and colour tables published. flush says
+    // whether a flush draws the deferred spans (1 for a child of the screen) or only drops
+    // them. A frame still open (this buffer's or another's) is ended first. False when the
+    // memory cannot be had or the surface has no rows: then nothing is drawn until the next
+    // frame.
+    bool BeginFrame(CRawSurface& surface, std::int32_t n, std::int32_t flush);
+    // A child surface's frame inside the open one: its position in the frame becomes the
+    // drawing origin.
+    void PushOrigin(CPoint point);
+    // Back to the origin before the last push; without a push it ends the frame: the deferred
+    // spans are drawn and the published rows and tables withdrawn.
+    void PopOrigin();
+    // Draws every deferred span over its snapshot (when the flush flag allows) and gives its
+    // node back.
+    void Flush();
+
+    // A polygon's chain of n nodes from the pool (see CNodePool). While the pool is short the
+    // deferred spans are drawn early and their nodes taken; false when even then there are
+    // not n nodes.
+    bool TakeChain(SpanNode*& first, SpanNode*& marked, SpanNode*& last, std::uint32_t n,
+                   std::uint32_t k);
+    bool TakeChainMarked(SpanNode*& first, SpanNode*& markedK, SpanNode*& markedM, SpanNode*& last,
+                         std::uint32_t n, std::uint32_t k, std::uint32_t m);
+
+    // The insertions RasterWalkEdges makes: line is a frame line, the node's x ends are
+    // relative to the drawing origin.
+    void InsertSpan(std::int32_t line, SpanNode* node, std::uint32_t kind) override;
+    void InsertDeferredSpan(std::int32_t line, SpanNode* node, std::uint32_t kind) override;
+
+    bool InFrame() const { return m_inFrame; }
+    CRawSurface* Surface() const { return m_surface; }
+    std::int32_t Depth() const { return m_depth; }
+    // The coverage row of a frame line: summary word, touched word, then the mask words
+    // (pixel x is bit 31 - x mod 32 of mask word x / 32). Null outside the frame's lines.
+    const std::uint32_t* CoverageRow(std::int32_t line) const;
+    // The frame's pixel row of a line (valid lines only) and the frame's size.
+    std::uint8_t* PixelRow(std::int32_t line) const { return m_pixelRows[line]; }
+    std::int32_t Width() const { return m_width; }
+    std::int32_t Lines() const { return m_lines; }
+
+    // The buffer whose frame is open, or null.
+    static CSpanBuffer* Open();
+
+    // Cleared while the off-screen page is drawn, so that the frame ended for it drops its
+    // deferred spans instead of drawing them.
+    std::int32_t flushFlag = 1;
+
+private:
+    // Where a span lies on its line, after the origin and the cut to the surface.
+    struct Placement {
+        std::int32_t xl;
+        std::int32_t xr;
+        std::uint32_t first; // mask words
+        std::uint32_t last;
+    };
+    bool Place(std::int32_t line, SpanNode& node, Placement& at) const;
+    bool PrepareBlocks(std::int32_t width, std::int32_t lines);
+    void EndFrame(bool draw);
+    void SetOrigin(CPoint point);
+
+    CMEM* m_deferredBlock = nullptr;
+    CMEM* m_coverageBlock = nullptr;
+    std::int32_t m_lines = 0;
+    std::int32_t m_width = 0;
+    CRawSurface* m_surface = nullptr;
+    CPoint m_origins[kOriginCount];
+    std::int32_t m_depth = 0;
+
+    // Room the blocks were made for.
+    std::int32_t m_lineCapacity = 0;
+    std::uint32_t m_coverageWords = 0;
+    SpanNode** m_heads = nullptr;
+    std::uint32_t** m_rows = nullptr;
+    std::uint8_t** m_pixelRows = nullptr;
+    bool m_inFrame = false;
+};

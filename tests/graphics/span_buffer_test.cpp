@@ -1,0 +1,242 @@
+// The span buffer on a 320 x 240 surface of either pixel mode: spans drawn at once while it is
+// off, the coverage that hides later spans while it is on, deferred spans and their snapshots,
+// the fill of uncovered pixels, a pool or snapshot store running out in the middle of a frame,
+// origins, and the blocks following the surfaces they serve.
+#include <gtest/gtest.h>
+
+#include "raster_world.h"
+
+namespace graphics_test {
+namespace {
+
+constexpr std::uint16_t kRed = 0x7C00;
+constexpr std::uint16_t kGreen = 0x03E0;
+constexpr std::uint16_t kBlue = 0x001F;
+
+class SpanBufferTest : public RasterModeTest {
+protected:
+    SpanBufferTest() : RasterModeTest({320, 240}) {}
+
+    // One span from xl to xr of a frame line, taken from the open frame's pool.
+    static void Span(std::int32_t line, std::int32_t xl, std::int32_t xr, std::uint16_t colour,
+                     std::uint32_t kind = 0) {
+        CSpanBuffer* buffer = CSpanBuffer::Open();
+        ASSERT_NE(buffer, nullptr);
+        SpanNode *first, *marked, *last;
+        ASSERT_TRUE(buffer->TakeChain(first, marked, last, 1, 0));
+        first->left.x = xl * 65536;
+        first->right.x = xr * 65536;
+        first->colour = colour;
+        RasterWalkEdges(*buffer, line, first, kind);
+    }
+    // The pixels of a line from x on, as expected: runs of a value.
+    static std::vector<std::uint32_t>
+    Runs(std::initializer_list<std::pair<int, std::uint32_t>> runs) {
+        std::vector<std::uint32_t> values;
+        for (const auto& [count, value] : runs)
+            values.insert(values.end(), static_cast<std::size_t>(count), value);
+        return values;
+    }
+};
+
+TEST_P(SpanBufferTest, WhileOffEverySpanIsDrawnInTurn) {
+    {
+        Frame frame(surface);
+        Span(5, 10, 19, kRed);
+        Span(5, 15, 30, kGreen);
+    }
+    EXPECT_EQ(Line(surface, 9, 5, 23),
+              Runs({{1, Back()}, {5, Opaque(kRed)}, {16, Opaque(kGreen)}, {1, Back()}}));
+}
+
+TEST_P(SpanBufferTest, AFullLineHidesEveryLaterSpanAndIsLeftOutOfTheFill) {
+    {
+        Frame frame(surface, true);
+        Span(7, 0, 319, kRed);
+        CSpanBuffer* buffer = CSpanBuffer::Open();
+        EXPECT_EQ(buffer->CoverageRow(7)[0], 0xFFC00000u);
+        const std::uint32_t free = g_NodePool.FreeCount();
+        Span(7, 100, 120, kGreen);
+        Span(7, 0, 50, kBlue, kSpanSemiTransparent);
+        EXPECT_EQ(g_NodePool.FreeCount(), free) << "both nodes are back in the pool";
+        Span(8, 0, 99, kGreen);
+        RasterFlushLines(320, 240);
+        EXPECT_EQ(buffer->CoverageRow(9)[kCoverageHeaderWords], 0u) << "the fill covers nothing";
+    }
+    EXPECT_EQ(Line(surface, 98, 7, 4), Runs({{4, Opaque(kRed)}}));
+    EXPECT_EQ(Line(surface, 98, 8, 4), Runs({{2, Opaque(kGreen)}, {2, Opaque(0)}}));
+    EXPECT_EQ(Line(surface, 0, 239, 2), Runs({{2, Opaque(0)}}));
+    EXPECT_EQ(PixelAt(surface, 319, 200), Opaque(0));
+}
+
+TEST_P(SpanBufferTest, APartlyCoveredSpanDrawsOnlyItsUncoveredRuns) {
+    {
+        Frame frame(surface, true);
+        Span(3, 10, 19, kRed);
+        Span(3, 5, 30, kGreen);
+        Span(3, 12, 18, kBlue); // all covered
+        // Across a mask word's end.
+        Span(4, 30, 40, kRed);
+        Span(4, 0, 63, kGreen);
+    }
+    EXPECT_EQ(Line(surface, 4, 3, 28), Runs({{1, Back()},
+                                             {5, Opaque(kGreen)},
+                                             {10, Opaque(kRed)},
+                                             {11, Opaque(kGreen)},
+                                             {1, Back()}}));
+    EXPECT_EQ(Line(surface, 0, 4, 65),
+              Runs({{30, Opaque(kGreen)}, {11, Opaque(kRed)}, {23, Opaque(kGreen)}, {1, Back()}}));
+}
+
+// Line 2: a semi-transparent span, then an opaque one over part of it: the semi-transparent
+// one was inserted over uncovered pixels, so at the end of the frame it is blended over the
+// opaque one too. Line 3: the other way round: it shows only where nothing covered, and each
+// of its two runs leaves its last pixel.
+TEST_P(SpanBufferTest, DeferredSpansAreBlendedAtTheEndWhereTheirSnapshotWasClear) {
+    const std::uint32_t overRed = Blended(kBlue, Opaque(kRed));
+    {
+        Frame frame(surface, true);
+        Span(2, 0, 20, kBlue, kSpanSemiTransparent);
+        Span(2, 5, 10, kRed);
+        Span(3, 5, 10, kRed);
+        Span(3, 0, 20, kBlue, kSpanSemiTransparent);
+        EXPECT_EQ(PixelAt(surface, 0, 2), Back()) << "not drawn before the frame ends";
+    }
+    EXPECT_EQ(Line(surface, 0, 2, 21),
+              Runs({{5, Blended(kBlue)}, {6, overRed}, {9, Blended(kBlue)}, {1, Back()}}));
+    EXPECT_EQ(Line(surface, 0, 3, 21), Runs({{4, Blended(kBlue)},
+                                             {1, Back()},
+                                             {6, Opaque(kRed)},
+                                             {9, Blended(kBlue)},
+                                             {1, Back()}}));
+}
+
+// A pool of 300 nodes, 150 of them holding deferred spans, and a polygon of 200 lines: the
+// deferred spans are drawn at once, under the polygon, which is then drawn.
+TEST_P(SpanBufferTest, APoolRunningShortDrawsTheDeferredSpansEarly) {
+    surface.spanCapacity = 300;
+    {
+        Frame frame(surface, true);
+        for (int line = 0; line < 150; ++line)
+            Span(line, 0, 49, kBlue, kSpanSemiTransparent);
+        EXPECT_EQ(g_NodePool.FreeCount(), 150u);
+        RasterPolygon p = Polygon({{20, 0, 255}, {29, 0}, {20, 199}, {29, 199}});
+        g_pPolyF->Draw(&p);
+    }
+    EXPECT_EQ(PixelAt(surface, 25, 10), Opaque(kRed));
+    EXPECT_EQ(PixelAt(surface, 5, 10), Blended(kBlue));
+    EXPECT_EQ(PixelAt(surface, 25, 180), Opaque(kRed));
+    EXPECT_EQ(PixelAt(surface, 5, 180), Back());
+}
+
+// More deferred spans than the snapshot store has room for (34000 words against 32768): the
+// spans held so far are drawn when it is full, and every span is blended once all the same.
+TEST_P(SpanBufferTest, AFullSnapshotStoreDrawsTheDeferredSpansEarly) {
+    constexpr int kSpans = 3400;
+    constexpr int kLines = 200;
+    {
+        Frame frame(surface, true);
+        for (int i = 0; i < kSpans; ++i)
+            Span(i % kLines, 0, 318, kBlue, kSpanSemiTransparent);
+    }
+    for (int line : {0, 1, 199}) {
+        const int times = kSpans / kLines + (line < kSpans % kLines ? 1 : 0);
+        std::uint32_t want = Back();
+        for (int i = 0; i < times; ++i)
+            want = Blended(kBlue, want);
+        EXPECT_EQ(Line(surface, 316, line, 4), Runs({{2, want}, {2, Back()}})) << line;
+    }
+    EXPECT_EQ(PixelAt(surface, 0, 200), Back());
+}
+
+TEST_P(SpanBufferTest, SpansAreCutToTheSurface) {
+    {
+        Frame frame(surface, true);
+        Span(10, -20, 400, kRed);
+        Span(-1, 0, 319, kRed);
+        Span(240, 0, 319, kRed);
+    }
+    EXPECT_EQ(Line(surface, 0, 10, 2), Runs({{2, Opaque(kRed)}}));
+    EXPECT_EQ(PixelAt(surface, 319, 10), Opaque(kRed));
+    EXPECT_EQ(PixelAt(surface, 0, 11), Back()) << "nothing ran on into the next row";
+    EXPECT_EQ(PixelAt(surface, 0, 239), Back());
+}
+
+TEST_P(SpanBufferTest, OriginsNestAndThePopWithoutAPushEndsTheFrame) {
+    Frame frame(surface);
+    CSpanBuffer* buffer = CSpanBuffer::Open();
+    ASSERT_NE(buffer, nullptr);
+    buffer->PushOrigin(CPoint(10, 20));
+    EXPECT_EQ(RasterOrigin.x, 10 << 16);
+    EXPECT_EQ(RasterOrigin.line, 20);
+    // Deeper than the stack holds: the pops still match the pushes.
+    for (int i = 1; i <= 5; ++i)
+        buffer->PushOrigin(CPoint(static_cast<std::int16_t>(i), static_cast<std::int16_t>(i)));
+    for (int i = 0; i < 5; ++i)
+        buffer->PopOrigin();
+    EXPECT_EQ(RasterOrigin.x, 10 << 16);
+    EXPECT_EQ(RasterOrigin.line, 20);
+    buffer->PopOrigin();
+    EXPECT_EQ(RasterOrigin.line, 0);
+    EXPECT_TRUE(buffer->InFrame());
+    Span(0, 0, 3, kRed);
+    buffer->PopOrigin();
+    EXPECT_FALSE(buffer->InFrame());
+    EXPECT_EQ(CSpanBuffer::Open(), nullptr);
+    EXPECT_EQ(PixelAt(surface, 3, 0), Opaque(kRed));
+}
+
+TEST_P(SpanBufferTest, TheBlocksFollowTheSurfacesServed) {
+    CRawSurface& narrow = world.MakeSurface({256, 16});
+    {
+        Frame frame(narrow);
+        const std::uint32_t* row0 = CSpanBuffer::Open()->CoverageRow(0);
+        EXPECT_EQ(CSpanBuffer::Open()->CoverageRow(1) - row0, 8 + kCoverageHeaderWords);
+    }
+    { Frame frame(surface); }
+    {
+        // Begun after a wider surface, it lays its lines out with the wider one's words.
+        Frame frame(narrow);
+        const std::uint32_t* row0 = CSpanBuffer::Open()->CoverageRow(0);
+        EXPECT_EQ(CSpanBuffer::Open()->CoverageRow(1) - row0, 10 + kCoverageHeaderWords);
+    }
+    narrow.Resize({256, 64});
+    if (Is8Bit()) UseTestTables(narrow);
+    {
+        Frame frame(narrow, true);
+        Span(63, 0, 255, kRed);
+        Span(63, 0, 255, kGreen);
+    }
+    EXPECT_EQ(PixelAt(narrow, 255, 63), Opaque(kRed));
+}
+
+TEST_P(SpanBufferTest, ASurfaceWithoutParentDropsItsDeferredSpans) {
+    CRawSurface& page = *CRawSurface::FromHandle(world.Device().CreateSurface({64, 8}, nullptr));
+    if (Is8Bit()) UseTestTables(page);
+    FillSurface(page, Back());
+    {
+        Frame frame(page, true);
+        Span(1, 0, 9, kBlue, kSpanSemiTransparent);
+        Span(2, 0, 9, kRed);
+    }
+    EXPECT_EQ(PixelAt(page, 0, 1), Back());
+    EXPECT_EQ(PixelAt(page, 0, 2), Opaque(kRed));
+    world.Device().DeleteSurface(page.Handle());
+}
+
+TEST_P(SpanBufferTest, AFrameBegunWhileAnotherIsOpenEndsTheOther) {
+    CRawSurface& other = world.MakeSurface({64, 8});
+    Frame first(surface, true);
+    Span(0, 0, 9, kBlue, kSpanSemiTransparent);
+    {
+        Frame second(other);
+        EXPECT_EQ(CSpanBuffer::Open(), other.SpanBuffer());
+        EXPECT_EQ(PixelAt(surface, 0, 0), Blended(kBlue)) << "the first frame's end drew it";
+    }
+    EXPECT_EQ(CSpanBuffer::Open(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothModes, SpanBufferTest, ::testing::ValuesIn(kModes), ModeName);
+
+} // namespace
+} // namespace graphics_test
