@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cstdlib>
+#include <cstdio>
+#include <cstdarg>
 #include <limits>
 #include <mutex>
 #include <new>
@@ -10,6 +13,37 @@
 #include "core/output_stream.h"
 
 namespace {
+
+// Report text in system memory, so that formatting a report never allocates from the heap
+// it describes.
+class ReportText {
+public:
+    ReportText() = default;
+    ~ReportText() { std::free(m_text); }
+    ReportText(const ReportText&) = delete;
+    ReportText& operator=(const ReportText&) = delete;
+
+    void Reserve(std::size_t bytes) {
+        m_text = static_cast<char*>(std::malloc(bytes));
+        m_size = m_text ? bytes : 0;
+        if (m_text) m_text[0] = 0;
+    }
+    // Appends; text that does not fit the reserved room is cut.
+    void Printf(const char* format, ...) __attribute__((format(printf, 2, 3))) {
+        if (m_used + 1 >= m_size) return;
+        va_list arguments;
+        va_start(arguments, format);
+        const int n = std::vsnprintf(m_text + m_used, m_size - m_used, format, arguments);
+        va_end(arguments);
+        if (n > 0) m_used = std::min(m_size - 1, m_used + static_cast<std::size_t>(n));
+    }
+    const char* Text() const { return m_text ? m_text : ""; }
+
+private:
+    char* m_text = nullptr;
+    std::size_t m_size = 0;
+    std::size_t m_used = 0;
+};
 
 std::uintptr_t AlignUp(std::uintptr_t value, std::uintptr_t alignment) {
     return (value + alignment - 1) / alignment * alignment;
@@ -477,31 +511,37 @@ void CMemoryManager::Report(COutputStream& stream) {
 // The reports take the stream's lock before the manager's, the order every stream write
 // takes them in when a sink allocates.
 
+// The reports are formatted into system memory under the manager's lock and written out
+// after it is released: a sink can take locks of its own and allocate under them (the text
+// window does), so writing while holding the heap's lock could deadlock against it.
 void CMemoryManager::ShortReport(COutputStream& stream) {
-    std::lock_guard streamLock(stream.Mutex());
-    CLockGuard guard(*this);
-    stream << "fl=";
-    stream.PutHex8(flags) << ":tot=";
-    stream.PutHex8(m_heapSize) << ":fr=";
-    stream.PutHex8(m_freeBytes) << ":max=";
-    stream.PutHex8(m_mostUsed) << ":maxcmem=" << m_pool->GetMaxInUse() << " :" << GetBlockMap()
-                               << "\n";
+    ReportText text;
+    {
+        CLockGuard guard(*this);
+        text.Reserve(96 + m_pool->GetCapacity());
+        text.Printf("fl=%08x:tot=%08x:fr=%08x:max=%08x:maxcmem=%u :%s\n", flags, m_heapSize,
+                    m_freeBytes, m_mostUsed, m_pool->GetMaxInUse(), GetBlockMap());
+    }
+    stream << text.Text();
 }
 
 void CMemoryManager::LongReport(COutputStream& stream) {
-    std::lock_guard streamLock(stream.Mutex());
-    CLockGuard guard(*this);
-    // The library has no text for the flags: the stream prints "(null)".
-    stream << "Flags= " << static_cast<const char*>(nullptr) << "\n" << "Total Size= ";
-    stream.PutHex8(m_heapSize) << "\n" << "Free size= ";
-    stream.PutHex8(m_freeBytes) << "\n" << "Max size used= ";
-    stream.PutHex8(m_mostUsed) << "\n" << "Max CMEM used= " << m_pool->GetMaxInUse() << "\n";
-    for (CListNode* l = m_blocks.head; l; l = l->next) {
-        CMEM* h = HandleOfLink(l);
-        // Eight digits: the low half of the address, which tells the blocks of one heap apart.
-        stream.PutHex8(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(h->base)));
-        stream << "\t";
-        stream.PutHex8(h->size) << "  <" << MapLetter(h) << ">" << "\t" << h->GetDescription()
-                                << "\n";
+    ReportText text;
+    {
+        CLockGuard guard(*this);
+        text.Reserve(192 + std::size_t{64} * static_cast<std::size_t>(m_blocks.count));
+        // The library has no text for the flags: it prints "(null)".
+        text.Printf("Flags= (null)\nTotal Size= %08x\nFree size= %08x\nMax size used= %08x\n"
+                    "Max CMEM used= %u\n",
+                    m_heapSize, m_freeBytes, m_mostUsed, m_pool->GetMaxInUse());
+        for (CListNode* l = m_blocks.head; l; l = l->next) {
+            CMEM* h = HandleOfLink(l);
+            const char* description = h->GetDescription();
+            // Eight digits: the low half of the address, which tells the blocks of one heap apart.
+            text.Printf("%08x\t%08x  <%c>\t%s\n",
+                        static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(h->base)),
+                        h->size, MapLetter(h), description ? description : "(null)");
+        }
     }
+    stream << text.Text();
 }
