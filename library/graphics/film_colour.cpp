@@ -50,7 +50,8 @@ bool CFilmColourTables::Build(std::int32_t mode, const PaletteEntry* palette,
             // The difference is kept as a signed byte, as the tables always have.
             const auto difference = static_cast<std::int8_t>(y - luma);
             m_table.Data()[k] = index;
-            m_errors.Data()[k] = static_cast<std::uint8_t>(static_cast<std::int8_t>(difference / 4));
+            m_errors.Data()[k] =
+                static_cast<std::uint8_t>(static_cast<std::int8_t>(difference / 4));
         } else {
             const std::uint16_t pixel = pixels[key15];
             std::memcpy(m_table.Data() + 2 * k, &pixel, 2);

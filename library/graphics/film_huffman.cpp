@@ -50,7 +50,8 @@ const char* DecodeHuffmanFrame(const FilmHuffmanTree& tree, const std::uint8_t* 
             node = child;
         }
         const FilmSymbolRun run = FilmSymbolSamples(symbol);
-        if (run.aCount + run.bCount > planeBytes - out) return "the symbols write beyond the planes";
+        if (run.aCount + run.bCount > planeBytes - out)
+            return "the symbols write beyond the planes";
         put(run.a, run.aCount);
         put(run.b, run.bCount);
     }

@@ -33,5 +33,4 @@ FilmSymbolRun FilmSymbolSamples(std::uint16_t symbol);
 // taken.
 const char* DecodeHuffmanFrame(const FilmHuffmanTree& tree, const std::uint8_t* coded,
                                std::uint32_t codedBytes, std::uint32_t symbols, bool delta,
-                               std::uint8_t* planes, std::uint32_t planeBytes,
-                               std::uint32_t& used);
+                               std::uint8_t* planes, std::uint32_t planeBytes, std::uint32_t& used);

@@ -39,7 +39,8 @@ const char* LzssUnpack(const LzssStreams& s, std::uint8_t* output, std::uint32_t
             const std::uint32_t length = static_cast<std::uint32_t>(c & 15) + 2;
             std::int32_t offset = c >> 4;
             // An offset that is not below the current position lies in the previous window.
-            if (offset >= static_cast<std::int32_t>(p)) offset -= static_cast<std::int32_t>(kLzssWindow);
+            if (offset >= static_cast<std::int32_t>(p))
+                offset -= static_cast<std::int32_t>(kLzssWindow);
             const std::int64_t from = std::int64_t{base} + offset;
             if (from < 0) return "a back-reference points before the frame";
             if (length > size - out) return "the data unpacks beyond its size";

@@ -385,9 +385,7 @@ bool CMovieDecoder::PrepareTables(std::int32_t bytesPerPixel) {
     const bool indexed = mode == PixelMode::k8Bit || mode == PixelMode::k4BitDesktop;
     // The rows decide the pixel size: tables for the other size would write past them.
     if (bytesPerPixel != (indexed ? 1 : 2)) {
-        mode = bytesPerPixel == 1   ? PixelMode::k8Bit
-               : bytesPerPixel == 2 ? PixelMode::k16Bit
-                                    : 0;
+        mode = bytesPerPixel == 1 ? PixelMode::k8Bit : bytesPerPixel == 2 ? PixelMode::k16Bit : 0;
     }
     if (mode == 0) return false;
     if (!m_tablesStale && m_tables.Mode() == mode) return true;

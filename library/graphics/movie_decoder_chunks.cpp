@@ -182,8 +182,7 @@ std::int32_t CMovieDecoder::DecodeLzssFrame() {
     m_streamTooLong = false;
     for (int i = 0; i < 3; ++i) {
         if (!ReadStream(*buffers[i], chunkLength, lengths[i])) {
-            return m_streamTooLong ? Damaged("LZSS", "a stream runs past its chunk")
-                                   : DataEnded();
+            return m_streamTooLong ? Damaged("LZSS", "a stream runs past its chunk") : DataEnded();
         }
     }
     s.literals = m_literals.Data();
@@ -213,9 +212,9 @@ std::int32_t CMovieDecoder::DecodeLzssFrame() {
     if (!ReservePlanes()) return Damaged("LZSS", "no memory for the frame");
     const bool delta = (m_frame.flags & FilmFrameFlag::kDelta) != 0;
     const std::uint32_t selectors = m_frame.unpackedSize - m_frame.selectorOffset;
-    if (const char* why = DecodeFilmBlocks(m_geometry, data, m_frame.selectorOffset,
-                                           data + m_frame.selectorOffset, selectors, delta,
-                                           m_planes.Data())) {
+    if (const char* why =
+            DecodeFilmBlocks(m_geometry, data, m_frame.selectorOffset,
+                             data + m_frame.selectorOffset, selectors, delta, m_planes.Data())) {
         return Damaged("LZSS", why);
     }
     FrameDone(delta, 0);
@@ -246,8 +245,7 @@ std::int32_t CMovieDecoder::OnAudio() {
     }
     {
         CLockGuard guard(*this);
-        AudioBlock& block =
-            m_audio[(m_audioFirst + m_audioCount) % kMaxQueuedAudioBlocks];
+        AudioBlock& block = m_audio[(m_audioFirst + m_audioCount) % kMaxQueuedAudioBlocks];
         block.data = data;
         block.length = length;
         block.format = m_format;

@@ -57,7 +57,8 @@ CMovieBase::CMovieBase() : ring(new CMovieStream), clientList(new CMovieClientLi
 CMovieBase::~CMovieBase() {
     Stop();
     // The listeners belong to others: they are only let go.
-    while (listeners.head) listeners.Remove(listeners.head);
+    while (listeners.head)
+        listeners.Remove(listeners.head);
     delete clientList;
     delete ring;
 }
@@ -142,10 +143,10 @@ void FillBar(const MovieTileRecord& r) {
     if (s == nullptr || s->lines.Rows() == nullptr) return;
     const std::int32_t x0 = std::max<std::int32_t>(r.x, s->clip.x);
     const std::int32_t y0 = std::max<std::int32_t>(r.y, s->clip.y);
-    const std::int32_t x1 = std::min<std::int32_t>(
-        {r.x + r.width, s->clip.x + s->clip.width, s->lines.Width()});
-    const std::int32_t y1 = std::min<std::int32_t>(
-        {r.y + r.height, s->clip.y + s->clip.height, s->lines.Height()});
+    const std::int32_t x1 =
+        std::min<std::int32_t>({r.x + r.width, s->clip.x + s->clip.width, s->lines.Width()});
+    const std::int32_t y1 =
+        std::min<std::int32_t>({r.y + r.height, s->clip.y + s->clip.height, s->lines.Height()});
     if (x0 >= x1 || y0 >= y1 || x0 < 0 || y0 < 0) return;
     const std::int32_t bytes = s->lines.bytesPerPixel;
     const std::uint16_t pixel = g_Colours.palettePixels[r.colour];

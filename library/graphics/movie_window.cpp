@@ -98,8 +98,8 @@ void CMovieWindow::DrawMovieFrame(const CRect&) {
     g_pFilmFrame = g_pFilmFrameCommand;
     if (g_pFilmFrame) g_pFilmFrame->Draw();
     const std::int32_t z = zoom > 0 ? zoom : 1;
-    p->DrawRingIndicator(CRect(static_cast<std::int16_t>(width / z),
-                               static_cast<std::int16_t>(height / z), 0, 0));
+    p->DrawRingIndicator(
+        CRect(static_cast<std::int16_t>(width / z), static_cast<std::int16_t>(height / z), 0, 0));
 }
 
 void CMovieWindow::OnDriverChange() {
