@@ -85,6 +85,7 @@ public:
     }
     static ResourceId Id(std::uint32_t entry = 1) { return MakeResourceId(0, entry); }
 
+    void DropPlayer() { m_player.reset(); }
     CMoviePlayer& Player() {
         if (!m_player) m_player.reset(new CMoviePlayer);
         return *m_player;

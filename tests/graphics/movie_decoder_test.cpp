@@ -122,7 +122,8 @@ TEST(MovieDecoder, TheFilmsOwnHeaderReplacesTheResources) {
 
 // ---- the frame clock ---------------------------------------------------------------------------
 
-// Converts the decoder's frame into 16-bit rows; answers whether it wrote anything.
+// Converts the decoder's frame into 16-bit rows; answers whether it wrote anything. (The world
+// must have a 16-bit surface, whose pixel table the conversion takes.)
 bool Converted(CMovieDecoder& d) {
     std::vector<std::uint16_t> pixels(16 * 16, 0);
     std::vector<std::uint8_t*> rows(16);
@@ -143,6 +144,7 @@ TEST(MovieDecoder, FramesComeEvery66MillisecondsAndLateDeltaFramesAreNotDrawn) {
         film.Frame(FlatFrame(16, 16, flags ? 32 : 40, 32, 32, flags));
     film.End();
     w.Films({film});
+    w.Open(CRect(16, 16, 0, 0));
     ASSERT_EQ(w.Player().Play(w.Id()), 1);
     struct Step {
         std::uint32_t advance;
@@ -180,6 +182,7 @@ TEST(MovieDecoder, WithNoSyncEveryTickDecodesAFrame) {
             film.Frame(FlatFrame(16, 16, i ? 32 : 10, 32, 32, i ? FilmFrameFlag::kDelta : 0));
         film.End();
         w.Films({film});
+        w.Open(CRect(16, 16, 0, 0));
         ASSERT_EQ(w.Player().Play(w.Id()), 1);
         for (std::uint32_t frame = 1; frame <= 4; ++frame) {
             w.Step();

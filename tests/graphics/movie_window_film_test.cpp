@@ -91,34 +91,30 @@ TEST_F(MovieWindowFilm, AFrameLargerThanTheWindowIsCutToIt) {
     EXPECT_EQ(shown.At(19, 11), Shown555(9, 31, 31));
 }
 
-TEST_F(MovieWindowFilm, TheRingsDebugBarsShowItsBlocks) {
+TEST(MovieWindowFilmBars, TheRingsDebugBarsShowItsBlocks) {
+    FilmWorld world{WorldOptions(8)};
     COptionRecord* option = SubSystemManager().Options().AddSwitch("moviedebug", 1, 128);
     world.Films({FilmWriter(TwoFrames()).End()});
-    CMovieWindow* movie = Window(CRect(320, 48, 0, 0));
+    auto* movie = world.Open<CMovieWindow>(CRect(320, 48, 0, 0));
+    movie->SetMovieType(MovieType::kFilm);
     SubSystemManager().Options().Remove(option);
     movie->PlayMovie(world.Id());
-    Show(movie);
+    movie->Flush(nullptr);
     // One block of film: its bar shows filled, the other 19 idle; bars 13 wide, 16 apart, 16
     // high from row 20.
     CRawSurface& s = *movie->Surface();
+    ASSERT_EQ(s.pixelMode, PixelMode::k8Bit);
     s.LockPixels(0);
-    const auto pixel = [&](int x, int y) {
-        std::uint16_t p;
-        std::memcpy(&p, s.lines.Row(y) + 2 * x, 2);
-        return p;
-    };
-    const std::uint16_t filled = g_Colours.palettePixels[250];
-    const std::uint16_t idle = g_Colours.palettePixels[247];
-    ASSERT_NE(filled, idle);
-    EXPECT_EQ(pixel(0, 20), filled);
-    EXPECT_EQ(pixel(12, 35), filled);
-    EXPECT_NE(pixel(13, 20), filled) << "the gap";
-    EXPECT_NE(pixel(0, 19), filled);
-    EXPECT_NE(pixel(0, 36), filled);
+    const auto pixel = [&](int x, int y) { return s.lines.Row(y)[x]; };
+    EXPECT_EQ(pixel(0, 20), MovieBarColour::kFilled);
+    EXPECT_EQ(pixel(12, 35), MovieBarColour::kFilled);
+    EXPECT_NE(pixel(13, 20), MovieBarColour::kFilled) << "the gap";
+    EXPECT_NE(pixel(0, 19), MovieBarColour::kFilled);
+    EXPECT_NE(pixel(0, 36), MovieBarColour::kFilled);
     for (int bar = 1; bar < 20; ++bar) {
-        EXPECT_EQ(pixel(16 * bar, 20), idle) << bar;
-        EXPECT_EQ(pixel(16 * bar + 12, 35), idle) << bar;
-        EXPECT_NE(pixel(16 * bar + 13, 35), idle) << bar;
+        EXPECT_EQ(pixel(16 * bar, 20), MovieBarColour::kIdle) << bar;
+        EXPECT_EQ(pixel(16 * bar + 12, 35), MovieBarColour::kIdle) << bar;
+        EXPECT_NE(pixel(16 * bar + 13, 35), MovieBarColour::kIdle) << bar;
     }
     s.UnlockPixels(0);
 }
