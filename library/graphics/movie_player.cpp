@@ -63,14 +63,17 @@ CMovieBase::~CMovieBase() {
     delete ring;
 }
 
+// Only objects in library memory can be linked: the lists hold handles.
 CMEM* CMovieBase::AddClient(CMovieClient* client) {
-    clients.InsertNode(client, nullptr);
-    return CMemBroker::HandleOf(client);
+    CMEM* handle = CMemBroker::HandleOf(client);
+    if (handle) clients.InsertAfter(handle, nullptr);
+    return handle;
 }
 
 CMEM* CMovieBase::AddListener(CHandleNode* listener) {
-    listeners.InsertNode(listener, nullptr);
-    return CMemBroker::HandleOf(listener);
+    CMEM* handle = CMemBroker::HandleOf(listener);
+    if (handle) listeners.InsertAfter(handle, nullptr);
+    return handle;
 }
 
 void CMovieBase::RemoveClient(CMovieClient* client) {

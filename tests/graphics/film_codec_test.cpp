@@ -291,7 +291,8 @@ TEST(FilmHuffman, AHandBuiltTreeAndItsFaults) {
 
     EXPECT_STREQ(DecodeHuffmanFrame(tree, coded, 1, 9, false, planes.data(), 4, used),
                  "the symbols write beyond the planes");
-    EXPECT_STREQ(DecodeHuffmanFrame(tree, coded, 1, 9, false, planes.data(), 100, used),
+    Bytes roomy(100, 0);
+    EXPECT_STREQ(DecodeHuffmanFrame(tree, coded, 1, 9, false, roomy.data(), 100, used),
                  "the coded bytes ran out");
     const std::uint16_t outside[] = {5 << 2, 0, 0};
     FilmHuffmanTree bad{outside, 3, 0};

@@ -348,7 +348,7 @@ TEST(MovieDecoder, DamagedFilmsEndWithAMessage) {
         {"a frame cut short",
          [] {
              Bytes b = FilmWriter(Video(16, 16)).Movie().Frame(Pattern()).Build();
-             b.resize(b.size() - 9);
+             b.erase(b.end() - 9, b.end());
              return b;
          },
          kEndless},
