@@ -211,6 +211,7 @@ CMoviePlayer::~CMoviePlayer() {
         g_pFilmFrameCommand->armed = 0;
     }
     RemoveClient(decoder);
+    clientList->head = clients.head;
     delete decoder;
 }
 

@@ -119,6 +119,32 @@ TEST(MovieWindowFilmBars, TheRingsDebugBarsShowItsBlocks) {
     s.UnlockPixels(0);
 }
 
+TEST_F(MovieWindowFilm, APalettesRowsBecomeTheDecodersPalette) {
+    kalv::testkit::CtrWriter ctr;
+    ctr.Add("PAL", ResourceType::kPalette, kalv::testkit::PaletteData({{1, 2, 3}, {4, 5, 6}}));
+    ctr.Add("CLUT", ResourceType::kClut, kalv::testkit::ClutData({{7, 8, 9}}));
+    ASSERT_TRUE(world.OpenResources(ctr));
+    CMoviePlayer& player = world.Player();
+    EXPECT_EQ(player.GetPalette(), nullptr);
+    struct Case {
+        ResourceId id;
+        std::uint32_t type;
+        std::vector<PaletteEntry> rows;
+    } cases[] = {{FilmWorld::Id(1), ResourceType::kPalette, {{1, 2, 3, 0}, {4, 5, 6, 0}}},
+                 {FilmWorld::Id(2), ResourceType::kClut, {{7, 8, 9, 0}}}};
+    for (const Case& c : cases) {
+        player.SetPaletteFromResource(ResourceOf(world.vezRes->Get(c.id, c.type, 1)));
+        ASSERT_NE(player.GetPalette(), nullptr);
+        const auto* palette =
+            reinterpret_cast<const PaletteEntry*>(BlockBytes(player.GetPalette()));
+        for (std::size_t i = 0; i < c.rows.size(); ++i)
+            EXPECT_EQ(palette[i], c.rows[i]) << i;
+        // The tables after the rows are not taken for colours: the rest is the working palette.
+        EXPECT_EQ(palette[c.rows.size()], g_Colours.workingPalette[c.rows.size()]);
+        EXPECT_EQ(palette[255], g_Colours.workingPalette[255]);
+    }
+}
+
 TEST_F(MovieWindowFilm, StoppingClosingOrDroppingThePlayerEndsTheFilm) {
     FilmWriter film(Video(32, 32));
     film.Movie();
