@@ -1,14 +1,17 @@
 // CMovieWindow, the display window that plays films, and CWindowMask, its first base: a byte
 // map of the window's size that derived windows read and write.
 //
-// The film player is not part of this build: a movie window of type 3 has no player, plays
-// nothing and never reports a film playing.
+// A movie window of type 3 owns a film player (CMoviePlayer). PlayMovie starts a film; each
+// Flush of the window pumps the player and draws the film's current frame into the window's
+// surface (DrawMovieFrame); StopMovie stops the film and waits until the player is idle.
 #pragma once
 
 #include <cstdint>
 
 #include "core/list.h"
 #include "graphics/display_window.h"
+
+class CMoviePlayer;
 
 class CWindowMask : public CHandleSortNode {
 public:
@@ -49,10 +52,16 @@ public:
 
     // 3 asks for the film player, 0 for none; any other type is refused with a line on cerr.
     void SetMovieType(std::int32_t type);
+    // Starts the film (type 3 only); a film that cannot be had leaves the player idle.
     void PlayMovie(ResourceId film);
     void StopMovie();
     std::int32_t IsPlaying();
+    // The player of type 3, or null.
+    CMoviePlayer* Player() const;
 
     std::int32_t movieType = MovieType::kNone;
     CMEM* player = nullptr;
+
+private:
+    void DeletePlayer();
 };

@@ -1,0 +1,172 @@
+// The conversion of film frames into palette indices or 16-bit pixels.
+#include "graphics/film_colour.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "graphics/palette.h"
+
+namespace {
+
+std::int32_t Limit(std::int32_t v) {
+    return std::clamp(v, 0, 255);
+}
+
+bool IsPaletteMode(std::int32_t mode) {
+    return mode == PixelMode::k8Bit || mode == PixelMode::k4BitDesktop;
+}
+
+} // namespace
+
+FilmRgb FilmKeyColour(std::uint32_t k) {
+    const std::int32_t y = static_cast<std::int32_t>(k & 63) * 4;
+    const std::int32_t u = static_cast<std::int32_t>((k >> 11) & 31) * 8 - 128;
+    const std::int32_t v = static_cast<std::int32_t>((k >> 6) & 31) * 8 - 128;
+    FilmRgb c;
+    c.red = Limit((4096 * y + 5742 * v) / 4096);
+    c.green = Limit((4096 * y - 1408 * u - 2926 * v) / 4096);
+    c.blue = Limit((4096 * y + 7258 * u) / 4096);
+    return c;
+}
+
+bool CFilmColourTables::Build(std::int32_t mode, const PaletteEntry* palette,
+                              const std::uint8_t* inverse, const std::uint16_t* pixels) {
+    Free();
+    const bool indexed = IsPaletteMode(mode);
+    if (indexed ? (palette == nullptr || inverse == nullptr) : pixels == nullptr) return false;
+    if (!m_table.Reserve(indexed ? kFilmKeys : kFilmKeys * 2)) return false;
+    if (indexed && !m_errors.Reserve(kFilmKeys)) {
+        Free();
+        return false;
+    }
+    for (std::uint32_t k = 0; k < kFilmKeys; ++k) {
+        const FilmRgb c = FilmKeyColour(k);
+        const std::uint32_t key15 = ColourKey(c.red, c.green, c.blue);
+        if (indexed) {
+            const std::uint8_t index = inverse[key15];
+            const PaletteEntry& e = palette[index];
+            const std::int32_t luma = (1224 * e.red + 2404 * e.green + 467 * e.blue) / 4096;
+            const std::int32_t y = static_cast<std::int32_t>(k & 63) * 4;
+            // The difference is kept as a signed byte, as the tables always have.
+            const auto difference = static_cast<std::int8_t>(y - luma);
+            m_table.Data()[k] = index;
+            m_errors.Data()[k] =
+                static_cast<std::uint8_t>(static_cast<std::int8_t>(difference / 4));
+        } else {
+            const std::uint16_t pixel = pixels[key15];
+            std::memcpy(m_table.Data() + 2 * k, &pixel, 2);
+        }
+    }
+    for (std::int32_t e = -128; e < 128; ++e) {
+        const auto i = static_cast<std::uint8_t>(e);
+        m_weights[0][i] = e * 7 / 16;
+        m_weights[1][i] = e * 3 / 16;
+        m_weights[2][i] = e * 5 / 16;
+        m_weights[3][i] = e - m_weights[0][i] - m_weights[1][i] - m_weights[2][i];
+    }
+    m_mode = mode;
+    return true;
+}
+
+void CFilmColourTables::Free() {
+    m_table.Free();
+    m_errors.Free();
+    m_mode = 0;
+}
+
+std::int32_t CFilmColourTables::PixelBytes() const {
+    return m_mode == 0 ? 0 : IsPaletteMode(m_mode) ? 1 : 2;
+}
+
+std::int8_t CFilmColourTables::ErrorOf(std::uint32_t key) const {
+    return m_errors.Empty() ? 0 : static_cast<std::int8_t>(m_errors.Data()[key & 0xFFFF]);
+}
+
+std::uint16_t CFilmColourTables::PixelOf(std::uint32_t key) const {
+    std::uint16_t pixel = 0;
+    if (PixelBytes() == 2) std::memcpy(&pixel, m_table.Data() + 2 * (key & 0xFFFF), 2);
+    return pixel;
+}
+
+void CFilmColourTables::Convert(const FilmPlaneView& view, const FilmTarget& target,
+                                std::uint8_t* work) const {
+    const FilmGeometry& g = view.geometry;
+    const std::int32_t bytes = PixelBytes();
+    if (bytes == 0 || bytes != target.bytesPerPixel || view.planes == nullptr) return;
+    if (g.width == 0 || g.height == 0 || g.width > kMaxFilmSide || g.height > kMaxFilmSide) return;
+    if (g.lumaWidth == 0 || g.colourWidth == 0 || g.colourHeight == 0) return;
+    const auto w = static_cast<std::int32_t>(g.width);
+    const auto h = static_cast<std::int32_t>(g.height);
+    const std::int32_t ax0 = std::max<std::int32_t>(0, target.area.x);
+    const std::int32_t ay0 = std::max<std::int32_t>(0, target.area.y);
+    const std::int32_t ax1 = std::min<std::int32_t>(w, target.area.x + target.area.width);
+    const std::int32_t ay1 = std::min<std::int32_t>(h, target.area.y + target.area.height);
+    if (ax0 >= ax1 || ay0 >= ay1 || target.rows == nullptr) return;
+
+    // Where each output column and row finds its samples, so that the loops only look up.
+    std::uint16_t lumaColumn[kMaxFilmSide];
+    std::uint16_t colourColumn[kMaxFilmSide];
+    for (std::uint32_t x = 0; x < g.width; ++x) {
+        lumaColumn[x] = static_cast<std::uint16_t>(x * g.lumaWidth / g.width);
+        colourColumn[x] = static_cast<std::uint16_t>(x * g.colourWidth / g.width);
+    }
+    const std::uint8_t* yPlane = view.planes;
+    const std::uint8_t* uPlane = yPlane + g.LumaBytes();
+    const std::uint8_t* vPlane = uPlane + g.ColourBytes();
+    const std::uint32_t shift = view.sampleShift;
+    const auto luma = [&](std::int32_t x, std::int32_t y) -> std::uint32_t {
+        return (yPlane[static_cast<std::uint32_t>(y) * g.lumaWidth + lumaColumn[x]] >> shift) & 63;
+    };
+    const auto colourKey = [&](std::int32_t x, std::int32_t y) -> std::uint32_t {
+        const std::uint32_t i =
+            static_cast<std::uint32_t>(y) * g.colourHeight / g.height * g.colourWidth +
+            colourColumn[x];
+        return FilmKey(0, uPlane[i] >> shift, vPlane[i] >> shift);
+    };
+
+    const bool dither = bytes == 1 && work != nullptr;
+    const std::int32_t stride = w + 1;
+    // Errors only travel right and down, so the rows below the area change nothing in it.
+    const std::int32_t rows = ay1;
+    if (dither) {
+        for (std::int32_t y = 0; y <= std::min(h, rows + 1); ++y) {
+            std::uint8_t* line = work + y * stride;
+            for (std::int32_t x = 0; x < stride; ++x)
+                line[x] = x < w && y < h ? static_cast<std::uint8_t>(luma(x, y)) : 0;
+        }
+    }
+    const std::uint8_t* table = m_table.Data();
+    const std::uint8_t* errors = m_errors.Data();
+    for (std::int32_t y0 = 0; y0 < rows; y0 += 2) {
+        for (std::int32_t x0 = 0; x0 < w; x0 += 2) {
+            for (std::int32_t i = 0; i < 4; ++i) {
+                const std::int32_t x = x0 + (i & 1);
+                const std::int32_t y = y0 + (i >> 1);
+                if (x >= w || y >= rows) continue;
+                std::uint32_t key;
+                if (dither) {
+                    std::uint8_t* at = work + y * stride + x;
+                    key = colourKey(x, y) | *at;
+                    const auto e = static_cast<std::int8_t>(errors[key]);
+                    const auto add = [](std::uint8_t& sample, std::int32_t part) {
+                        sample = ClampSample(sample + part);
+                    };
+                    add(at[1], Weight(0, e));
+                    add(at[stride - 1], Weight(1, e));
+                    add(at[stride], Weight(2, e));
+                    add(at[stride + 1], Weight(3, e));
+                } else {
+                    key = colourKey(x, y) | luma(x, y);
+                }
+                if (x < ax0 || x >= ax1 || y < ay0) continue;
+                std::uint8_t* row = target.rows[y];
+                if (row == nullptr) continue;
+                if (bytes == 1) {
+                    row[x] = table[key];
+                } else {
+                    std::memcpy(row + 2 * x, table + 2 * key, 2);
+                }
+            }
+        }
+    }
+}
