@@ -41,19 +41,11 @@ std::vector<CWindow*> TopLevelWindows() {
     return windows;
 }
 
-CGraphicsDriver* MakeDirectDraw(std::int32_t kind, std::int32_t pixelMode, CSize size) {
+} // namespace
+
+CGraphicsDriver* MakeDirectDrawDriver(std::int32_t kind, std::int32_t pixelMode, CSize size) {
     return new CDDrawDriver(pixelMode, size, kind == DriverType::kDirectDrawFull640 ? 1 : 0);
 }
-
-// The device makes this driver for the options "ddf640" and "dd640".
-struct Registration {
-    Registration() {
-        SetDriverMaker(DriverType::kDirectDrawFull640, MakeDirectDraw);
-        SetDriverMaker(DriverType::kDirectDrawWindowed640, MakeDirectDraw);
-    }
-} g_registration;
-
-} // namespace
 
 // ---- failures -------------------------------------------------------------------------------
 

@@ -14,6 +14,9 @@
 
 class COutputStream;
 
+// The device's maker of kinds 4 (full screen) and 6 (windowed).
+CGraphicsDriver* MakeDirectDrawDriver(std::int32_t kind, std::int32_t pixelMode, CSize size);
+
 // The text the driver writes for a DirectDraw failure: "UNKNOWN DIRECT DRAW ERROR: " and the
 // low 12 bits of the code in decimal.
 struct DirectDrawErrorText {

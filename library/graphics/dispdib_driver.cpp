@@ -25,23 +25,12 @@ plat::UINT BeginFlags(std::int32_t type) {
     return type == DriverType::kModeX ? kDisplayDibBegin320x240 : kDisplayDibBegin320x200;
 }
 
-CGraphicsDriver* MakeDispDib(std::int32_t kind, std::int32_t, CSize size) {
+} // namespace
+
+CGraphicsDriver* MakeDisplayDibDriver(std::int32_t kind, std::int32_t, CSize size) {
+    if (kind == DriverType::kModeX) return new CModeXDriver(size, kind);
     return new CDispDibDriver(size, kind);
 }
-
-CGraphicsDriver* MakeModeX(std::int32_t kind, std::int32_t, CSize size) {
-    return new CModeXDriver(size, kind);
-}
-
-// The device makes these drivers for the options "vga" and "vgax".
-struct Registration {
-    Registration() {
-        SetDriverMaker(DriverType::kVga320x200, MakeDispDib);
-        SetDriverMaker(DriverType::kModeX, MakeModeX);
-    }
-} g_registration;
-
-} // namespace
 
 // ---- the session ----------------------------------------------------------------------------
 

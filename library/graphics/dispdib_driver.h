@@ -54,6 +54,10 @@ public:
                       CPoint sourcePosition) override;
 };
 
+// The device's maker of kinds 2 (CDispDibDriver) and 3 (CModeXDriver); the pixel mode is
+// always 8 bits.
+CGraphicsDriver* MakeDisplayDibDriver(std::int32_t kind, std::int32_t pixelMode, CSize size);
+
 // The DisplayDib32 entry point, shared by every DisplayDib driver and the display window;
 // null until a driver found it.
 extern plat::DisplayDib32Proc g_pDisplayDib32;

@@ -721,6 +721,12 @@ void LoseDirectDrawSurfaces() {
     LoseVideoSurfaces(w);
 }
 
+bool DirectDrawShown() {
+    auto& w = State();
+    Guard lock(w.mutex);
+    return w.primary != nullptr && !(w.exclusive && w.switchedAway);
+}
+
 bool DirectDrawPicture(Picture& picture) {
     auto& w = State();
     Guard lock(w.mutex);

@@ -30,7 +30,9 @@ struct DirectDrawView {
 DirectDrawView ReadDirectDraw();
 // Every surface in video memory loses its pixels, as when another program takes the display.
 void LoseDirectDrawSurfaces();
-// What the primary surface shows; false without one or while the program is switched away.
+// Whether the primary surface shows: there is one and the program is not switched away.
+bool DirectDrawShown();
+// What the primary surface shows; false when it does not show.
 bool DirectDrawPicture(Picture& picture);
 HWND DirectDrawWindow();
 void ResetDirectDraw();

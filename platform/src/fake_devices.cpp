@@ -115,6 +115,10 @@ void ResetCalls() {
     c.failures.clear();
 }
 
+bool FullScreenShown() {
+    return ReadVga().mode != VgaMode::Desktop || DirectDrawShown();
+}
+
 bool FullScreenPicture(Picture& picture) {
     return VgaPicture(picture) || DirectDrawPicture(picture);
 }

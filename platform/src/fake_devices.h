@@ -33,6 +33,9 @@ void ResetCalls();
 
 // ---- the full screen ------------------------------------------------------------------------
 
+// Whether a DisplayDib mode is on or DirectDraw's primary surface shows: the full screen then
+// covers the desktop.
+bool FullScreenShown();
 // What the full screen shows while a DisplayDib mode is on or DirectDraw has a primary
 // surface; false when neither holds it.
 bool FullScreenPicture(Picture& picture);
