@@ -106,6 +106,7 @@ plat::LRESULT CDDrawWindow::HandleMessage(plat::UINT message, plat::WPARAM wPara
                 if (wParam == 0) {
                     primary->LoseSurfaces();
                     primary->CaptureMouse(0);
+                    captured = nullptr;
                     for (CWindow* w : TopLevelWindows()) {
                         w->OnFocusLost();
                         w->OnFocusLost2();
@@ -117,6 +118,7 @@ plat::LRESULT CDDrawWindow::HandleMessage(plat::UINT message, plat::WPARAM wPara
                     }
                     primary->RestoreSurfaces();
                     primary->CaptureMouse(1);
+                    captured = primary;
                 }
             }
         }
@@ -280,6 +282,10 @@ void CDDrawDriver::ReleasePalette() {
 }
 
 CDDrawDriver::~CDDrawDriver() {
+    if (m_window && m_window->captured == this) {
+        CaptureMouse(0);
+        m_window->captured = nullptr;
+    }
     if (m_directDraw) {
         ReleaseSurfaces();
         ReleasePalette();

@@ -67,6 +67,9 @@ public:
                                 plat::LPARAM lParam) override;
 
     std::int32_t armed = 0; // set once the driver is complete
+    // The driver whose full-screen mouse capture the window's activation entered and has not
+    // left yet.
+    CWinDriver* captured = nullptr;
 };
 
 class CDDrawDriver : public CWinDriver {
@@ -74,6 +77,8 @@ public:
     // Ready once DDRAW.DLL, the object, the background window ("Direct Draw") and the primary
     // surface are made, in that order; the first failure leaves it not ready.
     CDDrawDriver(std::int32_t pixelMode, CSize size, std::int32_t fullScreen);
+    // Gives the display back; a mouse capture the driver still holds is left first, so that
+    // the user's settings come back whatever driver follows.
     ~CDDrawDriver() override;
 
     void LeaveMode() override {}

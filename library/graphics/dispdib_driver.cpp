@@ -64,6 +64,13 @@ CDispDibDriver::CDispDibDriver(CSize size, std::int32_t type) : CCDSDriver(Pixel
     m_ready = 1;
 }
 
+CDispDibDriver::~CDispDibDriver() {
+    if (m_ready && g_DisplayDibActive) {
+        CaptureMouse(0);
+        g_DisplayDibActive = 0;
+    }
+}
+
 void CDispDibDriver::LeaveMode() {
     if (m_end == nullptr) return;
     g_pDisplayDib32(nullptr, nullptr, kDisplayDibEnd);

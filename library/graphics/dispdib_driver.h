@@ -16,6 +16,10 @@ public:
     // Ready once DSPDIB32.DLL and its four entry points are there; the session is started and
     // one plane's worth of the frame buffer cleared.
     CDispDibDriver(CSize size, std::int32_t type);
+    // While a DisplayDib mode holds the mouse (the display window entered the capture on this
+    // driver), the capture is left first, so that the user's settings come back whatever
+    // driver follows.
+    ~CDispDibDriver() override;
 
     void LeaveMode() override;
     void EnterMode() override;

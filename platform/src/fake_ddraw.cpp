@@ -63,6 +63,7 @@ struct World {
     DWORD level = 0;
     bool modeSet = false;
     Mode mode;
+    FakeDirectDraw* modeOwner = nullptr; // the object that set the mode
     bool switchedAway = false;
     FakeSurface* primary = nullptr;
     HWND hooked = nullptr;
@@ -477,6 +478,7 @@ public:
         w.mode = {static_cast<int>(width), static_cast<int>(height),
                   FormatOfBits(static_cast<int>(bits))};
         w.modeSet = true;
+        w.modeOwner = this;
         DisplayChanged(w, before);
         return DD_OK;
     }
@@ -587,15 +589,18 @@ ULONG FakeDirectDraw::Release() {
     Guard lock(w.mutex);
     const ULONG left = --refs;
     if (left != 0) return left;
+    // The display goes back to the desktop's mode with the object that changed it.
+    const Mode before = DisplayMode(w);
     if (w.exclusive == this) {
-        // The display goes back to the desktop's mode with the object that changed it.
-        const Mode before = DisplayMode(w);
         w.exclusive = nullptr;
-        w.modeSet = false;
         w.switchedAway = false;
         Unhook(w);
-        DisplayChanged(w, before);
     }
+    if (w.modeOwner == this) {
+        w.modeSet = false;
+        w.modeOwner = nullptr;
+    }
+    DisplayChanged(w, before);
     // Its surfaces and palettes stay until released, without a device; the display shows
     // its primary no more.
     if (w.primary && w.primary->owner == this) w.primary = nullptr;
@@ -787,6 +792,7 @@ void ResetDirectDraw() {
     w.window = nullptr;
     w.level = 0;
     w.modeSet = false;
+    w.modeOwner = nullptr;
     w.mode = {};
     w.switchedAway = false;
     w.primary = nullptr;

@@ -113,6 +113,8 @@ TEST(DriverSwitch, BetweenTheWindowedDriverAndEachFullScreenDriverAndBack) {
     };
     for (const Case& c : cases) {
         FullScreenWorld world(32);
+        const auto mouse = plat::testing::ReadMouseSettings();
+        ASSERT_TRUE(plat::testing::ScreenSaverActive());
         ASSERT_EQ(world->Device().GetPixelMode(), PixelMode::k16Bit);
         ASSERT_TRUE(world->OpenResources(OneTexture()));
         CMEM* th = g_pVezRes->Get(MakeResourceId(0, 1), ResourceType::kTexture, 1);
@@ -138,6 +140,8 @@ TEST(DriverSwitch, BetweenTheWindowedDriverAndEachFullScreenDriverAndBack) {
                            })
                          : [](std::uint8_t i) { return DacColour(g_Colours.workingPalette[i]); };
         ExpectIndices(plat::testing::ReadFullScreen(), CRect(320, 200, 0, 0), shown, "switched");
+        EXPECT_TRUE(plat::testing::CursorClip().has_value()) << c.type << ": the mouse is held";
+        EXPECT_FALSE(plat::testing::ScreenSaverActive()) << c.type;
 
         ASSERT_EQ(world->Device().SwitchDriver(DriverType::kCds, PixelMode::k16Bit), 1);
         EXPECT_EQ(world->Device().type, DriverType::kCds);
@@ -147,6 +151,12 @@ TEST(DriverSwitch, BetweenTheWindowedDriverAndEachFullScreenDriverAndBack) {
         EXPECT_EQ(dd.objects + dd.surfaces + dd.palettes, 0) << c.type;
         EXPECT_FALSE(dd.modeSet);
         ASSERT_NE(w->hwnd, nullptr) << c.type << ": a window of its own again";
+        // The full-screen driver gave the user's settings back.
+        EXPECT_FALSE(plat::testing::CursorClip().has_value()) << c.type;
+        EXPECT_TRUE(plat::testing::ScreenSaverActive()) << c.type;
+        const auto after = plat::testing::ReadMouseSettings();
+        EXPECT_EQ(after.acceleration, mouse.acceleration) << c.type;
+        EXPECT_EQ(after.threshold1, mouse.threshold1) << c.type;
         EXPECT_TRUE(w->IsOpen());
         Paint(*w->Surface(), CRect(320, 200, 0, 0),
               [](int, int, std::uint8_t* p) { Put16(p, Pixel555(31, 0, 0)); });
