@@ -8,6 +8,7 @@
 #include "core/output_stream.h"
 #include "core/resource.h"
 #include "core/resource_manager.h"
+#include "graphics/dispdib_driver.h"
 #include "graphics/gdi_driver.h"
 #include "graphics/graphics_device.h"
 #include "graphics/screen_surface.h"
@@ -131,8 +132,12 @@ void CDisplayWindow::CreateOSWindow(CPoint point) {
 void CDisplayWindow::DestroyOSWindow() {
     if (hwnd == nullptr) return;
     if (DriverOwnsWindow(DriverTypeNow())) {
-        // The window is the driver's: it stays, without this object.
-        plat::SetWindowLongPtrA(hwnd, plat::GWLP_USERDATA, 0);
+        // The window is the driver's: it stays, without this object (its messages stay with
+        // whoever else they go to).
+        if (plat::GetWindowLongPtrA(hwnd, plat::GWLP_USERDATA) ==
+            reinterpret_cast<plat::LONG_PTR>(m_self)) {
+            plat::SetWindowLongPtrA(hwnd, plat::GWLP_USERDATA, 0);
+        }
         hwnd = nullptr;
         return;
     }
@@ -452,6 +457,8 @@ void CDisplayWindow::ActivateApp(bool active) {
         g_GdiOutput = 1;
         g_DisplayDibActive = 0;
         if (hwnd) plat::InvalidateRect(hwnd, nullptr, 0);
+    } else if (type == DriverType::kVga320x200 || type == DriverType::kModeX) {
+        ActivateDisplayDib(active, type, hwnd);
     } else if (type == DriverType::kDirect3DFull640 || type == DriverType::kDirect3DFull320) {
         g_GdiOutput = 0;
     }

@@ -7,6 +7,8 @@
 #include "core/resource_manager.h"
 #include "core/statistics.h"
 #include "core/window.h"
+#include "graphics/ddraw_driver.h"
+#include "graphics/dispdib_driver.h"
 #include "graphics/gdi_driver.h"
 #include "graphics/screen_surface.h"
 #include "plat/user.h"
@@ -40,8 +42,18 @@ CGraphicsDriver* MakeCds(std::int32_t kind, std::int32_t pixelMode, CSize) {
     return new CCDSDriver(pixelMode, kind);
 }
 
+// The drivers of this build, by kind; each fails as on a machine without its system library
+// when that library cannot be loaded.
 DriverMaker* Makers() {
-    static DriverMaker makers[DriverType::kCount] = {nullptr, MakeCds};
+    static DriverMaker makers[DriverType::kCount] = {
+        nullptr,
+        MakeCds,
+        MakeDisplayDibDriver,
+        MakeDisplayDibDriver,
+        MakeDirectDrawDriver,
+        nullptr,
+        MakeDirectDrawDriver,
+    };
     return makers;
 }
 

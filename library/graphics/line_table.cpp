@@ -112,13 +112,16 @@ void CLineTable::Reserve() {
             if (m_rowStore) m_allocated = m_height;
         }
         Clear();
-    } else if (m_base != m_baseCopy) {
+    } else if (m_base != m_baseCopy || m_pitch != m_pitchCopy) {
+        // New pixel memory may start where the old did (a block given back and taken again)
+        // with rows of another length: the rows are built again whenever either differs.
         Clear();
     }
 }
 
 void CLineTable::Rebuild() {
     m_baseCopy = m_base;
+    m_pitchCopy = m_pitch;
     auto** rows = reinterpret_cast<std::uint8_t**>(BlockBytes(m_rowStore));
     if (rows == nullptr || m_base == nullptr || m_height <= 0 || m_allocated < m_height) return;
     std::uint8_t* at = m_base;

@@ -80,7 +80,8 @@ private:
     std::uint8_t** m_rows = nullptr; // while locked
     std::uint8_t* m_base = nullptr;
     std::uint8_t* m_pixels = nullptr;
-    std::uint8_t* m_baseCopy = nullptr;
+    std::uint8_t* m_baseCopy = nullptr; // the base and pitch the rows were built over
+    std::int32_t m_pitchCopy = 0;
     CMEM* m_rowStore = nullptr;
     CMEM* m_memory = nullptr;
     std::uint32_t m_offset = 0;

@@ -2,6 +2,8 @@
 // reading the ring, the audio queue and its feed, and the conversion of the current frame.
 #include "graphics/movie_decoder.h"
 
+#include "graphics/raw_surface.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -393,10 +395,11 @@ bool CMovieDecoder::PrepareTables(std::int32_t bytesPerPixel) {
                                       ? reinterpret_cast<const PaletteEntry*>(BlockBytes(m_palette))
                                       : g_Colours.workingPalette;
     // The drawing surface's inverse table, published while the surface is locked for drawing;
-    // without one it is worked out from the palette.
+    // without one (a surface with no tables publishes a stand-in) it is worked out from the
+    // palette.
     const std::uint8_t* inverse = InverseColourTable;
     CFilmBuffer computed;
-    if (inverse == nullptr && bytesPerPixel == 1) {
+    if ((inverse == nullptr || IsStandInInverseTable(inverse)) && bytesPerPixel == 1) {
         if (!computed.Reserve(kInverseTableBytes)) return false;
         ComputeInverseTable(palette, computed.Data());
         inverse = computed.Data();

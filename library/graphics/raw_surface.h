@@ -184,3 +184,6 @@ protected:
     std::uint32_t m_rowLocks = 0; // per nesting level: whether rows were locked
     CMEM* m_lockedDriver = nullptr;
 };
+
+// Whether a published inverse table is the stand-in of a surface that has no tables yet.
+bool IsStandInInverseTable(const std::uint8_t* table);

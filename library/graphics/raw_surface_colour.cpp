@@ -21,6 +21,8 @@ const std::uint8_t g_noPairs[kPairTableBytes] = {};
 
 } // namespace
 
+bool IsStandInInverseTable(const std::uint8_t* table) { return table == g_noInverse; }
+
 void CRawSurface::BuildSystemPalette(const PaletteRows* clut, const PaletteEntry* rgbx) {
     ::BuildSystemPalette(g_Colours.workingPalette, clut, rgbx);
     std::memcpy(g_Colours.basePalette, g_Colours.workingPalette, sizeof g_Colours.basePalette);

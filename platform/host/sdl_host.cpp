@@ -2,6 +2,9 @@
 // at its client size, showing its client picture (with its shown children); the real
 // keyboard, mouse, focus and close box feed the window system's input; the sound devices'
 // mix plays through SDL audio once the program opens a sound device, and DSOUND.DLL is there.
+// While a fake full-screen device (DisplayDib or DirectDraw) holds the screen, one window
+// shows that screen instead, doubled when it is narrow, and its input goes to the window that
+// holds the screen.
 // Runs on the main thread only, from the message retrieval.
 #include <SDL.h>
 
@@ -12,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "fake_devices.h"
 #include "host_backend.h"
 #include "plat/user.h"
 #include "sdl_keys.h"
@@ -77,6 +81,7 @@ public:
         WithdrawDirectSound();
         for (auto& [handle, shown] : shown_)
             SDL_DestroyWindow(shown.window);
+        if (fullScreen_) SDL_DestroyWindow(fullScreen_);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         SDL_Quit();
     }
@@ -86,8 +91,10 @@ public:
     void Pump() override {
         if (!audioTried_ && SoundDevicesInUse()) StartAudio();
         TakeEvents();
-        FollowWindows();
+        const bool fullScreen = FullScreenShown();
+        FollowWindows(fullScreen);
         Present();
+        PresentFullScreen(fullScreen);
         int cursorShown = CursorCount() >= 0 ? SDL_ENABLE : SDL_DISABLE;
         if (cursorShown != cursorShown_) {
             SDL_ShowCursor(cursorShown);
@@ -141,10 +148,16 @@ public:
         return chosen;
     }
 
+    // The window that holds the full screen shows as the full screen.
     bool ReadShownWindow(HWND window, Picture& picture) override {
-        auto it = shown_.find(window);
-        if (it == shown_.end()) return false;
-        SDL_Surface* surface = SDL_GetWindowSurface(it->second.window);
+        SDL_Window* shownWindow = nullptr;
+        if (fullScreen_ && window && window == FullScreenWindow()) {
+            shownWindow = fullScreen_;
+        } else if (auto it = shown_.find(window); it != shown_.end()) {
+            shownWindow = it->second.window;
+        }
+        if (!shownWindow) return false;
+        SDL_Surface* surface = SDL_GetWindowSurface(shownWindow);
         if (!surface) return false;
         SDL_Surface* colours = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGB888, 0);
         if (!colours) return false;
@@ -176,14 +189,22 @@ private:
         bool stale = true; // shown again at the next pump whatever the stamp says
     };
 
+    bool IsFullScreen(Uint32 id) const { return fullScreen_ && SDL_GetWindowID(fullScreen_) == id; }
+
     HWND WindowOf(Uint32 id) const {
+        if (IsFullScreen(id)) return FullScreenWindow();
         for (const auto& [handle, shown] : shown_) {
             if (SDL_GetWindowID(shown.window) == id) return handle;
         }
         return nullptr;
     }
 
-    void MoveTo(HWND window, int x, int y) {
+    // A point of an SDL window to the screen: the full screen's pixels are the screen's.
+    void MoveTo(Uint32 id, HWND window, int x, int y) {
+        if (IsFullScreen(id)) {
+            InputMouseMove(x / fullScreenScale_, y / fullScreenScale_);
+            return;
+        }
         POINT origin = ClientOrigin(window);
         InputMouseMove(origin.x + x, origin.y + y);
     }
@@ -204,7 +225,7 @@ private:
             }
             case SDL_MOUSEMOTION:
                 if (HWND window = WindowOf(event.motion.windowID)) {
-                    MoveTo(window, event.motion.x, event.motion.y);
+                    MoveTo(event.motion.windowID, window, event.motion.x, event.motion.y);
                 }
                 break;
             case SDL_MOUSEBUTTONDOWN:
@@ -216,7 +237,7 @@ private:
                                                                         : -1;
                 if (!window || button < 0) break;
                 // Double clicks are the window system's to find, by its own rules.
-                MoveTo(window, event.button.x, event.button.y);
+                MoveTo(event.button.windowID, window, event.button.x, event.button.y);
                 InputMouseButton(button, event.type == SDL_MOUSEBUTTONDOWN);
                 break;
             }
@@ -235,7 +256,8 @@ private:
                     InputClose(window);
                     break;
                 case SDL_WINDOWEVENT_EXPOSED:
-                    shown_[window].stale = true;
+                    // The full screen is drawn at every pump anyway.
+                    if (!IsFullScreen(event.window.windowID)) shown_[window].stale = true;
                     break;
                 default:
                     break;
@@ -251,9 +273,10 @@ private:
         if (lost && !gained) InputDeactivate();
     }
 
-    void FollowWindows() {
+    // While the full screen shows, the desktop's windows are hidden behind it.
+    void FollowWindows(bool fullScreen) {
         std::set<HWND> keep;
-        for (const TopWindow& top : TopWindows()) {
+        for (const TopWindow& top : fullScreen ? std::vector<TopWindow>{} : TopWindows()) {
             int width = top.client.right - top.client.left;
             int height = top.client.bottom - top.client.top;
             if (!top.shown || width <= 0 || height <= 0) continue;
@@ -341,10 +364,50 @@ private:
         SDL_PauseAudioDevice(audio_, 0);
     }
 
+    void PresentFullScreen(bool show) {
+        Picture picture;
+        if (!show || !FullScreenPicture(picture) || picture.width <= 0 || picture.height <= 0) {
+            if (fullScreen_) SDL_DestroyWindow(fullScreen_);
+            fullScreen_ = nullptr;
+            return;
+        }
+        const int scale = picture.width <= 320 ? 2 : 1;
+        const int width = picture.width * scale, height = picture.height * scale;
+        if (fullScreen_ && (scale != fullScreenScale_ || width != fullScreenWidth_ ||
+                            height != fullScreenHeight_)) {
+            SDL_SetWindowSize(fullScreen_, width, height);
+        }
+        if (!fullScreen_) {
+            fullScreen_ = SDL_CreateWindow("Kalvenor", SDL_WINDOWPOS_CENTERED,
+                                           SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_SHOWN);
+            if (!fullScreen_) {
+                std::fprintf(stderr, "The SDL host cannot open the full screen: %s\n",
+                             SDL_GetError());
+                return;
+            }
+        }
+        fullScreenScale_ = scale;
+        fullScreenWidth_ = width;
+        fullScreenHeight_ = height;
+        SDL_Surface* target = SDL_GetWindowSurface(fullScreen_);
+        SDL_Surface* source =
+            SDL_CreateRGBSurfaceWithFormatFrom(picture.pixels.data(), picture.width, picture.height,
+                                               32, picture.width * 4, SDL_PIXELFORMAT_RGB888);
+        if (target && source) {
+            SDL_BlitScaled(source, nullptr, target, nullptr);
+            SDL_UpdateWindowSurface(fullScreen_);
+        }
+        if (source) SDL_FreeSurface(source);
+    }
+
     std::map<HWND, Shown> shown_;
     int cursorShown_ = SDL_ENABLE;
     bool audioTried_ = false;
     SDL_AudioDeviceID audio_ = 0;
+    SDL_Window* fullScreen_ = nullptr;
+    int fullScreenScale_ = 1;
+    int fullScreenWidth_ = 0;
+    int fullScreenHeight_ = 0;
 };
 
 } // namespace

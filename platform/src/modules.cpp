@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 
+#include "fake_devices.h"
 #include "plat/kernel.h"
 
 namespace plat::detail {
@@ -82,6 +83,9 @@ int ModuleLoadCount(const std::string& fileName) {
 namespace plat {
 
 HMODULE LoadLibraryA(const char* fileName) {
+    // The fake display devices are offered from the first load on when the environment asks.
+    static std::once_flag offered;
+    std::call_once(offered, detail::OfferFakeDevicesFromEnvironment);
     if (!fileName || !*fileName) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;

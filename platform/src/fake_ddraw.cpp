@@ -1,0 +1,459 @@
+// The fake DirectDraw: the object, the display mode, the cooperative level with its hook on
+// the program's window, and the picture of the primary surface.
+#include "fake_ddraw.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "fake_ddraw_objects.h"
+#include "fake_devices.h"
+#include "plat/user.h"
+
+namespace plat::detail {
+
+namespace fakedd {
+
+Format FormatOfBits(int bits) {
+    switch (bits) {
+    case 15:
+        return {16, 0x7C00, 0x03E0, 0x001F};
+    case 16:
+        return {16, 0xF800, 0x07E0, 0x001F};
+    case 24:
+        return {24, 0xFF0000, 0x00FF00, 0x0000FF};
+    case 32:
+        return {32, 0xFF0000, 0x00FF00, 0x0000FF};
+    default:
+        return {8, 0, 0, 0};
+    }
+}
+
+World& State() {
+    static World* world = new World;
+    return *world;
+}
+
+namespace {
+
+Mode DesktopMode() {
+    return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+            FormatOfBits(DesktopBits())};
+}
+
+} // namespace
+
+Mode DisplayMode(World& w) {
+    return w.modeSet && !w.switchedAway ? w.mode : DesktopMode();
+}
+
+void Destroy(World& w, FakeObject* object) {
+    auto it = std::find_if(w.objects.begin(), w.objects.end(),
+                           [object](const auto& o) { return o.get() == object; });
+    if (it == w.objects.end()) return;
+    std::unique_ptr<FakeObject> dying = std::move(*it);
+    w.objects.erase(it);
+}
+
+bool Failing(const char* operation, HRESULT& code) {
+    return CallFails(operation, code);
+}
+
+// ---- the DirectDraw object ------------------------------------------------------------------
+
+namespace {
+
+LRESULT HookProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+void Unhook(World& w) {
+    if (w.hooked == nullptr) return;
+    if (GetWindowLongPtrA(w.hooked, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&HookProc)) {
+        SetWindowLongPtrA(w.hooked, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(w.original));
+    }
+    w.hooked = nullptr;
+    w.original = nullptr;
+}
+
+void Hook(World& w, HWND window) {
+    if (w.hooked == window) return;
+    Unhook(w);
+    const LONG_PTR before =
+        SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&HookProc));
+    w.hooked = window;
+    w.original = reinterpret_cast<WNDPROC>(before);
+}
+
+} // namespace
+
+void LoseVideoSurfaces(World& w) {
+    for (const auto& o : w.objects) {
+        if (auto* s = dynamic_cast<FakeSurface*>(o.get()); s && s->InVideoMemory()) s->lost = true;
+    }
+}
+
+// A new display mode: the surfaces shaped for the old one are lost.
+void DisplayChanged(World& w, const Mode& before) {
+    const Mode now = DisplayMode(w);
+    if (now.width != before.width || now.height != before.height || !(now.format == before.format))
+        LoseVideoSurfaces(w);
+}
+
+class FakeDirectDraw final : public FakeObject, public IDirectDraw {
+public:
+    ULONG AddRef() override {
+        Guard lock(State().mutex);
+        return ++refs;
+    }
+    ULONG Release() override;
+
+    HRESULT SetCooperativeLevel(HWND window, DWORD flags) override {
+        auto& w = State();
+        Guard lock(w.mutex);
+        HRESULT code;
+        if (Failing("SetCooperativeLevel", code)) return code;
+        const DWORD full = DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN;
+        if ((flags & full) == full) {
+            if (!IsWindow(window)) return DDERR_INVALIDPARAMS;
+            if (w.exclusive && w.exclusive != this) return DDERR_EXCLUSIVEMODEALREADYSET;
+            w.exclusive = this;
+            w.switchedAway = false;
+            Hook(w, window);
+        } else if (flags & DDSCL_NORMAL) {
+            if (w.exclusive == this) {
+                w.exclusive = nullptr;
+                w.switchedAway = false;
+                Unhook(w);
+            }
+        } else {
+            return DDERR_INVALIDPARAMS;
+        }
+        w.window = window;
+        w.level = flags;
+        return DD_OK;
+    }
+
+    HRESULT SetDisplayMode(DWORD width, DWORD height, DWORD bits) override {
+        auto& w = State();
+        Guard lock(w.mutex);
+        HRESULT code;
+        if (Failing("SetDisplayMode", code)) return code;
+        static constexpr DWORD kSizes[][2] = {{320, 200}, {320, 240}, {640, 400},
+                                              {640, 480}, {800, 600}, {1024, 768}};
+        const bool size = std::any_of(std::begin(kSizes), std::end(kSizes), [&](const auto& s) {
+            return s[0] == width && s[1] == height;
+        });
+        if (!size || (bits != 8 && bits != 16 && bits != 24 && bits != 32))
+            return DDERR_INVALIDMODE;
+        if (w.exclusive && w.exclusive != this) return DDERR_NOEXCLUSIVEMODE;
+        const Mode before = DisplayMode(w);
+        w.mode = {static_cast<int>(width), static_cast<int>(height),
+                  FormatOfBits(static_cast<int>(bits))};
+        w.modeSet = true;
+        w.modeOwner = this;
+        DisplayChanged(w, before);
+        return DD_OK;
+    }
+
+    HRESULT RestoreDisplayMode() override {
+        auto& w = State();
+        Guard lock(w.mutex);
+        HRESULT code;
+        if (Failing("RestoreDisplayMode", code)) return code;
+        const Mode before = DisplayMode(w);
+        w.modeSet = false;
+        DisplayChanged(w, before);
+        return DD_OK;
+    }
+
+    HRESULT CreateSurface(const DDSURFACEDESC* d, IDirectDrawSurface** made, void*) override;
+
+    HRESULT CreatePalette(DWORD flags, const PALETTEENTRY* entries, IDirectDrawPalette** made,
+                          void*) override {
+        auto& w = State();
+        Guard lock(w.mutex);
+        HRESULT code;
+        if (Failing("CreatePalette", code)) return code;
+        if (made == nullptr || !(flags & DDPCAPS_8BIT)) return DDERR_INVALIDPARAMS;
+        if ((flags & DDPCAPS_INITIALIZE) && entries == nullptr) return DDERR_INVALIDPARAMS;
+        auto palette = std::make_unique<FakePalette>();
+        palette->owner = this;
+        if (flags & DDPCAPS_INITIALIZE) std::copy(entries, entries + 256, palette->entries.begin());
+        *made = Adopt(w, std::move(palette));
+        return DD_OK;
+    }
+};
+
+HRESULT FakeDirectDraw::CreateSurface(const DDSURFACEDESC* d, IDirectDrawSurface** made, void*) {
+    auto& w = State();
+    Guard lock(w.mutex);
+    HRESULT code;
+    if (Failing("CreateSurface", code)) return code;
+    if (d == nullptr || made == nullptr || d->dwSize != kSurfaceDescSize ||
+        !(d->dwFlags & DDSD_CAPS)) {
+        return DDERR_INVALIDPARAMS;
+    }
+    const DWORD caps = d->ddsCaps.dwCaps;
+    const Mode display = DisplayMode(w);
+    if (caps & DDSCAPS_PRIMARYSURFACE) {
+        if (w.primary) return DDERR_PRIMARYSURFACEALREADYEXISTS;
+        const bool flipping = (caps & DDSCAPS_FLIP) != 0;
+        if (flipping) {
+            if (w.exclusive != this) return DDERR_NOEXCLUSIVEMODE;
+            if (!(caps & DDSCAPS_COMPLEX) || !(d->dwFlags & DDSD_BACKBUFFERCOUNT) ||
+                d->dwBackBufferCount != 1) {
+                return DDERR_INVALIDPARAMS;
+            }
+        }
+        const int pitch = display.width * display.format.Bytes();
+        const DWORD shown = caps | DDSCAPS_VIDEOMEMORY | (flipping ? DDSCAPS_FRONTBUFFER : 0);
+        auto* primary = Adopt(w, std::make_unique<FakeSurface>(this, display.width, display.height,
+                                                               display.format, shown, pitch));
+        if (flipping) {
+            const DWORD backCaps = (caps & ~(DDSCAPS_PRIMARYSURFACE | DDSCAPS_FRONTBUFFER)) |
+                                   DDSCAPS_BACKBUFFER | DDSCAPS_VIDEOMEMORY;
+            auto* back = Adopt(w, std::make_unique<FakeSurface>(this, display.width, display.height,
+                                                                display.format, backCaps, pitch));
+            back->refs = 0; // it is the primary's until the program asks for it
+            back->front = primary;
+            primary->backBuffer = back;
+        }
+        w.primary = primary;
+        *made = primary;
+        return DD_OK;
+    }
+    if (!(d->dwFlags & DDSD_WIDTH) || !(d->dwFlags & DDSD_HEIGHT) || d->dwWidth == 0 ||
+        d->dwHeight == 0 || d->dwWidth > 4096 || d->dwHeight > 4096) {
+        return DDERR_INVALIDPARAMS;
+    }
+    Format format = display.format;
+    if (d->dwFlags & DDSD_PIXELFORMAT) {
+        const DDPIXELFORMAT& f = d->ddpfPixelFormat;
+        if (f.dwSize != kPixelFormatSize) return DDERR_INVALIDPARAMS;
+        if (f.dwFlags & DDPF_PALETTEINDEXED8) {
+            format = {8, 0, 0, 0};
+        } else if ((f.dwFlags & DDPF_RGB) &&
+                   (f.dwRGBBitCount == 16 || f.dwRGBBitCount == 24 || f.dwRGBBitCount == 32)) {
+            const std::uint64_t limit = (std::uint64_t{1} << f.dwRGBBitCount) - 1;
+            const DWORD masks[] = {f.dwRBitMask, f.dwGBitMask, f.dwBBitMask};
+            const bool fit = std::all_of(std::begin(masks), std::end(masks),
+                                         [&](DWORD m) { return m != 0 && m <= limit; });
+            if (!fit || (f.dwRBitMask & f.dwGBitMask) || (f.dwRBitMask & f.dwBBitMask) ||
+                (f.dwGBitMask & f.dwBBitMask)) {
+                return DDERR_INVALIDPIXELFORMAT;
+            }
+            format = {static_cast<int>(f.dwRGBBitCount), f.dwRBitMask, f.dwGBitMask, f.dwBBitMask};
+        } else {
+            return DDERR_INVALIDPIXELFORMAT;
+        }
+    }
+    const int width = static_cast<int>(d->dwWidth), height = static_cast<int>(d->dwHeight);
+    // Rows start on 32-byte boundaries, as display memory often has them.
+    const int pitch = (width * format.Bytes() + 31) / 32 * 32;
+    const DWORD where = (caps & DDSCAPS_SYSTEMMEMORY) ? 0 : DDSCAPS_VIDEOMEMORY;
+    *made =
+        Adopt(w, std::make_unique<FakeSurface>(this, width, height, format, caps | where, pitch));
+    return DD_OK;
+}
+
+ULONG FakeDirectDraw::Release() {
+    auto& w = State();
+    Guard lock(w.mutex);
+    const ULONG left = --refs;
+    if (left != 0) return left;
+    // The display goes back to the desktop's mode with the object that changed it.
+    const Mode before = DisplayMode(w);
+    if (w.exclusive == this) {
+        w.exclusive = nullptr;
+        w.switchedAway = false;
+        Unhook(w);
+    }
+    if (w.modeOwner == this) {
+        w.modeSet = false;
+        w.modeOwner = nullptr;
+    }
+    DisplayChanged(w, before);
+    // Its surfaces and palettes stay until released, without a device; the display shows
+    // its primary no more.
+    if (w.primary && w.primary->owner == this) w.primary = nullptr;
+    for (const auto& o : w.objects) {
+        if (auto* s = dynamic_cast<FakeSurface*>(o.get()); s && s->owner == this)
+            s->owner = nullptr;
+        if (auto* p = dynamic_cast<FakePalette*>(o.get()); p && p->owner == this)
+            p->owner = nullptr;
+    }
+    Destroy(w, this);
+    return 0;
+}
+
+namespace {
+
+LRESULT HookProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto& w = State();
+    WNDPROC next = nullptr;
+    {
+        Guard lock(w.mutex);
+        if (window == w.hooked) next = w.original;
+        if (window == w.hooked && w.exclusive && message == WM_ACTIVATEAPP) {
+            const Mode before = DisplayMode(w);
+            // Switched away, the display shows the desktop and the surfaces lose their
+            // pixels; back in front, the program's mode returns and they can be restored.
+            w.switchedAway = wParam == 0;
+            if (wParam == 0) LoseVideoSurfaces(w);
+            DisplayChanged(w, before);
+        }
+        if (window == w.hooked && message == WM_NCDESTROY) {
+            w.hooked = nullptr;
+            w.original = nullptr;
+        }
+    }
+    return next ? next(window, message, wParam, lParam)
+                : DefWindowProcA(window, message, wParam, lParam);
+}
+
+// A channel of `bits` bits widened to 8 by repeating its bits.
+int Widen(std::uint32_t value, int bits) {
+    if (bits >= 8) return static_cast<int>(value >> (bits - 8));
+    std::uint32_t out = 0;
+    int filled = 0;
+    while (filled < 8) {
+        out = out << bits | value;
+        filled += bits;
+    }
+    return static_cast<int>(out >> (filled - 8));
+}
+
+Rgb ColourOf(const Format& f, std::uint32_t value) {
+    auto channel = [value](DWORD mask) {
+        if (mask == 0) return 0;
+        int shift = 0;
+        while (!(mask & (1u << shift)))
+            ++shift;
+        int bits = 0;
+        while (shift + bits < 32 && (mask & (1u << (shift + bits))))
+            ++bits;
+        return Widen((value & mask) >> shift, bits);
+    };
+    return MakeRgb(channel(f.red), channel(f.green), channel(f.blue));
+}
+
+} // namespace
+
+} // namespace fakedd
+
+using namespace fakedd;
+
+// ---- the entry point and the control surface ------------------------------------------------
+
+HRESULT FakeDirectDrawCreate(GUID* device, IDirectDraw** object, void* outer) {
+    auto& w = State();
+    Guard lock(w.mutex);
+    HRESULT code;
+    if (Failing("DirectDrawCreate", code)) return code;
+    if (object == nullptr || device != nullptr || outer != nullptr) return DDERR_INVALIDPARAMS;
+    *object = Adopt(w, std::make_unique<FakeDirectDraw>());
+    return DD_OK;
+}
+
+DirectDrawView ReadDirectDraw() {
+    auto& w = State();
+    Guard lock(w.mutex);
+    DirectDrawView v;
+    for (const auto& o : w.objects) {
+        if (dynamic_cast<FakeDirectDraw*>(o.get())) ++v.objects;
+        if (dynamic_cast<FakeSurface*>(o.get())) ++v.surfaces;
+        if (dynamic_cast<FakePalette*>(o.get())) ++v.palettes;
+    }
+    v.exclusive = w.exclusive != nullptr;
+    v.window = w.window;
+    v.level = w.level;
+    v.modeSet = w.modeSet;
+    const Mode now = DisplayMode(w);
+    v.width = now.width;
+    v.height = now.height;
+    v.bits = now.format.bits == 16 && now.format.green == 0x03E0 ? 15 : now.format.bits;
+    v.primary = w.primary != nullptr;
+    v.switchedAway = w.switchedAway;
+    return v;
+}
+
+void LoseDirectDrawSurfaces() {
+    auto& w = State();
+    Guard lock(w.mutex);
+    LoseVideoSurfaces(w);
+}
+
+bool DirectDrawShown() {
+    auto& w = State();
+    Guard lock(w.mutex);
+    return w.primary != nullptr && !(w.exclusive && w.switchedAway);
+}
+
+bool DirectDrawPicture(Picture& picture) {
+    auto& w = State();
+    Guard lock(w.mutex);
+    FakeSurface* s = w.primary;
+    if (s == nullptr || (w.exclusive && w.switchedAway)) return false;
+    // An 8-bit primary without a palette of its own shows the system palette's colours.
+    std::vector<Rgb> colours(256, 0);
+    if (s->format.bits == 8) {
+        if (s->palette) {
+            for (int i = 0; i < 256; ++i) {
+                const PALETTEENTRY& e = s->palette->entries[static_cast<std::size_t>(i)];
+                colours[static_cast<std::size_t>(i)] = MakeRgb(e.peRed, e.peGreen, e.peBlue);
+            }
+        } else {
+            auto& g = Gdi();
+            GdiLock gdi(g.mutex);
+            for (int i = 0; i < 256; ++i)
+                colours[static_cast<std::size_t>(i)] = SystemColourLocked(i);
+        }
+    }
+    picture.width = s->width;
+    picture.height = s->height;
+    picture.pixels.assign(static_cast<std::size_t>(s->width) * static_cast<std::size_t>(s->height),
+                          0);
+    const int bytes = s->format.Bytes();
+    for (int y = 0; y < s->height; ++y) {
+        const BYTE* row = s->Row(y);
+        for (int x = 0; x < s->width; ++x) {
+            std::uint32_t value = 0;
+            std::memcpy(&value, row + static_cast<std::size_t>(x) * bytes,
+                        static_cast<std::size_t>(bytes));
+            picture.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(s->width) +
+                           static_cast<std::size_t>(x)] =
+                s->format.bits == 8 ? colours[value & 0xFF] : ColourOf(s->format, value);
+        }
+    }
+    return true;
+}
+
+HWND DirectDrawWindow() {
+    auto& w = State();
+    Guard lock(w.mutex);
+    return w.window;
+}
+
+void ResetDirectDraw() {
+    auto& w = State();
+    Guard lock(w.mutex);
+    Unhook(w);
+    // Everything goes at once: no surface gives its palette back one by one.
+    std::vector<std::unique_ptr<FakeObject>> objects = std::move(w.objects);
+    w.objects.clear();
+    for (auto& o : objects) {
+        if (auto* s = dynamic_cast<FakeSurface*>(o.get())) s->palette = nullptr;
+    }
+    objects.clear();
+    w.exclusive = nullptr;
+    w.window = nullptr;
+    w.level = 0;
+    w.modeSet = false;
+    w.modeOwner = nullptr;
+    w.mode = {};
+    w.switchedAway = false;
+    w.primary = nullptr;
+}
+
+} // namespace plat::detail

@@ -1,0 +1,48 @@
+// The display devices that cannot exist here, DirectDraw and the DisplayDib VGA, stood in for by
+// fakes that draw into memory: which of their modules LoadLibraryA offers, the calls a test has
+// told to fail, and the full screen they show.
+//
+// By default the modules are not offered, as on a machine without them; the environment
+// variable KALV_FAKE_DIRECTX=1 offers both, and tests offer them through the test control.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "gdi_state.h"
+#include "plat/ddraw.h"
+
+namespace plat::detail {
+
+// Offers the modules when the environment asks for them; done once, at the first load.
+void OfferFakeDevicesFromEnvironment();
+
+// DDRAW.DLL and DSPDIB32.DLL become loadable with every entry point except those named, or
+// are taken away.
+void OfferDirectDrawModule(bool present, const std::vector<std::string>& without = {});
+void OfferDisplayDibModule(bool present, const std::vector<std::string>& without = {});
+
+// ---- injected failures ----------------------------------------------------------------------
+
+// The n-th call of the operation (1 the next one) answers the code instead of working.
+void FailCall(const std::string& operation, int nth, HRESULT code);
+// Counts a call of the operation; true, with the code, when it is to fail.
+bool CallFails(const char* operation, HRESULT& code);
+int CallCount(const std::string& operation);
+void ResetCalls();
+
+// ---- the full screen ------------------------------------------------------------------------
+
+// Whether a DisplayDib mode is on or DirectDraw's primary surface shows: the full screen then
+// covers the desktop.
+bool FullScreenShown();
+// What the full screen shows while a DisplayDib mode is on or DirectDraw has a primary
+// surface; false when neither holds it.
+bool FullScreenPicture(Picture& picture);
+// The window that takes the input while the full screen shows (null: none).
+HWND FullScreenWindow();
+
+// Back to no devices at all: every fake object, mode and count goes.
+void ResetFakeDevices();
+
+} // namespace plat::detail

@@ -1,0 +1,54 @@
+// The fake full screen on a real display (a virtual X server in CI): while DisplayDib or
+// DirectDraw holds the screen, the SDL host shows it in one window, a narrow mode doubled,
+// pixel for pixel as the fake device holds it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fullscreen_fixture.h"
+#include "graphics/ddraw_driver.h"
+#include "plat/testing/host.h"
+
+namespace graphics_test {
+namespace {
+
+TEST(FullScreenOnScreen, TheHostShowsTheFakeScreen) {
+    struct Case {
+        const char* option;
+        CRect window;
+        int scale;
+    } cases[] = {
+        {"ddf640", CRect(640, 480, 0, 0), 1},
+        {"vgax", CRect(320, 240, 0, 0), 2},
+    };
+    for (const Case& c : cases) {
+        FullScreenWorld world(8, c.option);
+        std::string error;
+        ASSERT_TRUE(plat::testing::UseHost(plat::HostKind::Sdl, &error))
+            << "this test needs a display (run it under xvfb-run): " << error;
+        struct Back {
+            ~Back() { plat::testing::UseHost(plat::HostKind::Headless); }
+        } back;
+        auto* w = world->Open(c.window);
+        UseTestPalette(*w->Surface());
+        PaintIndices(*w->Surface(), CRect(c.window.width, c.window.height, 0, 0));
+        w->Flush(nullptr);
+        world->Poll(); // the host shows the full screen
+
+        const Picture fake = plat::testing::ReadFullScreen();
+        ASSERT_EQ(fake.width, c.window.width) << c.option;
+        const plat::HWND holder =
+            c.scale == 1 ? static_cast<CDDrawDriver&>(world->Driver()).windowWord : w->hwnd;
+        const auto real = plat::testing::ReadHostWindow(holder);
+        ASSERT_TRUE(real.has_value()) << c.option;
+        ASSERT_EQ(real->width, fake.width * c.scale) << c.option;
+        ASSERT_EQ(real->height, fake.height * c.scale) << c.option;
+        for (int y = 0; y < real->height; ++y)
+            for (int x = 0; x < real->width; ++x)
+                ASSERT_EQ(real->At(x, y), fake.At(x / c.scale, y / c.scale))
+                    << c.option << " at " << x << "," << y;
+    }
+}
+
+} // namespace
+} // namespace graphics_test
