@@ -191,19 +191,9 @@ std::int32_t CDDrawDriver::DeleteBitmap(CDeviceBitmap* bitmap) {
 std::int32_t CDDrawDriver::Blit(CDriverContext*, const CRect& targetRect, CDriverContext* source,
                                 CPoint from) {
     if (m_surfacesLost || m_primary == nullptr) return 0;
-    std::int32_t x = targetRect.x, y = targetRect.y, w = targetRect.width, h = targetRect.height;
-    if (x < 0) {
-        w += x;
-        x = 0;
-    }
-    if (x + w > m_screen.width) w = m_screen.width - x;
-    if (y < 0) {
-        h += y;
-        y = 0;
-    }
-    if (y + h > m_screen.height) h = m_screen.height - y;
-    if (w < 0 || h < 0) w = h = 0;
-    if (w == 0 || h == 0) return 1;
+    CRect clipped = targetRect;
+    if (!ClipToScreen(clipped)) return 1;
+    const std::int32_t x = clipped.x, y = clipped.y, w = clipped.width, h = clipped.height;
     CDDBitmap* bitmap = SelectedBitmap(source);
     if (bitmap == nullptr) return 0;
     const plat::RECT s = RectOf(from.x, from.y, w, h);
@@ -220,19 +210,9 @@ std::int32_t CDDrawDriver::Blit(CDriverContext*, const CRect& targetRect, CDrive
 std::int32_t CDDrawDriver::StretchBlit(CDriverContext*, const CRect& targetRect,
                                        CDriverContext* source, const CRect& sourceRect) {
     if (m_surfacesLost || m_primary == nullptr) return 0;
-    std::int32_t x = targetRect.x, y = targetRect.y, w = targetRect.width, h = targetRect.height;
-    if (x < 0) {
-        w += x;
-        x = 0;
-    }
-    if (x + w > m_screen.width) w = m_screen.width - x;
-    if (y < 0) {
-        h += y;
-        y = 0;
-    }
-    if (y + h > m_screen.height) h = m_screen.height - y;
-    if (w < 0 || h < 0) w = h = 0;
-    if (w == 0 || h == 0 || sourceRect.width <= 0 || sourceRect.height <= 0) return 1;
+    CRect clipped = targetRect;
+    if (!ClipToScreen(clipped) || sourceRect.width <= 0 || sourceRect.height <= 0) return 1;
+    const std::int32_t x = clipped.x, y = clipped.y, w = clipped.width, h = clipped.height;
     CDDBitmap* bitmap = SelectedBitmap(source);
     if (bitmap == nullptr) return 0;
     const plat::RECT s = RectOf(sourceRect.x, sourceRect.y, sourceRect.width, sourceRect.height);

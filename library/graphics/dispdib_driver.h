@@ -42,7 +42,6 @@ public:
 protected:
     // The rectangle cut to the screen; false when nothing is left. The source position is not
     // moved with a cut left or top edge.
-    bool ClipToScreen(CRect& rect) const;
 
     std::uint8_t* m_frameBuffer = nullptr;
     plat::DisplayDibStart32Proc m_start = nullptr;

@@ -220,3 +220,21 @@ std::int32_t CGraphicsDriver::StretchBlitSplit(CDriverContext* target, const CRe
     }
     return result;
 }
+
+bool CGraphicsDriver::ClipToScreen(CRect& rect) const {
+    std::int32_t x = rect.x, y = rect.y, w = rect.width, h = rect.height;
+    if (x < 0) {
+        w += x;
+        x = 0;
+    }
+    if (y < 0) {
+        h += y;
+        y = 0;
+    }
+    if (x + w > m_screen.width) w = m_screen.width - x;
+    if (y + h > m_screen.height) h = m_screen.height - y;
+    if (w <= 0 || h <= 0) return false;
+    rect = CRect(static_cast<std::int16_t>(w), static_cast<std::int16_t>(h),
+                 static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
+    return true;
+}

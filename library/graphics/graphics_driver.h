@@ -289,6 +289,9 @@ public:
     std::int32_t brightnessActive = 0;
 
 protected:
+    // Cuts a target rectangle to the screen; false when nothing of it is left.
+    bool ClipToScreen(CRect& rect) const;
+
     // Makes the driver's form of an image; on failure out keeps the loaded data, which stays
     // the resource's, so that a later try can convert it. Failures are reported when asked.
     bool ConvertImage(ResourceData& out, CDriverResource& resource, const ResourceData& data,
