@@ -22,7 +22,8 @@ struct CutLine {
 // A value between the ends of a line at x, in the line's integer arithmetic.
 std::int32_t Between(std::int32_t left, std::int32_t right, std::int32_t xl, std::int32_t xr,
                      std::int32_t x) {
-    return xr == xl ? left : left + (right - left) * (x - xl) / (xr - xl);
+    if (xr == xl) return left;
+    return left + static_cast<std::int32_t>(std::int64_t{right - left} * (x - xl) / (xr - xl));
 }
 
 EdgeRecord EdgeAt(const EdgeRecord& l, const EdgeRecord& r, std::int32_t xl, std::int32_t xr,
@@ -90,7 +91,7 @@ std::uint8_t FlatIndex(const RasterPolygon& record) {
 void CSoftFlatPoly::FillLines(std::int32_t line, std::int32_t count, const std::int16_t* leftXs,
                               const std::int16_t* rightXs, const EdgeRecord*,
                               const TexCoordRecord*) {
-    const std::uint8_t index = FlatIndex(current ? *current : own);
+    const std::uint8_t index = FlatIndex(own);
     ForEachLine(line, count, leftXs, rightXs, nullptr, nullptr, false, [&](const CutLine& cut) {
         std::fill(cut.row, cut.row + (cut.xr - cut.xl + 1), index);
     });
@@ -100,7 +101,7 @@ void CSoftFlatPolyTrans::FillLines(std::int32_t line, std::int32_t count,
                                    const std::int16_t* leftXs, const std::int16_t* rightXs,
                                    const EdgeRecord*, const TexCoordRecord*) {
     if (AverageTable == nullptr) return;
-    const std::uint32_t index = FlatIndex(current ? *current : own);
+    const std::uint32_t index = FlatIndex(own);
     ForEachLine(line, count, leftXs, rightXs, nullptr, nullptr, true, [&](const CutLine& cut) {
         for (std::uint8_t* p = cut.row; p < cut.row + (cut.xr - cut.xl); ++p)
             *p = AverageTable[index * 256 + *p];
@@ -120,7 +121,7 @@ void CSoftTexturedPolyTrans::FillLines(std::int32_t line, std::int32_t count,
                                        const std::int16_t* leftXs, const std::int16_t* rightXs,
                                        const EdgeRecord*, const TexCoordRecord* texCoords) {
     if (texCoords == nullptr || AverageTable == nullptr) return;
-    if (!TakeTexture(current ? *current : own, true)) return;
+    if (!TakeTexture(own, true)) return;
     const auto* texture = static_cast<const std::uint8_t*>(m_texture);
     ForEachLine(line, count, leftXs, rightXs, nullptr, texCoords, true, [&](const CutLine& cut) {
         SpanTexIndexedTrans8(static_cast<std::int16_t>(cut.xl), static_cast<std::int16_t>(cut.xr),
@@ -136,7 +137,7 @@ void CSoftGouraudTexturedPolyTrans::FillLines(std::int32_t line, std::int32_t co
     if (edges == nullptr || texCoords == nullptr || AverageTable == nullptr ||
         InverseColourTable == nullptr || ModulateTable == nullptr)
         return;
-    if (!TakeTexture(current ? *current : own, true)) return;
+    if (!TakeTexture(own, true)) return;
     const auto* texture = static_cast<const std::uint8_t*>(m_texture);
     ForEachLine(line, count, leftXs, rightXs, edges, texCoords, true, [&](const CutLine& cut) {
         SpanGouraudTexIndexedTrans8(cut.left, cut.right, cut.leftTex, cut.rightTex,

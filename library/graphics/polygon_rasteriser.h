@@ -49,8 +49,8 @@ public:
     // outside the span buffer (8-bit surfaces only): line i from leftXs[i] to rightXs[i], both
     // kept inside the row. edges and texCoords hold two records a line, left then right, for
     // the members that interpolate colours or texels (their x are taken from leftXs and
-    // rightXs). The colour is vertex 0's of the current record (the own one when none), and
-    // so is the texture. This member fills every pixel from left to right x in one colour.
+    // rightXs). The colour is vertex 0's of the own record, and so is the texture. This
+    // member fills every pixel from left to right x in one colour.
     virtual void FillLines(std::int32_t line, std::int32_t count, const std::int16_t* leftXs,
                            const std::int16_t* rightXs, const EdgeRecord* edges,
                            const TexCoordRecord* texCoords);

@@ -148,7 +148,10 @@ void CSoftTile::DrawTile(const TileCommand& command) {
     // A tile has no texture to give a textured kind's spans.
     const std::uint32_t kind = command.kind & ~static_cast<std::uint32_t>(kSpanTextured);
     // Semi-transparent spans leave their right-most pixel: one more keeps the tile's width.
-    const std::int32_t widen = (kind & kSpanSemiTransparent) ? Fixed16(1) : 0;
+    // Kinds 6 and 7 are drawn by the opaque routines, which would draw that one more pixel
+    // past the tile (and past the clip rectangle), so they are not widened.
+    const bool leavesLast = (kind & (kSpanSemiTransparent | kSpanKeyed)) == kSpanSemiTransparent;
+    const std::int32_t widen = leavesLast ? Fixed16(1) : 0;
     const CRect& r = draw.rect;
     SpanNode* first = RectangleDraw::TakeRows(*buffer, r.height);
     if (first == nullptr) return;
@@ -213,7 +216,7 @@ void CSoftSprite::DrawScaledSprite(const SpriteCommand& command) {
     const SourceWindow source(command, draw);
     const CRect& r = draw.rect;
     const auto* texture = static_cast<const std::uint32_t*>(
-        m_hold.Take(command.texture, nullptr, source.Rows(), sizeof(std::uint32_t), nullptr));
+        m_hold.Take(command.texture, nullptr, source.Rows(), sizeof(std::uint32_t), draw.Buffer()));
     if (texture == nullptr) return;
     const std::int32_t uStep =
         (source.width / r.width) * 256 + (source.width % r.width) * 256 / r.width;

@@ -101,6 +101,10 @@ TEST_P(TileTest, ASemiTransparentTileBlendsItsWholeWidthOnce) {
     FillSurface(surface, Back());
     DrawTile(Tile(4, 2, 3, 3, 12, 0));
     ExpectOnly({4, 2, 3, 3}, Opaque(PaletteColour(12)), "opaque");
+    // Kind 6 is drawn by the opaque routines: not one pixel more than the tile.
+    FillSurface(surface, Back());
+    DrawTile(Tile(4, 2, 3, 3, 12, kSpanSemiTransparent | kSpanKeyed));
+    ExpectOnly({4, 2, 3, 3}, Opaque(PaletteColour(12)), "semi-transparent drawn opaque");
     // A textured kind has no texture on a tile: it draws flat.
     FillSurface(surface, Back());
     DrawTile(Tile(4, 2, 3, 3, 12, kSpanTextured));
