@@ -343,6 +343,19 @@ TEST_F(TextureResourceTest, ASpriteWithoutItsImageDrawsNothingButCountsTheDraw) 
     EXPECT_EQ(g_DrawCounter.load(), draws + 2) << "the draws that looked for a texture";
 }
 
+TEST_F(TextureResourceTest, TheScaledSpriteWritesBytesAndSoLeavesSixteenBitSurfacesAlone) {
+    auto* scaled = dynamic_cast<CSpriteRenderer*>(g_RendererTable[Renderer::kSoftScaledSprite]);
+    ASSERT_NE(scaled, nullptr);
+    const std::uint32_t before = surface.dirty.MarkedArea();
+    {
+        Frame frame(surface);
+        scaled->DrawScaledSprite(Sprite(4, 4, 1, 1, 4, 4, 0, 0, kFour));
+        scaled->DrawSpriteCommand(Sprite(4, 4, 1, 1, 4, 4, 0, 0, kFour));
+    }
+    EXPECT_EQ(Line(surface, 0, 1, 6), (std::vector<std::uint32_t>(6, 0x0842)));
+    EXPECT_EQ(surface.dirty.MarkedArea(), before);
+}
+
 // Sprites are held back until the opaque spans are drawn: one drawn after a polygon stays
 // hidden where the polygon covers, one drawn before it ends up over it.
 TEST_F(TextureResourceTest, InTheSceneASpriteIsHiddenOnlyByWhatCameBefore) {
