@@ -27,6 +27,30 @@ std::int32_t CPolygon::SetVertices(std::int32_t count, const PolygonPoint* point
     return CalcBounds(own);
 }
 
+bool CPolygon::ContainsPoint(PolygonPoint point) const {
+    const std::int32_t count = std::min<std::int32_t>(own.count, kPolygonMaxVertices);
+    if (count <= 0) return false;
+    const std::int32_t px = point.x, py = point.y;
+    std::int32_t winding = 0;
+    for (std::int32_t i = 0; i < count; ++i) {
+        const RasterVertex& from = own.vertices[i];
+        const RasterVertex& to = own.vertices[(i + 1) % count];
+        const bool fromAbove = from.y < py;
+        if (fromAbove == (to.y < py)) continue;
+        bool crosses;
+        if (from.x >= px && to.x >= px) {
+            crosses = true;
+        } else if (from.x < px && to.x < px) {
+            crosses = false;
+        } else {
+            const std::int32_t x = to.x + (to.x - from.x) * (to.y - py) / (from.y - to.y);
+            crosses = x >= px;
+        }
+        if (crosses) winding += fromAbove ? 1 : -1;
+    }
+    return winding != 0;
+}
+
 std::int32_t CPolygon::CalcBounds(RasterPolygon& record) {
     // Vertices 0 and 1 are taken whatever the count says; a count past four reads no further.
     const std::int32_t count = std::clamp<std::int32_t>(record.count, 2, kPolygonMaxVertices);

@@ -22,6 +22,11 @@ struct RasterVertex {
     std::int16_t v = 0;
 };
 
+// A corner's colour in 15 bits: the upper five bits of each component, red in bits 10 to 14.
+constexpr std::uint16_t VertexColour15(const RasterVertex& v) {
+    return static_cast<std::uint16_t>(((v.red >> 3) << 10) | ((v.green >> 3) << 5) | (v.blue >> 3));
+}
+
 constexpr std::int32_t kPolygonMaxVertices = 4;
 
 // Quads come in the console order: for an upright quad 0 top left, 1 top right, 2 bottom left,
@@ -62,6 +67,11 @@ public:
     // is computed again. Answers the smallest y. At most four points are taken.
     virtual std::int32_t SetVertices(std::int32_t count, const PolygonPoint* points,
                                      std::uint32_t colour);
+
+    // Whether the point lies inside the own record's outline by its winding number: each edge
+    // crossing the point's line at or right of the point counts +1 going down and -1 going up.
+    // A vertex on the point's line counts as below it. A count below 1 holds no point.
+    bool ContainsPoint(PolygonPoint point) const;
 
     // The box of vertices 0 to count - 1 (vertices 0 and 1 always, never more than four) into
     // the record; answers the smallest y. Only x and y are read.

@@ -12,8 +12,9 @@
 
 #include "core/point_rect.h"
 #include "graphics/polygon.h"
+#include "graphics/span_standalone.h"
+#include "graphics/texture_hold.h"
 
-class CDriverResource;
 class CRawSurface;
 class CSpanBuffer;
 struct SpanNode;
@@ -44,6 +45,15 @@ public:
     // Clips the work copy against the clip rectangle and draws the rest as a fan of
     // triangles through DrawTriangle.
     virtual void DrawClipped();
+    // Fills lines line to line + count of the current draw surface straight into its rows,
+    // outside the span buffer (8-bit surfaces only): line i from leftXs[i] to rightXs[i], both
+    // kept inside the row. edges and texCoords hold two records a line, left then right, for
+    // the members that interpolate colours or texels (their x are taken from leftXs and
+    // rightXs). The colour is vertex 0's of the own record, and so is the texture. This
+    // member fills every pixel from left to right x in one colour.
+    virtual void FillLines(std::int32_t line, std::int32_t count, const std::int16_t* leftXs,
+                           const std::int16_t* rightXs, const EdgeRecord* edges,
+                           const TexCoordRecord* texCoords);
 
 protected:
     // What a member interpolates besides x.
@@ -53,8 +63,9 @@ protected:
     // The span kind of the record (its own, or the renderer's), kept to what the nodes of this
     // member carry.
     std::uint32_t KindFor(const RasterPolygon& record) const;
-    // The texture of a textured member, found and held for one polygon.
-    bool TakeTexture(const RasterPolygon& record);
+    // The texture of a textured member, found and held for one polygon: for the rows the
+    // corners reach, or for all 256 when whole.
+    bool TakeTexture(const RasterPolygon& record, bool whole = false);
     void DropTexture();
 
     std::uint32_t m_attributes;
@@ -69,9 +80,7 @@ protected:
 
 private:
     // What TakeTexture holds until DropTexture.
-    CDriverResource* m_resource = nullptr;
-    CMEM* m_textureData = nullptr;
-    CRawSurface* m_textureSurface = nullptr;
+    CTextureHold m_hold;
 };
 
 class CSoftGouraudPoly : public CSoftFlatPoly {
@@ -111,19 +120,32 @@ class CSoftTexturedPolyIf final : public CSoftTexturedPoly {};
 class CSoftGouraudTexturedPolyIf final : public CSoftGouraudTexturedPoly {};
 
 // The semi-transparent forms: the same code with another kind.
+// Their line fillers blend through the average table and leave each line's right-most pixel.
 class CSoftFlatPolyTrans final : public CSoftFlatPoly {
 public:
     CSoftFlatPolyTrans() : CSoftFlatPoly(0, 2) {}
+    void FillLines(std::int32_t line, std::int32_t count, const std::int16_t* leftXs,
+                   const std::int16_t* rightXs, const EdgeRecord* edges,
+                   const TexCoordRecord* texCoords) override;
 };
 class CSoftGouraudPolyTrans final : public CSoftGouraudPoly {
 public:
     CSoftGouraudPolyTrans() : CSoftGouraudPoly(3) {}
+    void FillLines(std::int32_t line, std::int32_t count, const std::int16_t* leftXs,
+                   const std::int16_t* rightXs, const EdgeRecord* edges,
+                   const TexCoordRecord* texCoords) override;
 };
 class CSoftTexturedPolyTrans final : public CSoftTexturedPoly {
 public:
     CSoftTexturedPolyTrans() : CSoftTexturedPoly(10) {}
+    void FillLines(std::int32_t line, std::int32_t count, const std::int16_t* leftXs,
+                   const std::int16_t* rightXs, const EdgeRecord* edges,
+                   const TexCoordRecord* texCoords) override;
 };
 class CSoftGouraudTexturedPolyTrans final : public CSoftGouraudTexturedPoly {
 public:
     CSoftGouraudTexturedPolyTrans() : CSoftGouraudTexturedPoly(11) {}
+    void FillLines(std::int32_t line, std::int32_t count, const std::int16_t* leftXs,
+                   const std::int16_t* rightXs, const EdgeRecord* edges,
+                   const TexCoordRecord* texCoords) override;
 };

@@ -13,18 +13,6 @@
 
 namespace {
 
-// A full texture: 256 rows of 256 texels.
-constexpr std::size_t kTextureRowTexels = 256;
-constexpr std::size_t kTextureRows = 256;
-
-// Where a texture that does not fill a whole 256 x 256 block is copied, so that every texel a
-// span can address lies inside memory of the texture's own (16-bit texels at most).
-alignas(16) std::uint8_t g_paddedTexture[kTextureEntries * sizeof(std::uint16_t)];
-
-std::uint16_t Colour15(const RasterVertex& v) {
-    return static_cast<std::uint16_t>(((v.red >> 3) << 10) | ((v.green >> 3) << 5) | (v.blue >> 3));
-}
-
 // Orientation of c against the line through a and b.
 std::int64_t Side(const WorkVertex& a, const WorkVertex& b, const WorkVertex& c) {
     return std::int64_t{b.x - a.x} * (c.y - a.y) - std::int64_t{b.y - a.y} * (c.x - a.x);
@@ -73,94 +61,17 @@ std::uint32_t CSoftFlatPoly::KindFor(const RasterPolygon& record) const {
     return kind;
 }
 
-bool CSoftFlatPoly::TakeTexture(const RasterPolygon& record) {
-    m_texture = nullptr;
+bool CSoftFlatPoly::TakeTexture(const RasterPolygon& record, bool whole) {
     const std::size_t texelBytes =
         g_pDrawSurface && g_pDrawSurface->lines.bytesPerPixel == 1 ? 1 : sizeof(std::uint16_t);
-    const std::size_t rowBytes = kTextureRowTexels * texelBytes;
-    const std::size_t needed = RowsReached(record, m_count) * rowBytes;
-    const std::uint8_t* base = nullptr;
-    std::size_t available = 0;
-    if (record.textureId != 0) {
-        CMEM* handle = g_pVezRes ? g_pVezRes->Find(record.textureId) : nullptr;
-        auto* resource = handle ? dynamic_cast<CDriverResource*>(ResourceOf(handle)) : nullptr;
-        if (resource == nullptr || !resource->IsReadyGraphics()) return false;
-        resource->SetLastUsed(g_ImageUseCounter.fetch_add(1));
-        resource->Lock();
-        if (!resource->IsResident()) resource->Load();
-        resource->AddReference();
-        m_resource = resource;
-        const ResourceData* data = resource->GetData();
-        if (data == nullptr || data->handle == nullptr) {
-            DropTexture();
-            return false;
-        }
-        m_textureData = data->handle;
-        base = static_cast<const std::uint8_t*>(m_textureData->Lock()) + data->offset;
-        // The block's size counts its header, which lies before the address.
-        const std::uint64_t end = m_textureData->GetSize();
-        const std::uint64_t start = std::uint64_t{m_textureData->GetOffset()} + data->offset;
-        available = end > start ? static_cast<std::size_t>(end - start) : 0;
-    } else {
-        CRawSurface* surface = CRawSurface::FromHandle(record.textureHandle);
-        if (surface == nullptr || surface->bitmap == nullptr) return false;
-        surface->LockBitmapLines();
-        m_textureSurface = surface;
-        const CLineTable& lines = surface->lines;
-        const std::int32_t height = lines.Height();
-        base = lines.Row(0);
-        if (base == nullptr) {
-            DropTexture();
-            return false;
-        }
-        // Rows lying one after the other from the first are used where they are.
-        const bool contiguous = lines.Pitch() == static_cast<std::int32_t>(rowBytes) &&
-                                lines.Row(height - 1) == base + std::size_t(height - 1) * rowBytes;
-        if (contiguous) {
-            available = std::size_t(height) * rowBytes;
-        } else {
-            // Copied row by row into the padded block below.
-            if (m_buffer) m_buffer->Flush();
-            std::memset(g_paddedTexture, 0, sizeof g_paddedTexture);
-            const std::size_t width = std::min<std::size_t>(
-                rowBytes, std::size_t(std::max<std::int32_t>(lines.Width(), 0)) *
-                              surface->lines.bytesPerPixel);
-            for (std::int32_t y = 0; y < height && std::size_t(y) < kTextureRows; ++y)
-                std::memcpy(g_paddedTexture + std::size_t(y) * rowBytes, lines.Row(y), width);
-            m_texture = g_paddedTexture;
-            return true;
-        }
-    }
-    if (available >= needed) {
-        m_texture = base;
-    } else {
-        // The polygon reaches texels past the texture's memory: they are read as 0 from a
-        // padded copy. Deferred spans may still be reading the block, so they are drawn first.
-        if (m_buffer) m_buffer->Flush();
-        std::memset(g_paddedTexture, 0, sizeof g_paddedTexture);
-        std::memcpy(g_paddedTexture, base, std::min(available, sizeof g_paddedTexture));
-        m_texture = g_paddedTexture;
-    }
-    return true;
+    m_texture =
+        m_hold.Take(record.textureId, record.textureHandle,
+                    whole ? kTextureRows : RowsReached(record, m_count), texelBytes, m_buffer);
+    return m_texture != nullptr;
 }
 
 void CSoftFlatPoly::DropTexture() {
-    if (m_textureData) {
-        m_textureData->Unlock();
-        m_textureData = nullptr;
-    }
-    if (m_resource) {
-        CDriverResource* resource = m_resource;
-        m_resource = nullptr;
-        resource->Unlock();
-        // The manager's Release form: one lock count on the handle goes with the reference.
-        if (CMEM* handle = resource->Handle()) handle->Lock();
-        resource->Release();
-    }
-    if (m_textureSurface) {
-        m_textureSurface->UnlockBitmapLines();
-        m_textureSurface = nullptr;
-    }
+    m_hold.Drop();
 }
 
 void CSoftFlatPoly::Render() {
@@ -206,7 +117,7 @@ void CSoftFlatPoly::Render() {
     if (maxX < clipLeft || minX > clipRight || maxY < clipTop || minY > clipBottom) return;
 
     m_kind = KindFor(*record);
-    m_flatColour = Colour15(record->vertices[0]);
+    m_flatColour = VertexColour15(record->vertices[0]);
     if (m_attributes & kAttrTextured) {
         m_flatColour = 0x7C00;
         if (!TakeTexture(*record)) {

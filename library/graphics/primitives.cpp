@@ -6,6 +6,8 @@
 
 #include "graphics/polygon_rasteriser.h"
 #include "graphics/raw_surface.h"
+#include "graphics/soft_lines.h"
+#include "graphics/soft_sprites.h"
 
 CRasterCommand* g_RendererTable[kRendererCount] = {};
 
@@ -108,6 +110,13 @@ std::int32_t GetSurfaceRect(RectRecord& rect, const CRawSurface& surface) {
 int CPrimitivesInit::_Initialise(COutputStream&, COptionStore&) {
     const std::int32_t result = CreateRasterCommands();
     CRasterCommand** table = g_RendererTable;
+    table[Renderer::kSoftPixel] = new (std::nothrow) CSoftPixel;
+    table[Renderer::kSoftLine] = new (std::nothrow) CSoftLine;
+    table[Renderer::kSoftGouraudLine] = new (std::nothrow) CSoftGouraudLine;
+    table[Renderer::kSoftTile] = new (std::nothrow) CSoftTile;
+    table[Renderer::kSoftScaledSprite] = new (std::nothrow) CSoftScaledSprite;
+    table[Renderer::kSoftSprite] = new (std::nothrow) CSoftSprite;
+    table[Renderer::kSoftSprite2] = new (std::nothrow) CSoftSprite2;
     table[Renderer::kSoftFlatPoly] = new (std::nothrow) CSoftFlatPoly;
     table[Renderer::kSoftGouraudPoly] = new (std::nothrow) CSoftGouraudPoly;
     table[Renderer::kSoftTexturedPoly] = new (std::nothrow) CSoftTexturedPoly;

@@ -25,6 +25,7 @@ constexpr std::size_t kSoftPixel = 0;
 constexpr std::size_t kSoftLine = 2;
 constexpr std::size_t kSoftGouraudLine = 3;
 constexpr std::size_t kSoftTile = 5;
+constexpr std::size_t kSoftScaledSprite = 6;
 constexpr std::size_t kSoftSprite = 7;
 constexpr std::size_t kSoftSprite2 = 8;
 constexpr std::size_t kSoftFlatPoly = 14;

@@ -275,3 +275,41 @@ void StepTexCoords(std::uint32_t uvStart, std::int32_t count, std::uint32_t uvSt
 }
 
 void SpanDoNothing() {}
+
+namespace {
+
+// The scaled sprite loops: map gives the palette index of a texel.
+template <class Texel, class Map>
+void ScaledLoop(std::int32_t width, std::int32_t height, std::uint8_t* dest, std::uint16_t uStart,
+                std::int32_t rowAdvance, std::uint16_t vStart, std::uint16_t uStep,
+                std::uint16_t vStep, const Texel* texture, Map map) {
+    std::uint16_t v = vStart;
+    for (std::int32_t y = 0; y < height; ++y) {
+        std::uint16_t u = uStart;
+        for (std::int32_t x = 0; x < width; ++x) {
+            const std::uint8_t index = map(texture[(v & 0xFF00) | (u >> 8)]);
+            if (index != 0) *dest = index;
+            ++dest;
+            u = static_cast<std::uint16_t>(u + uStep);
+        }
+        v = static_cast<std::uint16_t>(v + vStep);
+        dest += rowAdvance;
+    }
+}
+
+} // namespace
+
+void ScaledSpriteBlit(std::int32_t width, std::int32_t height, std::uint8_t* dest,
+                      std::uint16_t uStart, std::int32_t rowAdvance, const std::uint8_t* inverse,
+                      std::uint16_t vStart, std::uint16_t uStep, std::uint16_t vStep,
+                      const std::uint32_t* texture) {
+    ScaledLoop(width, height, dest, uStart, rowAdvance, vStart, uStep, vStep, texture,
+               [inverse](std::uint32_t texel) { return inverse[TexelColour(texel)]; });
+}
+
+void ScaledSpriteBlit8(std::int32_t width, std::int32_t height, std::uint8_t* dest,
+                       std::uint16_t uStart, std::int32_t rowAdvance, std::uint16_t vStart,
+                       std::uint16_t uStep, std::uint16_t vStep, const std::uint8_t* texture) {
+    ScaledLoop(width, height, dest, uStart, rowAdvance, vStart, uStep, vStep, texture,
+               [](std::uint8_t texel) { return texel; });
+}

@@ -89,3 +89,16 @@ void StepTexCoords(std::uint32_t uvStart, std::int32_t count, std::uint32_t uvSt
 
 // Stands in the renderers' span-filler table for every kind without a routine of its own.
 void SpanDoNothing();
+
+// The scaled sprite's loop: height rows of width pixels from a 256 x 256 texture of 32-bit
+// texels, u and v 8.8 (both wrapping at 256 texels), u stepped per pixel and v per row. A
+// texel whose nearest palette index is 0 leaves its pixel; after each row the destination
+// moves on by rowAdvance bytes and u starts again.
+void ScaledSpriteBlit(std::int32_t width, std::int32_t height, std::uint8_t* dest,
+                      std::uint16_t uStart, std::int32_t rowAdvance, const std::uint8_t* inverse,
+                      std::uint16_t vStart, std::uint16_t uStep, std::uint16_t vStep,
+                      const std::uint32_t* texture);
+// The same loop for a texture of palette indices, written as they are (index 0 left out).
+void ScaledSpriteBlit8(std::int32_t width, std::int32_t height, std::uint8_t* dest,
+                       std::uint16_t uStart, std::int32_t rowAdvance, std::uint16_t vStart,
+                       std::uint16_t uStep, std::uint16_t vStep, const std::uint8_t* texture);

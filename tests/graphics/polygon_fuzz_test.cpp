@@ -16,21 +16,6 @@ constexpr std::size_t kGuardBytes = 4096;
 constexpr int kFrames = 30;
 constexpr int kPolygonsPerFrame = 100;
 
-// The library's generator, so that a seed gives the same polygons everywhere.
-class Random {
-public:
-    explicit Random(std::uint32_t seed) : m_seed(seed) {}
-    int Next() {
-        m_seed = m_seed * 214013u + 2531011u;
-        return static_cast<int>((m_seed >> 16) & 0x7FFF);
-    }
-    // lo to hi, both in.
-    int Between(int lo, int hi) { return lo + Next() % (hi - lo + 1); }
-
-private:
-    std::uint32_t m_seed;
-};
-
 struct FuzzCase {
     int desktop;
     std::uint32_t seed;

@@ -7,6 +7,8 @@
 
 #include "core/resource_manager.h"
 #include "core/resource_table.h"
+#include "graphics/soft_lines.h"
+#include "graphics/soft_sprites.h"
 #include "raster_world.h"
 
 namespace graphics_test {
@@ -51,8 +53,6 @@ TEST(Primitives, TheSubsystemMakesTheRenderersTheDriverBinds) {
     EXPECT_EQ(g_RendererTable[Renderer::kGouraudTexturedPolyAlias],
               g_RendererTable[Renderer::kSoftGouraudTexturedPolyIf]);
     // Kinds without a software renderer yet are bound, to the one that draws nothing.
-    EXPECT_EQ(g_pTile, NullRenderer());
-    EXPECT_EQ(g_pFlatLine, NullRenderer());
     EXPECT_EQ(g_pRenderPage, NullRenderer());
     ASSERT_NE(g_pClipRect, nullptr);
     ASSERT_NE(g_pDrawOffset, nullptr);
@@ -65,6 +65,42 @@ TEST(Primitives, TheSubsystemMakesTheRenderersTheDriverBinds) {
     EXPECT_EQ(g_pClipRect, nullptr);
     EXPECT_EQ(ShadeTable16, nullptr) << "the last shaded textured renderer took it with it";
     EXPECT_EQ(g_pPolyGT, NullRenderer()) << "no interface is left on a deleted renderer";
+}
+
+// The pixel, tile, sprite and line renderers, the interfaces bound to them, and a screen of 32
+// bits, which has none of them.
+TEST(Primitives, PixelsTilesSpritesAndLinesAreBoundForEightAndSixteenBitsOnly) {
+    RasterWorld world;
+    struct Case {
+        std::size_t entry;
+        const std::type_info& type;
+        std::uint16_t kind;
+    } cases[] = {
+        {Renderer::kSoftPixel, typeid(CSoftPixel), 0},
+        {Renderer::kSoftTile, typeid(CSoftTile), 0},
+        {Renderer::kSoftSprite, typeid(CSoftSprite), 12},
+        {Renderer::kSoftSprite2, typeid(CSoftSprite2), 14},
+        {Renderer::kSoftLine, typeid(CSoftLine), 0},
+        {Renderer::kSoftGouraudLine, typeid(CSoftGouraudLine), 1},
+        {Renderer::kSoftScaledSprite, typeid(CSoftScaledSprite), 12},
+    };
+    std::vector<CRasterCommand*> entries;
+    for (const Case& c : cases) {
+        ASSERT_NE(g_RendererTable[c.entry], nullptr) << c.entry;
+        EXPECT_EQ(typeid(*g_RendererTable[c.entry]), c.type) << c.entry;
+        EXPECT_EQ(g_RendererTable[c.entry]->defaultKind, c.kind) << c.entry;
+        entries.push_back(g_RendererTable[c.entry]);
+    }
+    entries.pop_back(); // the scaled sprite is never bound
+    const auto bound = [] {
+        return std::vector<CRasterCommand*>{g_pPixel,          g_pTile,     g_pSprite,
+                                            g_pParticleSprite, g_pFlatLine, g_pGouraudLine};
+    };
+    EXPECT_EQ(bound(), entries);
+    EXPECT_EQ(world.Device().SetPixelMode(PixelMode::k32Bit), PixelMode::k32Bit);
+    EXPECT_EQ(bound(), std::vector<CRasterCommand*>(6, NullRenderer()));
+    EXPECT_EQ(world.Device().SetPixelMode(PixelMode::k16Bit), PixelMode::k16Bit);
+    EXPECT_EQ(bound(), entries);
 }
 
 TEST(Primitives, SurfaceRectIsTheWholeSurfaceAtTheOrigin) {
@@ -216,6 +252,132 @@ TEST_F(TextureResourceTest, ATextureNotReadyOrNotLoadedDrawsNothing) {
     DrawQuad(MakeResourceId(0, 7), 0);
     EXPECT_EQ(Line(surface, 1, 1, 4), (std::vector<std::uint32_t>(4, 0x0842)));
     EXPECT_EQ(surface.dirty.MarkedArea(), before) << "and reports nothing";
+}
+
+// ---- sprites from the same textures --------------------------------------------------------
+
+SpriteCommand Sprite(int width, int height, int x, int y, int sourceWidth, int sourceHeight, int u,
+                     int v, ResourceId texture) {
+    SpriteCommand s;
+    s.width = static_cast<std::int16_t>(width);
+    s.height = static_cast<std::int16_t>(height);
+    s.x = static_cast<std::int16_t>(x);
+    s.y = static_cast<std::int16_t>(y);
+    s.sourceWidth = static_cast<std::int16_t>(sourceWidth);
+    s.sourceHeight = static_cast<std::int16_t>(sourceHeight);
+    s.u = static_cast<std::int16_t>(u);
+    s.v = static_cast<std::int16_t>(v);
+    s.texture = texture;
+    return s;
+}
+
+TEST_F(TextureResourceTest, ASpriteMapsItsSourceWindowOntoItsRectangle) {
+    struct Case {
+        const char* what;
+        SpriteCommand sprite;
+        CRect drawn;
+        int (*u)(int x); // texel column of pixel column x of the drawn rectangle
+        int v0;          // texel row of its first row
+    } cases[] = {
+        {"one to one",
+         Sprite(4, 4, 1, 1, 4, 4, 0, 0, kFour),
+         {4, 4, 1, 1},
+         [](int x) { return x; },
+         0},
+        {"one column stretched",
+         Sprite(10, 2, 1, 1, 1, 2, 5, 2, kFour),
+         {10, 2, 1, 1},
+         [](int) { return 5; },
+         2},
+        // Three of eight columns cut: u moves by 4 x 3 / 8 = 1 and the width shrinks by as
+        // much, so the five pixels left run from texel 1 to texel 3 in half steps.
+        {"cut on the left",
+         Sprite(8, 4, -3, 0, 4, 4, 0, 0, kFour),
+         {5, 4, 0, 0},
+         [](int x) { return 1 + x / 2; },
+         0},
+        {"cut at the top",
+         Sprite(4, 4, 1, -1, 4, 4, 0, 0, kFour),
+         {4, 3, 1, 0},
+         [](int x) { return x; },
+         1},
+    };
+    for (const Case& c : cases) {
+        FillSurface(surface, 0x0842);
+        const std::uint32_t before = surface.dirty.MarkedArea();
+        {
+            Frame frame(surface);
+            g_pSprite->DrawSpriteCommand(c.sprite);
+        }
+        const CRect& r = c.drawn;
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 32; ++x) {
+                const bool in = x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+                const std::uint32_t want =
+                    in ? Converted(c.u(x - r.x), c.v0 + y - r.y) : std::uint32_t{0x0842};
+                ASSERT_EQ(PixelAt(surface, x, y), want) << c.what << " at " << x << ", " << y;
+            }
+        }
+        EXPECT_EQ(surface.dirty.MarkedArea() - before,
+                  static_cast<std::uint32_t>(r.width * r.height))
+            << c.what;
+    }
+}
+
+TEST_F(TextureResourceTest, ASpriteWithoutItsImageDrawsNothingButCountsTheDraw) {
+    auto& texture = static_cast<CDriverResource&>(*ResourceOf(packed));
+    const std::uint32_t stamp = texture.LastUsed();
+    const std::uint32_t uses = g_ImageUseCounter.load();
+    const std::uint32_t draws = g_DrawCounter.load();
+    const std::uint32_t before = surface.dirty.MarkedArea();
+    {
+        Frame frame(surface);
+        g_pSprite->DrawSpriteCommand(Sprite(4, 4, 1, 1, 4, 4, 0, 0, kPacked));
+        g_pParticleSprite->DrawSpriteCommand(Sprite(4, 4, 1, 1, 4, 4, 0, 0, MakeResourceId(0, 7)));
+        g_pSprite->DrawSpriteCommand(Sprite(-4, 4, 1, 1, 4, 4, 0, 0, kFour));
+    }
+    EXPECT_EQ(Line(surface, 0, 1, 6), (std::vector<std::uint32_t>(6, 0x0842)));
+    EXPECT_EQ(surface.dirty.MarkedArea(), before) << "nothing reported";
+    EXPECT_EQ(texture.LastUsed(), stamp) << "not stamped";
+    EXPECT_EQ(g_ImageUseCounter.load(), uses);
+    EXPECT_EQ(g_DrawCounter.load(), draws + 2) << "the draws that looked for a texture";
+}
+
+TEST_F(TextureResourceTest, TheScaledSpriteWritesBytesAndSoLeavesSixteenBitSurfacesAlone) {
+    auto* scaled = dynamic_cast<CSpriteRenderer*>(g_RendererTable[Renderer::kSoftScaledSprite]);
+    ASSERT_NE(scaled, nullptr);
+    const std::uint32_t before = surface.dirty.MarkedArea();
+    {
+        Frame frame(surface);
+        scaled->DrawScaledSprite(Sprite(4, 4, 1, 1, 4, 4, 0, 0, kFour));
+        scaled->DrawSpriteCommand(Sprite(4, 4, 1, 1, 4, 4, 0, 0, kFour));
+    }
+    EXPECT_EQ(Line(surface, 0, 1, 6), (std::vector<std::uint32_t>(6, 0x0842)));
+    EXPECT_EQ(surface.dirty.MarkedArea(), before);
+}
+
+// Sprites are held back until the opaque spans are drawn: one drawn after a polygon stays
+// hidden where the polygon covers, one drawn before it ends up over it.
+TEST_F(TextureResourceTest, InTheSceneASpriteIsHiddenOnlyByWhatCameBefore) {
+    const auto bar = Polygon({{0, 0, 0, 255, 0}, {2, 0}, {0, 5}, {2, 5}});
+    for (bool spriteFirst : {false, true}) {
+        FillSurface(surface, 0x0842);
+        {
+            Frame frame(surface, true);
+            RasterPolygon p = bar;
+            if (spriteFirst) g_pSprite->DrawSpriteCommand(Sprite(4, 4, 1, 1, 4, 4, 0, 0, kFour));
+            g_pPolyF->Draw(&p);
+            if (!spriteFirst) g_pSprite->DrawSpriteCommand(Sprite(4, 4, 1, 1, 4, 4, 0, 0, kFour));
+        }
+        const std::uint32_t green = 0x03E0;
+        const std::vector<std::uint32_t> want =
+            spriteFirst
+                ? std::vector<std::uint32_t>{green,           Converted(0, 1), Converted(1, 1),
+                                             Converted(2, 1), Converted(3, 1), 0x0842}
+                : std::vector<std::uint32_t>{green,           green,           green,
+                                             Converted(2, 1), Converted(3, 1), 0x0842};
+        EXPECT_EQ(Line(surface, 0, 2, 6), want) << (spriteFirst ? "sprite first" : "polygon first");
+    }
 }
 
 } // namespace

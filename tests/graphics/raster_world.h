@@ -171,6 +171,21 @@ inline RasterPolygon Polygon(std::initializer_list<Corner> corners, std::uint8_t
     return p;
 }
 
+// The library's generator, so that a seed gives the same draws everywhere.
+class Random {
+public:
+    explicit Random(std::uint32_t seed) : m_seed(seed) {}
+    int Next() {
+        m_seed = m_seed * 214013u + 2531011u;
+        return static_cast<int>((m_seed >> 16) & 0x7FFF);
+    }
+    // lo to hi, both in.
+    int Between(int lo, int hi) { return lo + Next() % (hi - lo + 1); }
+
+private:
+    std::uint32_t m_seed;
+};
+
 // ---- tests in both pixel modes ---------------------------------------------------------------
 
 struct ModeCase {
