@@ -178,8 +178,10 @@ TEST_F(PortSound, TheBankIsInstalledAndRemoved) {
 TEST_F(PortSound, SampleDataStaysInPlaceWhileHeld) {
     kalv::testkit::CtrWriter w;
     w.Add("EMIT", ResourceType::kBinary, kalv::test::Counting(64, 9));
+    w.Add("MORE", ResourceType::kBinary, kalv::test::Counting(64, 1));
     world.resources.Save(w);
-    ASSERT_TRUE(world.resources.Open());
+    // A budget for one of the two: the second asks the manager to unload what it can.
+    ASSERT_TRUE(world.resources.Open(100));
     const ResourceId id = MakeResourceId(0, 1);
 
     EXPECT_EQ(LockSoundData(id), nullptr) << "not known yet";
@@ -194,7 +196,10 @@ TEST_F(PortSound, SampleDataStaysInPlaceWhileHeld) {
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(Bytes(p, p + 64), kalv::test::Counting(64, 9));
     EXPECT_EQ(block->LockCount(), locks + 1);
-    EXPECT_EQ(data->ContainerUses(), 1u) << "held against unloading for memory";
+    EXPECT_EQ(data->ContainerUses(), 1u);
+    EXPECT_EQ(LoadDataResource(MakeResourceId(0, 2)), 1);
+    EXPECT_TRUE(data->IsResident()) << "held against unloading for memory";
+    EXPECT_EQ(Bytes(p, p + 64), kalv::test::Counting(64, 9));
     EXPECT_EQ(LockSoundData(id), p) << "a second hold, the same place";
     UnlockSoundData(id);
     UnlockSoundData(id);

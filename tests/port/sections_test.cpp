@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/memory_broker.h"
+#include "graphics/graphics_device.h"
 #include "port_fixture.h"
 #include "support/file_test_support.h"
 #include "support/library_heap.h"
@@ -188,6 +189,13 @@ TEST_F(Sections, ConsoleStartUpLeavesTheSectionsManagerInMainMemory) {
     EXPECT_EQ(streams.stream.Text().substr(0, 25), expected);
     EXPECT_EQ(Allocate(2047), 0) << "4 MB less the reserve and the headers hold 2047 sectors";
     EXPECT_EQ(Allocate(1), -1);
+}
+
+TEST_F(Sections, SetupMMGivesTheGraphicsDeviceItsImageBudget) {
+    CGraphicsDevice device;
+    g_pGraphicsDevice = &device;
+    EXPECT_EQ(SetupMM(0x100000), kImageMemoryLimit);
+    EXPECT_EQ(kImageMemoryLimit, 0x300000u);
 }
 
 // Numbers that are not sections never reach the tables; a free section is not touched.
