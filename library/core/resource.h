@@ -153,6 +153,16 @@ public:
     // bytes that arrived and zeros after them.
     bool LoadFailed() const { return m_loadFailed.load() != 0; }
     void AddReference() { m_refCount.fetch_add(1); }
+    // A hold on resident data that a caller reads across calls: the use count (the count a
+    // container's slices raise) keeps the manager from unloading the data for memory, and each
+    // hold renews the use stamp.
+    void RaiseUses() {
+        m_useStamp = NextResourceUseStamp();
+        m_containerUses.fetch_add(1);
+    }
+    void LowerUses() {
+        if (m_containerUses != 0) m_containerUses.fetch_sub(1);
+    }
     void SetForcedReady(std::int32_t flag) { m_forcedReady = flag; }
 
 protected:

@@ -11,7 +11,7 @@
 #include "core/registry.h"
 #include "core/subsystem.h"
 #include "ctr_test_support.h"
-#include "file_test_support.h"
+#include "support/file_test_support.h"
 #include "plat/comdlg.h"
 #include "plat/testing/exit_trap.h"
 #include "plat/testing/files.h"

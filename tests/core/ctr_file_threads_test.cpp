@@ -10,7 +10,7 @@
 #include "core/file_system.h"
 #include "core/memory_handle.h"
 #include "ctr_test_support.h"
-#include "file_test_support.h"
+#include "support/file_test_support.h"
 #include "testkit/ctr_writer.h"
 
 namespace {

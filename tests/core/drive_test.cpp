@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/drive.h"
-#include "file_test_support.h"
+#include "support/file_test_support.h"
 #include "plat/crt.h"
 
 namespace {

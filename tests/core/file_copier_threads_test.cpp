@@ -11,7 +11,7 @@
 #include "core/file_requests.h"
 #include "core/file_stream.h"
 #include "core/file_system.h"
-#include "file_test_support.h"
+#include "support/file_test_support.h"
 #include "plat/kernel.h"
 #include "plat/testing/files.h"
 #include "support/library_heap.h"

@@ -12,7 +12,7 @@
 #include "core/file_requests.h"
 #include "core/file_stream.h"
 #include "core/file_system.h"
-#include "file_test_support.h"
+#include "support/file_test_support.h"
 #include "plat/kernel.h"
 #include "plat/testing/clock.h"
 

@@ -5,7 +5,7 @@
 
 #include "core/file_stream.h"
 #include "core/file_system.h"
-#include "file_test_support.h"
+#include "support/file_test_support.h"
 #include "plat/testing/files.h"
 
 namespace {

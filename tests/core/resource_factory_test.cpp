@@ -6,7 +6,7 @@
 #include "core/memory_handle.h"
 #include "core/resource_factory.h"
 #include "core/resource_id.h"
-#include "file_test_support.h"
+#include "support/file_test_support.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/resource_lists.h"
-#include "resource_test_support.h"
+#include "support/resource_test_support.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "core/memory_handle.h"
 #include "plat/testing/files.h"
-#include "resource_test_support.h"
+#include "support/resource_test_support.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "core/memory_handle.h"
 #include "core/sample_resource.h"
-#include "resource_test_support.h"
+#include "support/resource_test_support.h"
 
 namespace {
 

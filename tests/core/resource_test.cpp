@@ -4,7 +4,7 @@
 
 #include "core/memory_handle.h"
 #include "core/resource.h"
-#include "resource_test_support.h"
+#include "support/resource_test_support.h"
 
 namespace {
 

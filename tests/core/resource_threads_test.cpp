@@ -12,7 +12,7 @@
 #include "core/resource_lists.h"
 #include "core/sample_resource.h"
 #include "plat/kernel.h"
-#include "resource_test_support.h"
+#include "support/resource_test_support.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/resource_types.h"
-#include "resource_test_support.h"
+#include "support/resource_test_support.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "core/memory_handle.h"
 #include "core/sample_resource.h"
 #include "core/subsystem.h"
-#include "resource_test_support.h"
+#include "support/resource_test_support.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "core/file_system.h"
 #include "core/saved_games.h"
-#include "file_test_support.h"
+#include "support/file_test_support.h"
 #include "plat/crt.h"
 #include "plat/drives.h"
 #include "plat/testing/files.h"

@@ -9,10 +9,12 @@
 #include "core/subsystem.h"
 #include "display_fixture.h"
 #include "graphics/movie_player.h"
+#include "support/poll_hook.h"
 #include "testkit/film_writer.h"
 
 namespace graphics_test {
 
+using kalv::test::PollHook;
 using kalv::testkit::Bytes;
 using kalv::testkit::Code;
 using kalv::testkit::FilmFrame;
@@ -50,25 +52,6 @@ inline Bytes Joined(const FilmFrame& f) {
     all.insert(all.end(), f.v.begin(), f.v.end());
     return all;
 }
-
-// A subsystem of the program's own manager, polled by every POLL, that runs a function.
-class PollHook : public CSubSystemInit {
-public:
-    explicit PollHook(std::function<void()> onPoll, CSubSystemManager* builtInto)
-        : CSubSystemInit("Film test hook", 1, 1), m_onPoll(std::move(onPoll)) {
-        // Made while a test's manager is current, it registered there.
-        if (builtInto) builtInto->Remove(this);
-        SubSystemManager().Add(this);
-    }
-    ~PollHook() override { SubSystemManager().Remove(this); }
-    int _Poll() override {
-        if (m_onPoll) m_onPoll();
-        return 0;
-    }
-
-private:
-    std::function<void()> m_onPoll;
-};
 
 class FilmWorld : public DisplayWorld {
 public:

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/file_test_support.h"
+#include "support/file_test_support.h"
 #include "core/input_init.h"
 #include "core/resource_manager.h"
 #include "core/resource_types.h"

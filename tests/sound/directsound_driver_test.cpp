@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "sound_fixture.h"
+#include "support/sound_fixture.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "plat/testing/modules.h"
-#include "sound_fixture.h"
+#include "support/sound_fixture.h"
 
 namespace {
 

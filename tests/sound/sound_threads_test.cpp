@@ -11,7 +11,7 @@
 #include "core/file_requests.h"
 #include "core/file_system.h"
 #include "plat/kernel.h"
-#include "sound_fixture.h"
+#include "support/sound_fixture.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // that unload while they play.
 #include <gtest/gtest.h>
 
-#include "sound_fixture.h"
+#include "support/sound_fixture.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "core/window.h"
 #include "plat/testing/clock.h"
 #include "plat/testing/sound.h"
-#include "resource_test_support.h"
+#include "support/resource_test_support.h"
 #include "sound/directsound_driver.h"
 #include "sound/sound_selector.h"
 #include "sound/waveout_driver.h"

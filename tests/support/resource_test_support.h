@@ -11,7 +11,7 @@
 #include "core/resource_manager.h"
 #include "core/resource_table.h"
 #include "core/resource_types.h"
-#include "file_test_support.h"
+#include "support/file_test_support.h"
 #include "support/library_heap.h"
 #include "testkit/ctr_writer.h"
 #include "testkit/resource_data.h"
