@@ -12,7 +12,7 @@
 #include "plat/dsound.h"
 #include "plat/testing/sound.h"
 #include "sound/directsound_driver.h"
-#include "sound_started.h"
+#include "support/sound_subsystem.h"
 
 namespace graphics_test {
 namespace {
@@ -120,7 +120,7 @@ TEST(DirectDraw, TakingTheScreenBindsDirectSoundToTheBackgroundWindow) {
     first->hwnd = reinterpret_cast<plat::HWND>(0x5150);
     first->detached = 1;
     {
-        SoundStarted started;
+        kalv::test::SoundSubsystem started;
         ASSERT_EQ(g_pSoundSelector->CreateDriver(SoundDevice::kDirectSound, first,
                                                  SoundOption::kVolumeAndPan),
                   1);

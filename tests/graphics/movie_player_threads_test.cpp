@@ -12,7 +12,7 @@
 #include "plat/testing/sound.h"
 #include "sound/directsound_driver.h"
 #include "sound/sound_selector.h"
-#include "sound_started.h"
+#include "support/sound_subsystem.h"
 
 namespace graphics_test {
 namespace {
@@ -168,7 +168,7 @@ protected:
 
     FilmWorld world;
     plat::testing::SoundDevices devices;
-    SoundStarted sound;
+    kalv::test::SoundSubsystem sound;
     CMovieWindow* window = nullptr;
     Bytes packed;
     Bytes decoded;

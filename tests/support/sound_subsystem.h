@@ -1,5 +1,4 @@
-// The program's "Sound" subsystem started for one graphics test (the films' audio, the display
-// drivers' binding of DirectSound to their window), and stopped after it with its driver.
+// The program's "Sound" subsystem started for one test and stopped after it, its driver first.
 #pragma once
 
 #include <string>
@@ -9,22 +8,23 @@
 #include "core/subsystem.h"
 #include "sound/sound_selector.h"
 
-namespace graphics_test {
+namespace kalv::test {
 
-class SoundStarted {
+class SoundSubsystem {
 public:
-    SoundStarted() {
+    SoundSubsystem() {
         for (CListNode* n = SubSystemManager().List().head; n; n = n->next) {
             auto* s = static_cast<CSubSystemInit*>(n);
             if (std::string(s->name) == "Sound") m_sound = s;
         }
         if (m_sound) m_sound->Initialise(m_messages, m_options);
     }
-    ~SoundStarted() { Stop(); }
-    SoundStarted(const SoundStarted&) = delete;
-    SoundStarted& operator=(const SoundStarted&) = delete;
+    ~SoundSubsystem() { Stop(); }
+    SoundSubsystem(const SoundSubsystem&) = delete;
+    SoundSubsystem& operator=(const SoundSubsystem&) = delete;
+    CSubSystemInit* Object() const { return m_sound; }
 
-    // The driver goes, then the subsystem stops (once).
+    // The driver goes (before the window it may be bound to), then the subsystem stops; once.
     void Stop() {
         if (g_pSoundSelector) g_pSoundSelector->SelectDevice(SoundDevice::kNone, nullptr, 0);
         if (m_sound) m_sound->Quit(m_messages);
@@ -39,4 +39,4 @@ private:
     COptionStore m_options;
 };
 
-} // namespace graphics_test
+} // namespace kalv::test
