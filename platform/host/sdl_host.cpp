@@ -4,7 +4,8 @@
 // mix plays through SDL audio once the program opens a sound device, and DSOUND.DLL is there.
 // While a fake full-screen device (DisplayDib or DirectDraw) holds the screen, one window
 // shows that screen instead, doubled when it is narrow, and its input goes to the window that
-// holds the screen.
+// holds the screen. A windowed DirectDraw program's primary surface (the desktop's) shows in
+// that window too, beside the program's windows, which stay shown.
 // Runs on the main thread only, from the message retrieval.
 #include <SDL.h>
 
@@ -94,7 +95,7 @@ public:
         const bool fullScreen = FullScreenShown();
         FollowWindows(fullScreen);
         Present();
-        PresentFullScreen(fullScreen);
+        PresentScreen();
         int cursorShown = CursorCount() >= 0 ? SDL_ENABLE : SDL_DISABLE;
         if (cursorShown != cursorShown_) {
             SDL_ShowCursor(cursorShown);
@@ -371,9 +372,10 @@ private:
         SDL_PauseAudioDevice(audio_, 0);
     }
 
-    void PresentFullScreen(bool show) {
+    // The full screen, or a windowed DirectDraw program's primary surface, in one window.
+    void PresentScreen() {
         Picture picture;
-        if (!show || !FullScreenPicture(picture) || picture.width <= 0 || picture.height <= 0) {
+        if (!FullScreenPicture(picture) || picture.width <= 0 || picture.height <= 0) {
             if (fullScreen_) SDL_DestroyWindow(fullScreen_);
             fullScreen_ = nullptr;
             return;

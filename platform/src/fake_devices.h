@@ -35,8 +35,9 @@ void ResetCalls();
 
 // ---- the full screen ------------------------------------------------------------------------
 
-// Whether a DisplayDib mode is on or DirectDraw's primary surface shows: the full screen then
-// covers the desktop.
+// Whether a DisplayDib mode is on or an exclusive program's DirectDraw primary surface shows:
+// the full screen then covers the desktop. A windowed program's primary does not: its
+// picture shows beside the desktop's windows.
 bool FullScreenShown();
 // What the full screen shows while a DisplayDib mode is on or DirectDraw has a primary
 // surface; false when neither holds it.

@@ -1,6 +1,6 @@
 // The fake full screen on a real display (a virtual X server in CI): while DisplayDib or
 // DirectDraw holds the screen, the SDL host shows it in one window, a narrow mode doubled,
-// pixel for pixel as the fake device holds it.
+// pixel for pixel as the fake device holds it; a windowed DirectDraw program takes no screen.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -48,6 +48,28 @@ TEST(FullScreenOnScreen, TheHostShowsTheFakeScreen) {
                 ASSERT_EQ(real->At(x, y), fake.At(x / c.scale, y / c.scale))
                     << c.option << " at " << x << "," << y;
     }
+}
+
+// A windowed DirectDraw program draws on the desktop's surface at the normal cooperative
+// level: its picture shows, and the program's windows stay on the display beside it.
+TEST(FullScreenOnScreen, AWindowedDirectDrawProgramLeavesTheWindowsShown) {
+    FullScreenWorld world(8, "dd640");
+    std::string error;
+    ASSERT_TRUE(plat::testing::UseHost(plat::HostKind::Sdl, &error))
+        << "this test needs a display (run it under xvfb-run): " << error;
+    struct Back {
+        ~Back() { plat::testing::UseHost(plat::HostKind::Headless); }
+    } back;
+    auto* w = world->Open(CRect(640, 480, 0, 0));
+    UseTestPalette(*w->Surface());
+    PaintIndices(*w->Surface(), CRect(640, 480, 0, 0));
+    w->Flush(nullptr);
+    world->Poll();
+
+    EXPECT_FALSE(plat::testing::ReadDirectDraw().exclusive);
+    EXPECT_TRUE(plat::testing::ReadDirectDraw().primary);
+    EXPECT_TRUE(plat::testing::ReadHostWindow(w->hwnd).has_value())
+        << "the program's window was hidden as if the screen were taken";
 }
 
 } // namespace
