@@ -23,12 +23,9 @@ TEST(FullScreenOnScreen, TheHostShowsTheFakeScreen) {
     };
     for (const Case& c : cases) {
         FullScreenWorld world(8, c.option);
-        std::string error;
-        ASSERT_TRUE(plat::testing::UseHost(plat::HostKind::Sdl, &error))
-            << "this test needs a display (run it under xvfb-run): " << error;
-        struct Back {
-            ~Back() { plat::testing::UseHost(plat::HostKind::Headless); }
-        } back;
+        plat::testing::SdlHostScope sdl;
+        ASSERT_TRUE(sdl.started) << "this test needs a display (run it under xvfb-run): "
+                                 << sdl.error;
         auto* w = world->Open(c.window);
         UseTestPalette(*w->Surface());
         PaintIndices(*w->Surface(), CRect(c.window.width, c.window.height, 0, 0));
@@ -54,12 +51,8 @@ TEST(FullScreenOnScreen, TheHostShowsTheFakeScreen) {
 // level: its picture shows, and the program's windows stay on the display beside it.
 TEST(FullScreenOnScreen, AWindowedDirectDrawProgramLeavesTheWindowsShown) {
     FullScreenWorld world(8, "dd640");
-    std::string error;
-    ASSERT_TRUE(plat::testing::UseHost(plat::HostKind::Sdl, &error))
-        << "this test needs a display (run it under xvfb-run): " << error;
-    struct Back {
-        ~Back() { plat::testing::UseHost(plat::HostKind::Headless); }
-    } back;
+    plat::testing::SdlHostScope sdl;
+    ASSERT_TRUE(sdl.started) << "this test needs a display (run it under xvfb-run): " << sdl.error;
     auto* w = world->Open(CRect(640, 480, 0, 0));
     UseTestPalette(*w->Surface());
     PaintIndices(*w->Surface(), CRect(640, 480, 0, 0));

@@ -71,12 +71,8 @@ void PressKeyInWindow(const char* name, KeySym key, const std::atomic<bool>& sto
 }
 
 TEST(SdlMessageBox, AKeyAnswersTheButtonItStandsFor) {
-    std::string error;
-    ASSERT_TRUE(plat::testing::UseHost(plat::HostKind::Sdl, &error))
-        << "this test needs a display (run it under xvfb-run): " << error;
-    struct Back {
-        ~Back() { plat::testing::UseHost(plat::HostKind::Headless); }
-    } back;
+    plat::testing::SdlHostScope sdl;
+    ASSERT_TRUE(sdl.started) << "this test needs a display (run it under xvfb-run): " << sdl.error;
     struct Case {
         plat::UINT type;
         KeySym key;
