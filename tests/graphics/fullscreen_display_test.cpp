@@ -48,21 +48,34 @@ TEST(FullScreenOnScreen, TheHostShowsTheFakeScreen) {
 }
 
 // A windowed DirectDraw program draws on the desktop's surface at the normal cooperative
-// level: its picture shows, and the program's windows stay on the display beside it.
-TEST(FullScreenOnScreen, AWindowedDirectDrawProgramLeavesTheWindowsShown) {
+// level: it takes no screen, so another window of the program (a log window, say) stays on
+// the display.
+TEST(FullScreenOnScreen, AWindowedDirectDrawProgramLeavesTheOtherWindowsShown) {
     FullScreenWorld world(8, "dd640");
     plat::testing::SdlHostScope sdl;
     ASSERT_TRUE(sdl.started) << "this test needs a display (run it under xvfb-run): " << sdl.error;
+    plat::WNDCLASSA plain{};
+    plain.lpfnWndProc = plat::DefWindowProcA;
+    plain.lpszClassName = "Kalvenor other window";
+    plat::RegisterClassA(&plain);
+    const plat::HWND other =
+        plat::CreateWindowExA(0, plain.lpszClassName, "Log", plat::WS_POPUP | plat::WS_VISIBLE, 700,
+                              0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(other, nullptr);
     auto* w = world->Open(CRect(640, 480, 0, 0));
     UseTestPalette(*w->Surface());
     PaintIndices(*w->Surface(), CRect(640, 480, 0, 0));
     w->Flush(nullptr);
     world->Poll();
 
-    EXPECT_FALSE(plat::testing::ReadDirectDraw().exclusive);
-    EXPECT_TRUE(plat::testing::ReadDirectDraw().primary);
-    EXPECT_TRUE(plat::testing::ReadHostWindow(w->hwnd).has_value())
-        << "the program's window was hidden as if the screen were taken";
+    const auto state = plat::testing::ReadDirectDraw();
+    EXPECT_FALSE(state.exclusive);
+    EXPECT_FALSE(state.modeSet);
+    EXPECT_TRUE(state.primary);
+    EXPECT_TRUE(plat::testing::ReadHostWindow(other).has_value())
+        << "the other window was hidden as if the screen were taken";
+    plat::DestroyWindow(other);
+    plat::UnregisterClassA(plain.lpszClassName, nullptr);
 }
 
 } // namespace
