@@ -68,9 +68,11 @@ TEST(DebugWindowPaint, AThousandPaintsLeaveTheHeapAndHandlesAsTheyWere) {
     ASSERT_EQ(std::sscanf(r.output.c_str() + at, "free handles %u -> %u, used bytes %u -> %u",
                           &handlesBefore, &handlesAfter, &bytesBefore, &bytesAfter),
               4);
-    // Something of the program's start may still be given back meanwhile; nothing may stay.
-    EXPECT_GE(handlesAfter, handlesBefore) << r.output;
-    EXPECT_LE(bytesAfter, bytesBefore) << r.output;
+    // The program's other threads may take or give back a block of their own meanwhile; a
+    // paint that kept anything would show a thousand times over.
+    const auto apart = [](unsigned a, unsigned b) { return a > b ? a - b : b - a; };
+    EXPECT_LE(apart(handlesAfter, handlesBefore), 2u) << r.output;
+    EXPECT_LE(apart(bytesAfter, bytesBefore), 256u) << r.output;
 }
 
 } // namespace
