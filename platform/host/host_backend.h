@@ -8,11 +8,14 @@
 #include <string>
 
 #include "gdi_state.h"
+#include "host_memory.h"
 #include "plat/host.h"
 
 namespace plat::detail {
 
-class HostBackend {
+// Hosts live in the host's memory: the first message box may start one when the program's own
+// heap has run out.
+class HostBackend : public HostObject {
 public:
     virtual ~HostBackend() = default;
     virtual HostKind Kind() const = 0;
@@ -39,6 +42,10 @@ bool HostPumpsHere();
 void PumpHost();
 // The host's answer to a message box, when it asks the user (on the main thread only).
 std::optional<int> HostMessageBox(const char* caption, const char* text, unsigned type);
+
+// Whether the host shows the fake devices' full screen (the SDL host). On the main thread the
+// host is chosen now when it was not yet; elsewhere the choice it would make is answered.
+bool HostShowsFullScreen();
 
 // For tests: runs the given host from now on (the SDL host starts at once, on the main
 // thread). False, with the reason, when it cannot run; the headless host runs then.

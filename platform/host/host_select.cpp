@@ -14,7 +14,7 @@ namespace plat::detail {
 
 namespace {
 
-struct HostState {
+struct HostState : HostObject {
     std::recursive_mutex mutex;
     std::unique_ptr<HostBackend> host;
 };
@@ -79,6 +79,14 @@ std::optional<int> HostMessageBox(const char* caption, const char* text, unsigne
     if (!OnMainThread()) return std::nullopt;
     std::lock_guard lock(State().mutex);
     return HostLocked().AskMessageBox(caption, text, type);
+}
+
+bool HostShowsFullScreen() {
+    auto& state = State();
+    std::lock_guard lock(state.mutex);
+    if (!state.host && OnMainThread()) HostLocked();
+    if (state.host) return state.host->Kind() == HostKind::Sdl;
+    return ChooseHost(std::getenv("KALV_HOST"), SdlHostBuilt(), DisplayExists()) == HostKind::Sdl;
 }
 
 bool UseHost(HostKind kind, std::string* error) {
