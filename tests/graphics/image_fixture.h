@@ -28,20 +28,30 @@ constexpr std::uint16_t Device16(std::uint32_t index) {
     return static_cast<std::uint16_t>(0x4000 | (index * 3));
 }
 
-// The palette conversion tables replaced by Key15 and Device16 for the object's life.
+// What a 15-bit colour becomes through the pixel table.
+constexpr std::uint16_t Table16(std::uint32_t colour) {
+    return static_cast<std::uint16_t>(0x8000 | colour);
+}
+
+// The palette conversion tables replaced by Key15 and Device16, and the pixel table by
+// Table16, for the object's life.
 class ConversionTables {
 public:
-    ConversionTables() {
+    ConversionTables() : m_working(kColourKeys) {
         std::copy_n(g_Colours.paletteKeys, kPaletteEntries, m_keys);
         std::copy_n(g_Colours.palettePixels, kPaletteEntries, m_pixels);
+        std::copy_n(g_Colours.workingPixels, kColourKeys, m_working.begin());
         for (std::uint32_t i = 0; i < kPaletteEntries; ++i) {
             g_Colours.paletteKeys[i] = Key15(i);
             g_Colours.palettePixels[i] = Device16(i);
         }
+        for (std::uint32_t c = 0; c < kColourKeys; ++c)
+            g_Colours.workingPixels[c] = Table16(c);
     }
     ~ConversionTables() {
         std::copy_n(m_keys, kPaletteEntries, g_Colours.paletteKeys);
         std::copy_n(m_pixels, kPaletteEntries, g_Colours.palettePixels);
+        std::copy_n(m_working.begin(), kColourKeys, g_Colours.workingPixels);
     }
     ConversionTables(const ConversionTables&) = delete;
     ConversionTables& operator=(const ConversionTables&) = delete;
@@ -49,6 +59,7 @@ public:
 private:
     std::uint16_t m_keys[kPaletteEntries];
     std::uint16_t m_pixels[kPaletteEntries];
+    std::vector<std::uint16_t> m_working;
 };
 
 constexpr std::uint8_t kBackground8 = 0xEE;
@@ -66,6 +77,11 @@ public:
     std::uint32_t Back() const { return eight ? kBackground8 : kBackground16; }
     // What a palette index drawn into the surface becomes.
     std::uint32_t Index(std::uint32_t index) const { return eight ? index : Device16(index); }
+    // What a bitmap's palette index becomes: itself, or its 15-bit colour through the pixel
+    // table.
+    std::uint32_t BitmapIndex(std::uint32_t index) const {
+        return eight ? index : Table16(Key15(index));
+    }
     // A row of expected values: -1 for the background, else an index.
     std::vector<std::uint32_t> Expect(std::initializer_list<int> values) const {
         std::vector<std::uint32_t> out;
