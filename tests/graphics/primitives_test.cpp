@@ -53,7 +53,7 @@ TEST(Primitives, TheSubsystemMakesTheRenderersTheDriverBinds) {
     // Kinds without a software renderer yet are bound, to the one that draws nothing.
     EXPECT_EQ(g_pTile, NullRenderer());
     EXPECT_EQ(g_pFlatLine, NullRenderer());
-    EXPECT_EQ(g_pRenderPage, NullRenderer());
+    EXPECT_EQ(g_pRenderPage, dynamic_cast<CRenderPageSwitch*>(g_RendererTable[36]));
     EXPECT_EQ(g_pImage, dynamic_cast<CImageRenderer*>(g_RendererTable[38]));
     EXPECT_EQ(g_pBitmapImage, dynamic_cast<CBitmapImageRenderer*>(g_RendererTable[40]));
     EXPECT_NE(g_pImage, NullRenderer());
