@@ -59,7 +59,13 @@ inline void WriteRun(const RowTarget<Pixel>& t, const std::uint8_t* source, std:
     constexpr std::ptrdiff_t kStep = kMirror ? -std::ptrdiff_t{sizeof(Pixel)} : sizeof(Pixel);
     std::uint8_t* out = t.pixels + static_cast<std::ptrdiff_t>(i) * kStep;
     if constexpr (sizeof(Pixel) == 1 && !kLookup && !kMirror && kDepth == Depth::kNone) {
-        std::memcpy(out, source, static_cast<std::size_t>(n));
+        // Short runs (most of a glyph's) are cheaper copied in place than through a call.
+        if (n < 16) {
+            for (std::int64_t k = 0; k < n; ++k)
+                out[k] = source[k];
+        } else {
+            std::memcpy(out, source, static_cast<std::size_t>(n));
+        }
     } else {
         std::uint8_t* deep = nullptr;
         if constexpr (kDepth != Depth::kNone) deep = t.deep + static_cast<std::ptrdiff_t>(i) * 2;

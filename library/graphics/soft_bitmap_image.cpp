@@ -101,24 +101,29 @@ void CSoftBitmapImage::DrawBitmapResource(const BitmapCommand& command) {
     if (!WaitUntilReady(*bitmap)) return;
     StampImageUse(*bitmap);
     CHeldImageData data(*bitmap);
-    const std::int32_t bytes = bitmap->BitsPerPixel() / 8;
-    const bool sixteen =
-        surface->pixelMode == PixelMode::k16Bit && surface->lines.bytesPerPixel == 2;
-    const bool eight = surface->pixelMode == PixelMode::k8Bit && surface->lines.bytesPerPixel == 1;
+    DrawBitmapPixels(
+        *surface, command,
+        {data.bytes, data.size, bitmap->Width(), bitmap->Height(), bitmap->BitsPerPixel()});
+}
+
+void DrawBitmapPixels(CRawSurface& surface, const BitmapCommand& command,
+                      const BitmapData& bitmap) {
+    const std::int32_t bytes = bitmap.bitsPerPixel / 8;
+    const bool sixteen = surface.pixelMode == PixelMode::k16Bit && surface.lines.bytesPerPixel == 2;
+    const bool eight = surface.pixelMode == PixelMode::k8Bit && surface.lines.bytesPerPixel == 1;
     // An 8-bit surface takes 8-bit bitmaps only; a 16-bit one also needs the pixel table.
     const bool drawable =
         (eight && bytes == 1) || (sixteen && (bytes == 1 || bytes == 2) && PixelTable != nullptr);
-    if (data.bytes == nullptr || !drawable) return;
+    if (bitmap.pixels == nullptr || !drawable) return;
     // Only whole rows within the data are read.
-    const std::size_t pitch = std::size_t(bitmap->Width()) * std::size_t(bytes);
-    const std::int32_t bitmapWidth = bitmap->Width();
+    const std::size_t pitch = std::size_t(bitmap.width) * std::size_t(bytes);
+    const std::int32_t bitmapWidth = bitmap.width;
     const std::int32_t bitmapHeight =
-        pitch
-            ? static_cast<std::int32_t>(std::min<std::size_t>(bitmap->Height(), data.size / pitch))
-            : 0;
+        pitch ? static_cast<std::int32_t>(std::min<std::size_t>(bitmap.height, bitmap.size / pitch))
+              : 0;
     std::int32_t width = command.width ? command.width : bitmapWidth;
     std::int32_t height = command.height ? command.height : bitmapHeight;
-    std::int32_t x = command.x + surface->drawOffset.x, y = command.y + surface->drawOffset.y;
+    std::int32_t x = command.x + surface.drawOffset.x, y = command.y + surface.drawOffset.y;
     std::int32_t sourceX = command.sourceX, sourceY = command.sourceY;
     // The source window is cut to the bitmap; a cut on its left or top moves the rectangle
     // with it, so that every pixel lands where the uncut window would put it.
@@ -139,19 +144,19 @@ void CSoftBitmapImage::DrawBitmapResource(const BitmapCommand& command) {
     CRect rect(static_cast<std::int16_t>(width), static_cast<std::int16_t>(height),
                static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
     ClipCut cut;
-    ClipRectToSurface(*surface, rect, cut);
+    ClipRectToSurface(surface, rect, cut);
     if (rect.width <= 0 || rect.height <= 0) return;
-    surface->UpdateRect(rect);
+    surface.UpdateRect(rect);
 
     RowCopy copy;
     copy.bottomUp = (command.flags & BitmapFlag::kBottomUp) != 0;
     // Bottom row first, the rows cut at the bottom of the rectangle are the first rows of the
     // source window.
     const std::int32_t firstRow = sourceY + (copy.bottomUp ? cut.rows - cut.top : cut.top);
-    copy.source = data.bytes + pitch * std::size_t(firstRow);
+    copy.source = bitmap.pixels + pitch * std::size_t(firstRow);
     copy.sourcePitch = pitch;
     copy.sourceX = sourceX + cut.left;
-    copy.lines = &surface->lines;
+    copy.lines = &surface.lines;
     copy.rect = rect;
     const bool keyed = (command.flags & BitmapFlag::kKeyed) != 0;
     if (eight) {

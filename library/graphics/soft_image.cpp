@@ -36,7 +36,7 @@ public:
     CHeldRemap& operator=(const CHeldRemap&) = delete;
 
     bool active = false;
-    std::uint8_t entries[kPaletteEntries] = {};
+    std::uint8_t entries[kPaletteEntries]; // set when active
 
 private:
     CMEM* m_handle;
@@ -70,32 +70,26 @@ void DrawRows(const rle::ImageJob<Pixel>& job, bool lookup, bool mirrorX, rle::D
     routine(job);
 }
 
-// The shared body of both pixel sizes.
+// The pixel part of both pixel sizes.
 template <typename Pixel>
-std::int32_t DrawRleImage(const ImageCommand& command, CZrleResource& image) {
-    g_DrawCounter.fetch_add(1);
-    CRawSurface* surface = g_pDrawSurface;
-    if (surface == nullptr || !image.IsReadyGraphics()) return 0;
-    StampImageUse(image);
-    CHeldImageData data(image);
-    const std::int32_t width = image.Width(), height = image.Height();
-    if (width == 0 || height == 0 || data.bytes == nullptr) return 0;
-
-    std::int32_t x = command.x + surface->drawOffset.x;
-    std::int32_t y = command.y + surface->drawOffset.y;
+std::int32_t DrawPixels(CRawSurface& surface, const ImageCommand& command,
+                        const RleImageData& image) {
+    if (image.width == 0 || image.height == 0 || image.code == nullptr) return 0;
+    std::int32_t x = command.x + surface.drawOffset.x;
+    std::int32_t y = command.y + surface.drawOffset.y;
     if (!(command.flags & ImageFlag::kAtCorner)) {
-        x += image.XOffset();
-        y += image.YOffset();
+        x += image.x;
+        y += image.y;
     }
-    CRect rect(static_cast<std::int16_t>(width), static_cast<std::int16_t>(height),
+    CRect rect(static_cast<std::int16_t>(image.width), static_cast<std::int16_t>(image.height),
                static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
     CHeldRemap remap(command.remap);
     ClipCut cut;
-    const bool clipped = ClipRectToSurface(*surface, rect, cut) != 0;
+    const bool clipped = ClipRectToSurface(surface, rect, cut) != 0;
     if (rect.width <= 0 || rect.height <= 0) return 0;
-    surface->UpdateRect(rect);
+    surface.UpdateRect(rect);
 
-    const rle::Depth depth = DepthMode(command.flags, *surface, rect);
+    const rle::Depth depth = DepthMode(command.flags, surface, rect);
     // The depth modes draw unmirrored.
     const bool mirrorX = depth == rle::Depth::kNone && (command.flags & ImageFlag::kMirrorX);
     const bool mirrorY = depth == rle::Depth::kNone && (command.flags & ImageFlag::kMirrorY);
@@ -103,13 +97,13 @@ std::int32_t DrawRleImage(const ImageCommand& command, CZrleResource& image) {
     const std::int32_t cutBottom = cut.rows - cut.top;
 
     rle::ImageJob<Pixel> job;
-    job.code = data.bytes;
-    job.end = data.bytes + data.size;
+    job.code = image.code;
+    job.end = image.code + image.size;
     job.skipRows = mirrorY ? cutBottom : cut.top;
     job.rows = rect.height;
     job.window = {mirrorX ? cutRight : cut.left, rect.width};
-    job.lines = &surface->lines;
-    job.deep = &surface->deep.lines;
+    job.lines = &surface.lines;
+    job.deep = &surface.deep.lines;
     job.x = rect.x;
     job.y = rect.y;
     job.mirrorY = mirrorY;
@@ -121,7 +115,7 @@ std::int32_t DrawRleImage(const ImageCommand& command, CZrleResource& image) {
     } else {
         // A surface made without a parent holds 15-bit pixels; any other the device's.
         const std::uint16_t* convert =
-            surface->topLevel ? g_Colours.paletteKeys : g_Colours.palettePixels;
+            surface.topLevel ? g_Colours.paletteKeys : g_Colours.palettePixels;
         for (std::uint32_t i = 0; i < kPaletteEntries; ++i)
             table[i] = convert[remap.active ? remap.entries[i] : i];
         job.table = table;
@@ -131,7 +125,29 @@ std::int32_t DrawRleImage(const ImageCommand& command, CZrleResource& image) {
     return 1;
 }
 
+// The resource part: readiness, the use stamp and the data held for the draw.
+template <typename Pixel>
+std::int32_t DrawRleImage(const ImageCommand& command, CZrleResource& image) {
+    g_DrawCounter.fetch_add(1);
+    CRawSurface* surface = g_pDrawSurface;
+    if (surface == nullptr || !image.IsReadyGraphics()) return 0;
+    StampImageUse(image);
+    CHeldImageData data(image);
+    return DrawPixels<Pixel>(
+        *surface, command,
+        {data.bytes, data.size, image.XOffset(), image.YOffset(), image.Width(), image.Height()});
+}
+
 } // namespace
+
+std::int32_t DrawRlePixels(CRawSurface& surface, const ImageCommand& command,
+                           const RleImageData& image) {
+    if (surface.pixelMode == PixelMode::k16Bit && surface.lines.bytesPerPixel == 2)
+        return DrawPixels<std::uint16_t>(surface, command, image);
+    if (surface.pixelMode == PixelMode::k8Bit && surface.lines.bytesPerPixel == 1)
+        return DrawPixels<std::uint8_t>(surface, command, image);
+    return 0;
+}
 
 std::int32_t DrawRleImage8(const ImageCommand& command, CZrleResource& image) {
     return DrawRleImage<std::uint8_t>(command, image);

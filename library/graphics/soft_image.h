@@ -5,10 +5,12 @@
 // pixels locked.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "graphics/raster_commands.h"
 
+class CRawSurface;
 class CZrleResource;
 
 // ImageCommand flags.
@@ -41,6 +43,32 @@ public:
 
 std::int32_t DrawRleImage8(const ImageCommand& command, CZrleResource& image);
 std::int32_t DrawRleImage16(const ImageCommand& command, CZrleResource& image);
+
+// An image's data as the draws read it: the coded rows and their size in bytes, the image's
+// offsets and size.
+struct RleImageData {
+    const std::uint8_t* code = nullptr;
+    std::size_t size = 0;
+    std::int16_t x = 0;
+    std::int16_t y = 0;
+    std::uint16_t width = 0;
+    std::uint16_t height = 0;
+};
+// The drawing part of the run-length renderer, without the resource: the image into the
+// surface, whose rows are locked, by its pixel mode. Answers 1 when something was drawn.
+std::int32_t DrawRlePixels(CRawSurface& surface, const ImageCommand& command,
+                           const RleImageData& image);
+
+// A bitmap's pixels as the draws read them: rows of width pixels of 8 or 16 bits.
+struct BitmapData {
+    const std::uint8_t* pixels = nullptr;
+    std::size_t size = 0;
+    std::uint16_t width = 0;
+    std::uint16_t height = 0;
+    std::uint8_t bitsPerPixel = 0;
+};
+// The drawing part of the bitmap renderer, without the resource.
+void DrawBitmapPixels(CRawSurface& surface, const BitmapCommand& command, const BitmapData& bitmap);
 
 class CSoftBitmapImage : public CBitmapImageRenderer {
 public:
