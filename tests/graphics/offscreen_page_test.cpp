@@ -76,6 +76,25 @@ TEST(OffscreenPage, AFiveSixFiveScreenDrawsThePageInFiveFiveFive) {
     screen.UnlockPixels(0);
 }
 
+// The DirectDraw driver on a screen of 32 bits keeps the run-length images bound as well.
+TEST(OffscreenPage, DirectDrawOnADeepScreenKeepsImagesThePageAndBitmaps) {
+    FullScreenWorld world(32, "dd640");
+    CPrimitivesInit primitives;
+    primitives.Initialise(*cerr, world->manager->Options());
+    if (world->Driver().GetPixelMode() != PixelMode::k32Bit)
+        world->Device().SetPixelMode(PixelMode::k32Bit);
+    ASSERT_EQ(world->Driver().GetPixelMode(), PixelMode::k32Bit);
+    world->Driver().BindPrimitives();
+    EXPECT_EQ(g_pImage, dynamic_cast<CImageRenderer*>(g_RendererTable[Renderer::kSoftImage]));
+    EXPECT_EQ(g_pBitmapImage,
+              dynamic_cast<CBitmapImageRenderer*>(g_RendererTable[Renderer::kSoftBitmapImage]));
+    EXPECT_EQ(g_pRenderPage,
+              dynamic_cast<CRenderPageSwitch*>(g_RendererTable[Renderer::kSoftRenderPage]));
+    EXPECT_EQ(g_pTile, NullRenderer());
+    primitives.Quit(*cerr);
+    world->manager->Remove(&primitives);
+}
+
 // A 2 x 2 image of indices 1 to 4 drawn at the page's corner.
 class PageDrawing : public ::testing::Test {
 protected:

@@ -256,6 +256,22 @@ TEST(RleImage16, ASurfaceWithoutAParentTakes15BitColours) {
     w.world.Device().DeleteSurface(handle);
 }
 
+// On a screen of 32 bits the windowed driver binds no run-length images; the page switch and
+// the bitmap renderer stay.
+TEST(ImageBinding, DeepModesKeepThePageAndTheBitmapRenderer) {
+    RasterWorld world;
+    EXPECT_EQ(world.Device().SetPixelMode(PixelMode::k32Bit), PixelMode::k32Bit);
+    EXPECT_EQ(g_pImage, NullRenderer());
+    EXPECT_EQ(g_pBitmapImage,
+              dynamic_cast<CBitmapImageRenderer*>(g_RendererTable[Renderer::kSoftBitmapImage]));
+    EXPECT_EQ(g_pRenderPage,
+              dynamic_cast<CRenderPageSwitch*>(g_RendererTable[Renderer::kSoftRenderPage]));
+    EXPECT_NE(g_pBitmapImage, NullRenderer());
+    EXPECT_NE(g_pRenderPage, NullRenderer());
+    EXPECT_EQ(world.Device().SetPixelMode(PixelMode::k16Bit), PixelMode::k16Bit);
+    EXPECT_EQ(g_pImage, dynamic_cast<CImageRenderer*>(g_RendererTable[Renderer::kSoftImage]));
+}
+
 // ---- the line decoders ------------------------------------------------------------------------
 
 TEST(RleLineDecoders, TheTableHoldsBothDecodersAndNoRoutineAtThreeModuloFour) {
