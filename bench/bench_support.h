@@ -2,6 +2,8 @@
 // over pixel memory of the benchmark's own, set up by hand without a display driver.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -90,6 +92,23 @@ inline CScreenSurface* MakeSurface(std::vector<std::uint8_t>& pixels, CSize size
         modulate[k] = static_cast<std::uint8_t>(((k >> 8) * (k & 0xFF)) >> 7);
     }
     return s;
+}
+
+// Runs the state's iterations: each times one draw (the iteration's manual time) and then the
+// baseline, which answers its own seconds. Answers the baselines' time over the draws': the
+// draw's rate as a fraction of the baseline's over the same bytes.
+template <typename Draw, typename Baseline>
+double RateAgainst(benchmark::State& state, Draw draw, Baseline baseline) {
+    double drawing = 0, base = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        draw();
+        const double seconds = Seconds(start);
+        drawing += seconds;
+        base += baseline();
+        state.SetIterationTime(seconds);
+    }
+    return drawing > 0 ? base / drawing : 0;
 }
 
 } // namespace bench

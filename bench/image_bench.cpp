@@ -119,45 +119,19 @@ private:
 void Run(benchmark::State& state, Case c) {
     Heap heap;
     Copier copier(c);
-    double drawing = 0, copying = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        copier.Draw();
-        const double seconds = Seconds(start);
-        drawing += seconds;
-        copying += copier.TimeMemcpy();
-        state.SetIterationTime(seconds);
-    }
+    const double rate = bench::RateAgainst(
+        state, [&] { copier.Draw(); }, [&] { return copier.TimeMemcpy(); });
     state.SetBytesProcessed(static_cast<std::int64_t>(copier.Bytes()) * state.iterations());
     // The draw's byte rate as a fraction of memcpy's over the same bytes.
-    state.counters["vs_memcpy"] = drawing > 0 ? copying / drawing : 0;
+    state.counters["vs_memcpy"] = rate;
 }
 
-void BM_Bitmap8Opaque(benchmark::State& state) {
-    Run(state, kOpaque8);
-}
-void BM_Bitmap8Keyed(benchmark::State& state) {
-    Run(state, kKeyed8);
-}
-void BM_Bitmap15To16(benchmark::State& state) {
-    Run(state, kFifteenTo16);
-}
-void BM_Bitmap8To16(benchmark::State& state) {
-    Run(state, kIndexedTo16);
-}
-void BM_Glyphs8(benchmark::State& state) {
-    Run(state, kGlyphs8);
-}
-void BM_Glyphs16(benchmark::State& state) {
-    Run(state, kGlyphs16);
-}
-
-BENCHMARK(BM_Bitmap8Opaque)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Bitmap8Keyed)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Bitmap15To16)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Bitmap8To16)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Glyphs8)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Glyphs16)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Run, Bitmap8Opaque, kOpaque8)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Run, Bitmap8Keyed, kKeyed8)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Run, Bitmap15To16, kFifteenTo16)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Run, Bitmap8To16, kIndexedTo16)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Run, Glyphs8, kGlyphs8)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Run, Glyphs16, kGlyphs16)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -195,21 +195,15 @@ void RunScene(benchmark::State& state, Scene scene) {
     const std::vector<Draw> draws = r.Make(scene);
     const bool pass = scene == kWholeScene;
     const std::uint64_t pixels = r.CountPixels(draws, pass);
-    double drawing = 0, filling = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        r.Frame(draws, pass);
-        const double seconds = Seconds(start);
-        drawing += seconds;
-        filling += r.TimeMemset(pixels * static_cast<std::uint64_t>(bytes));
-        state.SetIterationTime(seconds);
-    }
+    const double rate = bench::RateAgainst(
+        state, [&] { r.Frame(draws, pass); },
+        [&] { return r.TimeMemset(pixels * static_cast<std::uint64_t>(bytes)); });
     const double frames = static_cast<double>(state.iterations());
     state.counters["pixels"] = static_cast<double>(pixels);
     state.counters["pixels_per_second"] =
         benchmark::Counter(static_cast<double>(pixels) * frames, benchmark::Counter::kIsRate);
     // The rasteriser's pixel rate as a fraction of memset's over the same bytes.
-    state.counters["vs_memset"] = drawing > 0 ? filling / drawing : 0;
+    state.counters["vs_memset"] = rate;
 }
 
 void BM_LargeFlat(benchmark::State& state) {

@@ -2,6 +2,7 @@
 #include "graphics/rle_line_decoders.h"
 
 #include <algorithm>
+#include <array>
 
 #include "graphics/rle_rows.h"
 
@@ -35,37 +36,17 @@ std::uint8_t* DecodeRleLineClipped(std::uint8_t* destination, RleLine& line) {
     return Decode<true>(destination, line);
 }
 
-const RleLineDecoder RleLineDecoders[kRleLineDecoderCount] = {
-    DecodeRleLine,
-    Nothing,
-    Nothing,
-    nullptr,
-    Nothing,
-    Nothing,
-    Nothing,
-    nullptr,
-    Nothing,
-    Nothing,
-    Nothing,
-    nullptr,
-    Nothing,
-    Nothing,
-    Nothing,
-    nullptr,
-    DecodeRleLineClipped,
-    Nothing,
-    Nothing,
-    nullptr,
-    Nothing,
-    Nothing,
-    Nothing,
-    nullptr,
-    Nothing,
-    Nothing,
-    Nothing,
-    nullptr,
-    Nothing,
-    Nothing,
-    Nothing,
-    nullptr,
-};
+namespace {
+
+constexpr std::array<RleLineDecoder, kRleLineDecoderCount> MakeDecoders() {
+    std::array<RleLineDecoder, kRleLineDecoderCount> table{};
+    for (std::uint32_t i = 0; i < kRleLineDecoderCount; ++i)
+        table[i] = i % 4 == 3 ? nullptr : &Nothing;
+    table[0] = &DecodeRleLine;
+    table[16] = &DecodeRleLineClipped;
+    return table;
+}
+
+} // namespace
+
+const std::array<RleLineDecoder, kRleLineDecoderCount> RleLineDecoders = MakeDecoders();

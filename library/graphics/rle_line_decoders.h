@@ -2,6 +2,7 @@
 // columns cut on the left, reached through a table of 32 routines by a line record's selector.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 // One coded row and how to write it. The code moves past the row's 0x80 as it is decoded (to
@@ -27,4 +28,4 @@ std::uint8_t* DecodeRleLineClipped(std::uint8_t* destination, RleLine& line);
 constexpr std::uint32_t kRleLineDecoderCount = 32;
 // Entry 0 DecodeRleLine, entry 16 DecodeRleLineClipped, every entry 3 modulo 4 empty (null);
 // the others answer the destination and do nothing.
-extern const RleLineDecoder RleLineDecoders[kRleLineDecoderCount];
+extern const std::array<RleLineDecoder, kRleLineDecoderCount> RleLineDecoders;

@@ -64,8 +64,26 @@ struct RowCopy {
     std::int32_t sourceX = 0; // in pixels
 };
 
+// Whole rows of bytes that lie one after the other in the source and in the surface, top row
+// first: they are copied as one block.
+bool CopyAsOneBlock(const RowCopy& copy) {
+    const std::size_t width = std::size_t(copy.rect.width);
+    if (copy.bottomUp || copy.rect.x != 0 || copy.sourceX != 0 || copy.sourcePitch != width)
+        return false;
+    std::uint8_t* first = copy.lines->Row(copy.rect.y);
+    if (first == nullptr) return false;
+    for (std::int32_t r = 1; r < copy.rect.height; ++r) {
+        if (copy.lines->Row(copy.rect.y + r) != first + width * std::size_t(r)) return false;
+    }
+    std::memcpy(first, copy.source, width * std::size_t(copy.rect.height));
+    return true;
+}
+
 template <typename Source, typename Target, bool kKeyed, typename Convert>
 void CopyRows(const RowCopy& copy, Convert convert) {
+    if constexpr (sizeof(Source) == 1 && sizeof(Target) == 1 && !kKeyed) {
+        if (CopyAsOneBlock(copy)) return;
+    }
     for (std::int32_t r = 0; r < copy.rect.height; ++r) {
         const std::int32_t y =
             copy.bottomUp ? copy.rect.y + copy.rect.height - 1 - r : copy.rect.y + r;

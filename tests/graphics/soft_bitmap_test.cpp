@@ -133,6 +133,32 @@ TEST(Bitmap16, FifteenBitColoursGoThroughThePixelTable) {
               (std::vector<std::uint32_t>{Table16(0x7C00), kBackground16, Table16(0x1F)}));
 }
 
+// A bitmap as wide as a surface whose rows follow each other is copied as one block.
+TEST(Bitmap8, RowsThatFollowEachOtherAreCopiedAsOneBlock) {
+    ImageWorld w(kDesktop8);
+    Bytes pixels;
+    for (int i = 0; i < 8 * 3; ++i)
+        pixels.push_back(static_cast<std::uint8_t>(i + 1));
+    const ResourceId id = w.AddBitmap(8, 3, 8, pixels);
+    w.Open();
+    CRawSurface& narrow = w.world.MakeSurface({8, 8});
+    FillSurface(narrow, kBackground8);
+    narrow.LockPixels(0);
+    ASSERT_EQ(narrow.lines.Row(1), narrow.lines.Row(0) + 8) << "the case this test is for";
+    narrow.UnlockPixels(0);
+    {
+        Frame frame(narrow);
+        g_pBitmapImage->DrawBitmapResource(BitmapCommand{0, 2, 0, 0, 0, 0, id, 0});
+    }
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            const std::uint32_t expected =
+                y >= 2 && y < 5 ? static_cast<std::uint32_t>((y - 2) * 8 + x + 1) : kBackground8;
+            ASSERT_EQ(PixelAt(narrow, x, y), expected) << x << ", " << y;
+        }
+    }
+}
+
 TEST(Bitmap8, FifteenBitBitmapsDrawNothingOnAnIndexedSurface) {
     ImageWorld w(kDesktop8);
     const ResourceId id = w.AddBitmap(1, 1, 16, {0x00, 0x7C});
