@@ -112,13 +112,13 @@ void Copy(const RowCopy& copy, bool keyed, Convert convert) {
 } // namespace
 
 void CSoftBitmapImage::DrawBitmapResource(const BitmapCommand& command) {
+    // The surface current at the call: the polls of the wait may lock and unlock others, which
+    // leaves the last of them current, while the caller still holds this one's rows.
+    CRawSurface* surface = g_pDrawSurface;
     auto* bitmap = FindImageResource<CBitmapResource>(command.bitmap);
-    if (g_pDrawSurface == nullptr || bitmap == nullptr) return;
+    if (surface == nullptr || bitmap == nullptr) return;
     g_DrawCounter.fetch_add(1);
     if (!WaitUntilReady(*bitmap)) return;
-    // The polls of the wait may have run anything, so the surface is the one current now.
-    CRawSurface* surface = g_pDrawSurface;
-    if (surface == nullptr) return;
     StampImageUse(*bitmap);
     CHeldImageData data(*bitmap);
     DrawBitmapPixels(
