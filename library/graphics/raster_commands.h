@@ -12,6 +12,7 @@
 
 class CMEM;
 class COffscreenPage;
+class CZrleResource;
 
 // The root of every raster object.
 class CRasterCommand {
@@ -146,6 +147,8 @@ public:
 class CImageRenderer : public virtual CRasterCommand {
 public:
     virtual std::int32_t Draw(const ImageCommand& command) = 0;
+    // Draws a run-length image the caller already holds (a frame of a list).
+    virtual std::int32_t DrawResource(const ImageCommand& command, CZrleResource& image) = 0;
 };
 
 class CBitmapImageRenderer : public virtual CRasterCommand {
