@@ -148,7 +148,7 @@ class CImageRenderer : public virtual CRasterCommand {
 public:
     virtual std::int32_t Draw(const ImageCommand& command) = 0;
     // Draws a run-length image the caller already holds (a frame of a list).
-    virtual std::int32_t DrawResource(const ImageCommand& command, CZrleResource& image) = 0;
+    virtual std::int32_t DrawResource(const ImageCommand& command, CZrleResource* image) = 0;
 };
 
 class CBitmapImageRenderer : public virtual CRasterCommand {

@@ -58,7 +58,7 @@ std::int32_t DrawListFrame(const PointerDrawRecord& record) {
     // frames than the list) draws nothing rather than reading past the frame table.
     if (record.frame >= 0 && list->IsBuilt()) {
         if (CZrleResource* image = list->Frame(static_cast<std::uint32_t>(record.frame)))
-            result = g_pImage->DrawResource(record.command, *image);
+            result = g_pImage->DrawResource(record.command, image);
     }
     g_pVezRes->Release(record.list);
     return result;

@@ -33,8 +33,8 @@ public:
         calls.push_back({false, CPoint(c.x, c.y), c.image, c.flags, nullptr});
         return 1;
     }
-    std::int32_t DrawResource(const ImageCommand& c, CZrleResource& image) override {
-        calls.push_back({true, CPoint(c.x, c.y), c.image, c.flags, &image});
+    std::int32_t DrawResource(const ImageCommand& c, CZrleResource* image) override {
+        calls.push_back({true, CPoint(c.x, c.y), c.image, c.flags, image});
         return 1;
     }
     std::vector<Call> calls;
