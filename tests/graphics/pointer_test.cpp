@@ -121,6 +121,20 @@ protected:
                                        kalv::testkit::ListHeader(elements)));
         ASSERT_TRUE(world.OpenResources(w));
     }
+    // An active window with the pointer enabled over it, drawn as with the key translator.
+    CDisplayWindow* ShowOverWindow() {
+        SetMode(kInputTranslatedKeys);
+        CDisplayWindow* w = OpenWindow();
+        w->Activate();
+        Pointer().Enable(1);
+        Pointer().SetPosition(CPoint(110, 60));
+        return w;
+    }
+    // The references held on a resource; 0 once it went.
+    std::uint32_t References(ResourceId id) {
+        CMEM* handle = world.vezRes->Find(id);
+        return handle ? ResourceOf(handle)->ReferenceCount() : 0;
+    }
     CFrameListResource& List() {
         return *static_cast<CFrameListResource*>(ResourceOf(world.vezRes->Find(list)));
     }
@@ -432,11 +446,7 @@ TEST_F(PointerTest, ThePointerIsDrawnAtItsWindowPointLessTheHotSpot) {
 
 TEST_F(PointerTest, TheImageIsDrawnWithoutDepthFlagsAndOnlyWhileVisible) {
     OpenImages();
-    SetMode(kInputTranslatedKeys);
-    CDisplayWindow* w = OpenWindow();
-    w->Activate();
-    Pointer().Enable(1);
-    Pointer().SetPosition(CPoint(110, 60));
+    CDisplayWindow* w = ShowOverWindow();
     Pointer().record.command.flags = 0x40000 | 0x80000 | 0x1;
     Pointer().SetImage(sprite);
     w->Flush(nullptr);
@@ -453,11 +463,7 @@ TEST_F(PointerTest, TheImageIsDrawnWithoutDepthFlagsAndOnlyWhileVisible) {
 
 TEST_F(PointerTest, ListFramesAreDrawnFromTheirListAndFramesOutsideItDrawNothing) {
     OpenImages();
-    SetMode(kInputTranslatedKeys);
-    CDisplayWindow* w = OpenWindow();
-    w->Activate();
-    Pointer().Enable(1);
-    Pointer().SetPosition(CPoint(110, 60));
+    CDisplayWindow* w = ShowOverWindow();
     const struct {
         std::int32_t frame;
         bool drawn;
@@ -487,38 +493,36 @@ TEST_F(PointerTest, TheImagesReferencesAreGivenBack) {
     OpenImages();
     Pointer().SetImage(sprite);
     Pointer().SetImage(sprite);
-    EXPECT_EQ(ResourceOf(world.vezRes->Find(sprite))->ReferenceCount(), 1u);
+    EXPECT_EQ(References(sprite), 1u);
     ASSERT_EQ(Pointer().SetImageFrame(list, 1), 1);
     EXPECT_EQ(Pointer().SetImageFrame(list, 2), 1);
-    EXPECT_EQ(ResourceOf(world.vezRes->Find(list))->ReferenceCount(), 1u);
+    EXPECT_EQ(References(list), 1u);
     Pointer().StartAnimation(list, 10);
-    EXPECT_EQ(ResourceOf(world.vezRes->Find(list))->ReferenceCount(), 2u);
+    EXPECT_EQ(References(list), 2u);
     Pointer().Reset();
     EXPECT_EQ(Pointer().animated, 0);
     EXPECT_EQ(Pointer().imageId, 0u);
-    EXPECT_EQ(
-        world.vezRes->Find(list) ? ResourceOf(world.vezRes->Find(list))->ReferenceCount() : 0u, 0u);
-    EXPECT_EQ(world.vezRes->Find(sprite) ? ResourceOf(world.vezRes->Find(sprite))->ReferenceCount()
-                                         : 0u,
-              0u);
+    EXPECT_EQ(References(list), 0u);
+    EXPECT_EQ(References(sprite), 0u);
 }
 
 TEST_F(PointerTest, AnAnimatedListShowsTheClocksFrame) {
     OpenImages(4);
-    SetMode(kInputTranslatedKeys);
-    CDisplayWindow* w = OpenWindow();
-    w->Activate();
-    Pointer().Enable(1);
-    Pointer().SetPosition(CPoint(110, 60));
+    CDisplayWindow* w = ShowOverWindow();
     Pointer().SetImageFrame(list, 0);
     struct Case {
         std::uint32_t rate;
         std::uint32_t time;
         std::uint32_t frame;
     } cases[] = {
-        {8, 2000, 0}, // 4 frames at 8 a second: 500 ms a round
-        {8, 2125, 1},   {8, 2499, 3}, {8, 2500, 0}, {0, 2375, 0}, // no rate: frame 0, never moving
-        {256, 2375, 0},                                           // only the low 8 bits count
+        // 4 frames at 8 a second: 500 ms a round.
+        {8, 2000, 0},
+        {8, 2125, 1},
+        {8, 2499, 3},
+        {8, 2500, 0},
+        // No rate: frame 0, never moving; only the low 8 bits count.
+        {0, 2375, 0},
+        {256, 2375, 0},
     };
     for (const Case& c : cases) {
         Pointer().StartAnimation(list, c.rate);
@@ -544,11 +548,7 @@ TEST_F(PointerTest, AnAnimatedListShowsTheClocksFrame) {
 
 TEST_F(PointerTest, AnEmptyListDrawsNothing) {
     OpenImages(0);
-    SetMode(kInputTranslatedKeys);
-    CDisplayWindow* w = OpenWindow();
-    w->Activate();
-    Pointer().Enable(1);
-    Pointer().SetPosition(CPoint(110, 60));
+    CDisplayWindow* w = ShowOverWindow();
     Pointer().SetImageFrame(list, 0);
     Pointer().StartAnimation(list, 10);
     EXPECT_EQ(Pointer().clock.frameCount, 0u);
@@ -560,13 +560,9 @@ TEST_F(PointerTest, AnEmptyListDrawsNothing) {
 // ---- the system cursor -----------------------------------------------------------------------
 
 TEST_F(PointerTest, TheSystemCursorHidesWhileThePointerIsDrawnAndComesBackAfterwards) {
-    SetMode(kInputTranslatedKeys);
-    CDisplayWindow* w = OpenWindow();
-    w->Activate();
+    CDisplayWindow* w = ShowOverWindow();
     const int shown = plat::testing::CursorShowCount();
     ASSERT_GE(shown, 0);
-    Pointer().Enable(1);
-    Pointer().SetPosition(CPoint(110, 60));
     w->Flush(nullptr);
     EXPECT_LT(plat::testing::CursorShowCount(), 0);
     EXPECT_EQ(plat::testing::CursorShape(), nullptr);
@@ -600,11 +596,7 @@ TEST_F(PointerTest, TheSystemCursorHidesWhileThePointerIsDrawnAndComesBackAfterw
 }
 
 TEST_F(PointerTest, TheArrowIsShownAfterTheGraphicsSubsystemQuits) {
-    SetMode(kInputTranslatedKeys);
-    CDisplayWindow* w = OpenWindow();
-    w->Activate();
-    Pointer().Enable(1);
-    Pointer().SetPosition(CPoint(110, 60));
+    CDisplayWindow* w = ShowOverWindow();
     w->Flush(nullptr);
     ASSERT_LT(plat::testing::CursorShowCount(), 0);
     world.windows.clear();
