@@ -6,6 +6,7 @@
 
 #include "graphics/polygon_rasteriser.h"
 #include "graphics/raw_surface.h"
+#include "graphics/soft_image.h"
 
 CRasterCommand* g_RendererTable[kRendererCount] = {};
 
@@ -121,6 +122,8 @@ int CPrimitivesInit::_Initialise(COutputStream&, COptionStore&) {
         new (std::nothrow) CSoftGouraudTexturedPolyTrans;
     // The extra textured renderer: bound, but nothing draws through it.
     table[Renderer::kSoftPolyExtra] = new (std::nothrow) CSoftTexturedPoly;
+    table[Renderer::kSoftImage] = new (std::nothrow) CSoftImage;
+    table[Renderer::kSoftBitmapImage] = new (std::nothrow) CSoftBitmapImage;
     table[Renderer::kTexturedPolyAlias] = table[Renderer::kSoftTexturedPolyIf];
     table[Renderer::kGouraudTexturedPolyAlias] = table[Renderer::kSoftGouraudTexturedPolyIf];
     return result;

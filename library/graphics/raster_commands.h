@@ -144,10 +144,12 @@ public:
     virtual void DrawScaledSprite(const SpriteCommand& command) = 0;
 };
 
+// Run-length images: the renderer's own command, a command naming the image by id, or a
+// command with the image itself (a list frame or a font glyph).
 class CImageRenderer : public virtual CRasterCommand {
 public:
+    virtual void DrawSelf() = 0;
     virtual std::int32_t Draw(const ImageCommand& command) = 0;
-    // Draws a run-length image the caller already holds (a frame of a list).
     virtual std::int32_t DrawResource(const ImageCommand& command, CZrleResource* image) = 0;
 };
 

@@ -29,6 +29,7 @@ public:
         std::uint32_t flags = 0;
         const CZrleResource* frame = nullptr;
     };
+    void DrawSelf() override {}
     std::int32_t Draw(const ImageCommand& c) override {
         calls.push_back({false, CPoint(c.x, c.y), c.image, c.flags, nullptr});
         return 1;

@@ -54,6 +54,9 @@ TEST(Primitives, TheSubsystemMakesTheRenderersTheDriverBinds) {
     EXPECT_EQ(g_pTile, NullRenderer());
     EXPECT_EQ(g_pFlatLine, NullRenderer());
     EXPECT_EQ(g_pRenderPage, NullRenderer());
+    EXPECT_EQ(g_pImage, dynamic_cast<CImageRenderer*>(g_RendererTable[38]));
+    EXPECT_EQ(g_pBitmapImage, dynamic_cast<CBitmapImageRenderer*>(g_RendererTable[40]));
+    EXPECT_NE(g_pImage, NullRenderer());
     ASSERT_NE(g_pClipRect, nullptr);
     ASSERT_NE(g_pDrawOffset, nullptr);
     EXPECT_NE(ShadeTable16, nullptr);
