@@ -594,6 +594,13 @@ TEST_F(PointerTest, TheSystemCursorHidesWhileThePointerIsDrawnAndComesBackAfterw
     EXPECT_LT(plat::testing::CursorShowCount(), 0) << "drawn since the last Update";
     world.Poll();
     EXPECT_EQ(plat::testing::CursorShowCount(), shown) << "away from the window";
+
+    Pointer().SetPosition(CPoint(110, 60));
+    w->Flush(nullptr);
+    ASSERT_LT(plat::testing::CursorShowCount(), 0);
+    Pointer().Reset();
+    EXPECT_EQ(plat::testing::CursorShowCount(), shown) << "a reset pointer hides nothing";
+    EXPECT_EQ(Pointer().systemCursor, 1);
 }
 
 TEST_F(PointerTest, TheArrowIsShownAfterTheGraphicsSubsystemQuits) {
