@@ -26,6 +26,8 @@ public:
                                              unsigned type) = 0;
     // What the real display shows of a window's client area; false when it shows nothing.
     virtual bool ReadShownWindow(HWND window, Picture& picture) = 0;
+    // Puts the real mouse at the screen point when a window it shows lies there.
+    virtual void MoveCursor(int /*x*/, int /*y*/) {}
 };
 
 std::unique_ptr<HostBackend> MakeHeadlessHost();
@@ -40,6 +42,9 @@ bool OnMainThread();
 // needs it (the thread is then never left waiting without pumping), and the pump itself.
 bool HostPumpsHere();
 void PumpHost();
+// Moves the real mouse to the screen point (on the main thread only; a host without a real
+// mouse does nothing).
+void HostMoveCursor(int x, int y);
 // The host's answer to a message box, when it asks the user (on the main thread only).
 std::optional<int> HostMessageBox(const char* caption, const char* text, unsigned type);
 

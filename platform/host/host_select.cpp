@@ -72,6 +72,12 @@ void PumpHost() {
     HostLocked().Pump();
 }
 
+void HostMoveCursor(int x, int y) {
+    if (!OnMainThread()) return;
+    std::lock_guard lock(State().mutex);
+    HostLocked().MoveCursor(x, y);
+}
+
 std::optional<int> HostMessageBox(const char* caption, const char* text, unsigned type) {
     // The host lives on the main thread: a box of another thread is not shown to the user
     // (it takes its default button), and no thread waits for the user while the main thread

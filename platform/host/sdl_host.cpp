@@ -186,6 +186,37 @@ public:
         return true;
     }
 
+    // A point of a shown window (or of the full screen) puts the real mouse there. Motions
+    // still queued from before are dropped, since they would move the cursor back.
+    void MoveCursor(int x, int y) override {
+        SDL_Window* target = nullptr;
+        int windowX = 0, windowY = 0;
+        if (fullScreen_) {
+            if (x >= 0 && y >= 0 && x * fullScreenScale_ < fullScreenWidth_ &&
+                y * fullScreenScale_ < fullScreenHeight_) {
+                target = fullScreen_;
+                windowX = x * fullScreenScale_;
+                windowY = y * fullScreenScale_;
+            }
+        } else {
+            for (const TopWindow& top : TopWindows()) {
+                auto it = shown_.find(top.handle);
+                if (it == shown_.end() || !it->second.window || it->second.minimised) continue;
+                if (x >= top.client.left && x < top.client.right && y >= top.client.top &&
+                    y < top.client.bottom) {
+                    target = it->second.window;
+                    windowX = x - top.client.left;
+                    windowY = y - top.client.top;
+                    break;
+                }
+            }
+        }
+        if (!target) return;
+        SDL_PumpEvents();
+        SDL_FlushEvent(SDL_MOUSEMOTION);
+        SDL_WarpMouseInWindow(target, windowX, windowY);
+    }
+
 private:
     struct Shown {
         SDL_Window* window = nullptr;
