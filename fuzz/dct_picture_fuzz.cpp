@@ -39,24 +39,22 @@ const std::vector<std::uint8_t>& InverseTable() {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::uint8_t selector = 0;
-    kalv::testkit::TypeHeader header{};
-    kalv::fuzz::Bytes body;
-    if (!kalv::fuzz::ReadResourceInput(data, size, selector, header, body)) return 0;
-    const std::uint32_t type = kKinds[selector & 3];
+    kalv::fuzz::FuzzedEntry entry;
+    if (!kalv::fuzz::ReadResourceInput(data, size, entry)) return 0;
+    const std::uint32_t type = kKinds[entry.selector & 3];
     // The compressed flag: bit 1 of the flags byte at 9, or of the texture's flags at 8.
-    header[type == ResourceType::kTexture ? 8 : 9] |= 2;
+    entry.header[type == ResourceType::kTexture ? 8 : 9] |= 2;
     // Width (at 0) and height (at 4) below 512: every block and edge case, without decoding
     // pictures so large that each run takes seconds.
-    header[1] &= 1;
-    header[5] &= 1;
-    const std::int32_t mode = ModeOf(selector >> 2 & 7);
-    const std::int32_t changed = ModeOf(selector >> 5 & 7);
+    entry.header[1] &= 1;
+    entry.header[5] &= 1;
+    const std::int32_t mode = ModeOf(entry.selector >> 2 & 7);
+    const std::int32_t changed = ModeOf(entry.selector >> 5 & 7);
 
     DctWorld world(mode);
     world.Driver().SetColourTables(InverseTable().data(), nullptr);
     kalv::testkit::CtrWriter w;
-    w.Add("PICTURE", static_cast<std::uint8_t>(type), body, header);
+    w.Add("PICTURE", static_cast<std::uint8_t>(type), entry.data, entry.header);
     if (!world.OpenResources(w)) return 0;
     const ResourceId id = MakeResourceId(0, 1);
     if (CMEM* h = world.vezRes->Get(id, type, 1)) {

@@ -51,14 +51,19 @@ inline Bytes ResourceInput(std::uint8_t selector, const kalv::testkit::TypeHeade
     return input;
 }
 
+struct FuzzedEntry {
+    std::uint8_t selector = 0;
+    kalv::testkit::TypeHeader header{};
+    Bytes data;
+};
+
 // Splits a resource input; false when it is too short to hold the prefix.
-inline bool ReadResourceInput(const std::uint8_t* data, std::size_t size, std::uint8_t& selector,
-                              kalv::testkit::TypeHeader& header, Bytes& body) {
+inline bool ReadResourceInput(const std::uint8_t* data, std::size_t size, FuzzedEntry& entry) {
     if (size < kResourcePrefix) return false;
-    selector = data[0];
-    for (std::size_t i = 0; i < header.size(); ++i)
-        header[i] = data[1 + i];
-    body.assign(data + kResourcePrefix, data + size);
+    entry.selector = data[0];
+    for (std::size_t i = 0; i < entry.header.size(); ++i)
+        entry.header[i] = data[1 + i];
+    entry.data.assign(data + kResourcePrefix, data + size);
     return true;
 }
 

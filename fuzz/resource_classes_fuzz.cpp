@@ -96,20 +96,19 @@ void Load(kalv::test::ResourceWorld& world, std::uint32_t type) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::uint8_t selector = 0;
-    kalv::testkit::TypeHeader header{};
-    kalv::fuzz::Bytes body;
-    if (!kalv::fuzz::ReadResourceInput(data, size, selector, header, body)) return 0;
-    const std::uint32_t type = kalv::fuzz::kFuzzedTypes[(selector & ~kalv::fuzz::kWithoutDrivers) %
-                                                        kalv::fuzz::kFuzzedTypeCount];
+    kalv::fuzz::FuzzedEntry entry;
+    if (!kalv::fuzz::ReadResourceInput(data, size, entry)) return 0;
+    const std::uint32_t type =
+        kalv::fuzz::kFuzzedTypes[(entry.selector & ~kalv::fuzz::kWithoutDrivers) %
+                                 kalv::fuzz::kFuzzedTypeCount];
 
     kalv::test::ResourceWorld world;
     kalv::testkit::CtrWriter w;
-    w.Add("FUZZED", static_cast<std::uint8_t>(type), body, header);
-    w.Add("CLUT", ResourceType::kClut, body, header);
+    w.Add("FUZZED", static_cast<std::uint8_t>(type), entry.data, entry.header);
+    w.Add("CLUT", ResourceType::kClut, entry.data, entry.header);
     world.Save(w);
     if (!world.Open()) return 0;
-    if (selector & kalv::fuzz::kWithoutDrivers) {
+    if (entry.selector & kalv::fuzz::kWithoutDrivers) {
         Load(world, type);
         return 0;
     }

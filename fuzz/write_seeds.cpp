@@ -147,10 +147,7 @@ void FilmSeeds(Corpus& corpus) {
         input.insert(input.end(), data.begin(), data.end());
         corpus.Add("film", input);
     };
-    tk::MovieSpec video;
-    video.keyInterval = 2;
-    video.width = 16;
-    video.height = 16;
+    tk::MovieSpec video{.keyInterval = 2, .width = 16, .height = 16};
     tk::FilmFrame key{16, 16, 0, Bytes(256, 20), Bytes(64, 30), Bytes(64, 40)};
     tk::FilmFrame delta{16,
                         16,
@@ -176,14 +173,13 @@ void FilmSeeds(Corpus& corpus) {
     huffman.Movie().Huffman(code).Video(code, {run, one}).Video(code, {run, one}).End();
     add(huffman);
 
-    tk::MovieSpec sound;
-    sound.hasAudio = 1;
-    sound.hasVideo = 0;
-    sound.stereo = 1;
-    sound.is16Bit = 1;
-    sound.compressed = 1;
-    sound.rate = 22050;
-    sound.chunkSize = 64;
+    const tk::MovieSpec sound{.hasAudio = 1,
+                              .hasVideo = 0,
+                              .stereo = 1,
+                              .is16Bit = 1,
+                              .compressed = 1,
+                              .rate = 22050,
+                              .chunkSize = 64};
     tk::FilmWriter audio(sound);
     audio.Movie().Audio(tk::AdpcmData(Wave(256), true)).Audio(tk::AdpcmData(Wave(256), true)).End();
     add(audio);

@@ -50,11 +50,17 @@ for t in $targets; do
     mkdir -p "$found" "$crashes"
     regressions=()
     [ -d "$root/fuzz/regressions/$t" ] && regressions=("$root/fuzz/regressions/$t")
+    # The graphics targets run a few dozen inputs a second: they start at full length rather
+    # than growing their inputs slowly, or a picture or film never gets long enough.
+    extra=()
+    case "$t" in
+    dct_picture | film) extra=(-len_control=0 -max_len=8192) ;;
+    esac
     echo "== fuzzing $t for $seconds seconds"
     # Each run starts in a folder of its own: the targets write their files below /tmp, and
     # libFuzzer leaves nothing in the tree.
     if ! (cd "$crashes" && "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=20 \
-        -rss_limit_mb=4096 -max_len=65536 -print_final_stats=1 -artifact_prefix="$crashes/" \
+        -rss_limit_mb=4096 -max_len=65536 -print_final_stats=1 -artifact_prefix="$crashes/" "${extra[@]}" \
         "$found" "$build/corpus-seeds/$t" "${regressions[@]}"); then
         echo "== $t: a fault was found; its input is in $crashes" >&2
         status=1
