@@ -28,7 +28,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DKALV_BUILD_BENCH=OFF >/dev/null
 
 targets=$(sed -n '/^set(KALV_FUZZ_TARGETS/,/)/p' "$root/fuzz/CMakeLists.txt" |
-    tr -d '()' | sed 's/set KALV_FUZZ_TARGETS//' | xargs)
+    sed 's/set(KALV_FUZZ_TARGETS//; s/)//' | xargs)
 if [ "$target" != "all" ]; then
     if ! grep -qw -- "$target" <<<"$targets"; then
         echo "No fuzz target '$target'; the targets are: $targets" >&2
