@@ -41,7 +41,7 @@ cmake --build "$build" -j "${KALV_FUZZ_JOBS:-4}" --target write_seeds \
     $(for t in $targets; do echo "fuzz_$t"; done)
 "$build/fuzz/write_seeds" "$build/corpus-seeds"
 
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 status=0
 for t in $targets; do
