@@ -1,10 +1,13 @@
 // The film decoder fed a film resource: the input's first 16 bytes are the MOVI entry's type
 // header and the rest its data (chunks MOVI, HUFF, VIDE, LZSS, AUDI, MPAL, "END " and any
-// other). The film is played to its end, or for as many steps as a short film could take.
+// other). The film is played by a player alone, then in a movie window whose flushes convert
+// each frame into its surface; each play runs to the end or for as many steps as a short film
+// could take.
 #include <cstdint>
 
 #include "fuzz_input.h"
 #include "graphics/film_fixture.h"
+#include "graphics/movie_window.h"
 
 namespace {
 
@@ -27,5 +30,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     world.PlayOut(kMostSteps);
     world.Planes();
     world.DropPlayer();
+
+    auto* window = world.Open<CMovieWindow>(CRect(64, 48, 0, 0));
+    window->SetMovieType(MovieType::kFilm);
+    window->PlayMovie(graphics_test::FilmWorld::Id());
+    for (int step = 0; step < kMostSteps && window->IsPlaying(); ++step) {
+        world.clock.Advance(66);
+        window->Flush(nullptr);
+    }
+    window->StopMovie();
     return 0;
 }
