@@ -1,6 +1,7 @@
 // Block-transform compressed pictures: the input is a selector, a 16-byte type header and the
 // compressed data (see fuzz_input.h). The selector's bits 0-1 choose a bitmap, an image or a
-// texture (the header gets its compressed flag), bits 2-4 the pixel mode the picture is
+// texture (the header gets its compressed flag), or (3) a texture whose header is kept as it
+// is, so that stored texels are converted as well; bits 2-4 the pixel mode the picture is
 // decoded in and bits 5-7 the pixel mode the display changes to while the picture is held, so
 // that the decoder runs in every mode and converts again across a change. Width and height
 // are kept below 512.
@@ -17,7 +18,9 @@ using graphics_test::DctWorld;
 constexpr std::int32_t kModes[] = {PixelMode::k32Bit, PixelMode::k24Bit, PixelMode::k16Bit,
                                    PixelMode::k8Bit, PixelMode::k4BitDesktop};
 constexpr std::uint32_t kKinds[] = {ResourceType::kBitmap, ResourceType::kImage,
-                                    ResourceType::kTexture, ResourceType::kImage};
+                                    ResourceType::kTexture, ResourceType::kTexture};
+// The kind whose header keeps its own flags.
+constexpr std::uint8_t kAsStored = 3;
 
 std::int32_t ModeOf(std::uint32_t bits) {
     return kModes[bits % (sizeof kModes / sizeof kModes[0])];
@@ -43,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!kalv::fuzz::ReadResourceInput(data, size, entry)) return 0;
     const std::uint32_t type = kKinds[entry.selector & 3];
     // The compressed flag: bit 1 of the flags byte at 9, or of the texture's flags at 8.
-    entry.header[type == ResourceType::kTexture ? 8 : 9] |= 2;
+    if ((entry.selector & 3) != kAsStored)
+        entry.header[type == ResourceType::kTexture ? 8 : 9] |= 2;
     // Width (at 0) and height (at 4) below 512: every block and edge case, without decoding
     // pictures so large that each run takes seconds.
     entry.header[1] &= 1;

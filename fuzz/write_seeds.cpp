@@ -55,6 +55,10 @@ std::vector<std::int16_t> Wave(std::size_t n) {
     return samples;
 }
 
+tk::Rgb Gradient(int x, int y) {
+    return {static_cast<std::uint8_t>(x * 100), static_cast<std::uint8_t>(y * 100), 9};
+}
+
 void OptionSeeds(Corpus& corpus) {
     const char* lines[] = {
         "/memsize=4000000 /numcmems=2500 /+debugwin",
@@ -98,11 +102,7 @@ void ResourceSeeds(Corpus& corpus) {
     add(ResourceType::kZrle, tk::ZrleHeader(1, -1, 4, 3), tk::EncodeRle(4, 3, pixels));
     add(ResourceType::kBitmap, tk::BitmapHeader(4, 2, 8), Bytes(8, 7));
     add(ResourceType::kPalette, {}, tk::PaletteData({{255, 0, 0}, {0, 0, 255}}));
-    add(ResourceType::kTexture, tk::TextureHeader(2, 2, 0, 0),
-        tk::TextureData(2, 2, [](int x, int y) {
-            return tk::Rgb{static_cast<std::uint8_t>(x * 100), static_cast<std::uint8_t>(y * 100),
-                           9};
-        }));
+    add(ResourceType::kTexture, tk::TextureHeader(2, 2, 0, 0), tk::TextureData(2, 2, Gradient));
     add(ResourceType::kEffect, tk::SampleHeader({}), tk::Pcm16(Wave(32)));
     add(ResourceType::kEffect, tk::SampleHeader({11025, true, true, true}),
         tk::AdpcmData(Wave(64), true));
@@ -134,6 +134,10 @@ void DctSeeds(Corpus& corpus) {
         corpus.Add("dct_picture", kalv::fuzz::ResourceInput(
                                       s, header, kind == 1 ? tk::ImageData({}, picture) : picture));
     }
+    // A texture of stored texels, converted into the 16-bit and the 8-bit modes.
+    corpus.Add("dct_picture",
+               kalv::fuzz::ResourceInput(3 | 2 << 2 | 3 << 5, tk::TextureHeader(2, 2, 0, 0),
+                                         tk::TextureData(2, 2, Gradient)));
     // A stream that claims more words than it holds.
     corpus.Add("dct_picture", kalv::fuzz::ResourceInput(0 | 3 << 2, tk::BitmapHeader(16, 16, 8, 2),
                                                         tk::DctData({}, 16)));
