@@ -12,6 +12,11 @@ if(KALV_SANITIZE)
     add_link_options(-fsanitize=${_kalv_san})
 endif()
 
+if(KALV_FUZZ)
+    # Coverage for the fuzzer in every object; only the fuzz targets link its main.
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # kalv_add_subsystem(<target> [DEPS ...])
 # A subsystem library built from every source file of the current folder. Its
 # self-registering subsystem objects must survive linking, so programs link it
