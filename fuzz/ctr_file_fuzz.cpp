@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/ctr_file.h"
-#include "core/file_test_support.h"
+#include "support/file_test_support.h"
 #include "core/memory_handle.h"
 #include "fuzz_input.h"
 #include "plat/testing/message_boxes.h"

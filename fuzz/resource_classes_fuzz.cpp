@@ -10,7 +10,7 @@
 
 #include "core/memory_handle.h"
 #include "core/resource_lists.h"
-#include "core/resource_test_support.h"
+#include "support/resource_test_support.h"
 #include "core/resource_types.h"
 #include "core/sample_resource.h"
 #include "fuzz_input.h"

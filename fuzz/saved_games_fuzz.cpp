@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/file_system.h"
-#include "core/file_test_support.h"
+#include "support/file_test_support.h"
 #include "core/saved_games.h"
 #include "fuzz_input.h"
 #include "plat/crt.h"
