@@ -10,6 +10,7 @@
 #include "core/resource_table.h"
 #include "core/string_functions.h"
 #include "core/subsystem.h"
+#include "graphics/d3d_execute_buffer.h"
 #include "plat/gdi.h"
 #include "plat/module.h"
 
@@ -95,7 +96,7 @@ CD3DDriver::CD3DDriver(std::int32_t pixelMode, CSize size, std::int32_t fullScre
     ReadOptions();
     if (FindDevice() && CreateBackgroundWindow("Direct 3D") && ChooseDriver() && CreateSurfaces() &&
         CreatePalette() && CreateZBuffer() && CreateDevice() && TestTextureLoad() &&
-        CreateViewport()) {
+        CreateViewport() && CreateExecuteBuffers()) {
         m_ready = 1;
         m_window->armed = 1;
     }
@@ -534,6 +535,14 @@ std::int32_t CD3DDriver::CreateViewport() {
     return 1;
 }
 
+std::int32_t CD3DDriver::CreateExecuteBuffers() {
+    m_opaque = new CD3DExecuteBuffer(1024, *this, m_device, 0, 0);
+    ExecuteScene(m_opaque->Direct3DBuffer());
+    m_transparent = new CD3DExecuteBuffer(1024, *this, m_device, 0, 1);
+    ExecuteScene(m_transparent->Direct3DBuffer());
+    return 1;
+}
+
 // ---- operations -----------------------------------------------------------------------------
 
 void CD3DDriver::ClearZBuffer() {
@@ -543,8 +552,12 @@ void CD3DDriver::ClearZBuffer() {
     m_viewport->Clear(1, &all, plat::D3DCLEAR_ZBUFFER);
 }
 
+plat::D3DTEXTUREHANDLE CD3DDriver::TextureHandleFor(ResourceId) {
+    return 0;
+}
+
 std::int32_t CD3DDriver::ExecuteScene(plat::IDirect3DExecuteBuffer* buffer) {
-    if (m_2DMode || m_surfacesLost || m_device == nullptr) return 1;
+    if (m_2DMode || m_surfacesLost || m_device == nullptr || buffer == nullptr) return 1;
     CLockGuard guard(m_lock);
     ++g_ImageUseCounter;
     plat::HRESULT r = m_device->BeginScene();
@@ -623,5 +636,9 @@ void CD3DDriver::ReleaseDirect3D() {
 }
 
 CD3DDriver::~CD3DDriver() {
+    if (D3DOpaqueBuffer == m_opaque) D3DOpaqueBuffer = nullptr;
+    if (D3DTransparentBuffer == m_transparent) D3DTransparentBuffer = nullptr;
+    delete m_opaque;
+    delete m_transparent;
     ReleaseDirect3D();
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/lockable.h"
+#include "core/resource_id.h"
 #include "graphics/ddraw_driver.h"
 #include "plat/d3d.h"
 
@@ -34,6 +35,8 @@ struct DriverRecord {
     std::int32_t perspective;
     std::int32_t zbuffer; // lists a Z-buffer depth
 };
+
+class CD3DExecuteBuffer;
 
 class CD3DDriver : public CDDrawDriver {
 public:
@@ -61,8 +64,14 @@ public:
     std::int32_t CreateDevice();
     std::int32_t TestTextureLoad();
     std::int32_t CreateViewport();
+    // The opaque and the semi-transparent buffer, each executed once so that its initial
+    // states reach the device.
+    std::int32_t CreateExecuteBuffers();
 
     void ClearZBuffer();
+    // The handle on the device of the texture a resource id names; 0 while it has none (the
+    // texture pages are not made by this driver yet, so every texture draws untextured).
+    plat::D3DTEXTUREHANDLE TextureHandleFor(ResourceId id);
     // Executes one Direct3D buffer in a scene of its own; 0 when the Execute failed. Nothing is
     // drawn in 2D mode or while the surfaces are lost.
     std::int32_t ExecuteScene(plat::IDirect3DExecuteBuffer* buffer);
@@ -71,6 +80,8 @@ public:
     plat::IDirect3DViewport* Viewport() const { return m_viewport; }
     plat::IDirectDrawSurface* ZBuffer() const { return m_zbuffer; }
     const plat::D3DDEVICEDESC& DeviceDescription() const { return m_description; }
+    CD3DExecuteBuffer* OpaqueBuffer() const { return m_opaque; }
+    CD3DExecuteBuffer* TransparentBuffer() const { return m_transparent; }
     const DriverRecord* Chosen() const {
         return m_recordCount > 0 ? &m_records[m_chosen] : nullptr;
     }
@@ -100,7 +111,11 @@ private:
     void ReadOptions();
     void ReleaseDirect3D();
 
+    // Taken by ExecuteScene and by the texture upload. Lock order: this lock first, then an
+    // image page's lock, then a resource's lock.
     CLockable m_lock;
+    CD3DExecuteBuffer* m_opaque = nullptr;
+    CD3DExecuteBuffer* m_transparent = nullptr;
     plat::IDirectDrawSurface* m_zbuffer = nullptr;
     plat::IDirect3D* m_d3d = nullptr;
     plat::IDirect3DDevice* m_device = nullptr;
