@@ -99,6 +99,17 @@ CD3DExecuteBuffer::~CD3DExecuteBuffer() {
     if (m_buffer) m_buffer->Release();
 }
 
+std::uint8_t* CD3DExecuteBuffer::LockBuffer() {
+    plat::D3DEXECUTEBUFFERDESC d;
+    d.dwSize = plat::kExecuteBufferDescSize;
+    const plat::HRESULT r = m_buffer->Lock(&d);
+    if (r != plat::DD_OK) {
+        ReportFailure("failed to lock Execute Buffer : ", r);
+        return nullptr;
+    }
+    return static_cast<std::uint8_t*>(d.lpData);
+}
+
 // ---- state blocks ---------------------------------------------------------------------------
 
 std::uint8_t* CD3DExecuteBuffer::PutStates(std::uint8_t* at, const std::vector<D3DSTATE>& states) {
@@ -110,14 +121,8 @@ std::uint8_t* CD3DExecuteBuffer::PutStates(std::uint8_t* at, const std::vector<D
 }
 
 void CD3DExecuteBuffer::WriteStateBlock(const std::vector<D3DSTATE>& states) {
-    plat::D3DEXECUTEBUFFERDESC d;
-    d.dwSize = plat::kExecuteBufferDescSize;
-    const plat::HRESULT r = m_buffer->Lock(&d);
-    if (r != plat::DD_OK) {
-        ReportFailure("failed to lock Execute Buffer : ", r);
-        return;
-    }
-    auto* start = static_cast<std::uint8_t*>(d.lpData);
+    std::uint8_t* start = LockBuffer();
+    if (start == nullptr) return;
     plat::D3DSTATUS status;
     status.dwFlags = plat::D3DSETSTATUS_STATUS | plat::D3DSETSTATUS_EXTENTS;
     status.dwStatus = plat::D3DSTATUS_CLIPINTERSECTIONALL;
@@ -283,13 +288,8 @@ void CD3DExecuteBuffer::Submit(std::int32_t write) {
     if (!Usable()) return;
     if (write) {
         if (m_vertexCount == 0) return;
-        plat::D3DEXECUTEBUFFERDESC d;
-        d.dwSize = plat::kExecuteBufferDescSize;
-        const plat::HRESULT r = m_buffer->Lock(&d);
-        if (r != plat::DD_OK) {
-            ReportFailure("failed to lock Execute Buffer : ", r);
-            return;
-        }
+        std::uint8_t* start = LockBuffer();
+        if (start == nullptr) return;
         std::vector<D3DSTATE> before, after;
         if (m_semiTransparent) {
             if (m_driver.noZWrite) {
@@ -304,7 +304,6 @@ void CD3DExecuteBuffer::Submit(std::int32_t write) {
             after.push_back({plat::D3DRENDERSTATE_TEXTUREMAG, plat::D3DFILTER_LINEAR});
         }
         WriteInstructions(m_kind);
-        auto* start = static_cast<std::uint8_t*>(d.lpData);
         const std::uint32_t vertexBytes = m_vertexCount * kVertexSize;
         std::memcpy(start, m_vertices.data(), vertexBytes);
         std::uint8_t* at = start + vertexBytes;
@@ -328,14 +327,8 @@ void CD3DExecuteBuffer::Submit(std::int32_t write) {
 
 void CD3DExecuteBuffer::ToggleShadeMode() {
     if (!Usable()) return;
-    plat::D3DEXECUTEBUFFERDESC d;
-    d.dwSize = plat::kExecuteBufferDescSize;
-    const plat::HRESULT r = m_buffer->Lock(&d);
-    if (r != plat::DD_OK) {
-        ReportFailure("failed to lock Execute Buffer : ", r);
-        return;
-    }
-    auto* start = static_cast<std::uint8_t*>(d.lpData);
+    std::uint8_t* start = LockBuffer();
+    if (start == nullptr) return;
     const plat::DWORD mode = m_shadeToggle ? plat::D3DSHADE_FLAT : plat::D3DSHADE_GOURAUD;
     m_shadeToggle = !m_shadeToggle;
     PutExit(PutStates(start, {{plat::D3DRENDERSTATE_SHADEMODE, mode}}));

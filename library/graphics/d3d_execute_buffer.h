@@ -74,6 +74,8 @@ public:
 
 private:
     void Append(const void* data, std::uint32_t size);
+    // The Direct3D buffer's memory until Unlock; null, reported, when it cannot be locked.
+    std::uint8_t* LockBuffer();
     // Writes the states of a block into the Direct3D buffer as one STATERENDER instruction.
     static std::uint8_t* PutStates(std::uint8_t* at, const std::vector<plat::D3DSTATE>& states);
     void WriteStateBlock(const std::vector<plat::D3DSTATE>& states);

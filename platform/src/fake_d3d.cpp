@@ -39,17 +39,8 @@ class FakeDevice;
 class FakeMaterial final : public FakeObject, public IDirect3DMaterial {
 public:
     ~FakeMaterial() override { ForgetHandles(State(), this); }
-    ULONG AddRef() override {
-        Guard lock(State().mutex);
-        return ++refs;
-    }
-    ULONG Release() override {
-        auto& w = State();
-        Guard lock(w.mutex);
-        const ULONG left = --refs;
-        if (left == 0) Destroy(w, this);
-        return left;
-    }
+    ULONG AddRef() override { return AddRefObject(*this); }
+    ULONG Release() override { return ReleaseObject(*this); }
     HRESULT SetMaterial(const D3DMATERIAL* given) override {
         auto& w = State();
         Guard lock(w.mutex);
@@ -83,17 +74,8 @@ public:
 
 class FakeViewport final : public FakeObject, public IDirect3DViewport {
 public:
-    ULONG AddRef() override {
-        Guard lock(State().mutex);
-        return ++refs;
-    }
-    ULONG Release() override {
-        auto& w = State();
-        Guard lock(w.mutex);
-        const ULONG left = --refs;
-        if (left == 0) Destroy(w, this);
-        return left;
-    }
+    ULONG AddRef() override { return AddRefObject(*this); }
+    ULONG Release() override { return ReleaseObject(*this); }
     HRESULT SetViewport(const D3DVIEWPORT* given) override;
     HRESULT SetBackground(D3DMATERIALHANDLE material) override {
         Guard lock(State().mutex);
@@ -113,17 +95,8 @@ public:
 
 class FakeExecuteBuffer final : public FakeObject, public IDirect3DExecuteBuffer {
 public:
-    ULONG AddRef() override {
-        Guard lock(State().mutex);
-        return ++refs;
-    }
-    ULONG Release() override {
-        auto& w = State();
-        Guard lock(w.mutex);
-        const ULONG left = --refs;
-        if (left == 0) Destroy(w, this);
-        return left;
-    }
+    ULONG AddRef() override { return AddRefObject(*this); }
+    ULONG Release() override { return ReleaseObject(*this); }
     HRESULT Lock(D3DEXECUTEBUFFERDESC* d) override {
         Guard lock(State().mutex);
         HRESULT code;
@@ -182,17 +155,8 @@ public:
         target = nullptr;
         viewports.clear();
     }
-    ULONG AddRef() override {
-        Guard lock(State().mutex);
-        return ++refs;
-    }
-    ULONG Release() override {
-        auto& w = State();
-        Guard lock(w.mutex);
-        const ULONG left = --refs;
-        if (left == 0) Destroy(w, this);
-        return left;
-    }
+    ULONG AddRef() override { return AddRefObject(*this); }
+    ULONG Release() override { return ReleaseObject(*this); }
     HRESULT GetCaps(D3DDEVICEDESC* hw, D3DDEVICEDESC* hel) override {
         Guard lock(State().mutex);
         HRESULT code;
@@ -349,17 +313,8 @@ public:
         if (owner) owner->Release();
     }
     void Unlink() override { owner = nullptr; }
-    ULONG AddRef() override {
-        Guard lock(State().mutex);
-        return ++refs;
-    }
-    ULONG Release() override {
-        auto& w = State();
-        Guard lock(w.mutex);
-        const ULONG left = --refs;
-        if (left == 0) Destroy(w, this);
-        return left;
-    }
+    ULONG AddRef() override { return AddRefObject(*this); }
+    ULONG Release() override { return ReleaseObject(*this); }
     HRESULT EnumDevices(LPD3DENUMDEVICESCALLBACK callback, void* context) override {
         std::vector<DriverOffer> drivers;
         {

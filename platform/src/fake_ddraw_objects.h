@@ -139,6 +139,20 @@ template <typename T> T* Adopt(World& w, std::unique_ptr<T> object) {
 // Takes the object out of the list before it dies, so that what its destructor releases
 // finds the list whole.
 void Destroy(World& w, FakeObject* object);
+// The counting every object without references of its own to give back shares: the last
+// release destroys it.
+inline ULONG AddRefObject(FakeObject& object) {
+    Guard lock(State().mutex);
+    return ++object.refs;
+}
+inline ULONG ReleaseObject(FakeObject& object) {
+    auto& w = State();
+    Guard lock(w.mutex);
+    const ULONG left = --object.refs;
+    if (left == 0) Destroy(w, &object);
+    return left;
+}
+
 // Counts a call of the operation; true, with the code, when a test made it fail.
 bool Failing(const char* operation, HRESULT& code);
 

@@ -216,6 +216,18 @@ TEST_F(ExecuteBuffers, SubmittingWithoutWritingThrowsTheStagingAway) {
     EXPECT_EQ(Executes(), before + 1);
     EXPECT_EQ(buffer->VertexCount(), 0u);
     EXPECT_EQ(buffer->InstructionLength(), 4u) << "one open run slot";
+
+    // A buffer that cannot be locked keeps its staging for the next submission.
+    buffer->AddPrimitive(tri);
+    t::FailDisplayCall("ExecuteBufferLock", 1);
+    buffer->Submit(1);
+    EXPECT_EQ(world->streams.error.Text(),
+              "failed to lock Execute Buffer : UNKNOWN DIRECT DRAW ERROR: 5\n");
+    EXPECT_EQ(Executes(), before + 1);
+    EXPECT_EQ(buffer->VertexCount(), 3u);
+    buffer->Submit(1);
+    EXPECT_EQ(Executes(), before + 2);
+    EXPECT_EQ(t::ReadExecuteJournal().back().primitives.size(), 1u);
 }
 
 TEST_F(ExecuteBuffers, SubmissionFramesTheBuffersStates) {
