@@ -610,4 +610,64 @@ TEST_F(FakeDirectDrawAdapters, TheDefaultDriversAreOneHardwareAndTwoEmulations) 
     dd->Release();
 }
 
+TEST_F(FakeDirectDrawAdapters, AnEightBitSurfaceTakesThePalettesNearestEntry) {
+    auto drivers = t::DefaultDirect3DDrivers();
+    drivers[0].hardware.dwDeviceRenderBitDepth = DDBD_8 | DDBD_16;
+    t::SetDirect3DDrivers(drivers);
+    IDirectDraw* dd = nullptr;
+    ASSERT_EQ(create(nullptr, &dd, nullptr), DD_OK);
+    IDirect3D* d3d = nullptr;
+    ASSERT_EQ(dd->QueryInterface(IID_IDirect3D, reinterpret_cast<void**>(&d3d)), DD_OK);
+    DDSURFACEDESC d = SurfaceDesc(DDSCAPS_3DDEVICE, 4, 4);
+    d.ddpfPixelFormat.dwFlags = DDPF_PALETTEINDEXED8;
+    IDirectDrawSurface* target = nullptr;
+    ASSERT_EQ(dd->CreateSurface(&d, &target, nullptr), DD_OK);
+    PALETTEENTRY entries[256] = {};
+    entries[7] = {250, 10, 0, 0};    // nearly red
+    entries[9] = {120, 120, 120, 0}; // grey
+    IDirectDrawPalette* palette = nullptr;
+    ASSERT_EQ(dd->CreatePalette(DDPCAPS_8BIT | DDPCAPS_INITIALIZE, entries, &palette, nullptr),
+              DD_OK);
+    ASSERT_EQ(target->SetPalette(palette), DD_OK);
+    IDirect3DDevice* device = nullptr;
+    ASSERT_EQ(target->QueryInterface(drivers[0].guid, reinterpret_cast<void**>(&device)), DD_OK);
+    IDirect3DViewport* viewport = nullptr;
+    ASSERT_EQ(d3d->CreateViewport(&viewport, nullptr), DD_OK);
+    ASSERT_EQ(device->AddViewport(viewport), DD_OK);
+    IDirect3DExecuteBuffer* buffer = nullptr;
+    D3DEXECUTEBUFFERDESC b;
+    b.dwSize = kExecuteBufferDescSize;
+    b.dwFlags = D3DDEB_BUFSIZE;
+    b.dwBufferSize = 256;
+    ASSERT_EQ(device->CreateExecuteBuffer(&b, &buffer, nullptr), DD_OK);
+    ASSERT_EQ(buffer->Lock(&b), DD_OK);
+    Program p;
+    p.Vertices({Vertex(0, 0, kRed), Vertex(4, 0, kRed), Vertex(0, 4, kRed)})
+        .Process()
+        .Triangles({{0, 1, 2, 0}})
+        .Exit();
+    std::memcpy(b.lpData, p.vertices.data(), 96);
+    std::memcpy(static_cast<BYTE*>(b.lpData) + 96, p.code.data(), p.code.size());
+    ASSERT_EQ(buffer->Unlock(), DD_OK);
+    D3DEXECUTEDATA data;
+    data.dwSize = kExecuteDataSize;
+    data.dwVertexCount = 3;
+    data.dwInstructionOffset = 96;
+    data.dwInstructionLength = static_cast<DWORD>(p.code.size());
+    ASSERT_EQ(buffer->SetExecuteData(&data), DD_OK);
+    ASSERT_EQ(device->BeginScene(), DD_OK);
+    EXPECT_EQ(device->Execute(buffer, viewport, D3DEXECUTE_UNCLIPPED), DD_OK);
+    ASSERT_EQ(device->EndScene(), DD_OK);
+    const auto pixels = t::ReadRenderSurface();
+    EXPECT_EQ(pixels.At(0, 0), 7u);
+    EXPECT_EQ(pixels.At(3, 3), 0u) << "outside the triangle";
+    buffer->Release();
+    viewport->Release();
+    device->Release();
+    palette->Release();
+    target->Release();
+    d3d->Release();
+    dd->Release();
+}
+
 } // namespace
