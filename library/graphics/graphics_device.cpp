@@ -7,6 +7,7 @@
 #include "core/resource_manager.h"
 #include "core/statistics.h"
 #include "core/window.h"
+#include "graphics/d3d_driver.h"
 #include "graphics/ddraw_driver.h"
 #include "graphics/dispdib_driver.h"
 #include "graphics/gdi_driver.h"
@@ -53,6 +54,10 @@ DriverMaker* Makers() {
         MakeDirectDrawDriver,
         nullptr,
         MakeDirectDrawDriver,
+        nullptr,
+        MakeDirect3DDriver,
+        nullptr,
+        MakeDirect3DDriver,
     };
     return makers;
 }

@@ -33,10 +33,10 @@ public:
 
 // Makes the driver of one kind (the types of DriverType); null when it cannot.
 using DriverMaker = CGraphicsDriver* (*)(std::int32_t kind, std::int32_t pixelMode, CSize size);
-// Sets the maker of a kind (null: none). The windowed GDI, DisplayDib, mode-X and DirectDraw
-// drivers (kinds 1, 2, 3, 4 and 6) have their makers from the start; the kinds whose drivers
-// are not part of this build have none, so asking for them fails as it does on a machine
-// without their system library.
+// Sets the maker of a kind (null: none). The windowed GDI, DisplayDib, mode-X, DirectDraw and
+// Direct3D drivers (kinds 1, 2, 3, 4, 6, 8 and 10) have their makers from the start; the kinds
+// whose drivers are not part of this build have none, so asking for them fails as it does on a
+// machine without their system library.
 void SetDriverMaker(std::int32_t kind, DriverMaker maker);
 DriverMaker GetDriverMaker(std::int32_t kind);
 

@@ -102,6 +102,8 @@ void DisplayChanged(World& w, const Mode& before) {
 
 class FakeDirectDraw final : public FakeObject, public IDirectDraw {
 public:
+    explicit FakeDirectDraw(DWORD deviceCaps) : caps(deviceCaps) {}
+
     ULONG AddRef() override {
         Guard lock(State().mutex);
         return ++refs;
@@ -183,6 +185,49 @@ public:
         *made = Adopt(w, std::move(palette));
         return DD_OK;
     }
+
+    HRESULT GetCaps(DDCAPS* device, DDCAPS* emulation) override {
+        Guard lock(State().mutex);
+        HRESULT code;
+        if (Failing("GetCaps", code)) return code;
+        if ((device && device->dwSize != kCapsSize) ||
+            (emulation && emulation->dwSize != kCapsSize)) {
+            return DDERR_INVALIDPARAMS;
+        }
+        if (device) device->dwCaps = caps;
+        // The emulation stretches but has no 3D of its own.
+        if (emulation) emulation->dwCaps = DDCAPS_BLTSTRETCH;
+        return DD_OK;
+    }
+
+    HRESULT GetDisplayMode(DDSURFACEDESC* d) override {
+        auto& w = State();
+        Guard lock(w.mutex);
+        HRESULT code;
+        if (Failing("GetDisplayMode", code)) return code;
+        if (d == nullptr || d->dwSize != kSurfaceDescSize) return DDERR_INVALIDPARAMS;
+        const Mode now = DisplayMode(w);
+        d->dwFlags = DDSD_HEIGHT | DDSD_WIDTH | DDSD_PITCH | DDSD_PIXELFORMAT;
+        d->dwWidth = static_cast<DWORD>(now.width);
+        d->dwHeight = static_cast<DWORD>(now.height);
+        d->lPitch = now.width * now.format.Bytes();
+        DescribeFormat(now.format, d->ddpfPixelFormat);
+        return DD_OK;
+    }
+
+    HRESULT QueryInterface(const GUID& id, void** object) override {
+        auto& w = State();
+        Guard lock(w.mutex);
+        HRESULT code;
+        if (Failing("QueryInterface", code)) return code;
+        if (object == nullptr) return DDERR_INVALIDPARAMS;
+        *object = nullptr;
+        if (!(id == IID_IDirect3D) || !(caps & DDCAPS_3D)) return DDERR_NOINTERFACE;
+        *object = MakeDirect3D(w, this);
+        return DD_OK;
+    }
+
+    DWORD caps;
 };
 
 HRESULT FakeDirectDraw::CreateSurface(const DDSURFACEDESC* d, IDirectDrawSurface** made, void*) {
@@ -207,6 +252,9 @@ HRESULT FakeDirectDraw::CreateSurface(const DDSURFACEDESC* d, IDirectDrawSurface
             }
         }
         const int pitch = display.width * display.format.Bytes();
+        const std::size_t bytes = static_cast<std::size_t>(pitch) *
+                                  static_cast<std::size_t>(display.height) * (flipping ? 2 : 1);
+        if (!ChargeVideoMemory(w, bytes)) return DDERR_OUTOFVIDEOMEMORY;
         const DWORD shown = caps | DDSCAPS_VIDEOMEMORY | (flipping ? DDSCAPS_FRONTBUFFER : 0);
         auto* primary = Adopt(w, std::make_unique<FakeSurface>(this, display.width, display.height,
                                                                display.format, shown, pitch));
@@ -219,6 +267,7 @@ HRESULT FakeDirectDraw::CreateSurface(const DDSURFACEDESC* d, IDirectDrawSurface
             back->front = primary;
             primary->backBuffer = back;
         }
+        primary->charged = bytes;
         w.primary = primary;
         *made = primary;
         return DD_OK;
@@ -228,7 +277,12 @@ HRESULT FakeDirectDraw::CreateSurface(const DDSURFACEDESC* d, IDirectDrawSurface
         return DDERR_INVALIDPARAMS;
     }
     Format format = display.format;
-    if (d->dwFlags & DDSD_PIXELFORMAT) {
+    if (caps & DDSCAPS_ZBUFFER) {
+        // Depths are kept at 16 bits, the one depth the devices here list.
+        if (!(d->dwFlags & DDSD_ZBUFFERBITDEPTH) || d->dwZBufferBitDepth != 16)
+            return DDERR_INVALIDPIXELFORMAT;
+        format = {16, 0, 0, 0};
+    } else if (d->dwFlags & DDSD_PIXELFORMAT) {
         const DDPIXELFORMAT& f = d->ddpfPixelFormat;
         if (f.dwSize != kPixelFormatSize) return DDERR_INVALIDPARAMS;
         if (f.dwFlags & DDPF_PALETTEINDEXED8) {
@@ -251,9 +305,18 @@ HRESULT FakeDirectDraw::CreateSurface(const DDSURFACEDESC* d, IDirectDrawSurface
     const int width = static_cast<int>(d->dwWidth), height = static_cast<int>(d->dwHeight);
     // Rows start on 32-byte boundaries, as display memory often has them.
     const int pitch = (width * format.Bytes() + 31) / 32 * 32;
-    const DWORD where = (caps & DDSCAPS_SYSTEMMEMORY) ? 0 : DDSCAPS_VIDEOMEMORY;
-    *made =
-        Adopt(w, std::make_unique<FakeSurface>(this, width, height, format, caps | where, pitch));
+    DWORD placed = caps;
+    if ((caps & DDSCAPS_TEXTURE) && !(caps & DDSCAPS_SYSTEMMEMORY) && w.texturesInSystemMemory)
+        placed = (caps & ~(DDSCAPS_VIDEOMEMORY | DDSCAPS_ALLOCONLOAD)) | DDSCAPS_SYSTEMMEMORY;
+    if (!(placed & DDSCAPS_SYSTEMMEMORY)) placed |= DDSCAPS_VIDEOMEMORY;
+    // Video memory is taken now, or by a texture that allocates on load at its first Load.
+    const std::size_t bytes = static_cast<std::size_t>(pitch) * static_cast<std::size_t>(height);
+    const bool chargeNow = (placed & DDSCAPS_VIDEOMEMORY) && !(placed & DDSCAPS_ALLOCONLOAD);
+    if (chargeNow && !ChargeVideoMemory(w, bytes)) return DDERR_OUTOFVIDEOMEMORY;
+    auto* surface =
+        Adopt(w, std::make_unique<FakeSurface>(this, width, height, format, placed, pitch));
+    if (chargeNow) surface->charged = bytes;
+    *made = surface;
     return DD_OK;
 }
 
@@ -340,6 +403,12 @@ Rgb ColourOf(const Format& f, std::uint32_t value) {
 
 } // namespace
 
+bool ChargeVideoMemory(World& w, std::size_t bytes) {
+    if (bytes > w.videoBudget - std::min(w.videoBudget, w.videoUsed)) return false;
+    w.videoUsed += bytes;
+    return true;
+}
+
 } // namespace fakedd
 
 using namespace fakedd;
@@ -351,8 +420,35 @@ HRESULT FakeDirectDrawCreate(GUID* device, IDirectDraw** object, void* outer) {
     Guard lock(w.mutex);
     HRESULT code;
     if (Failing("DirectDrawCreate", code)) return code;
-    if (object == nullptr || device != nullptr || outer != nullptr) return DDERR_INVALIDPARAMS;
-    *object = Adopt(w, std::make_unique<FakeDirectDraw>());
+    if (object == nullptr || outer != nullptr) return DDERR_INVALIDPARAMS;
+    // The primary display stretches and has 3D; an extra adapter has what the test gave it.
+    DWORD caps = DDCAPS_3D | DDCAPS_BLTSTRETCH;
+    if (device != nullptr) {
+        auto it = std::find_if(w.adapters.begin(), w.adapters.end(),
+                               [device](const Adapter& a) { return a.guid == *device; });
+        if (it == w.adapters.end()) return DDERR_INVALIDPARAMS;
+        caps = it->caps;
+    }
+    *object = Adopt(w, std::make_unique<FakeDirectDraw>(caps));
+    return DD_OK;
+}
+
+HRESULT FakeDirectDrawEnumerateA(LPDDENUMCALLBACKA callback, void* context) {
+    std::vector<Adapter> adapters;
+    {
+        auto& w = State();
+        Guard lock(w.mutex);
+        HRESULT code;
+        if (Failing("DirectDrawEnumerateA", code)) return code;
+        if (callback == nullptr) return DDERR_INVALIDPARAMS;
+        adapters = w.adapters;
+    }
+    // The callbacks run without the lock: they create objects on the devices they hear of.
+    std::string description = "Primary Display Driver", name = "display";
+    if (!callback(nullptr, description.data(), name.data(), context)) return DD_OK;
+    for (Adapter& a : adapters) {
+        if (!callback(&a.guid, a.description.data(), a.name.data(), context)) break;
+    }
     return DD_OK;
 }
 
@@ -443,10 +539,19 @@ void ResetDirectDraw() {
     // Everything goes at once: no surface gives its palette back one by one.
     std::vector<std::unique_ptr<FakeObject>> objects = std::move(w.objects);
     w.objects.clear();
-    for (auto& o : objects) {
-        if (auto* s = dynamic_cast<FakeSurface*>(o.get())) s->palette = nullptr;
-    }
+    for (auto& o : objects)
+        o->Unlink();
     objects.clear();
+    w.videoUsed = 0;
+    w.adapters.clear();
+    w.drivers = DefaultDrivers();
+    w.videoBudget = World::kDefaultVideoBudget;
+    w.texturesInSystemMemory = false;
+    w.nextHandle = 1;
+    w.textureHandles.clear();
+    w.materialHandles.clear();
+    w.journal.clear();
+    w.unknownTextureHandles = 0;
     w.exclusive = nullptr;
     w.window = nullptr;
     w.level = 0;

@@ -12,6 +12,7 @@ namespace plat::detail {
 
 // The DDRAW.DLL entry point.
 HRESULT FakeDirectDrawCreate(GUID* device, IDirectDraw** object, void* outer);
+HRESULT FakeDirectDrawEnumerateA(LPDDENUMCALLBACKA callback, void* context);
 
 struct DirectDrawView {
     int objects = 0; // DirectDraw objects alive

@@ -4,10 +4,15 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
+#include "plat/d3d.h"
 #include "plat/ddraw.h"
 
 namespace plat::detail::fakedd {
@@ -26,6 +31,7 @@ struct Format {
 };
 
 Format FormatOfBits(int bits);
+void DescribeFormat(const Format& format, DDPIXELFORMAT& description);
 
 struct Mode {
     int width = 0;
@@ -36,7 +42,56 @@ struct Mode {
 class FakeObject {
 public:
     virtual ~FakeObject() = default;
+    // Forgets the objects this one holds references on, without releasing them: everything
+    // is about to go at once.
+    virtual void Unlink() {}
     ULONG refs = 1;
+};
+
+// An extra display adapter a test offers beside the primary display.
+struct Adapter {
+    GUID guid;
+    std::string name;
+    std::string description;
+    DWORD caps = 0; // DDCAPS flags
+};
+
+// One Direct3D driver that EnumDevices reports.
+struct DriverOffer {
+    GUID guid;
+    std::string name;
+    std::string description;
+    D3DDEVICEDESC hardware;
+    D3DDEVICEDESC emulation;
+};
+std::vector<DriverOffer> DefaultDrivers();
+
+// One Execute as the device read it.
+struct ExecuteEntry {
+    struct Instruction {
+        BYTE opcode = 0;
+        BYTE size = 0;
+        WORD count = 0;
+    };
+    struct Primitive {
+        BYTE opcode = 0;              // D3DOP_TRIANGLE, D3DOP_LINE or D3DOP_POINT
+        std::array<WORD, 3> vertex{}; // indices into the processed vertices
+    };
+    HRESULT result = DD_OK;
+    std::vector<Instruction> instructions;
+    std::vector<D3DSTATE> states; // as they were set, in order
+    std::vector<Primitive> primitives;
+};
+
+// What the device's handles stand for.
+struct TextureHandle {
+    const IDirect3DDevice* device = nullptr;
+    FakeSurface* texture = nullptr;
+};
+struct MaterialHandle {
+    const IDirect3DDevice* device = nullptr;
+    const void* material = nullptr;
+    D3DCOLORVALUE diffuse;
 };
 
 struct World {
@@ -52,6 +107,21 @@ struct World {
     FakeSurface* primary = nullptr;
     HWND hooked = nullptr;
     WNDPROC original = nullptr;
+
+    std::vector<Adapter> adapters;
+    std::vector<DriverOffer> drivers = DefaultDrivers();
+    std::size_t videoBudget = kDefaultVideoBudget;
+    std::size_t videoUsed = 0;
+    bool texturesInSystemMemory = false;
+    DWORD nextHandle = 1;
+    std::map<DWORD, TextureHandle> textureHandles;
+    std::map<DWORD, MaterialHandle> materialHandles;
+    std::vector<ExecuteEntry> journal;
+    int unknownTextureHandles = 0; // texture states naming no texture of the device
+
+    // Enough for a 640 x 480 flipping display at 16 bits, its Z-buffer and some hundreds of
+    // small textures.
+    static constexpr std::size_t kDefaultVideoBudget = 8u << 20;
 };
 
 World& State();
@@ -69,6 +139,20 @@ template <typename T> T* Adopt(World& w, std::unique_ptr<T> object) {
 // Takes the object out of the list before it dies, so that what its destructor releases
 // finds the list whole.
 void Destroy(World& w, FakeObject* object);
+// The counting every object without references of its own to give back shares: the last
+// release destroys it.
+inline ULONG AddRefObject(FakeObject& object) {
+    Guard lock(State().mutex);
+    return ++object.refs;
+}
+inline ULONG ReleaseObject(FakeObject& object) {
+    auto& w = State();
+    Guard lock(w.mutex);
+    const ULONG left = --object.refs;
+    if (left == 0) Destroy(w, &object);
+    return left;
+}
+
 // Counts a call of the operation; true, with the code, when a test made it fail.
 bool Failing(const char* operation, HRESULT& code);
 
@@ -93,13 +177,16 @@ public:
     std::vector<PALETTEENTRY> entries = std::vector<PALETTEENTRY>(256);
 };
 
-class FakeSurface final : public FakeObject, public IDirectDrawSurface {
+// A surface; a texture surface is its own Direct3D texture (one object, one count).
+class FakeSurface final : public FakeObject, public IDirectDrawSurface, public IDirect3DTexture {
 public:
     FakeSurface(FakeDirectDraw* made, int w, int h, Format f, DWORD surfaceCaps, int rowPitch)
         : owner(made), width(w), height(h), format(f), caps(surfaceCaps), pitch(rowPitch),
           pixels(static_cast<std::size_t>(rowPitch) * static_cast<std::size_t>(h), 0) {}
-    ~FakeSurface() override {
-        if (palette) palette->Release();
+    ~FakeSurface() override;
+    void Unlink() override {
+        palette = nullptr;
+        zbuffer = nullptr;
     }
 
     ULONG AddRef() override {
@@ -122,7 +209,13 @@ public:
     }
     HRESULT Restore() override;
     HRESULT SetPalette(IDirectDrawPalette* given) override;
+    HRESULT AddAttachedSurface(IDirectDrawSurface* attached) override;
+    HRESULT QueryInterface(const GUID& id, void** object) override;
+    HRESULT SetColorKey(DWORD flags, const DDCOLORKEY* key) override;
+    HRESULT Load(IDirect3DTexture* source) override;
+    HRESULT GetHandle(IDirect3DDevice* device, D3DTEXTUREHANDLE* handle) override;
 
+    std::size_t Bytes() const { return pixels.size(); }
     bool InVideoMemory() const { return (caps & DDSCAPS_SYSTEMMEMORY) == 0; }
     // Lost, or left without a device.
     bool Gone() const { return lost || owner == nullptr; }
@@ -141,7 +234,24 @@ public:
     FakeSurface* backBuffer = nullptr; // of a flipping primary
     FakeSurface* front = nullptr;      // of a back buffer
     FakePalette* palette = nullptr;
+    FakeSurface* zbuffer = nullptr; // attached to a 3D surface
+    bool keyed = false;             // DDCKEY_SRCBLT set
+    DDCOLORKEY key;
+    std::size_t charged = 0; // bytes of video memory it holds
 };
+
+// Takes bytes of video memory; false when the budget has not that much left.
+bool ChargeVideoMemory(World& w, std::size_t bytes);
+// The Direct3D object of a DirectDraw object (which it keeps a reference on).
+IDirect3D* MakeDirect3D(World& w, IDirectDraw* owner);
+// A device drawing into the surface for the driver of that GUID; null with the code when
+// there is none.
+IDirect3DDevice* MakeDevice(World& w, FakeSurface* target, const GUID& driver, HRESULT& code);
+// Every handle naming the object goes (a device is named by its IDirect3DDevice address).
+void ForgetHandles(World& w, const void* object);
+// The newest device alive, and the surface it draws into (for the test control).
+IDirect3DDevice* NewestDevice(World& w);
+FakeSurface* DeviceSurface(IDirect3DDevice* device);
 
 FakeSurface* SurfaceOf(IDirectDrawSurface* s);
 // Every surface in video memory loses its pixels.

@@ -59,18 +59,123 @@ void FakeSurface::Describe(DDSURFACEDESC& d) const {
     d.lPitch = pitch;
     d.dwBackBufferCount = backBuffer ? 1 : 0;
     if (backBuffer) d.dwFlags |= DDSD_BACKBUFFERCOUNT;
-    d.ddpfPixelFormat = {};
-    d.ddpfPixelFormat.dwSize = kPixelFormatSize;
-    d.ddpfPixelFormat.dwRGBBitCount = static_cast<DWORD>(format.bits);
-    if (format.bits == 8) {
-        d.ddpfPixelFormat.dwFlags = DDPF_RGB | DDPF_PALETTEINDEXED8;
-    } else {
-        d.ddpfPixelFormat.dwFlags = DDPF_RGB;
-        d.ddpfPixelFormat.dwRBitMask = format.red;
-        d.ddpfPixelFormat.dwGBitMask = format.green;
-        d.ddpfPixelFormat.dwBBitMask = format.blue;
-    }
+    DescribeFormat(format, d.ddpfPixelFormat);
     d.ddsCaps.dwCaps = caps;
+    d.dwZBufferBitDepth = 0;
+    if (caps & DDSCAPS_ZBUFFER) {
+        d.dwFlags = (d.dwFlags & ~DDSD_PIXELFORMAT) | DDSD_ZBUFFERBITDEPTH;
+        d.dwZBufferBitDepth = static_cast<DWORD>(format.bits);
+    }
+}
+
+void DescribeFormat(const Format& format, DDPIXELFORMAT& p) {
+    p = {};
+    p.dwSize = kPixelFormatSize;
+    p.dwRGBBitCount = static_cast<DWORD>(format.bits);
+    if (format.bits == 8) {
+        p.dwFlags = DDPF_RGB | DDPF_PALETTEINDEXED8;
+    } else {
+        p.dwFlags = DDPF_RGB;
+        p.dwRBitMask = format.red;
+        p.dwGBitMask = format.green;
+        p.dwBBitMask = format.blue;
+    }
+}
+
+FakeSurface::~FakeSurface() {
+    auto& w = State();
+    w.videoUsed -= std::min(w.videoUsed, charged);
+    ForgetHandles(w, this);
+    if (palette) palette->Release();
+    if (zbuffer) zbuffer->Release();
+}
+
+HRESULT FakeSurface::AddAttachedSurface(IDirectDrawSurface* attached) {
+    Guard lock(State().mutex);
+    HRESULT code;
+    if (Failing("AddAttachedSurface", code)) return code;
+    FakeSurface* z = SurfaceOf(attached);
+    if (z == nullptr || z == this || !(z->caps & DDSCAPS_ZBUFFER) || !(caps & DDSCAPS_3DDEVICE))
+        return DDERR_INVALIDPARAMS;
+    if (Gone() || z->Gone()) return DDERR_SURFACELOST;
+    // The Z-buffer must cover the surface it serves.
+    if (z->width < width || z->height < height) return DDERR_INVALIDPARAMS;
+    ++z->refs;
+    if (zbuffer) zbuffer->Release();
+    zbuffer = z;
+    return DD_OK;
+}
+
+HRESULT FakeSurface::QueryInterface(const GUID& id, void** object) {
+    auto& w = State();
+    Guard lock(w.mutex);
+    HRESULT code;
+    if (Failing("QueryInterface", code)) return code;
+    if (object == nullptr) return DDERR_INVALIDPARAMS;
+    *object = nullptr;
+    if (id == IID_IDirect3DTexture) {
+        if (!(caps & DDSCAPS_TEXTURE)) return DDERR_NOINTERFACE;
+        ++refs;
+        *object = static_cast<IDirect3DTexture*>(this);
+        return DD_OK;
+    }
+    IDirect3DDevice* device = MakeDevice(w, this, id, code);
+    if (device == nullptr) return code;
+    *object = device;
+    return DD_OK;
+}
+
+HRESULT FakeSurface::SetColorKey(DWORD flags, const DDCOLORKEY* given) {
+    Guard lock(State().mutex);
+    HRESULT code;
+    if (Failing("SetColorKey", code)) return code;
+    if (!(flags & DDCKEY_SRCBLT)) return DDERR_UNSUPPORTED;
+    if (Gone()) return DDERR_SURFACELOST;
+    keyed = given != nullptr;
+    if (given) key = *given;
+    return DD_OK;
+}
+
+HRESULT FakeSurface::Load(IDirect3DTexture* given) {
+    auto& w = State();
+    Guard lock(w.mutex);
+    HRESULT code;
+    if (Failing("Load", code)) return code;
+    auto* source = static_cast<FakeSurface*>(given);
+    if (source == nullptr || source == this || !(caps & DDSCAPS_TEXTURE) ||
+        !(source->caps & DDSCAPS_TEXTURE) || source->width != width || source->height != height ||
+        !(source->format == format)) {
+        return DDERR_INVALIDPARAMS;
+    }
+    if (Gone() || source->Gone()) return DDERR_SURFACELOST;
+    if (locked || source->locked) return DDERR_SURFACEBUSY;
+    if ((caps & DDSCAPS_ALLOCONLOAD) && InVideoMemory() && charged == 0) {
+        if (!ChargeVideoMemory(w, Bytes())) return DDERR_OUTOFVIDEOMEMORY;
+        charged = Bytes();
+    }
+    pixels = source->pixels; // same size and format: same pitch
+    keyed = source->keyed;
+    key = source->key;
+    return DD_OK;
+}
+
+HRESULT FakeSurface::GetHandle(IDirect3DDevice* device, D3DTEXTUREHANDLE* handle) {
+    auto& w = State();
+    Guard lock(w.mutex);
+    HRESULT code;
+    if (Failing("GetHandle", code)) return code;
+    if (device == nullptr || handle == nullptr || !(caps & DDSCAPS_TEXTURE))
+        return DDERR_INVALIDPARAMS;
+    if (Gone()) return DDERR_SURFACELOST;
+    for (const auto& [number, named] : w.textureHandles) {
+        if (named.device == device && named.texture == this) {
+            *handle = number;
+            return DD_OK;
+        }
+    }
+    *handle = w.nextHandle++;
+    w.textureHandles[*handle] = {device, this};
+    return DD_OK;
 }
 
 HRESULT FakeSurface::GetAttachedSurface(const DDSCAPS* wanted, IDirectDrawSurface** found) {

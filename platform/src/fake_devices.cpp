@@ -65,7 +65,9 @@ void OfferDirectDrawModule(bool present, const std::vector<std::string>& without
         return;
     }
     RegisterModule(kDirectDrawModule,
-                   Without({{"DirectDrawCreate", Entry(&FakeDirectDrawCreate)}}, without));
+                   Without({{"DirectDrawCreate", Entry(&FakeDirectDrawCreate)},
+                            {"DirectDrawEnumerateA", Entry(&FakeDirectDrawEnumerateA)}},
+                           without));
 }
 
 void OfferDisplayDibModule(bool present, const std::vector<std::string>& without) {

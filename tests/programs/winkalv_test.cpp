@@ -204,4 +204,33 @@ TEST_F(Winkalv, StartsAndStopsTheResourceManagerAndSound) {
     }
 }
 
+TEST_F(Winkalv, TheDirect3DDriverStartsOnTheFakeDevicesAndFallsBackWithoutThem) {
+    struct Case {
+        const char* devices; // KALV_FAKE_DIRECTX
+        std::vector<std::string> expected;
+        std::string absent;
+    } cases[] = {
+        {"1",
+         {"Initialising graphics device driver: Direct 3D (Full Screen 640*480)...\n",
+          "INIT : OK : Windows GDI SubSystem"},
+         "Unable to create requested driver"},
+        {"0",
+         {"Initialising graphics device driver: Direct 3D (Full Screen 640*480)...\n",
+          "CGDIInit::_Initialise - Unable to create requested driver. Defaulting to CDS "
+          "driver.\n",
+          "INIT : OK : Windows GDI SubSystem"},
+         "RGB Masks:"},
+    };
+    for (const Case& c : cases) {
+        auto r = kalv::test::RunProgram(
+            WINKALV_PATH, {"/driver=d3d", "/+debugconsole"}, folder.Path(),
+            {{"KALV_DATA_DIR", data.Path()}, {"KALV_FAKE_DIRECTX", c.devices}});
+        EXPECT_EQ(r.exitCode, 0) << c.devices;
+        for (const std::string& line : c.expected)
+            EXPECT_NE(r.output.find(line), std::string::npos) << c.devices << ": " << r.output;
+        EXPECT_EQ(r.output.find(c.absent), std::string::npos) << c.devices << ": " << r.output;
+        EXPECT_EQ(r.output.find("failed"), std::string::npos) << c.devices << ": " << r.output;
+    }
+}
+
 } // namespace

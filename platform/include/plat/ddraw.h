@@ -5,6 +5,8 @@
 // whose size field holds another value is refused with DDERR_INVALIDPARAMS.
 #pragma once
 
+#include <cstdint>
+
 #include "plat/gdi.h"
 #include "plat/types.h"
 #include "plat/window.h"
@@ -36,6 +38,18 @@ constexpr HRESULT DDERR_NOTFLIPPABLE = DirectDrawError(582);
 constexpr HRESULT DDERR_NOTLOCKED = DirectDrawError(584);
 constexpr HRESULT DDERR_WRONGMODE = DirectDrawError(587);
 constexpr HRESULT DDERR_EXCLUSIVEMODEALREADYSET = DirectDrawError(581);
+constexpr HRESULT DDERR_OUTOFVIDEOMEMORY = DirectDrawError(380); // 0x8876017C
+constexpr HRESULT DDERR_NOINTERFACE = static_cast<HRESULT>(0x80004002u);
+
+// A 128-bit identifier of an interface or a device.
+struct GUID {
+    std::uint32_t Data1 = 0;
+    std::uint16_t Data2 = 0;
+    std::uint16_t Data3 = 0;
+    std::uint8_t Data4[8] = {};
+    bool operator==(const GUID&) const = default;
+};
+static_assert(sizeof(GUID) == 16);
 
 // ---- Records --------------------------------------------------------------------------------
 
@@ -64,6 +78,10 @@ constexpr DWORD DDSCAPS_PRIMARYSURFACE = 0x200;
 constexpr DWORD DDSCAPS_SYSTEMMEMORY = 0x800;
 constexpr DWORD DDSCAPS_3DDEVICE = 0x2000;
 constexpr DWORD DDSCAPS_VIDEOMEMORY = 0x4000;
+constexpr DWORD DDSCAPS_TEXTURE = 0x1000;
+constexpr DWORD DDSCAPS_ZBUFFER = 0x20000;
+// A video-memory texture that takes its memory when it is first loaded.
+constexpr DWORD DDSCAPS_ALLOCONLOAD = 0x4000000;
 
 struct DDSCAPS {
     DWORD dwCaps = 0;
@@ -75,6 +93,7 @@ constexpr DWORD DDSD_HEIGHT = 0x2;
 constexpr DWORD DDSD_WIDTH = 0x4;
 constexpr DWORD DDSD_PITCH = 0x8;
 constexpr DWORD DDSD_BACKBUFFERCOUNT = 0x20;
+constexpr DWORD DDSD_ZBUFFERBITDEPTH = 0x40;
 constexpr DWORD DDSD_LPSURFACE = 0x800;
 constexpr DWORD DDSD_PIXELFORMAT = 0x1000;
 
@@ -87,7 +106,8 @@ struct DDSURFACEDESC {
     DWORD dwWidth = 0;
     LONG lPitch = 0; // bytes from one row to the next
     DWORD dwBackBufferCount = 0;
-    void* lpSurface = nullptr; // the pixels, while locked
+    DWORD dwZBufferBitDepth = 0; // of a Z-buffer: 16 (the one depth kept here)
+    void* lpSurface = nullptr;   // the pixels, while locked
     DDPIXELFORMAT ddpfPixelFormat;
     DDSCAPS ddsCaps;
 };
@@ -99,6 +119,23 @@ struct DDBLTFX {
     DWORD dwFillColor = 0; // in the surface's pixel format
 };
 constexpr DWORD kBltFxSize = 100;
+
+// A DirectDraw device's capabilities. Its size field holds 316; only the first caps word is
+// read here.
+constexpr DWORD DDCAPS_3D = 0x1;
+constexpr DWORD DDCAPS_BLTSTRETCH = 0x200;
+struct DDCAPS {
+    DWORD dwSize = 0;
+    DWORD dwCaps = 0;
+};
+constexpr DWORD kCapsSize = 316;
+
+// A range of pixel values a blit or a texture treats as transparent.
+struct DDCOLORKEY {
+    DWORD dwColorSpaceLowValue = 0;
+    DWORD dwColorSpaceHighValue = 0;
+};
+constexpr DWORD DDCKEY_SRCBLT = 0x8;
 
 // ---- Flags ----------------------------------------------------------------------------------
 
@@ -160,6 +197,12 @@ public:
     virtual HRESULT Restore() = 0;
     // The palette that colours an 8-bit surface; null takes it away.
     virtual HRESULT SetPalette(IDirectDrawPalette* palette) = 0;
+    // Attaches a Z-buffer to a 3D surface (the surface keeps a reference).
+    virtual HRESULT AddAttachedSurface(IDirectDrawSurface* attached) = 0;
+    // A Direct3D driver's GUID on a 3D surface gives a device drawing into it
+    // (IDirect3DDevice); IID_IDirect3DTexture on a texture surface gives its texture.
+    virtual HRESULT QueryInterface(const GUID& id, void** object) = 0;
+    virtual HRESULT SetColorKey(DWORD flags, const DDCOLORKEY* key) = 0;
 
 protected:
     ~IDirectDrawSurface() = default;
@@ -181,14 +224,24 @@ public:
     // Needs DDPCAPS_8BIT; DDPCAPS_INITIALIZE takes the 256 entries.
     virtual HRESULT CreatePalette(DWORD flags, const PALETTEENTRY* entries,
                                   IDirectDrawPalette** palette, void* outer) = 0;
+    // The device's capabilities and those of its emulation.
+    virtual HRESULT GetCaps(DDCAPS* device, DDCAPS* emulation) = 0;
+    // The mode in force: size, bits and masks.
+    virtual HRESULT GetDisplayMode(DDSURFACEDESC* description) = 0;
+    // IID_IDirect3D gives the Direct3D object of this device.
+    virtual HRESULT QueryInterface(const GUID& id, void** object) = 0;
 
 protected:
     ~IDirectDraw() = default;
 };
 
-struct GUID;
-
-// The entry point of DDRAW.DLL: the default device's object for a null GUID.
+// The entry point of DDRAW.DLL: the object of the device whose GUID is given, the primary
+// display's for a null GUID.
 using DirectDrawCreateProc = HRESULT (*)(GUID* device, IDirectDraw** object, void* outer);
+
+// One display device: null GUID for the primary display. Answer TRUE to hear of the next.
+using LPDDENUMCALLBACKA = BOOL (*)(GUID* guid, char* description, char* name, void* context);
+// DDRAW.DLL's DirectDrawEnumerateA: the primary display, then every other adapter.
+using DirectDrawEnumerateProc = HRESULT (*)(LPDDENUMCALLBACKA callback, void* context);
 
 } // namespace plat

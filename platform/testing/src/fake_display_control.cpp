@@ -1,5 +1,8 @@
 // The test control surface over the fake full-screen display devices.
+#include <cstring>
+
 #include "fake_ddraw.h"
+#include "fake_ddraw_objects.h"
 #include "fake_devices.h"
 #include "fake_vga.h"
 #include "plat/testing/fake_display.h"
@@ -78,6 +81,128 @@ DirectDrawState ReadDirectDraw() {
     s.primary = v.primary;
     s.switchedAway = v.switchedAway;
     return s;
+}
+
+namespace {
+
+using detail::fakedd::Guard;
+using detail::fakedd::State;
+
+SurfaceValues ValuesOf(const detail::fakedd::FakeSurface* s) {
+    SurfaceValues v;
+    if (s == nullptr) return v;
+    v.width = s->width;
+    v.height = s->height;
+    const int bytes = s->format.Bytes();
+    v.values.reserve(static_cast<std::size_t>(s->width) * static_cast<std::size_t>(s->height));
+    for (int y = 0; y < s->height; ++y) {
+        const BYTE* row = s->pixels.data() + static_cast<std::size_t>(y) * s->pitch;
+        for (int x = 0; x < s->width; ++x) {
+            std::uint32_t value = 0;
+            std::memcpy(&value, row + static_cast<std::size_t>(x) * bytes,
+                        static_cast<std::size_t>(bytes));
+            v.values.push_back(value);
+        }
+    }
+    return v;
+}
+
+} // namespace
+
+GUID OfferDisplayAdapter(const std::string& name, DWORD caps) {
+    auto& w = State();
+    Guard lock(w.mutex);
+    const auto number = static_cast<std::uint8_t>(w.adapters.size() + 1);
+    const GUID guid{0x4B563344, 0x0200, 0x11D0, {0x4B, 0x41, 0x4C, 0x56, 0, 0, 2, number}};
+    w.adapters.push_back({guid, name, name + " display adapter", caps});
+    return guid;
+}
+
+std::vector<Direct3DDriver> DefaultDirect3DDrivers() {
+    std::vector<Direct3DDriver> out;
+    for (const auto& d : detail::fakedd::DefaultDrivers())
+        out.push_back({d.guid, d.name, d.description, d.hardware, d.emulation});
+    return out;
+}
+
+void SetDirect3DDrivers(const std::vector<Direct3DDriver>& drivers) {
+    auto& w = State();
+    Guard lock(w.mutex);
+    w.drivers.clear();
+    for (const auto& d : drivers)
+        w.drivers.push_back({d.guid, d.name, d.description, d.hardware, d.emulation});
+}
+
+void SetVideoMemoryBudget(std::size_t bytes) {
+    auto& w = State();
+    Guard lock(w.mutex);
+    w.videoBudget = bytes;
+}
+
+std::size_t VideoMemoryUsed() {
+    auto& w = State();
+    Guard lock(w.mutex);
+    return w.videoUsed;
+}
+
+void PlaceTexturesInSystemMemory(bool system) {
+    auto& w = State();
+    Guard lock(w.mutex);
+    w.texturesInSystemMemory = system;
+}
+
+SurfaceValues ReadRenderSurface() {
+    auto& w = State();
+    Guard lock(w.mutex);
+    return ValuesOf(detail::fakedd::DeviceSurface(detail::fakedd::NewestDevice(w)));
+}
+
+SurfaceValues ReadZBuffer() {
+    auto& w = State();
+    Guard lock(w.mutex);
+    const auto* s = detail::fakedd::DeviceSurface(detail::fakedd::NewestDevice(w));
+    return ValuesOf(s ? s->zbuffer : nullptr);
+}
+
+std::vector<ExecuteRecord> ReadExecuteJournal() {
+    auto& w = State();
+    Guard lock(w.mutex);
+    std::vector<ExecuteRecord> out;
+    for (const auto& e : w.journal) {
+        ExecuteRecord r;
+        r.result = e.result;
+        for (const auto& i : e.instructions)
+            r.instructions.push_back({i.opcode, i.size, i.count});
+        r.states = e.states;
+        for (const auto& p : e.primitives)
+            r.primitives.push_back({p.opcode, p.vertex});
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+void ClearExecuteJournal() {
+    auto& w = State();
+    Guard lock(w.mutex);
+    w.journal.clear();
+}
+
+int UnknownTextureHandleCount() {
+    auto& w = State();
+    Guard lock(w.mutex);
+    return w.unknownTextureHandles;
+}
+
+std::vector<TextureState> ReadTextures() {
+    auto& w = State();
+    Guard lock(w.mutex);
+    std::vector<TextureState> out;
+    for (const auto& o : w.objects) {
+        const auto* s = dynamic_cast<const detail::fakedd::FakeSurface*>(o.get());
+        if (s == nullptr || !(s->caps & DDSCAPS_TEXTURE)) continue;
+        out.push_back({s->width, s->height, s->InVideoMemory(), s->keyed, s->key});
+    }
+    return out;
 }
 
 } // namespace plat::testing

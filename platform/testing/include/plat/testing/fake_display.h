@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "plat/d3d.h"
 #include "plat/ddraw.h"
 #include "plat/testing/gdi.h"
 
@@ -30,7 +31,12 @@ public:
 // "DisplayDibEnd32", "DisplayDib32") and the interface calls ("SetCooperativeLevel",
 // "SetDisplayMode", "RestoreDisplayMode", "CreateSurface", "CreatePalette",
 // "GetAttachedSurface", "GetSurfaceDesc", "Lock", "Unlock", "Blt", "BltFast", "Flip",
-// "Restore", "SetPalette", "SetEntries").
+// "Restore", "SetPalette", "SetEntries", "DirectDrawEnumerateA", "GetCaps" (of a DirectDraw
+// object or a device), "GetDisplayMode", "QueryInterface", "AddAttachedSurface", "SetColorKey",
+// "EnumDevices", "CreateViewport", "AddViewport", "SetViewport", "CreateMaterial",
+// "SetMaterial", "SetBackground", "GetHandle" (of a material or a texture), "Load", "Clear",
+// "CreateExecuteBuffer", "ExecuteBufferLock", "ExecuteBufferUnlock", "SetExecuteData",
+// "BeginScene", "Execute", "EndScene").
 void FailDisplayCall(const std::string& operation, int nth, LONG code = DDERR_GENERIC);
 // Calls of the operation since the devices were made.
 int DisplayCallCount(const std::string& operation);
@@ -71,5 +77,73 @@ struct DirectDrawState {
     bool switchedAway = false; // the exclusive program is not in front
 };
 DirectDrawState ReadDirectDraw();
+
+// ---- the 3D devices -------------------------------------------------------------------------
+
+// Offers another display adapter after the primary display, with the DirectDraw capabilities
+// given (DDCAPS_3D, DDCAPS_BLTSTRETCH); answers its GUID. Its objects show on the one full
+// screen like the primary's.
+GUID OfferDisplayAdapter(const std::string& name, DWORD caps);
+
+// A Direct3D driver as EnumDevices reports it.
+struct Direct3DDriver {
+    GUID guid;
+    std::string name;
+    std::string description;
+    D3DDEVICEDESC hardware; // colour model 0: no hardware
+    D3DDEVICEDESC emulation;
+};
+// The default list: one hardware driver rendering at 16 bits with a 16-bit Z-buffer, then
+// "RGB Emulation" and "Ramp Emulation".
+std::vector<Direct3DDriver> DefaultDirect3DDrivers();
+void SetDirect3DDrivers(const std::vector<Direct3DDriver>& drivers);
+
+// The bytes of video memory every surface placed there shares, and those in use.
+void SetVideoMemoryBudget(std::size_t bytes);
+std::size_t VideoMemoryUsed();
+// Textures asked for in video memory land in system memory instead.
+void PlaceTexturesInSystemMemory(bool system);
+
+// A surface's pixel values (16-bit colours, 8-bit indices or 16-bit depths), row by row.
+struct SurfaceValues {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> values;
+    std::uint32_t At(int x, int y) const {
+        return values[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                      static_cast<std::size_t>(x)];
+    }
+};
+// The surface the newest Direct3D device draws into, and its attached Z-buffer; empty when
+// there is none.
+SurfaceValues ReadRenderSurface();
+SurfaceValues ReadZBuffer();
+
+// One Execute as the device read it: its result, the instructions, the render states as they
+// were set, and the primitives drawn (vertex indices; a line uses two, a point one).
+struct ExecuteRecord {
+    LONG result = DD_OK;
+    std::vector<D3DINSTRUCTION> instructions;
+    std::vector<D3DSTATE> states;
+    struct Primitive {
+        BYTE opcode = 0;
+        std::array<WORD, 3> vertex{};
+    };
+    std::vector<Primitive> primitives;
+};
+std::vector<ExecuteRecord> ReadExecuteJournal();
+void ClearExecuteJournal();
+// Texture states that named no live texture of the executing device (drawn untextured).
+int UnknownTextureHandleCount();
+
+// The texture surfaces alive.
+struct TextureState {
+    int width = 0;
+    int height = 0;
+    bool videoMemory = false;
+    bool keyed = false;
+    DDCOLORKEY key;
+};
+std::vector<TextureState> ReadTextures();
 
 } // namespace plat::testing

@@ -1,0 +1,135 @@
+// CD3DDriver, the Direct3D driver at 640 x 480 over a 320 x 240 image: the DirectDraw device
+// with 3D (an add-on 3D adapter first), the hardware Direct3D driver that renders at the
+// display's depth, the render surface (a separate 320 x 240 surface shown by a doubling blit,
+// or the back buffer of a flipping primary), its Z-buffer, the device, the viewport with a
+// black background, and the execution of one execute buffer per scene.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/lockable.h"
+#include "core/resource_id.h"
+#include "graphics/ddraw_driver.h"
+#include "plat/d3d.h"
+
+// The device's maker of kinds 8 (full screen) and 10 (windowed).
+CGraphicsDriver* MakeDirect3DDriver(std::int32_t kind, std::int32_t pixelMode, CSize size);
+
+// The driver's globals; the game's views set several of them before drawing.
+extern std::int32_t D3DClearTarget;      // the frame clears the render target first
+extern std::int32_t D3DSubmitOrder;      // 1: opaque buffer first; 0: semi-transparent first
+extern std::int32_t D3DDepthCounter;     // depth number of the next primitive (z = n x 0.0001)
+extern std::int32_t D3DDepthStep;        // added to the counter after each primitive
+extern std::int32_t D3DScenePass;        // 1 while the 3D scene is drawn, 0 for overlays
+extern std::int32_t D3DTargetCleared;    // the render target was cleared in this frame
+extern std::int32_t D3DAppendsSuspended; // the surfaces are lost: no primitives are taken
+
+// One Direct3D driver the enumeration reported.
+struct DriverRecord {
+    char name[30];
+    char description[50];
+    plat::D3DDEVICEDESC device; // hardware description when it has a colour model, else emulation
+    plat::GUID guid;
+    std::int32_t hardware;
+    std::int32_t perspective;
+    std::int32_t zbuffer; // lists a Z-buffer depth
+};
+
+class CD3DExecuteBuffer;
+
+class CD3DDriver : public CDDrawDriver {
+public:
+    // Ready when every step of the construction succeeded; each failure is reported on cerr,
+    // except a missing DirectDrawEnumerateA and a choice of a software driver.
+    CD3DDriver(std::int32_t pixelMode, CSize size, std::int32_t fullScreen);
+    ~CD3DDriver() override;
+
+    std::int32_t NeedsReconversion(const CGraphicsDriver& driver, std::int32_t mode) override;
+    std::int32_t SetPalette(const PaletteEntry* entries) override;
+    // 0 on the first call, 1 on every later one.
+    std::int32_t HasPalette() override;
+    // The device, the Z-buffer, the viewport and the execute buffers belong to the render
+    // surface of this mode: another mode is refused (the game switches drivers instead).
+    std::int32_t SetPixelMode(std::int32_t mode) override;
+    CSize GetScreenSize() override { return {320, 240}; }
+    std::int32_t CreatePrimary() override { return CreateSurfaces(); }
+
+    // ---- steps of construction ----
+    std::int32_t FindDevice();
+    std::int32_t ChooseDriver();
+    std::int32_t CreateSurfaces();
+    std::int32_t CreatePalette();
+    std::int32_t CreateZBuffer();
+    std::int32_t CreateDevice();
+    std::int32_t TestTextureLoad();
+    std::int32_t CreateViewport();
+    // The opaque and the semi-transparent buffer, each executed once so that its initial
+    // states reach the device.
+    std::int32_t CreateExecuteBuffers();
+
+    void ClearZBuffer();
+    // The handle on the device of the texture a resource id names; 0 while it has none (the
+    // texture pages are not made by this driver yet, so every texture draws untextured).
+    plat::D3DTEXTUREHANDLE TextureHandleFor(ResourceId id);
+    // Executes one Direct3D buffer in a scene of its own; 0 when the Execute failed. Nothing is
+    // drawn in 2D mode or while the surfaces are lost.
+    std::int32_t ExecuteScene(plat::IDirect3DExecuteBuffer* buffer);
+
+    plat::IDirect3DDevice* Device() const { return m_device; }
+    plat::IDirect3DViewport* Viewport() const { return m_viewport; }
+    plat::IDirectDrawSurface* ZBuffer() const { return m_zbuffer; }
+    const plat::D3DDEVICEDESC& DeviceDescription() const { return m_description; }
+    CD3DExecuteBuffer* OpaqueBuffer() const { return m_opaque; }
+    CD3DExecuteBuffer* TransparentBuffer() const { return m_transparent; }
+    const DriverRecord* Chosen() const {
+        return m_recordCount > 0 ? &m_records[m_chosen] : nullptr;
+    }
+
+    // Texture sides by image side, 0 to 256 (images beyond 256 are cut to 256).
+    std::uint16_t TextureSizeTable[257] = {};
+    // Options.
+    std::int32_t textureWidth = 4;
+    std::int32_t stipple = 0;
+    std::int32_t noZWrite = 0;
+    std::int32_t smooth = 0;
+    std::int32_t extra = 0;
+
+    std::uint32_t masks[3] = {}; // red, green, blue of the display
+    std::int32_t shifts[3] = {}; // highest bit of the mask plus 1, minus 8
+    std::int32_t zbufferInVideo = 0;
+    std::int32_t renderInVideo = 0;
+    std::int32_t eightBit = 0;
+
+    static constexpr std::int32_t kMaxRecords = 256;
+
+private:
+    static plat::HRESULT OnDriver(plat::GUID* guid, char* description, char* name,
+                                  plat::D3DDEVICEDESC* hardware, plat::D3DDEVICEDESC* emulation,
+                                  void* context);
+    static plat::BOOL OnDevice(plat::GUID* guid, char* description, char* name, void* context);
+    void ReadOptions();
+    void ReleaseDirect3D();
+
+    // Taken by ExecuteScene and by the texture upload. Lock order: this lock first, then an
+    // image page's lock, then a resource's lock.
+    CLockable m_lock;
+    CD3DExecuteBuffer* m_opaque = nullptr;
+    CD3DExecuteBuffer* m_transparent = nullptr;
+    plat::IDirectDrawSurface* m_zbuffer = nullptr;
+    plat::IDirect3D* m_d3d = nullptr;
+    plat::IDirect3DDevice* m_device = nullptr;
+    plat::IDirect3DViewport* m_viewport = nullptr;
+    plat::IDirect3DMaterial* m_material = nullptr;
+    plat::D3DMATERIALHANDLE m_materialHandle = 0;
+    plat::D3DDEVICEDESC m_description;
+    std::int32_t m_recordCount = 0;
+    std::int32_t m_chosen = 0;
+    DriverRecord m_records[kMaxRecords] = {};
+    std::int32_t m_paletteSet = 0;
+    std::int32_t m_2DMode = 0;
+    plat::DDCAPS m_caps;
+    plat::DirectDrawEnumerateProc m_enumerate = nullptr;
+    std::vector<plat::IDirectDrawSurface*> m_extraSurfaces; // made by "extra", never used
+    plat::HRESULT m_findFailure = plat::DD_OK;
+};

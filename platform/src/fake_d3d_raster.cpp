@@ -1,0 +1,502 @@
+// The fake Direct3D device's reference rasteriser. Coverage is decided at pixel centres with a
+// top-left rule, so that two triangles sharing an edge never both draw a pixel of it and a
+// test can name exactly the pixels a primitive covers. Everything is cut to the target.
+#include "fake_d3d_raster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace plat::detail::fakedd {
+
+namespace {
+
+constexpr std::size_t kVertexSize = sizeof(D3DTLVERTEX);
+constexpr DWORD kMaxProcessed = 65536; // indices are 16-bit
+
+struct Colour {
+    double r = 0, g = 0, b = 0, a = 0; // 0 to 255
+};
+
+Colour ColourOfVertex(D3DCOLOR c) {
+    return {static_cast<double>((c >> 16) & 0xFF), static_cast<double>((c >> 8) & 0xFF),
+            static_cast<double>(c & 0xFF), static_cast<double>(c >> 24)};
+}
+
+int ShiftOf(DWORD mask) {
+    int shift = 0;
+    while (shift < 32 && !(mask & (1u << shift)))
+        ++shift;
+    return shift;
+}
+
+int BitsOf(DWORD mask) {
+    const int shift = ShiftOf(mask);
+    int bits = 0;
+    while (shift + bits < 32 && (mask & (1u << (shift + bits))))
+        ++bits;
+    return bits;
+}
+
+// A channel of a 16-bit value widened to 0..255 by repeating its bits.
+int Channel(std::uint32_t value, DWORD mask) {
+    if (mask == 0) return 0;
+    const int bits = BitsOf(mask);
+    const std::uint32_t v = (value & mask) >> ShiftOf(mask);
+    if (bits >= 8) return static_cast<int>(v >> (bits - 8));
+    std::uint32_t out = 0;
+    int filled = 0;
+    while (filled < 8) {
+        out = out << bits | v;
+        filled += bits;
+    }
+    return static_cast<int>(out >> (filled - 8));
+}
+
+std::uint32_t Pack(int value, DWORD mask) {
+    if (mask == 0) return 0;
+    const int bits = BitsOf(mask);
+    const auto v = static_cast<std::uint32_t>(std::clamp(value, 0, 255));
+    const std::uint32_t narrowed = bits >= 8 ? v << (bits - 8) : v >> (8 - bits);
+    return (narrowed << ShiftOf(mask)) & mask;
+}
+
+int Round(double v) {
+    return static_cast<int>(std::lround(std::clamp(v, 0.0, 255.0)));
+}
+
+std::uint32_t Read16(const BYTE* at) {
+    std::uint16_t v;
+    std::memcpy(&v, at, 2);
+    return v;
+}
+
+void Write16(BYTE* at, std::uint32_t value) {
+    const auto v = static_cast<std::uint16_t>(value);
+    std::memcpy(at, &v, 2);
+}
+
+BYTE NearestEntry(const std::vector<PALETTEENTRY>& palette, int r, int g, int b) {
+    int best = 0;
+    long bestDistance = -1;
+    for (int i = 0; i < static_cast<int>(palette.size()) && i < 256; ++i) {
+        const PALETTEENTRY& e = palette[static_cast<std::size_t>(i)];
+        const long dr = e.peRed - r, dg = e.peGreen - g, db = e.peBlue - b;
+        const long d = dr * dr + dg * dg + db * db;
+        if (bestDistance < 0 || d < bestDistance) {
+            best = i;
+            bestDistance = d;
+        }
+    }
+    return static_cast<BYTE>(best);
+}
+
+// One pixel of the target as 0..255 channels.
+Colour ReadPixel(const RasterTarget& t, int x, int y) {
+    const BYTE* at = t.pixels + static_cast<std::size_t>(y) * t.pitch;
+    if (t.format.bits == 8) {
+        const BYTE index = at[x];
+        if (t.palette == nullptr || index >= t.palette->size()) return {};
+        const PALETTEENTRY& e = (*t.palette)[index];
+        return {static_cast<double>(e.peRed), static_cast<double>(e.peGreen),
+                static_cast<double>(e.peBlue), 255};
+    }
+    const std::uint32_t v = Read16(at + static_cast<std::size_t>(x) * 2);
+    return {static_cast<double>(Channel(v, t.format.red)),
+            static_cast<double>(Channel(v, t.format.green)),
+            static_cast<double>(Channel(v, t.format.blue)), 255};
+}
+
+void WritePixel(const RasterTarget& t, int x, int y, int r, int g, int b) {
+    BYTE* at = t.pixels + static_cast<std::size_t>(y) * t.pitch;
+    if (t.format.bits == 8) {
+        at[x] = t.palette ? NearestEntry(*t.palette, r, g, b) : BYTE{0};
+        return;
+    }
+    Write16(at + static_cast<std::size_t>(x) * 2,
+            Pack(r, t.format.red) | Pack(g, t.format.green) | Pack(b, t.format.blue));
+}
+
+// What a primitive carries to each pixel it covers.
+struct Attributes {
+    double z = 0, u = 0, v = 0;
+    Colour colour;
+};
+
+Attributes AttributesOf(const D3DTLVERTEX& v) {
+    return {v.sz, v.tu, v.tv, ColourOfVertex(v.color)};
+}
+
+Attributes Mix(const Attributes* a, const double* weight, int count) {
+    Attributes out;
+    for (int i = 0; i < count; ++i) {
+        out.z += a[i].z * weight[i];
+        out.u += a[i].u * weight[i];
+        out.v += a[i].v * weight[i];
+        out.colour.r += a[i].colour.r * weight[i];
+        out.colour.g += a[i].colour.g * weight[i];
+        out.colour.b += a[i].colour.b * weight[i];
+        out.colour.a += a[i].colour.a * weight[i];
+    }
+    return out;
+}
+
+// The ordered 4 x 4 pattern of stippled alpha: a pixel shows when its threshold lies below
+// alpha / 16, so alpha 64 shows 4 pixels of 16.
+constexpr int kStipple[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+
+class Rasteriser {
+public:
+    Rasteriser(const DeviceStates& s, const RasterTarget& t, const RasterTexture* tex)
+        : states(s), target(t), texture(tex) {}
+
+    void Triangle(const D3DTLVERTEX& a, const D3DTLVERTEX& b, const D3DTLVERTEX& c) {
+        const D3DTLVERTEX* v[3] = {&a, &b, &c};
+        for (const auto* p : v)
+            if (!std::isfinite(p->sx) || !std::isfinite(p->sy)) return;
+        double x[3] = {a.sx, b.sx, c.sx}, y[3] = {a.sy, b.sy, c.sy};
+        Attributes at[3] = {AttributesOf(a), AttributesOf(b), AttributesOf(c)};
+        double area = (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
+        if (area == 0) return;
+        if (area < 0) { // one winding for the edge rule; nothing is culled
+            std::swap(x[1], x[2]);
+            std::swap(y[1], y[2]);
+            std::swap(at[1], at[2]);
+            area = -area;
+        }
+        const Colour flat = ColourOfVertex(a.color);
+        auto span = [](double lo, double hi, int limit) {
+            const double first = std::clamp(std::floor(lo), 0.0, static_cast<double>(limit));
+            const double last = std::clamp(std::ceil(hi), 0.0, static_cast<double>(limit));
+            return std::pair<int, int>{static_cast<int>(first), static_cast<int>(last)};
+        };
+        const auto [x0, x1] =
+            span(std::min({x[0], x[1], x[2]}), std::max({x[0], x[1], x[2]}), target.width);
+        const auto [y0, y1] =
+            span(std::min({y[0], y[1], y[2]}), std::max({y[0], y[1], y[2]}), target.height);
+        // Edge i runs from vertex i + 1 to vertex i + 2; it owns its pixels when it is a top
+        // edge (horizontal, interior below) or a left edge.
+        bool owns[3];
+        for (int i = 0; i < 3; ++i) {
+            const int p = (i + 1) % 3, q = (i + 2) % 3;
+            const double dx = x[q] - x[p], dy = y[q] - y[p];
+            owns[i] = (dy == 0 && dx > 0) || dy < 0;
+        }
+        for (int py = y0; py < y1; ++py) {
+            for (int px = x0; px < x1; ++px) {
+                const double cx = px + 0.5, cy = py + 0.5;
+                double w[3];
+                bool inside = true;
+                for (int i = 0; i < 3 && inside; ++i) {
+                    const int p = (i + 1) % 3, q = (i + 2) % 3;
+                    w[i] = (x[q] - x[p]) * (cy - y[p]) - (y[q] - y[p]) * (cx - x[p]);
+                    inside = w[i] > 0 || (w[i] == 0 && owns[i]);
+                }
+                if (!inside) continue;
+                const double weight[3] = {w[0] / area, w[1] / area, w[2] / area};
+                Attributes mixed = Mix(at, weight, 3);
+                if (Flat()) mixed.colour = flat;
+                Shade(px, py, mixed);
+            }
+        }
+    }
+
+    void Line(const D3DTLVERTEX& a, const D3DTLVERTEX& b) {
+        if (!std::isfinite(a.sx) || !std::isfinite(a.sy) || !std::isfinite(b.sx) ||
+            !std::isfinite(b.sy)) {
+            return;
+        }
+        // Both end pixels are drawn; the steps between follow the longer axis. Only the
+        // stretch of the line that can reach the target is walked.
+        const double ax = std::floor(a.sx), ay = std::floor(a.sy);
+        const double bx = std::floor(b.sx), by = std::floor(b.sy);
+        const double n = std::max(std::fabs(bx - ax), std::fabs(by - ay));
+        double first = 0, last = 1;
+        const double start[2] = {ax, ay}, delta[2] = {bx - ax, by - ay};
+        const double limit[2] = {static_cast<double>(target.width),
+                                 static_cast<double>(target.height)};
+        for (int axis = 0; axis < 2; ++axis) {
+            if (delta[axis] == 0) {
+                if (start[axis] < -1 || start[axis] > limit[axis]) return;
+                continue;
+            }
+            const double t1 = (-1 - start[axis]) / delta[axis];
+            const double t2 = (limit[axis] - start[axis]) / delta[axis];
+            first = std::max(first, std::min(t1, t2));
+            last = std::min(last, std::max(t1, t2));
+        }
+        if (first > last) return;
+        const Attributes at[2] = {AttributesOf(a), AttributesOf(b)};
+        const Colour flat = ColourOfVertex(a.color);
+        const double from = std::floor(first * n), to = std::ceil(last * n);
+        for (double i = from; i <= to; ++i) {
+            const double t = n == 0 ? 0.0 : i / n;
+            const double weight[2] = {1 - t, t};
+            Attributes mixed = Mix(at, weight, 2);
+            if (Flat()) mixed.colour = flat;
+            Plot(std::floor(ax + (bx - ax) * t + 0.5), std::floor(ay + (by - ay) * t + 0.5), mixed);
+        }
+    }
+
+    void Point(const D3DTLVERTEX& a) {
+        if (!std::isfinite(a.sx) || !std::isfinite(a.sy)) return;
+        Plot(std::floor(a.sx), std::floor(a.sy), AttributesOf(a));
+    }
+
+private:
+    bool Flat() const { return states.value[D3DRENDERSTATE_SHADEMODE] == D3DSHADE_FLAT; }
+
+    void Plot(double x, double y, const Attributes& a) {
+        if (x < 0 || y < 0 || x >= target.width || y >= target.height) return;
+        Shade(static_cast<int>(x), static_cast<int>(y), a);
+    }
+
+    // The texel at u, v (clamped to the texture); false when it is keyed out.
+    bool Texel(double u, double v, Colour& out) const {
+        const RasterTexture& t = *texture;
+        auto value = [&t](int tx, int ty) {
+            tx = std::clamp(tx, 0, t.width - 1);
+            ty = std::clamp(ty, 0, t.height - 1);
+            return Read16(t.texels + static_cast<std::size_t>(ty) * t.pitch +
+                          static_cast<std::size_t>(tx) * 2);
+        };
+        auto colour = [&t](std::uint32_t texel) {
+            return Colour{static_cast<double>(Channel(texel, t.format.red)),
+                          static_cast<double>(Channel(texel, t.format.green)),
+                          static_cast<double>(Channel(texel, t.format.blue)), 255};
+        };
+        const double fu = std::isfinite(u) ? std::clamp(u, -4.0, 4.0) * t.width : 0;
+        const double fv = std::isfinite(v) ? std::clamp(v, -4.0, 4.0) * t.height : 0;
+        const std::uint32_t nearest =
+            value(static_cast<int>(std::floor(fu)), static_cast<int>(std::floor(fv)));
+        if (t.keyed && nearest >= t.key.dwColorSpaceLowValue &&
+            nearest <= t.key.dwColorSpaceHighValue) {
+            return false;
+        }
+        if (states.value[D3DRENDERSTATE_TEXTUREMAG] != D3DFILTER_LINEAR) {
+            out = colour(nearest);
+            return true;
+        }
+        const double su = fu - 0.5, sv = fv - 0.5;
+        const int tx = static_cast<int>(std::floor(su)), ty = static_cast<int>(std::floor(sv));
+        const double du = su - tx, dv = sv - ty;
+        const Colour c[4] = {colour(value(tx, ty)), colour(value(tx + 1, ty)),
+                             colour(value(tx, ty + 1)), colour(value(tx + 1, ty + 1))};
+        const double w[4] = {(1 - du) * (1 - dv), du * (1 - dv), (1 - du) * dv, du * dv};
+        out = {};
+        for (int i = 0; i < 4; ++i) {
+            out.r += c[i].r * w[i];
+            out.g += c[i].g * w[i];
+            out.b += c[i].b * w[i];
+        }
+        out.a = 255;
+        return true;
+    }
+
+    void Shade(int x, int y, const Attributes& a) {
+        Colour c = a.colour;
+        if (texture) {
+            Colour t;
+            if (!Texel(a.u, a.v, t)) return;
+            // Modulation: the texel times the vertex colour.
+            c.r = t.r * c.r / 255.0;
+            c.g = t.g * c.g / 255.0;
+            c.b = t.b * c.b / 255.0;
+        }
+        const bool zTest = states.value[D3DRENDERSTATE_ZENABLE] != 0 && target.depths != nullptr;
+        BYTE* depth = nullptr;
+        std::uint32_t z = 0;
+        if (zTest) {
+            depth = target.depths + static_cast<std::size_t>(y) * target.depthPitch +
+                    static_cast<std::size_t>(x) * 2;
+            const double clamped = std::isfinite(a.z) ? std::clamp(a.z, 0.0, 1.0) : 1.0;
+            z = static_cast<std::uint32_t>(std::lround(clamped * 65535.0));
+            if (z > Read16(depth)) return; // less or equal passes
+        }
+        int r = Round(c.r), g = Round(c.g), b = Round(c.b);
+        if (states.value[D3DRENDERSTATE_BLENDENABLE] != 0) {
+            const int alpha = Round(c.a);
+            if (states.value[D3DRENDERSTATE_STIPPLEDALPHA] != 0) {
+                if (kStipple[y & 3][x & 3] >= alpha / 16) return;
+            } else {
+                // Source alpha over inverse source alpha.
+                const Colour under = ReadPixel(target, x, y);
+                const double s = alpha / 255.0;
+                r = Round(c.r * s + under.r * (1 - s));
+                g = Round(c.g * s + under.g * (1 - s));
+                b = Round(c.b * s + under.b * (1 - s));
+            }
+        }
+        WritePixel(target, x, y, r, g, b);
+        if (zTest && states.value[D3DRENDERSTATE_ZWRITEENABLE] != 0) Write16(depth, z);
+    }
+
+    const DeviceStates& states;
+    const RasterTarget& target;
+    const RasterTexture* texture;
+};
+
+template <typename T> T ReadRecord(const std::vector<BYTE>& buffer, std::size_t at) {
+    T record;
+    std::memcpy(&record, buffer.data() + at, sizeof(T));
+    return record;
+}
+
+// The record size each instruction must have.
+int RecordSize(BYTE opcode) {
+    switch (opcode) {
+    case D3DOP_POINT:
+        return sizeof(D3DPOINT);
+    case D3DOP_LINE:
+        return sizeof(D3DLINE);
+    case D3DOP_TRIANGLE:
+        return sizeof(D3DTRIANGLE);
+    case D3DOP_STATERENDER:
+        return sizeof(D3DSTATE);
+    case D3DOP_PROCESSVERTICES:
+        return sizeof(D3DPROCESSVERTICES);
+    case D3DOP_SETSTATUS:
+        return sizeof(D3DSTATUS);
+    default:
+        return -1;
+    }
+}
+
+// One walk of the instructions: checking only (draw false), or drawing. Both walks follow the
+// processed vertex count the same way, so whatever the drawing walk reads was checked.
+bool Walk(const std::vector<BYTE>& buffer, const D3DEXECUTEDATA& data, DeviceStates& states,
+          const RasterTarget& target, const TextureFinder& textures, ExecuteEntry* entry) {
+    const std::size_t vertexBase = data.dwVertexOffset;
+    const std::size_t end = std::size_t{data.dwInstructionOffset} + data.dwInstructionLength;
+    std::size_t at = data.dwInstructionOffset;
+    std::size_t processed = states.processed.size();
+    const RasterTexture* texture = nullptr;
+    if (entry) texture = textures(states.value[D3DRENDERSTATE_TEXTUREHANDLE]);
+    while (at < end) {
+        if (end - at < sizeof(D3DINSTRUCTION)) return false;
+        const auto header = ReadRecord<D3DINSTRUCTION>(buffer, at);
+        at += sizeof(D3DINSTRUCTION);
+        if (entry) entry->instructions.push_back({header.bOpcode, header.bSize, header.wCount});
+        if (header.bOpcode == D3DOP_EXIT) return true;
+        const int size = RecordSize(header.bOpcode);
+        if (size < 0 || header.bSize != size) return false;
+        const std::size_t body = std::size_t{header.bSize} * header.wCount;
+        if (end - at < body) return false;
+        for (std::size_t r = 0; r < header.wCount; ++r, at += header.bSize) {
+            switch (header.bOpcode) {
+            case D3DOP_STATERENDER: {
+                const auto s = ReadRecord<D3DSTATE>(buffer, at);
+                if (!entry) break;
+                entry->states.push_back(s);
+                if (s.dwState < states.value.size()) states.value[s.dwState] = s.dwValue;
+                if (s.dwState == D3DRENDERSTATE_TEXTUREHANDLE) texture = textures(s.dwValue);
+                break;
+            }
+            case D3DOP_PROCESSVERTICES: {
+                const auto p = ReadRecord<D3DPROCESSVERTICES>(buffer, at);
+                if (!(p.dwFlags & D3DPROCESSVERTICES_COPY)) return false;
+                if (std::size_t{p.wStart} + p.dwCount > data.dwVertexCount) return false;
+                if (std::size_t{p.wDest} + p.dwCount > kMaxProcessed) return false;
+                processed = std::max(processed, std::size_t{p.wDest} + p.dwCount);
+                if (!entry) break;
+                if (states.processed.size() < processed) states.processed.resize(processed);
+                for (DWORD i = 0; i < p.dwCount; ++i) {
+                    states.processed[p.wDest + i] = ReadRecord<D3DTLVERTEX>(
+                        buffer, vertexBase + (std::size_t{p.wStart} + i) * kVertexSize);
+                }
+                break;
+            }
+            case D3DOP_TRIANGLE: {
+                const auto t = ReadRecord<D3DTRIANGLE>(buffer, at);
+                if (t.v1 >= processed || t.v2 >= processed || t.v3 >= processed) return false;
+                if (!entry) break;
+                entry->primitives.push_back({D3DOP_TRIANGLE, {t.v1, t.v2, t.v3}});
+                Rasteriser(states, target, texture)
+                    .Triangle(states.processed[t.v1], states.processed[t.v2],
+                              states.processed[t.v3]);
+                break;
+            }
+            case D3DOP_LINE: {
+                const auto l = ReadRecord<D3DLINE>(buffer, at);
+                if (l.v1 >= processed || l.v2 >= processed) return false;
+                if (!entry) break;
+                entry->primitives.push_back({D3DOP_LINE, {l.v1, l.v2, 0}});
+                Rasteriser(states, target, texture)
+                    .Line(states.processed[l.v1], states.processed[l.v2]);
+                break;
+            }
+            case D3DOP_POINT: {
+                const auto p = ReadRecord<D3DPOINT>(buffer, at);
+                if (std::size_t{p.wFirst} + p.wCount > processed) return false;
+                if (!entry) break;
+                for (WORD i = 0; i < p.wCount; ++i) {
+                    const WORD index = static_cast<WORD>(p.wFirst + i);
+                    entry->primitives.push_back({D3DOP_POINT, {index, 0, 0}});
+                    Rasteriser(states, target, texture).Point(states.processed[index]);
+                }
+                break;
+            }
+            default: // SETSTATUS: the status is not kept
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+DeviceStates InitialDeviceStates() {
+    DeviceStates s;
+    s.value[D3DRENDERSTATE_SHADEMODE] = D3DSHADE_GOURAUD;
+    s.value[D3DRENDERSTATE_CULLMODE] = D3DCULL_NONE;
+    s.value[D3DRENDERSTATE_ZENABLE] = 1;
+    s.value[D3DRENDERSTATE_ZWRITEENABLE] = 1;
+    s.value[D3DRENDERSTATE_ZFUNC] = D3DCMP_LESSEQUAL;
+    s.value[D3DRENDERSTATE_TEXTUREMAPBLEND] = D3DTBLEND_MODULATE;
+    s.value[D3DRENDERSTATE_FILLMODE] = D3DFILL_SOLID;
+    s.value[D3DRENDERSTATE_TEXTUREMAG] = D3DFILTER_NEAREST;
+    s.value[D3DRENDERSTATE_SRCBLEND] = D3DBLEND_SRCALPHA;
+    s.value[D3DRENDERSTATE_DESTBLEND] = D3DBLEND_INVSRCALPHA;
+    return s;
+}
+
+HRESULT RunExecuteBuffer(const std::vector<BYTE>& buffer, const D3DEXECUTEDATA& data,
+                         DeviceStates& states, const RasterTarget& target,
+                         const TextureFinder& textures, ExecuteEntry& entry) {
+    const std::size_t size = buffer.size();
+    const std::size_t vertexEnd =
+        std::size_t{data.dwVertexOffset} + std::size_t{data.dwVertexCount} * kVertexSize;
+    const std::size_t instructionEnd =
+        std::size_t{data.dwInstructionOffset} + data.dwInstructionLength;
+    if (vertexEnd > size || instructionEnd > size ||
+        !Walk(buffer, data, states, target, textures, nullptr)) {
+        entry.result = DDERR_INVALIDPARAMS;
+        return DDERR_INVALIDPARAMS;
+    }
+    Walk(buffer, data, states, target, textures, &entry);
+    entry.result = DD_OK;
+    return DD_OK;
+}
+
+void ClearTarget(const RasterTarget& target, const D3DRECT& rect, const D3DCOLORVALUE* colour,
+                 bool depths) {
+    const LONG x1 = std::max<LONG>(rect.x1, 0), y1 = std::max<LONG>(rect.y1, 0);
+    const LONG x2 = std::min<LONG>(rect.x2, target.width);
+    const LONG y2 = std::min<LONG>(rect.y2, target.height);
+    for (LONG y = y1; y < y2; ++y) {
+        for (LONG x = x1; x < x2; ++x) {
+            if (colour) {
+                WritePixel(target, x, y, Round(colour->r * 255.0), Round(colour->g * 255.0),
+                           Round(colour->b * 255.0));
+            }
+            if (depths && target.depths) {
+                Write16(target.depths + static_cast<std::size_t>(y) * target.depthPitch +
+                            static_cast<std::size_t>(x) * 2,
+                        0xFFFF);
+            }
+        }
+    }
+}
+
+} // namespace plat::detail::fakedd

@@ -1,0 +1,58 @@
+// The fake Direct3D device's reference rasteriser: it walks an execute buffer's instructions
+// and draws its triangles, lines and points into a surface's pixels and Z-buffer.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <vector>
+
+#include "fake_ddraw_objects.h"
+
+namespace plat::detail::fakedd {
+
+// Where the primitives land: the surface's pixels in its format, and its Z-buffer (16-bit
+// depths; null when the surface has none).
+struct RasterTarget {
+    BYTE* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    int pitch = 0;
+    Format format;
+    const std::vector<PALETTEENTRY>* palette = nullptr; // of an 8-bit surface
+    BYTE* depths = nullptr;
+    int depthPitch = 0;
+};
+
+// A texture the device can draw with: 16-bit texels in their surface's format.
+struct RasterTexture {
+    const BYTE* texels = nullptr;
+    int width = 0;
+    int height = 0;
+    int pitch = 0;
+    Format format;
+    bool keyed = false;
+    DDCOLORKEY key;
+};
+
+// What the device keeps from one Execute to the next.
+struct DeviceStates {
+    std::array<DWORD, D3DRENDERSTATE_COUNT> value{};
+    std::vector<D3DTLVERTEX> processed;
+};
+DeviceStates InitialDeviceStates();
+
+// The texture a handle names on the device; null for handle 0 or a handle it does not know.
+using TextureFinder = std::function<const RasterTexture*(DWORD handle)>;
+
+// Runs the buffer's execute data. A buffer whose instructions, records or vertex indices leave
+// the execute data, or whose instructions are unknown, is refused whole (DDERR_INVALIDPARAMS)
+// before anything is drawn. The journal entry receives what was read and drawn.
+HRESULT RunExecuteBuffer(const std::vector<BYTE>& buffer, const D3DEXECUTEDATA& data,
+                         DeviceStates& states, const RasterTarget& target,
+                         const TextureFinder& textures, ExecuteEntry& entry);
+
+// Fills the rectangle (cut to the target) with the colour, or the Z-buffer with the far depth.
+void ClearTarget(const RasterTarget& target, const D3DRECT& rect, const D3DCOLORVALUE* colour,
+                 bool depths);
+
+} // namespace plat::detail::fakedd
