@@ -27,8 +27,9 @@ constexpr std::uint16_t kWidth = 320;
 constexpr std::uint16_t kHeight = 240;
 constexpr int kFrames = 8;
 
-// One plane of a frame: every 8 x 8 block has four values around a shade that drifts with
-// the frame, each pixel picks one of them.
+// One plane of a frame, as a film shows it: a key frame of smooth shading (at most four
+// values in each 8 x 8 block), then delta frames in which a square (a quarter of the
+// picture's width) moves across a still background and changes by small steps.
 void FillPlane(kalv::testkit::Bytes& plane, std::uint32_t w, std::uint32_t h, int frame, bool delta,
                std::uint32_t& seed) {
     plane.assign(std::size_t{w} * h, 0);
@@ -36,19 +37,22 @@ void FillPlane(kalv::testkit::Bytes& plane, std::uint32_t w, std::uint32_t h, in
         seed = seed * 214013u + 2531011u;
         return (seed >> 16) & 0x7FFF;
     };
+    const std::uint32_t side = w / 4;
+    const std::uint32_t left = static_cast<std::uint32_t>(frame) * w / 16;
+    const std::uint32_t top = h / 4;
     for (std::uint32_t by = 0; by < h; by += 8) {
         for (std::uint32_t bx = 0; bx < w; bx += 8) {
-            std::uint8_t values[4];
-            for (std::uint8_t& v : values) {
-                if (delta) {
-                    v = kalv::testkit::DeltaValue(2 * static_cast<int>(next() % 9) - 8);
-                } else {
-                    v = static_cast<std::uint8_t>((bx / 8 + by / 8 + frame * 3 + next() % 12) % 64);
+            const bool moving = bx >= left && bx < left + side && by >= top && by < top + side;
+            std::uint8_t changes[4];
+            for (std::uint8_t& c : changes)
+                c = kalv::testkit::DeltaValue(moving ? 2 * static_cast<int>(next() % 9) - 8 : 0);
+            for (std::uint32_t y = by; y < by + 8 && y < h; ++y) {
+                for (std::uint32_t x = bx; x < bx + 8 && x < w; ++x) {
+                    plane[std::size_t{y} * w + x] =
+                        delta ? changes[(x / 4 + y / 4) % 4]
+                              : static_cast<std::uint8_t>((x / 4 + y / 6 + 8) % 64);
                 }
             }
-            for (std::uint32_t y = by; y < by + 8 && y < h; ++y)
-                for (std::uint32_t x = bx; x < bx + 8 && x < w; ++x)
-                    plane[std::size_t{y} * w + x] = values[next() % 4];
         }
     }
 }

@@ -93,7 +93,13 @@ const char* LzssUnpack(const LzssStreams& s, std::uint8_t* output, std::uint32_t
                 // when both the literals and the room last, otherwise as far as they do.
                 const auto run = static_cast<std::uint32_t>(bit + 1 - std::bit_width(ahead));
                 const std::uint32_t fit = std::min({run, s.literalCount - literal, size - out});
-                std::memcpy(output + out, s.literals + literal, fit);
+                if (literal + 8 <= s.literalCount && out + 8 <= size) {
+                    // Eight at once where both sides have them: bytes past the run are
+                    // written again later, or cleared at the end.
+                    std::memcpy(output + out, s.literals + literal, 8);
+                } else {
+                    std::memcpy(output + out, s.literals + literal, fit);
+                }
                 out += fit;
                 literal += fit;
                 if (fit < run) {
@@ -121,13 +127,21 @@ const char* LzssUnpack(const LzssStreams& s, std::uint8_t* output, std::uint32_t
                 if (length > size - out)
                     return Finish(output, out, size, "the data unpacks beyond its size");
                 // The source lies before the output position (base + offset < base + p); a
-                // source closer than the length repeats what the copy itself writes.
+                // source closer than the length repeats what the copy itself writes, as the
+                // byte-by-byte copy always did.
                 const auto source = static_cast<std::uint32_t>(from);
-                if (out - source >= length) {
+                if (out - source >= 16 && size - out >= 16) {
+                    // Sixteen at once, and the seventeenth when the code asks for it.
+                    std::memcpy(output + out, output + source, 16);
+                    if (length > 16) output[out + 16] = output[source + 16];
+                } else if (out - source >= length) {
                     std::memcpy(output + out, output + source, length);
                 } else {
-                    for (std::uint32_t i = 0; i < length; ++i)
-                        output[out + i] = output[source + i];
+                    // Pieces as long as the distance: each reads only bytes already final.
+                    const std::uint32_t distance = out - source;
+                    for (std::uint32_t i = 0; i < length; i += distance)
+                        std::memcpy(output + out + i, output + source + i,
+                                    std::min(distance, length - i));
                 }
                 out += length;
                 p += length;
