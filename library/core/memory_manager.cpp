@@ -146,10 +146,12 @@ void CMemoryManager::Construct(std::uint8_t* region, std::uint32_t areaSize, boo
 
 void CMemoryManager::IndexAdd(CMEM* block) {
     if (m_indexLost) return;
-    // The block list runs up the addresses, or down them in a downwards heap.
+    // The block list runs up the addresses, or down them in a downwards heap: the place is
+    // the distance from the heap's start, or from its end.
     const std::uint32_t index = m_pool->IndexOf(block);
-    const auto address = reinterpret_cast<std::uintptr_t>(block->base);
-    const std::uintptr_t place = (flags & kMemMgrDownwards) ? ~address : address;
+    const auto place = static_cast<std::uint32_t>((flags & kMemMgrDownwards)
+                                                      ? m_heapStart + m_heapSize - block->base
+                                                      : block->base - m_heapStart);
     if (index == CHandlePool::kNoIndex || !m_freeIndex.Insert(index, block->size, place))
         m_indexLost = true;
 }
