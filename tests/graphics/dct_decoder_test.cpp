@@ -11,6 +11,7 @@
 
 #include "dct_fixture.h"
 #include "graphics/dct_decoder.h"
+#include "support/random15.h"
 
 namespace graphics_test {
 namespace {
@@ -158,19 +159,7 @@ TEST(DctTransform, ColoursComeFromLuminanceAndDifferences) {
         EXPECT_EQ(Dct::ToRgb(c.y, c.cb, c.cr), c.rgb) << c.y << " " << c.cb << " " << c.cr;
 }
 
-// A seeded 15-bit generator for the equivalence runs.
-struct Random15 {
-    std::uint32_t seed;
-    std::uint32_t Next() {
-        seed = seed * 214013u + 2531011u;
-        return (seed >> 16) & 0x7FFF;
-    }
-    std::int16_t Between(std::int32_t low, std::int32_t high) {
-        const std::uint32_t wide = Next() << 15 | Next();
-        return static_cast<std::int16_t>(
-            low + static_cast<std::int32_t>(wide % static_cast<std::uint32_t>(high - low + 1)));
-    }
-};
+using kalv::test::Random15;
 
 // The factored transform gives the matrix products' block to the bit: seeded blocks of
 // coefficients as dequantisation leaves them, from small ones to the 16-bit extremes that
@@ -182,7 +171,8 @@ TEST(DctTransform, FactoredTransformMatchesTheMatrixProducts) {
         const std::int32_t range = ranges[trial % 4];
         std::int16_t block[64];
         for (auto& v : block)
-            v = random.Next() % 3 ? 0 : random.Between(-range - 1, range);
+            v = random.Next() % 3 ? 0
+                                  : static_cast<std::int16_t>(random.Between(-range - 1, range));
         if (trial % 50 == 0)
             std::fill(std::begin(block), std::end(block), trial % 100 ? 32767 : -32768);
         const std::int16_t mask = trial % 2 ? Dct::kLumaMask : Dct::kChromaMask;
@@ -202,7 +192,7 @@ TEST(DctTransform, ColourTablesMatchTheDivisions) {
     for (int trial = 0; trial < 40; ++trial) {
         std::vector<std::int16_t> values(w * h * 3 / 2);
         for (auto& v : values)
-            v = random.Between(-128, 127);
+            v = static_cast<std::int16_t>(random.Between(-128, 127));
         if (trial % 2) {
             for (std::size_t i = 0; i < values.size(); ++i)
                 values[i] = static_cast<std::int16_t>(

@@ -12,6 +12,7 @@
 #include "graphics/film_lzss.h"
 #include "graphics/film_planes.h"
 #include "support/library_heap.h"
+#include "support/random15.h"
 #include "testkit/film_writer.h"
 
 namespace {
@@ -143,14 +144,7 @@ TEST(FilmLzss, PackedDataRoundTripsAcrossWindows) {
     EXPECT_EQ(out, data);
 }
 
-// A seeded 15-bit generator for the equivalence runs.
-struct Random15 {
-    std::uint32_t seed;
-    std::uint32_t Next() {
-        seed = seed * 214013u + 2531011u;
-        return (seed >> 16) & 0x7FFF;
-    }
-};
+using kalv::test::Random15;
 
 // Whole-run unpacking gives the byte-wise reference's answer and bytes over seeded streams:
 // packed data of every kind (runs, repeats, near and far matches across windows), and
