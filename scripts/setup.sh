@@ -4,6 +4,8 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev)
+# A peer picture decoder, used only by the picture decoder's benchmark as its baseline.
+packages+=(libturbojpeg0-dev)
 if [ "${KALV_WITH_SDL:-1}" = "1" ]; then
     # SDL2 for the real window; a virtual X server for the tests that need a display, with
     # the fonts that SDL's message boxes draw with and the X test extension through which a

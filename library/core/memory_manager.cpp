@@ -139,6 +139,48 @@ void CMemoryManager::Construct(std::uint8_t* region, std::uint32_t areaSize, boo
     block->size = m_heapSize;
     block->flags.store(kMemFree);
     m_blocks.InsertAfter(&block->link, nullptr);
+    IndexAdd(block);
+}
+
+// ---- the free-block index -----------------------------------------------------------------
+
+void CMemoryManager::IndexAdd(CMEM* block) {
+    if (m_indexLost) return;
+    // The block list runs up the addresses, or down them in a downwards heap: the place is
+    // the distance from the heap's start, or from its end.
+    const std::uint32_t index = m_pool->IndexOf(block);
+    const auto place = static_cast<std::uint32_t>((flags & kMemMgrDownwards)
+                                                      ? m_heapStart + m_heapSize - block->base
+                                                      : block->base - m_heapStart);
+    if (index == CHandlePool::kNoIndex || !m_freeIndex.Insert(index, block->size, place))
+        m_indexLost = true;
+}
+
+void CMemoryManager::IndexDrop(CMEM* block) {
+    if (!m_indexLost) m_freeIndex.Erase(m_pool->IndexOf(block));
+}
+
+CMEM* CMemoryManager::WalkForBestFit(const CList& blocks, std::uint32_t need) {
+    CMEM* best = nullptr;
+    for (CListNode* l = blocks.head; l; l = l->next) {
+        CMEM* h = HandleOfLink(l);
+        const std::uint32_t f = h->flags.load();
+        if (!(f & kMemFree) || (f & kMemMoving) || h->size < need) continue;
+        // Strictly smaller: among equal sizes the first in list order stays.
+        if (best == nullptr || h->size < best->size) best = h;
+        if (h->size == need) break; // nothing can fit better
+    }
+    return best;
+}
+
+CMEM* CMemoryManager::FindBestFit(std::uint32_t need) {
+    if (m_indexLost) return WalkForBestFit(m_blocks, need);
+    const std::uint32_t index = m_freeIndex.LowerBound(need);
+    CMEM* best = index == CFreeBlockIndex::kNone ? nullptr : m_pool->HandleAt(index);
+    // A block being moved is passed over; the walk knows how (moves finish under the lock,
+    // so this is not met in practice).
+    if (best && (best->flags.load() & kMemMoving)) return WalkForBestFit(m_blocks, need);
+    return best;
 }
 
 // ---- allocation ---------------------------------------------------------------------------
@@ -155,19 +197,11 @@ int CMemoryManager::Allocate(CMEM*& out, std::uint32_t size, const char* descrip
         if (m_freeBytes < need) return 0;
 
         CMEM* best = nullptr;
-        for (;;) {
-            for (CListNode* l = m_blocks.head; l; l = l->next) {
-                CMEM* h = HandleOfLink(l);
-                const std::uint32_t f = h->flags.load();
-                if (!(f & kMemFree) || (f & kMemMoving) || h->size < need) continue;
-                // Strictly smaller: among equal sizes the first in list order stays.
-                if (best == nullptr || h->size < best->size) best = h;
-                if (h->size == need) break; // nothing can fit better
-            }
-            if (best) break;
+        while ((best = FindBestFit(need)) == nullptr) {
             if (!compactionAllowed || !Compact(1)) return 0;
         }
 
+        IndexDrop(best);
         if (best->size > need64 + kMemSplitSlack && !Split(best, need)) outOfHandles = true;
 
         best->flags.store(kMemInUse);
@@ -218,6 +252,7 @@ int CMemoryManager::Split(CMEM* block, std::uint32_t need) {
     }
     block->size = need;
     m_blocks.InsertAfter(&rest->link, &block->link);
+    IndexAdd(rest);
     return 1;
 }
 
@@ -253,10 +288,15 @@ int CMemoryManager::Free(CMEM* handle) {
     m_freeBytes += handle->size;
     CMEM* merged = handle;
     if (CMEM* previous = PreviousBlock(handle); previous && IsFree(previous)) {
+        IndexDrop(previous);
         Merge(previous, handle);
         merged = previous;
     }
-    if (CMEM* next = NextBlock(merged); next && IsFree(next)) Merge(merged, next);
+    if (CMEM* next = NextBlock(merged); next && IsFree(next)) {
+        IndexDrop(next);
+        Merge(merged, next);
+    }
+    IndexAdd(merged);
     return 1;
 }
 
@@ -301,6 +341,7 @@ int CMemoryManager::MoveBlock(CMEM* p, CMEM* q) {
     }
     p->lockCount.fetch_add(1);
     q->lockCount.fetch_add(1);
+    IndexDrop(p);
 
     std::uint8_t* const freeBase = p->base;
     std::uint8_t* const usedBase = q->base;
@@ -325,7 +366,11 @@ int CMemoryManager::MoveBlock(CMEM* p, CMEM* q) {
     p->flags.fetch_and(~kMemMoving);
     q->flags.fetch_and(~kMemMoving);
 
-    if (CMEM* next = NextBlock(p); next && IsFree(next)) Merge(p, next);
+    if (CMEM* next = NextBlock(p); next && IsFree(next)) {
+        IndexDrop(next);
+        Merge(p, next);
+    }
+    IndexAdd(p);
     return 1;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "core/free_block_index.h"
 #include "core/list.h"
 #include "core/lockable.h"
 #include "core/memory_handle.h"
@@ -73,6 +74,11 @@ public:
 
     std::int32_t compactionAllowed = 1;
 
+    // The best fit found by walking every block: the smallest free block of at least need
+    // bytes that is not being moved, of equal sizes the first in list order. The index
+    // gives the same block without the walk; this stays as its reference.
+    static CMEM* WalkForBestFit(const CList& blocks, std::uint32_t need);
+
 protected:
     // For managers that keep no free block of their own (their blocks come from elsewhere).
     struct NoFreeBlock {};
@@ -84,6 +90,9 @@ protected:
     // The block whose data starts at the address, read from the header in front of it; null
     // when no block in use of this manager starts there. Called under the lock.
     virtual CMEM* BlockFromHeader(const std::uint8_t* data);
+    // The block an allocation of need bytes (header and alignment included) takes, or null.
+    // Called under the lock.
+    virtual CMEM* FindBestFit(std::uint32_t need);
     // Whether the handle is one of this manager's blocks (free or in use), without walking.
     bool IsOwnBlock(const CMEM* handle) const;
     void ReleaseInteriors(CMEM* block);
@@ -106,10 +115,16 @@ private:
     // Answers 0 when no handle could be had for the remainder (the block is then handed out whole).
     int Split(CMEM* block, std::uint32_t need);
     void Merge(CMEM* first, CMEM* second);
+    // Keep the free-block index in step: a block goes in once it is free with its final
+    // size and base, and out before either changes or it is handed out.
+    void IndexAdd(CMEM* block);
+    void IndexDrop(CMEM* block);
 
     // The pool this manager made for itself (second constructor form), and whether it also
     // owns the handles (carved from its own area).
     std::optional<CHandlePool> m_ownPool;
     bool m_ownsHandles = false;
     char m_noMap[1] = {}; // the map text of an area too small to hold one
+    CFreeBlockIndex m_freeIndex;
+    bool m_indexLost = false; // the index could not grow: the walk finds the best fit
 };

@@ -125,7 +125,7 @@ void Dequantise(std::int16_t* block, std::int32_t quality) {
     }
 }
 
-void InverseTransform(std::int16_t* block, std::int16_t mask) {
+void InverseTransformByProducts(std::int16_t* block, std::int16_t mask) {
     // T = A x X with A[r][n] = K(n, r); then T x B with B[k][c] = K(k, c).
     std::int32_t t[kBlockValues];
     for (std::uint32_t r = 0; r < 8; ++r) {
@@ -142,6 +142,55 @@ void InverseTransform(std::int16_t* block, std::int16_t mask) {
             for (std::uint32_t k = 0; k < 8; ++k)
                 sum += std::int64_t{t[8 * r + k]} * kBasis[k][c];
             const std::int32_t v = std::clamp(Limit16(sum / 8192), -128, 127);
+            block[8 * r + c] = static_cast<std::int16_t>(v & mask);
+        }
+    }
+}
+
+namespace {
+
+// The 8-point sums of every column: out[8r + c] = sum over n of K(n, r) x in[8n + c]. The
+// basis rows of even n are symmetric (K(n, 7 - r) = K(n, r)) and those of odd n are
+// antisymmetric, so the sums for r and 7 - r are the even half plus and minus the odd half;
+// within the even half, rows 0 and 4 are all 4096 and plus or minus 4096, and rows 2 and 6
+// repeat their first two values with the sign changed. With 16-bit inputs every sum stays
+// below 2^31 (8 x 32768 x 5681), so 32-bit integers hold it exactly and the result is the
+// matrix product's to the bit.
+void ColumnSums(const std::int16_t* __restrict in, std::int32_t* __restrict out) {
+    for (std::uint32_t c = 0; c < 8; ++c) {
+        std::int32_t x[8];
+        for (std::uint32_t n = 0; n < 8; ++n)
+            x[n] = in[8 * n + c];
+        const std::int32_t a0 = kBasis[0][0] * (x[0] + x[4]);
+        const std::int32_t a1 = kBasis[0][0] * (x[0] - x[4]);
+        const std::int32_t b0 = kBasis[2][0] * x[2] + kBasis[6][0] * x[6];
+        const std::int32_t b1 = kBasis[2][1] * x[2] + kBasis[6][1] * x[6];
+        const std::int32_t even[4] = {a0 + b0, a1 + b1, a1 - b1, a0 - b0};
+        for (std::uint32_t r = 0; r < 4; ++r) {
+            const std::int32_t odd = kBasis[1][r] * x[1] + kBasis[3][r] * x[3] +
+                                     kBasis[5][r] * x[5] + kBasis[7][r] * x[7];
+            out[8 * r + c] = even[r] + odd;
+            out[8 * (7 - r) + c] = even[r] - odd;
+        }
+    }
+}
+
+} // namespace
+
+void InverseTransform(std::int16_t* block, std::int16_t mask) {
+    // Columns first (T = A x X); T is kept transposed, so that the row pass (T x B) is a
+    // column pass too, and its result comes out transposed back. T is within 16 bits.
+    std::int32_t sums[kBlockValues];
+    std::int16_t t[kBlockValues];
+    ColumnSums(block, sums);
+    for (std::uint32_t r = 0; r < 8; ++r)
+        for (std::uint32_t c = 0; c < 8; ++c)
+            t[8 * c + r] =
+                static_cast<std::int16_t>(std::clamp(sums[8 * r + c] / 8192, -32768, 32767));
+    ColumnSums(t, sums);
+    for (std::uint32_t r = 0; r < 8; ++r) {
+        for (std::uint32_t c = 0; c < 8; ++c) {
+            const std::int32_t v = std::clamp(sums[8 * c + r] / 8192, -128, 127);
             block[8 * r + c] = static_cast<std::int16_t>(v & mask);
         }
     }
@@ -210,18 +259,8 @@ DctSource SourceOf(CDriverResource& resource) {
     }
 }
 
-// The planes of a w x h picture, one after another: luminance (w x h), then the blue and the
-// red difference ((w / 2) x (h / 2) each).
-struct Planes {
-    std::int16_t* luma;
-    std::int16_t* blue;
-    std::int16_t* red;
-    std::uint32_t width, height;
-
-    Planes(std::int16_t* base, std::uint32_t w, std::uint32_t h)
-        : luma(base), blue(base + std::size_t{w} * h), red(blue + std::size_t{w} * h / 4), width(w),
-          height(h) {}
-};
+using Dct::Output;
+using Dct::Planes;
 
 // The macroblocks of the sequence, each put at its area's place in the planes.
 void LayOutMacroblocks(const std::int16_t* sequence, const Planes& to) {
@@ -245,49 +284,126 @@ void LayOutMacroblocks(const std::int16_t* sequence, const Planes& to) {
     }
 }
 
-// Chunk k of the plane, in memory order, becomes its k-th block through the scan.
-void ScanPlane(const std::int16_t* chunks, std::int16_t* plane, std::uint32_t width,
-               std::uint32_t height) {
+// Chunk k of the laid-out plane, in memory order, becomes the plane's k-th block through the
+// scan; each block is dequantised and transformed on its way into the plane.
+void ScanAndTransform(const std::int16_t* chunks, std::int16_t* plane, std::uint32_t width,
+                      std::uint32_t height, std::int32_t quality, std::int16_t mask,
+                      void (*transform)(std::int16_t*, std::int16_t)) {
     const std::uint32_t across = width / 8;
     const std::size_t blocks = std::size_t{across} * (height / 8);
+    std::int16_t block[kBlockValues];
     for (std::size_t k = 0; k < blocks; ++k) {
         const std::int16_t* chunk = chunks + k * kBlockValues;
+        for (std::uint32_t i = 0; i < kBlockValues; ++i)
+            block[i] = chunk[Dct::kScan[i]];
+        Dct::Dequantise(block, quality);
+        transform(block, mask);
         std::int16_t* origin = plane + (k / across) * 8 * width + (k % across) * 8;
         for (std::uint32_t r = 0; r < 8; ++r)
-            for (std::uint32_t c = 0; c < 8; ++c)
-                origin[std::size_t{r} * width + c] = chunk[Dct::kScan[8 * r + c]];
+            std::memcpy(origin + std::size_t{r} * width, block + 8 * r, sizeof block / 8);
     }
 }
-
-void TransformPlane(std::int16_t* plane, std::uint32_t width, std::uint32_t height,
-                    std::int32_t quality, std::int16_t mask) {
-    std::int16_t block[kBlockValues];
-    for (std::uint32_t by = 0; by < height; by += 8) {
-        for (std::uint32_t bx = 0; bx < width; bx += 8) {
-            std::int16_t* origin = plane + std::size_t{by} * width + bx;
-            for (std::uint32_t r = 0; r < 8; ++r)
-                std::memcpy(block + 8 * r, origin + std::size_t{r} * width, sizeof block / 8);
-            Dct::Dequantise(block, quality);
-            Dct::InverseTransform(block, mask);
-            for (std::uint32_t r = 0; r < 8; ++r)
-                std::memcpy(origin + std::size_t{r} * width, block + 8 * r, sizeof block / 8);
-        }
-    }
-}
-
-// Where the decoded pixels go: rows at the stride, the first columns of each row written.
-struct Output {
-    std::uint8_t* bytes;
-    std::uint32_t stride;  // pixels
-    std::uint32_t columns; // pixels written per row
-};
 
 Dct::RgbBytes ColourAt(const Planes& p, std::uint32_t x, std::uint32_t y) {
     const std::size_t c = std::size_t{y / 2} * (p.width / 2) + x / 2;
     return Dct::ToRgb(p.luma[std::size_t{y} * p.width + x] + 128, p.blue[c], p.red[c]);
 }
 
+// The colour components by table. With a luminance l of 0..255, ToRgb's
+// (4096 l + a) / 4096 (toward zero), limited to 0..255, is l + floor(a / 4096) limited the
+// same way: the two differ only where the sum is negative, and both are limited to 0 there.
+// So each component is one lookup at l plus an offset of the colour differences, which for
+// differences of -128..127 lies within -227..225.
+constexpr std::int32_t kOffsetBias = 256;
+constexpr std::size_t kComponentEntries = 768;
+
+struct ComponentTables {
+    std::uint8_t limited[kComponentEntries];
+    std::uint16_t red15[kComponentEntries];
+    std::uint16_t green15[kComponentEntries];
+    std::uint16_t blue15[kComponentEntries];
+};
+
+constexpr ComponentTables MakeComponentTables() {
+    ComponentTables t{};
+    for (std::size_t i = 0; i < kComponentEntries; ++i) {
+        const auto v = static_cast<std::uint8_t>(
+            std::clamp(static_cast<std::int32_t>(i) - kOffsetBias, 0, 255));
+        t.limited[i] = v;
+        t.red15[i] = static_cast<std::uint16_t>((v >> 3) << 10);
+        t.green15[i] = static_cast<std::uint16_t>((v >> 3) << 5);
+        t.blue15[i] = static_cast<std::uint16_t>(v >> 3);
+    }
+    return t;
+}
+
+constexpr ComponentTables kComponents = MakeComponentTables();
+
+// Where the components of the pixels that share the colour differences cb and cr are found
+// in the tables: at their luminance plus these offsets (the bias included).
+struct ComponentOffsets {
+    std::int32_t red, green, blue;
+};
+
+ComponentOffsets OffsetsOf(std::int32_t cb, std::int32_t cr) {
+    // An arithmetic shift: the floor of the quotient.
+    const std::int32_t l = 128 + kOffsetBias;
+    return {l + ((5742 * cr) >> 12), l + ((-1408 * cb - 2926 * cr) >> 12), l + ((7258 * cb) >> 12)};
+}
+
+// Converts each row; put(x, luma, offsets) writes one pixel.
+template <typename Put> void ConvertRows(const Planes& p, std::uint32_t columns, Put put) {
+    const std::uint32_t half = p.width / 2;
+    for (std::uint32_t y = 0; y < p.height; ++y) {
+        const std::int16_t* luma = p.luma + std::size_t{y} * p.width;
+        const std::int16_t* blue = p.blue + std::size_t{y / 2} * half;
+        const std::int16_t* red = p.red + std::size_t{y / 2} * half;
+        std::uint32_t x = 0;
+        for (; x + 1 < columns; x += 2) {
+            const ComponentOffsets o = OffsetsOf(blue[x / 2], red[x / 2]);
+            put(y, x, luma[x], o);
+            put(y, x + 1, luma[x + 1], o);
+        }
+        if (x < columns) put(y, x, luma[x], OffsetsOf(blue[x / 2], red[x / 2]));
+    }
+}
+
+} // namespace
+
+namespace Dct {
+
+void DecodePlanes(std::int16_t* sequence, std::int16_t* work, std::uint32_t w, std::uint32_t h,
+                  std::int32_t quality, void (*transform)(std::int16_t*, std::int16_t)) {
+    const Planes laid(work, w, h);
+    LayOutMacroblocks(sequence, laid);
+    // Back into the sequence's memory, which then holds the planes block by block.
+    const Planes p(sequence, w, h);
+    ScanAndTransform(laid.blue, p.blue, w / 2, h / 2, quality, kChromaMask, transform);
+    ScanAndTransform(laid.red, p.red, w / 2, h / 2, quality, kChromaMask, transform);
+    ScanAndTransform(laid.luma, p.luma, w, h, quality, kLumaMask, transform);
+}
+
 void ConvertTo15(const Planes& p, const Output& out) {
+    ConvertRows(p, out.columns,
+                [&](std::uint32_t y, std::uint32_t x, std::int32_t l, const ComponentOffsets& o) {
+                    const auto pixel = static_cast<std::uint16_t>(kComponents.red15[l + o.red] |
+                                                                  kComponents.green15[l + o.green] |
+                                                                  kComponents.blue15[l + o.blue]);
+                    std::memcpy(out.bytes + (std::size_t{y} * out.stride + x) * 2, &pixel, 2);
+                });
+}
+
+void ConvertTo24(const Planes& p, const Output& out) {
+    ConvertRows(p, out.columns,
+                [&](std::uint32_t y, std::uint32_t x, std::int32_t l, const ComponentOffsets& o) {
+                    std::uint8_t* to = out.bytes + (std::size_t{y} * out.stride + x) * 3;
+                    to[0] = kComponents.limited[l + o.red];
+                    to[1] = kComponents.limited[l + o.green];
+                    to[2] = kComponents.limited[l + o.blue];
+                });
+}
+
+void ConvertTo15ByDivision(const Planes& p, const Output& out) {
     for (std::uint32_t y = 0; y < p.height; ++y) {
         for (std::uint32_t x = 0; x < out.columns; ++x) {
             const Dct::RgbBytes c = ColourAt(p, x, y);
@@ -298,7 +414,7 @@ void ConvertTo15(const Planes& p, const Output& out) {
     }
 }
 
-void ConvertTo24(const Planes& p, const Output& out) {
+void ConvertTo24ByDivision(const Planes& p, const Output& out) {
     for (std::uint32_t y = 0; y < p.height; ++y) {
         for (std::uint32_t x = 0; x < out.columns; ++x) {
             const Dct::RgbBytes c = ColourAt(p, x, y);
@@ -309,6 +425,10 @@ void ConvertTo24(const Planes& p, const Output& out) {
         }
     }
 }
+
+} // namespace Dct
+
+namespace {
 
 // The tables the palette-index conversion reads.
 struct DiffusionTables {
@@ -489,23 +609,16 @@ DctResult CGraphicsDriver::DecodeDctImage(ResourceData& out, CDriverResource& re
         m_inUse -= static_cast<std::uint32_t>(bytes);
     };
 
-    const Planes laid(planes.get<std::int16_t>(), w, h);
-    LayOutMacroblocks(sequence.get<std::int16_t>(), laid);
-    // Scanned back into the sequence's memory, which now holds the planes block by block.
+    Dct::DecodePlanes(sequence.get<std::int16_t>(), planes.get<std::int16_t>(), w, h,
+                      stream.quality);
     const Planes p(sequence.get<std::int16_t>(), w, h);
-    ScanPlane(laid.blue, p.blue, w / 2, h / 2);
-    ScanPlane(laid.red, p.red, w / 2, h / 2);
-    ScanPlane(laid.luma, p.luma, w, h);
-    TransformPlane(p.luma, w, h, stream.quality, Dct::kLumaMask);
-    TransformPlane(p.blue, w / 2, h / 2, stream.quality, Dct::kChromaMask);
-    TransformPlane(p.red, w / 2, h / 2, stream.quality, Dct::kChromaMask);
 
     const Output to{static_cast<std::uint8_t*>(block), stride, columns};
     if (!indices) {
         if (allocated == 2) {
-            ConvertTo15(p, to);
+            Dct::ConvertTo15(p, to);
         } else {
-            ConvertTo24(p, to);
+            Dct::ConvertTo24(p, to);
         }
     } else {
         CLockGuard tables(m_tableLock);

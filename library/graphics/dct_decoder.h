@@ -78,8 +78,12 @@ DctResult ReadCoefficients(const std::uint8_t* bytes, std::size_t size, std::int
 // bits.
 void Dequantise(std::int16_t* block, std::int32_t quality);
 // The two matrix products of the inverse transform, each sum over 8192 toward zero and kept
-// within 16 bits; every result limited to -128..127 and masked.
+// within 16 bits; every result limited to -128..127 and masked. Done as a pass over the
+// columns and one over the rows, each 8-point sum split into its even and odd halves.
 void InverseTransform(std::int16_t* block, std::int16_t mask);
+// The same transform as two plain matrix products with 64-bit sums: the reference the
+// factored one is checked and timed against.
+void InverseTransformByProducts(std::int16_t* block, std::int16_t mask);
 
 struct RgbBytes {
     std::uint8_t red = 0, green = 0, blue = 0;
@@ -88,5 +92,40 @@ struct RgbBytes {
 // The colour of luminance y' (0..255) and colour differences cb, cr, each component limited
 // to 0..255.
 RgbBytes ToRgb(std::int32_t luma, std::int32_t cb, std::int32_t cr);
+
+// The planes of a w x h picture, one after another in one buffer: luminance (w x h), then
+// the blue and the red difference ((w / 2) x (h / 2) each).
+struct Planes {
+    std::int16_t* luma;
+    std::int16_t* blue;
+    std::int16_t* red;
+    std::uint32_t width, height;
+
+    Planes(std::int16_t* base, std::uint32_t w, std::uint32_t h)
+        : luma(base), blue(base + std::size_t{w} * h), red(blue + std::size_t{w} * h / 4), width(w),
+          height(h) {}
+};
+
+// Turns the coefficient sequence (w x h x 3 / 2 values) into the picture's planes in the same
+// memory: the macroblocks laid out into work (as large), scanned back block by block, then
+// dequantised and transformed by the given block transform.
+void DecodePlanes(std::int16_t* sequence, std::int16_t* work, std::uint32_t width,
+                  std::uint32_t height, std::int32_t quality,
+                  void (*transform)(std::int16_t*, std::int16_t) = InverseTransform);
+
+// Where converted pixels go: rows at the stride, the first columns of each row written.
+struct Output {
+    std::uint8_t* bytes;
+    std::uint32_t stride;  // pixels
+    std::uint32_t columns; // pixels written per row
+};
+
+// The planes (values -128..127, as the transform leaves them) as 15-bit pixels (5 bits each of
+// red, green and blue, red highest) or as red, green and blue bytes, the colours by table.
+void ConvertTo15(const Planes& planes, const Output& out);
+void ConvertTo24(const Planes& planes, const Output& out);
+// The same through ToRgb pixel by pixel: the reference of the two above.
+void ConvertTo15ByDivision(const Planes& planes, const Output& out);
+void ConvertTo24ByDivision(const Planes& planes, const Output& out);
 
 } // namespace Dct

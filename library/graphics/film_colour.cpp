@@ -88,8 +88,125 @@ std::uint16_t CFilmColourTables::PixelOf(std::uint32_t key) const {
     return pixel;
 }
 
+namespace {
+
+// The part of the frame a conversion writes, limited to the frame; empty when there is
+// nothing to do (no tables, a pixel size that is not the tables', a frame out of bounds).
+struct ConvertArea {
+    std::int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool Empty() const { return x0 >= x1 || y0 >= y1; }
+};
+
+ConvertArea AreaOf(const FilmPlaneView& view, const FilmTarget& target, std::int32_t bytes) {
+    const FilmGeometry& g = view.geometry;
+    if (bytes == 0 || bytes != target.bytesPerPixel || view.planes == nullptr) return {};
+    if (g.width == 0 || g.height == 0 || g.width > kMaxFilmSide || g.height > kMaxFilmSide)
+        return {};
+    if (g.lumaWidth == 0 || g.colourWidth == 0 || g.colourHeight == 0) return {};
+    if (target.rows == nullptr) return {};
+    const auto w = static_cast<std::int32_t>(g.width);
+    const auto h = static_cast<std::int32_t>(g.height);
+    return {std::max<std::int32_t>(0, target.area.x), std::max<std::int32_t>(0, target.area.y),
+            std::min<std::int32_t>(w, target.area.x + target.area.width),
+            std::min<std::int32_t>(h, target.area.y + target.area.height)};
+}
+
+} // namespace
+
 void CFilmColourTables::Convert(const FilmPlaneView& view, const FilmTarget& target,
                                 std::uint8_t* work) const {
+    const std::int32_t bytes = PixelBytes();
+    const ConvertArea area = AreaOf(view, target, bytes);
+    if (area.Empty()) return;
+    const FilmGeometry& g = view.geometry;
+    const auto w = static_cast<std::int32_t>(g.width);
+    const auto h = static_cast<std::int32_t>(g.height);
+
+    // Where each output column finds its samples, and each sample value's part of the key.
+    std::uint16_t lumaColumn[kMaxFilmSide];
+    std::uint16_t colourColumn[kMaxFilmSide];
+    for (std::uint32_t x = 0; x < g.width; ++x) {
+        lumaColumn[x] = static_cast<std::uint16_t>(x * g.lumaWidth / g.width);
+        colourColumn[x] = static_cast<std::uint16_t>(x * g.colourWidth / g.width);
+    }
+    const std::uint32_t shift = view.sampleShift;
+    std::uint8_t lumaKey[256];
+    std::uint16_t uKey[256], vKey[256];
+    for (std::uint32_t sample = 0; sample < 256; ++sample) {
+        lumaKey[sample] = static_cast<std::uint8_t>(FilmKey(sample >> shift, 0, 0));
+        uKey[sample] = static_cast<std::uint16_t>(FilmKey(0, sample >> shift, 0));
+        vKey[sample] = static_cast<std::uint16_t>(FilmKey(0, 0, sample >> shift));
+    }
+    const std::uint8_t* yPlane = view.planes;
+    const std::uint8_t* uPlane = yPlane + g.LumaBytes();
+    const std::uint8_t* vPlane = uPlane + g.ColourBytes();
+    // The start of row y's colour samples within the U and V planes.
+    const auto colourRow = [&](std::int32_t y) {
+        return static_cast<std::uint32_t>(y) * g.colourHeight / g.height * g.colourWidth;
+    };
+    const std::uint8_t* table = m_table.Data();
+
+    if (bytes == 2 || work == nullptr) {
+        // No diffusion: each pixel of the area on its own, row by row.
+        for (std::int32_t y = area.y0; y < area.y1; ++y) {
+            std::uint8_t* row = target.rows[y];
+            if (row == nullptr) continue;
+            const std::uint8_t* luma = yPlane + static_cast<std::uint32_t>(y) * g.lumaWidth;
+            const std::uint8_t* u = uPlane + colourRow(y);
+            const std::uint8_t* v = vPlane + colourRow(y);
+            for (std::int32_t x = area.x0; x < area.x1; ++x) {
+                const std::uint32_t key = uKey[u[colourColumn[x]]] | vKey[v[colourColumn[x]]] |
+                                          lumaKey[luma[lumaColumn[x]]];
+                if (bytes == 1) {
+                    row[x] = table[key];
+                } else {
+                    std::memcpy(row + 2 * x, table + 2 * key, 2);
+                }
+            }
+        }
+        return;
+    }
+
+    // Diffusion: the luma goes through the work buffer, and every pixel above the area's
+    // bottom is visited in the same order (2 x 2 quads) so that each error lands where it
+    // always has; errors only travel right and down, so the rows below change nothing.
+    const std::int32_t stride = w + 1;
+    const std::int32_t rows = area.y1;
+    for (std::int32_t y = 0; y <= std::min(h, rows + 1); ++y) {
+        std::uint8_t* line = work + y * stride;
+        const std::uint8_t* luma =
+            yPlane + static_cast<std::uint32_t>(std::min(y, h - 1)) * g.lumaWidth;
+        for (std::int32_t x = 0; x < stride; ++x)
+            line[x] = x < w && y < h ? lumaKey[luma[lumaColumn[x]]] : 0;
+    }
+    const std::uint8_t* errors = m_errors.Data();
+    const auto add = [](std::uint8_t& sample, std::int32_t part) {
+        sample = ClampSample(sample + part);
+    };
+    for (std::int32_t y0 = 0; y0 < rows; y0 += 2) {
+        const std::uint32_t colour[2] = {colourRow(y0), y0 + 1 < rows ? colourRow(y0 + 1) : 0};
+        for (std::int32_t x0 = 0; x0 < w; x0 += 2) {
+            for (std::int32_t i = 0; i < 4; ++i) {
+                const std::int32_t x = x0 + (i & 1);
+                const std::int32_t y = y0 + (i >> 1);
+                if (x >= w || y >= rows) continue;
+                const std::uint32_t c = colour[i >> 1] + colourColumn[x];
+                std::uint8_t* at = work + y * stride + x;
+                const std::uint32_t key = uKey[uPlane[c]] | vKey[vPlane[c]] | *at;
+                const auto e = static_cast<std::int8_t>(errors[key]);
+                add(at[1], Weight(0, e));
+                add(at[stride - 1], Weight(1, e));
+                add(at[stride], Weight(2, e));
+                add(at[stride + 1], Weight(3, e));
+                if (x < area.x0 || x >= area.x1 || y < area.y0) continue;
+                if (std::uint8_t* row = target.rows[y]) row[x] = table[key];
+            }
+        }
+    }
+}
+
+void CFilmColourTables::ConvertByDivision(const FilmPlaneView& view, const FilmTarget& target,
+                                          std::uint8_t* work) const {
     const FilmGeometry& g = view.geometry;
     const std::int32_t bytes = PixelBytes();
     if (bytes == 0 || bytes != target.bytesPerPixel || view.planes == nullptr) return;

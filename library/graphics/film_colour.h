@@ -71,7 +71,13 @@ public:
     // work buffer of (width + 1) x (height + 1) bytes in a palette mode the luma is diffused:
     // each pixel's error goes to its right neighbour and the three below it, each sum limited
     // through the clamp.
+    // Each pixel's key is put together from tables of the samples' parts, and each row finds
+    // its colour row once.
     void Convert(const FilmPlaneView& view, const FilmTarget& target, std::uint8_t* work) const;
+    // The same with the key worked out pixel by pixel, a division for each: the reference the
+    // conversion above is checked and timed against.
+    void ConvertByDivision(const FilmPlaneView& view, const FilmTarget& target,
+                           std::uint8_t* work) const;
 
 private:
     CFilmBuffer m_table;

@@ -25,5 +25,10 @@ std::uint64_t LzssLimit(const LzssStreams& streams);
 // which refers to the previous window when it is not below the current position. Answers null,
 // or what is wrong with the streams: nothing outside the streams or the output is touched, a
 // back-reference before the output's start is refused, and so is data that would unpack beyond
-// the size.
+// the size. Whatever the streams leave unwritten of the output (after the end code, or after
+// what is wrong) is zero, so the caller need not clear it first.
 const char* LzssUnpack(const LzssStreams& streams, std::uint8_t* output, std::uint32_t size);
+// The same over an output cleared first, one flag bit and one byte at a time: the reference
+// the unpacking above is checked and timed against.
+const char* LzssUnpackByteWise(const LzssStreams& streams, std::uint8_t* output,
+                               std::uint32_t size);

@@ -199,7 +199,8 @@ std::int32_t CMovieDecoder::DecodeLzssFrame() {
     if (m_frame.selectorOffset > m_frame.unpackedSize) {
         return Damaged("LZSS", "the selectors lie outside the frame's data");
     }
-    if (!m_unpacked.Reserve(m_frame.unpackedSize, true)) {
+    // Unpacking writes every byte of the frame's data, zeros where the streams end early.
+    if (!m_unpacked.Reserve(m_frame.unpackedSize)) {
         return Damaged("LZSS", "no memory for the frame's data");
     }
     std::uint8_t* data = m_unpacked.Data();

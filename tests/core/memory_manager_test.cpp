@@ -2,6 +2,7 @@
 // pointer-to-handle lookups, running out of handles, reports and a long randomised run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -528,3 +529,85 @@ TEST(MemoryManager, RandomisedRunSeed1997) {
 }
 
 } // namespace
+
+namespace {
+
+// A manager that finds every best fit both through its index and by the walk over all
+// blocks, and keeps the first request on which they part.
+class CheckedBestFit : public CMemoryManager {
+public:
+    using CMemoryManager::CMemoryManager;
+    CMEM* FindBestFit(std::uint32_t need) override {
+        CMEM* indexed = CMemoryManager::FindBestFit(need);
+        CMEM* walked = WalkForBestFit(Blocks(), need);
+        ++searches;
+        if (indexed != walked && mismatch.empty()) {
+            mismatch =
+                "need " + std::to_string(need) + " after " + std::to_string(searches) + " searches";
+        }
+        return walked;
+    }
+    std::uint32_t searches = 0;
+    std::string mismatch;
+};
+
+} // namespace
+
+// Seeded runs in a tight heap (so that allocations compact), with many blocks of equal
+// sizes (so that ties are common): the index picks exactly the block the walk picks.
+TEST(MemoryManager, IndexedBestFitMatchesTheWalk) {
+    struct Layout {
+        const char* name;
+        std::uint8_t alignment;
+        std::uint32_t flags;
+        std::uint32_t seed;
+    } layouts[] = {
+        {"upwards, 16, seed 7", kMemAlignment, kMainHeapFlags, 7},
+        {"upwards, 4, seed 1997", 4, kMainHeapFlags, 1997},
+        {"downwards, 16, seed 31", kMemAlignment, kMainHeapFlags | kMemMgrDownwards, 31},
+        {"downwards, 4, seed 5", 4, kMainHeapFlags | kMemMgrDownwards, 5},
+    };
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        Random15 random{layout.seed};
+        std::vector<std::max_align_t> region(24000 / sizeof(std::max_align_t));
+        CheckedBestFit manager(region.data(), 24000, nullptr, 160, layout.flags, "Checked",
+                               layout.alignment);
+        std::vector<CMEM*> live;
+        std::vector<CMEM*> locked;
+        for (int step = 0; step < 6000; ++step) {
+            const std::uint32_t action = random.Next() % 16;
+            if (action < 8 || live.empty()) {
+                static constexpr std::uint32_t kCommon[] = {0, 8, 24, 40, 100};
+                const std::uint32_t size = random.Next() % 2
+                                               ? kCommon[random.Next() % 5]
+                                               : random.Next() % (random.Next() % 6 ? 200 : 2500);
+                CMEM* h = nullptr;
+                if (manager.Allocate(h, size, nullptr)) live.push_back(h);
+            } else if (action < 14) {
+                const std::size_t at = random.Next() % live.size();
+                if (auto pin = std::find(locked.begin(), locked.end(), live[at]);
+                    pin != locked.end()) {
+                    live[at]->Unlock();
+                    locked.erase(pin);
+                }
+                ASSERT_EQ(manager.Free(live[at]), 1);
+                live.erase(live.begin() + static_cast<std::ptrdiff_t>(at));
+            } else if (action == 14) {
+                // Locked blocks pin compaction, so free blocks stay between them.
+                if (locked.size() < 4) {
+                    locked.push_back(live[random.Next() % live.size()]);
+                    locked.back()->Lock();
+                } else {
+                    locked.front()->Unlock();
+                    locked.erase(locked.begin());
+                }
+            } else {
+                manager.Compact(random.Next() % 2);
+            }
+            ASSERT_TRUE(manager.mismatch.empty()) << manager.mismatch;
+            ASSERT_EQ(manager.Validate(), 1) << "step " << step;
+        }
+        EXPECT_GT(manager.searches, 2000u);
+    }
+}

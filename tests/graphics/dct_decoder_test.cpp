@@ -3,6 +3,7 @@
 // macroblocks and chunks put each coefficient.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "dct_fixture.h"
 #include "graphics/dct_decoder.h"
+#include "support/random15.h"
 
 namespace graphics_test {
 namespace {
@@ -155,6 +157,62 @@ TEST(DctTransform, ColoursComeFromLuminanceAndDifferences) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(Dct::ToRgb(c.y, c.cb, c.cr), c.rgb) << c.y << " " << c.cb << " " << c.cr;
+}
+
+using kalv::test::Random15;
+
+// The factored transform gives the matrix products' block to the bit: seeded blocks of
+// coefficients as dequantisation leaves them, from small ones to the 16-bit extremes that
+// reach the limits, under both masks.
+TEST(DctTransform, FactoredTransformMatchesTheMatrixProducts) {
+    Random15 random{1997};
+    const std::int32_t ranges[] = {8, 300, 4000, 32767};
+    for (int trial = 0; trial < 4000; ++trial) {
+        const std::int32_t range = ranges[trial % 4];
+        std::int16_t block[64];
+        for (auto& v : block)
+            v = random.Next() % 3 ? 0
+                                  : static_cast<std::int16_t>(random.Between(-range - 1, range));
+        if (trial % 50 == 0)
+            std::fill(std::begin(block), std::end(block), trial % 100 ? 32767 : -32768);
+        const std::int16_t mask = trial % 2 ? Dct::kLumaMask : Dct::kChromaMask;
+        std::int16_t expected[64];
+        std::copy(std::begin(block), std::end(block), expected);
+        Dct::InverseTransformByProducts(expected, mask);
+        Dct::InverseTransform(block, mask);
+        ASSERT_TRUE(std::equal(std::begin(block), std::end(block), expected)) << "trial " << trial;
+    }
+}
+
+// Colours by table are those of ToRgb pixel by pixel, in both pixel forms, over seeded planes
+// with every value the transform can leave (masked or not), written at a wider stride.
+TEST(DctTransform, ColourTablesMatchTheDivisions) {
+    Random15 random{31};
+    constexpr std::uint32_t w = 48, h = 32, stride = 56;
+    for (int trial = 0; trial < 40; ++trial) {
+        std::vector<std::int16_t> values(w * h * 3 / 2);
+        for (auto& v : values)
+            v = static_cast<std::int16_t>(random.Between(-128, 127));
+        if (trial % 2) {
+            for (std::size_t i = 0; i < values.size(); ++i)
+                values[i] = static_cast<std::int16_t>(
+                    values[i] & (i < w * h ? Dct::kLumaMask : Dct::kChromaMask));
+        }
+        const Dct::Planes planes(values.data(), w, h);
+        for (std::uint32_t bytes : {2u, 3u}) {
+            std::vector<std::uint8_t> expected(stride * h * bytes, 0xAA), actual(expected);
+            const Dct::Output reference{expected.data(), stride, w};
+            const Dct::Output tabled{actual.data(), stride, w};
+            if (bytes == 2) {
+                Dct::ConvertTo15ByDivision(planes, reference);
+                Dct::ConvertTo15(planes, tabled);
+            } else {
+                Dct::ConvertTo24ByDivision(planes, reference);
+                Dct::ConvertTo24(planes, tabled);
+            }
+            ASSERT_EQ(actual, expected) << "trial " << trial << ", " << bytes << " bytes";
+        }
+    }
 }
 
 // A 32 x 16 picture whose one coefficient is at the given place of the sequence.

@@ -12,6 +12,7 @@
 #include "graphics/film_lzss.h"
 #include "graphics/film_planes.h"
 #include "support/library_heap.h"
+#include "support/random15.h"
 #include "testkit/film_writer.h"
 
 namespace {
@@ -141,6 +142,62 @@ TEST(FilmLzss, PackedDataRoundTripsAcrossWindows) {
     Bytes out(data.size());
     ASSERT_EQ(LzssUnpack(s, out.data(), static_cast<std::uint32_t>(out.size())), nullptr);
     EXPECT_EQ(out, data);
+}
+
+using kalv::test::Random15;
+
+// Whole-run unpacking gives the byte-wise reference's answer and bytes over seeded streams:
+// packed data of every kind (runs, repeats, near and far matches across windows), and
+// streams with random codes and flags, cut short, or given too little room. The output
+// starts dirty, so a byte left unwritten shows.
+TEST(FilmLzss, WholeRunUnpackingMatchesTheByteWiseReference) {
+    Random15 random{2024};
+    for (int trial = 0; trial < 600; ++trial) {
+        Bytes literals, codes, flags;
+        std::uint32_t size;
+        if (trial % 2 == 0) {
+            Bytes data(1 + random.Next() % 6000);
+            for (std::size_t i = 0; i < data.size(); ++i) {
+                const std::uint32_t kind = random.Next() % 4;
+                data[i] = kind == 0                ? static_cast<std::uint8_t>(random.Next())
+                          : kind == 1 && i >= 3    ? data[i - 3]
+                          : kind == 2 && i >= 2100 ? data[i - 2100 + random.Next() % 40]
+                                                   : static_cast<std::uint8_t>(i / 64);
+            }
+            const kalv::testkit::LzssPacked packed = kalv::testkit::LzssPack(data);
+            literals = packed.literals;
+            codes = packed.codes;
+            flags = packed.flags;
+            const std::uint32_t n = static_cast<std::uint32_t>(data.size());
+            const std::uint32_t cut = random.Next() % 8;
+            size = cut == 0   ? n - std::min(n - 1, random.Next() % 20)
+                   : cut == 1 ? n + random.Next() % 30
+                              : n;
+            if (cut == 2 && !flags.empty()) flags.resize(random.Next() % flags.size());
+            if (cut == 3 && !codes.empty()) codes.resize(random.Next() % codes.size());
+            if (cut == 4) literals.resize(random.Next() % literals.size());
+        } else {
+            auto fill = [&](Bytes& b, std::size_t n) {
+                b.resize(n);
+                for (auto& v : b)
+                    v = static_cast<std::uint8_t>(random.Next());
+            };
+            fill(literals, random.Next() % 300);
+            fill(codes, random.Next() % 200);
+            fill(flags, random.Next() % 80);
+            size = random.Next() % 2000;
+        }
+        const LzssStreams s{literals.data(), static_cast<std::uint32_t>(literals.size()),
+                            codes.data(),    static_cast<std::uint32_t>(codes.size()),
+                            flags.data(),    static_cast<std::uint32_t>(flags.size())};
+        Bytes expected(size + 1, 0xCD), actual(size + 1, 0xCD);
+        const char* expectedWhy = LzssUnpackByteWise(s, expected.data(), size);
+        const char* actualWhy = LzssUnpack(s, actual.data(), size);
+        ASSERT_EQ(std::string(actualWhy ? actualWhy : "ok"),
+                  std::string(expectedWhy ? expectedWhy : "ok"))
+            << "trial " << trial;
+        ASSERT_EQ(actual, expected) << "trial " << trial;
+    }
 }
 
 // ---- blocks ----------------------------------------------------------------------------------
@@ -425,6 +482,54 @@ TEST_F(FilmColourTables, SixteenBitRowsTakeTwoBytesAPixelAndAWrongPixelSizeNothi
     FilmPlaneView shifted{wide.data(), FilmGeometry::Of(2, 2, 0), 2};
     tables.Convert(shifted, FilmTarget{rows, CRect(2, 2, 0, 0), 2}, nullptr);
     EXPECT_EQ(out[1], 0x4210);
+}
+
+// The conversion by key-part tables writes what the reference writes pixel by pixel, over
+// seeded frames of each layout, 6-bit and shifted 8-bit samples, both pixel sizes, with and
+// without diffusion, into areas that cover the frame, cut it or miss rows.
+TEST_F(FilmColourTables, TableConversionMatchesTheReference) {
+    Random15 random{77};
+    GreyTables grey(16);
+    std::vector<std::uint16_t> pixels(32768);
+    for (std::uint32_t k = 0; k < 32768; ++k)
+        pixels[k] = static_cast<std::uint16_t>(k * 7 + 3);
+    for (int trial = 0; trial < 96; ++trial) {
+        const bool sixteen = trial % 2 == 0;
+        ASSERT_TRUE(
+            sixteen ? tables.Build(PixelMode::k16Bit, nullptr, nullptr, pixels.data())
+                    : tables.Build(PixelMode::k8Bit, grey.palette, grey.inverse.data(), nullptr));
+        const std::uint32_t w = 8 + 2 * (random.Next() % 40), h = 8 + random.Next() % 60;
+        const std::uint32_t flags = (trial / 2) % 4;
+        const std::uint32_t shift = trial % 3 == 0 ? 2 : 0;
+        const FilmGeometry g = FilmGeometry::Of(w, h, flags);
+        Bytes planes(g.TotalBytes());
+        for (auto& v : planes)
+            v = static_cast<std::uint8_t>(shift ? random.Next() & 0xFC : random.Next() % 64);
+        const std::int32_t bytes = sixteen ? 2 : 1;
+        const auto x = static_cast<std::int32_t>(random.Next() % 12) - 4;
+        const auto y = static_cast<std::int32_t>(random.Next() % 12) - 4;
+        const CRect area =
+            trial % 4 == 1 ? CRect(static_cast<std::int32_t>(w), static_cast<std::int32_t>(h), 0, 0)
+                           : CRect(static_cast<std::int32_t>(random.Next() % (w + 8)),
+                                   static_cast<std::int32_t>(random.Next() % (h + 8)), x, y);
+        const FilmPlaneView view{planes.data(), g, shift};
+        const bool dither = !sixteen && trial % 3 != 2;
+        auto convert = [&](bool reference) {
+            Bytes out(std::size_t{h} * w * 2, 0xEE), work((w + 1) * (h + 1), 0x11);
+            std::vector<std::uint8_t*> rows(h);
+            for (std::uint32_t r = 0; r < h; ++r)
+                rows[r] = r == h / 3 ? nullptr : out.data() + std::size_t{r} * w * 2;
+            const FilmTarget target{rows.data(), area, bytes};
+            std::uint8_t* scratch = dither ? work.data() : nullptr;
+            if (reference) {
+                tables.ConvertByDivision(view, target, scratch);
+            } else {
+                tables.Convert(view, target, scratch);
+            }
+            return out;
+        };
+        ASSERT_EQ(convert(false), convert(true)) << "trial " << trial;
+    }
 }
 
 } // namespace
