@@ -109,7 +109,7 @@ void SkipFrame();
 void AllocPrimitiveBuffers(std::int32_t sectors);
 void FreePrimitiveBuffers();
 // The next bytes of the current half, or null (with one line on cerr a frame) when they do not
-// fit in it. Every caller skips its primitive on null.
+// fit in it. Callers, game code included, must skip their primitive on null.
 void* AllocPrim(std::uint32_t bytes);
 // Runs empty frames until the model node is ready and writes its extent; a node that can never
 // become ready gives 0, 0 and a line on cerr.
