@@ -1,10 +1,27 @@
-// The game program: joins its arguments into a command line and enters the library.
+// The game program: answers --help and --version, else joins its arguments into a command
+// line and enters the library.
 #include "core/lib_main.h"
 #include "plat/kernel.h"
 #include "programs/command_line.h"
+#include "programs/program_info.h"
 #include "shell/game_main.h"
 
+namespace {
+
+constexpr ProgramInfo kWinkalv{
+    "winkalv", "Kalvenor, the game.",
+    "Options of the game:\n"
+    "  /driver=name    the display driver: cds (in a window, the default), vga and\n"
+    "                  vgax (VGA full screen), ddf640 (DirectDraw full screen), dd640\n"
+    "                  (DirectDraw in a window)\n"
+    "  /+debugconsole  the log on standard output\n"
+    "  /+debugfile     the log in \"debug.out\" in the current folder\n"
+    "  /+debugwin      the log in a window of its own\n"};
+
+} // namespace
+
 int main(int argc, char** argv) {
+    if (auto code = AnswerInformationRequest(argc, argv, kWinkalv, KALV_VERSION)) return *code;
     SetApplicationMain(GameMain);
     const std::string commandLine = JoinCommandLine(argc, argv);
     return WinMain(plat::GetModuleHandleA(nullptr), nullptr, commandLine.c_str(), 1);

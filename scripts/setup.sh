@@ -5,8 +5,10 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev)
 if [ "${KALV_WITH_SDL:-1}" = "1" ]; then
-    # SDL2 for the real window; a virtual X server for the tests that need a display.
-    packages+=(libsdl2-dev xvfb xauth)
+    # SDL2 for the real window; a virtual X server for the tests that need a display, with
+    # the fonts that SDL's message boxes draw with and the X test extension through which a
+    # test presses keys in them.
+    packages+=(libsdl2-dev xvfb xauth xfonts-base libxtst-dev)
 fi
 if [ -n "${KALV_EXTRA_PACKAGES:-}" ]; then
     # shellcheck disable=SC2206

@@ -126,6 +126,13 @@ void CDriverResource::DriverUnload(CResourceTable* driver) {
                 g_pVezRes->Free(m_data.handle);
                 g_pVezRes->ReleaseBytes(m_size);
             }
+            // The data was never the driver's, but a driver that chained the resource when it
+            // registered it (a picture whose conversion was refused, a sample it could not
+            // make) still holds it in its page: it leaves the page as a released one does, or
+            // a later unload of the whole page would reach it after it is deleted. Only the
+            // table's own step is taken: the driver holds nothing of it, and a sound table
+            // unloads what it still holds while it is being destroyed.
+            if (driver) driver->Remove(m_id);
         } else if (driver && driver->ReleaseResource(m_id, m_data.handle)) {
             g_pVezRes->ReleaseBytes(m_size);
         }

@@ -125,8 +125,35 @@ bool MatchesPattern(const char* pattern, const char* name) {
     }
 }
 
+// The save being written, until it is complete: in the save folder (a rename within one
+// folder replaces a file in one step) under a name that no scan for save files finds.
+constexpr const char* kSaveTempFile = "CTSGSAVE.TMP";
+
 std::uint32_t Saturated(std::uint64_t value) {
     return value > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(value);
+}
+
+// The current drive's root, "C:\\"; false while no drive is current.
+bool CurrentRoot(char (&root)[4]) {
+    const int drive = plat::_getdrive();
+    if (drive < 1 || drive > 26) return false;
+    root[0] = static_cast<char>('A' + drive - 1);
+    root[1] = ':';
+    root[2] = '\\';
+    root[3] = 0;
+    return true;
+}
+
+// The drive's total and free bytes, saturating at 0xFFFFFFFF; false when it cannot tell.
+bool ReadSpace(const char* root, BackupDriveRecord& record) {
+    plat::DWORD sectors = 0, bytes = 0, freeClusters = 0, totalClusters = 0;
+    if (!plat::GetDiskFreeSpaceA(root, &sectors, &bytes, &freeClusters, &totalClusters)) {
+        return false;
+    }
+    const std::uint64_t cluster = std::uint64_t{sectors} * bytes;
+    record.totalBytes = Saturated(cluster * totalClusters);
+    record.freeBytes = Saturated(cluster * freeClusters);
+    return true;
 }
 
 bool RemoveFile(const char* fileName) {
@@ -134,21 +161,25 @@ bool RemoveFile(const char* fileName) {
                          : plat::DeleteFileA(fileName) != 0;
 }
 
-// Creates (or empties) the file and writes the header and the data. A file left incomplete
-// is removed: a cut header would stop every later scan of the folder, and a cut body is no
-// saved game either.
+// Writes the header and the data to a file of its own in the save folder and only then puts
+// it in the save file's place, so that a disk that fills, a device error or a write cut short
+// never costs the player the save being replaced: on any failure the temporary file goes and
+// the folder is as it was. Only an overwrite replaces a file of the name; a new save never
+// takes the name of a file written since the last scan.
 bool WriteSaveFile(const char* fileName, const SaveFileHeader& header, const void* data,
-                   std::uint32_t length) {
+                   std::uint32_t length, bool replace) {
     if (data == nullptr && length != 0) return false;
     CFileWriteStream stream;
-    if (stream.Open(fileName, kOpenWrite) != FileStatus::kOk) return false;
+    if (stream.Open(kSaveTempFile, kOpenWrite) != FileStatus::kOk) return false;
     std::uint8_t bytes[kSaveHeaderSize];
     header.Store(bytes);
     bool written =
         stream.Write(bytes, kSaveHeaderSize) == static_cast<std::int32_t>(kSaveHeaderSize);
     if (written && length != 0) written = stream.Write(data, length) != -1;
     written = stream.Close() == FileStatus::kOk && written;
-    if (!written) RemoveFile(fileName);
+    written = written && plat::MoveFileExA(kSaveTempFile, fileName,
+                                           replace ? plat::MOVEFILE_REPLACE_EXISTING : 0) != 0;
+    if (!written) RemoveFile(kSaveTempFile);
     return written;
 }
 
@@ -248,17 +279,14 @@ CDiskBackupDevice::~CDiskBackupDevice() {
 std::uint32_t CDiskBackupDevice::Mount() {
     CopyText(m_pattern, sizeof m_pattern, "*");
     m_filter = 0;
-    const int drive = plat::_getdrive();
-    if (drive < 1 || drive > 26) return BackupResult::kUnsuitableDrive;
-    const char root[4] = {static_cast<char>('A' + drive - 1), ':', '\\', 0};
+    char root[4];
+    if (!CurrentRoot(root)) return BackupResult::kUnsuitableDrive;
     const plat::UINT type = plat::GetDriveTypeA(root);
     if (type == plat::DRIVE_RAMDISK || type == plat::DRIVE_CDROM) {
         return BackupResult::kUnsuitableDrive;
     }
-    plat::DWORD sectors = 0, bytes = 0, freeClusters = 0, totalClusters = 0;
-    if (!plat::GetDiskFreeSpaceA(root, &sectors, &bytes, &freeClusters, &totalClusters)) {
-        return BackupResult::kFreeSpaceFailed;
-    }
+    BackupDriveRecord space;
+    if (!ReadSpace(root, space)) return BackupResult::kFreeSpaceFailed;
     std::unique_ptr<BackupDriveRecord> record(new (std::nothrow) BackupDriveRecord);
     if (record == nullptr) return BackupResult::kOutOfMemory;
     if (plat::_getcwd(record->folder, static_cast<int>(sizeof record->folder)) == nullptr) {
@@ -278,9 +306,8 @@ std::uint32_t CDiskBackupDevice::Mount() {
         record->flags = BackupDriveRecord::kOtherDrive;
         break;
     }
-    const std::uint64_t cluster = std::uint64_t{sectors} * bytes;
-    record->totalBytes = Saturated(cluster * totalClusters);
-    record->freeBytes = Saturated(cluster * freeClusters);
+    record->totalBytes = space.totalBytes;
+    record->freeBytes = space.freeBytes;
     m_drive = std::move(record);
     return Scan();
 }
@@ -385,8 +412,12 @@ std::uint32_t CDiskBackupDevice::ReadSave(const CBackupEntry* entry, void* buffe
     return got < wanted ? BackupResult::kShortData : BackupResult::kOk;
 }
 
-std::uint32_t CDiskBackupDevice::CheckWrite(std::uint32_t length) const {
+std::uint32_t CDiskBackupDevice::CheckWrite(std::uint32_t length) {
     if (m_drive == nullptr) return BackupResult::kNotWritable;
+    // The space as the drive has it now: other saves and other programs fill a disk between
+    // the mount and this write.
+    char root[4];
+    if (!CurrentRoot(root) || !ReadSpace(root, *m_drive)) return BackupResult::kFreeSpaceFailed;
     if (m_drive->freeBytes < std::uint64_t{length} + kSaveHeaderSize) return BackupResult::kNoSpace;
     if ((m_drive->flags & BackupDriveRecord::kWritable) == 0) return BackupResult::kNotWritable;
     return BackupResult::kOk;
@@ -408,7 +439,9 @@ std::uint32_t CDiskBackupDevice::WriteNewSave(const char* name, const void* data
             probe.Close();
             continue;
         }
-        if (!WriteSaveFile(fileName, header, data, length)) return BackupResult::kWriteFailed;
+        if (!WriteSaveFile(fileName, header, data, length, false)) {
+            return BackupResult::kWriteFailed;
+        }
         Scan();
         return BackupResult::kOk;
     }
@@ -425,7 +458,7 @@ std::uint32_t CDiskBackupDevice::OverwriteSave(const CBackupEntry* entry, const 
     char fileName[CBackupEntry::kFileNameSize + 1];
     CopyText(fileName, sizeof fileName, entry->fileName);
     const bool written =
-        WriteSaveFile(fileName, MakeHeader(name, length, comment, value), data, length);
+        WriteSaveFile(fileName, MakeHeader(name, length, comment, value), data, length, true);
     Scan();
     return written ? BackupResult::kOk : BackupResult::kWriteFailed;
 }

@@ -83,7 +83,8 @@ struct BackupDriveRecord {
 
     char folder[kFolderSize] = {}; // the current folder at mount time
     std::uint16_t flags = 0;
-    // Space at mount time, saturating at 0xFFFFFFFF rather than wrapping.
+    // Space at mount time and again before each write, saturating at 0xFFFFFFFF rather than
+    // wrapping.
     std::uint32_t totalBytes = 0;
     std::uint32_t freeBytes = 0;
     // Set as every device sets them; nothing here reads them.
@@ -110,13 +111,14 @@ public:
     // with kWholeSave the header's data length. 0, or 15, 3 or 18.
     virtual std::uint32_t ReadSave(const CBackupEntry* entry, void* buffer, std::uint32_t length,
                                    std::uint32_t bufferSize) = 0;
-    // Writes a new header and the data over the entry's file, then rescans (the entries, the
-    // one given included, are made anew). 0, or 19, 9 or 2.
+    // Replaces the entry's file by one of a new header and the data, then rescans (the
+    // entries, the one given included, are made anew). A write that fails leaves the old file
+    // as it was. 0, or 19, 9 or 2 (5 when the drive cannot tell its free space).
     virtual std::uint32_t OverwriteSave(const CBackupEntry* entry, const char* name,
                                         const void* data, std::uint32_t length, const char* comment,
                                         std::uint32_t value) = 0;
     // Writes a save to the first free file name after the highest number found, then rescans.
-    // 0, or 19, 9 or 2.
+    // 0, or 19, 9 or 2 (5 when the drive cannot tell its free space).
     virtual std::uint32_t WriteNewSave(const char* name, const void* data, std::uint32_t length,
                                        const char* comment, std::uint32_t value) = 0;
     virtual std::uint32_t MaxSaves() = 0;
@@ -172,8 +174,9 @@ public:
     std::uint32_t GetState() override { return m_state; }
 
 private:
-    // 0, or the code that refuses a write of length bytes (19 no room, 9 not writable).
-    std::uint32_t CheckWrite(std::uint32_t length) const;
+    // 0, or the code that refuses a write of length bytes (19 no room, 9 not writable, 5 when
+    // the drive cannot tell its space). Reads the drive's space anew into the drive record.
+    std::uint32_t CheckWrite(std::uint32_t length);
 };
 
 // The mounted saved-game devices (one: the current drive).

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "core/output_stream.h"
+#include "core/sound_window.h"
 #include "core/subsystem.h"
 #include "core/window_manager.h"
 #include "graphics/graphics_device.h"
 #include "graphics/primitives.h"
-#include "graphics/sound_window.h"
 #include "graphics/span_dispatch.h"
 #include "plat/module.h"
 #include "plat/user.h"

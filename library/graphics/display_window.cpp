@@ -11,6 +11,7 @@
 #include "graphics/dispdib_driver.h"
 #include "graphics/gdi_driver.h"
 #include "graphics/graphics_device.h"
+#include "graphics/pointer.h"
 #include "graphics/screen_surface.h"
 #include "plat/gdi.h"
 #include "plat/user.h"
@@ -317,6 +318,7 @@ void CDisplayWindow::Flush(const CPoint*) {
     if (s) {
         s->LockPixels(0);
         s->BeginFrame();
+        if (g_pPointer) g_pPointer->Draw(*this);
         s->EndFrame();
         s->UnlockPixels(0);
     }

@@ -13,12 +13,8 @@ CFilmFrameCommand g_filmFrameCommand;
 CFilmFrameCommand* g_pFilmFrameCommand = &g_filmFrameCommand;
 CFilmFrameCommand* g_pFilmFrame = nullptr;
 
-std::int32_t CFilmFrameCommand::Draw() {
-    if (!armed) return 0;
-    armed = 0;
-    CRawSurface* s = g_pDrawSurface;
-    if (s == nullptr) return 0;
-    std::int32_t x = s->clip.x, y = s->clip.y, w = s->clip.width, h = s->clip.height;
+CRect CutToFrame(const CRect& clip, std::int32_t width, std::int32_t height) {
+    std::int32_t x = clip.x, y = clip.y, w = clip.width, h = clip.height;
     if (x < 0) {
         w += x;
         x = 0;
@@ -27,11 +23,20 @@ std::int32_t CFilmFrameCommand::Draw() {
         h += y;
         y = 0;
     }
-    w = std::min(w, frameWidth - x);
-    h = std::min(h, frameHeight - y);
+    w = std::min(w, width - x);
+    h = std::min(h, height - y);
     if (w < 0 || h < 0) w = h = 0;
-    const CRect area(static_cast<std::int16_t>(w), static_cast<std::int16_t>(h),
-                     static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
+    return CRect(static_cast<std::int16_t>(w), static_cast<std::int16_t>(h),
+                 static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
+}
+
+std::int32_t CFilmFrameCommand::Draw() {
+    if (!armed) return 0;
+    armed = 0;
+    CRawSurface* s = g_pDrawSurface;
+    if (s == nullptr) return 0;
+    const CRect area = CutToFrame(s->clip, frameWidth, frameHeight);
+    const std::int32_t x = area.x, y = area.y, w = area.width, h = area.height;
     // Only rows the surface has are written.
     FilmTarget target;
     target.rows = s->lines.Rows();

@@ -10,6 +10,11 @@
 
 class CMovieDecoder;
 
+// A surface's clip rectangle cut to a frame of width x height at the origin: a negative x or y
+// moves into the size and becomes 0, an edge past the frame is cut to it, and a negative size
+// makes both sizes 0.
+CRect CutToFrame(const CRect& clip, std::int32_t width, std::int32_t height);
+
 class CFilmFrameCommand : public CRasterCommand {
 public:
     // When armed: the surface's clip rectangle cut to the frame (a negative x or y moves into

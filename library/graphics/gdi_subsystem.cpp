@@ -6,6 +6,7 @@
 #include "core/string_functions.h"
 #include "graphics/graphics_device.h"
 #include "graphics/screen_surface.h"
+#include "graphics/win_cursor.h"
 #include "plat/kernel.h"
 
 namespace {
@@ -91,6 +92,8 @@ int CGDIInit::_Initialise(COutputStream&, COptionStore& options) {
         if (driver) driver->BindPrimitives();
     }
     g_pScreenSurface = new CScreenSurface;
+    // The pointer listens to the Master Input Queue, which the "Input" subsystem made before.
+    g_pPointer = new CWinCursor;
     // The span routines keep their per-call constants in locals, so no code is written at run
     // time and the code section keeps its protection.
     return g_pScreenSurface != nullptr ? 1 : 0;
@@ -98,6 +101,10 @@ int CGDIInit::_Initialise(COutputStream&, COptionStore& options) {
 
 int CGDIInit::_Quit(COutputStream&) {
     SetAssertHandler(DefaultAssertHandler());
+    // The pointer leaves the Master Input Queue before the "Input" subsystem deletes it, and
+    // gives the system cursor back.
+    delete g_pPointer;
+    g_pPointer = nullptr;
     delete g_pScreenSurface;
     g_pScreenSurface = nullptr;
     if (g_pGraphicsDevice) {
@@ -106,4 +113,9 @@ int CGDIInit::_Quit(COutputStream&) {
     }
     g_pGraphicsDevice = nullptr;
     return 1;
+}
+
+int CGDIInit::_Poll() {
+    if (g_pPointer) g_pPointer->Update();
+    return 0;
 }

@@ -129,7 +129,8 @@ public:
 
     int _Initialise(COutputStream& messages, COptionStore& options) override;
     int _Quit(COutputStream& messages) override;
-    int _Poll() override { return 0; }
+    // Moves the pointer.
+    int _Poll() override;
 
     CGDIAssertHandler assertHandler;
 };

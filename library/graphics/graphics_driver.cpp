@@ -3,6 +3,7 @@
 #include "graphics/graphics_driver.h"
 
 #include <cstring>
+#include <functional>
 
 #include "core/memory_broker.h"
 #include "graphics/graphics_memory.h"
@@ -130,8 +131,11 @@ void CGraphicsDriver::ReloadAllImages() {
 void CGraphicsDriver::TakeOver(CGraphicsDriver& old) {
     CopyFrom(old);
     {
-        CLockGuard mine(m_tableLock);
-        CLockGuard theirs(old.m_tableLock);
+        // Both drivers' table locks, the one at the lower address first, so that a switch back
+        // to the other driver takes them in the same order.
+        const bool mineFirst = std::less<const CLockable*>{}(&m_tableLock, &old.m_tableLock);
+        CLockGuard first(mineFirst ? m_tableLock : old.m_tableLock);
+        CLockGuard second(mineFirst ? old.m_tableLock : m_tableLock);
         CopyTable(m_inverse, BlockBytes(old.m_inverse), kInverseBytes);
         CopyTable(m_modulate, BlockBytes(old.m_modulate), kModulateBytes);
     }

@@ -4,8 +4,11 @@
 
 #include <new>
 
+#include "graphics/offscreen_page.h"
 #include "graphics/polygon_rasteriser.h"
+#include "graphics/raster_drawables.h"
 #include "graphics/raw_surface.h"
+#include "graphics/soft_image.h"
 #include "graphics/soft_lines.h"
 #include "graphics/soft_sprites.h"
 
@@ -32,6 +35,9 @@ CPolygon* g_pPolyExtra = nullptr;
 
 CClipRectCommand* g_pClipRect = nullptr;
 CDrawOffsetCommand* g_pDrawOffset = nullptr;
+CSurfaceUpdateCommand* g_pSurfaceUpdateCommands[2] = {};
+CCircleCommand* g_pCircleCommand = nullptr;
+CFilledCircleCommand* g_pFilledCircleCommand = nullptr;
 
 namespace {
 
@@ -85,12 +91,24 @@ void UnbindPrimitivesFor24Bit() {
 }
 
 std::int32_t CreateRasterCommands() {
+    for (CSurfaceUpdateCommand*& command : g_pSurfaceUpdateCommands)
+        command = new (std::nothrow) CSurfaceUpdateCommand;
+    g_pCircleCommand = new (std::nothrow) CCircleCommand;
+    g_pFilledCircleCommand = new (std::nothrow) CFilledCircleCommand;
     g_pClipRect = new (std::nothrow) CClipRectCommand;
     g_pDrawOffset = new (std::nothrow) CDrawOffsetCommand;
     return 1;
 }
 
 std::int32_t DeleteRasterCommands() {
+    for (CSurfaceUpdateCommand*& command : g_pSurfaceUpdateCommands) {
+        delete command;
+        command = nullptr;
+    }
+    delete g_pCircleCommand;
+    delete g_pFilledCircleCommand;
+    g_pCircleCommand = nullptr;
+    g_pFilledCircleCommand = nullptr;
     delete g_pClipRect;
     delete g_pDrawOffset;
     g_pClipRect = nullptr;
@@ -130,6 +148,9 @@ int CPrimitivesInit::_Initialise(COutputStream&, COptionStore&) {
         new (std::nothrow) CSoftGouraudTexturedPolyTrans;
     // The extra textured renderer: bound, but nothing draws through it.
     table[Renderer::kSoftPolyExtra] = new (std::nothrow) CSoftTexturedPoly;
+    table[Renderer::kSoftRenderPage] = new (std::nothrow) CSoftRenderPage;
+    table[Renderer::kSoftImage] = new (std::nothrow) CSoftImage;
+    table[Renderer::kSoftBitmapImage] = new (std::nothrow) CSoftBitmapImage;
     table[Renderer::kTexturedPolyAlias] = table[Renderer::kSoftTexturedPolyIf];
     table[Renderer::kGouraudTexturedPolyAlias] = table[Renderer::kSoftGouraudTexturedPolyIf];
     return result;

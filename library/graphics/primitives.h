@@ -87,7 +87,9 @@ public:
     void DrawTile(const TileCommand&) override {}
     void DrawSpriteCommand(const SpriteCommand&) override {}
     void DrawScaledSprite(const SpriteCommand&) override {}
+    void DrawSelf() override {}
     std::int32_t Draw(const ImageCommand&) override { return 0; }
+    std::int32_t DrawResource(const ImageCommand&, CZrleResource*) override { return 0; }
     void DrawBitmapResource(const BitmapCommand&) override {}
     void BeginPage(COffscreenPage*) override {}
     void EndPage(COffscreenPage*) override {}

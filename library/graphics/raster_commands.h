@@ -12,6 +12,7 @@
 
 class CMEM;
 class COffscreenPage;
+class CZrleResource;
 
 // The root of every raster object.
 class CRasterCommand {
@@ -143,9 +144,13 @@ public:
     virtual void DrawScaledSprite(const SpriteCommand& command) = 0;
 };
 
+// Run-length images: the renderer's own command, a command naming the image by id, or a
+// command with the image itself (a list frame or a font glyph).
 class CImageRenderer : public virtual CRasterCommand {
 public:
+    virtual void DrawSelf() = 0;
     virtual std::int32_t Draw(const ImageCommand& command) = 0;
+    virtual std::int32_t DrawResource(const ImageCommand& command, CZrleResource* image) = 0;
 };
 
 class CBitmapImageRenderer : public virtual CRasterCommand {

@@ -4,6 +4,7 @@
 
 #include "core/memory_broker.h"
 #include "core/output_stream.h"
+#include "core/sound_window.h"
 #include "core/subsystem.h"
 #include "sound/directsound_driver.h"
 #include "sound/waveout_driver.h"
@@ -117,6 +118,8 @@ public:
     int _Initialise(COutputStream&, COptionStore&) override {
         g_pEffectPlayer = new CEffectPlayer;
         g_pSoundSelector = new CSoundSelector;
+        // From now on a display driver that takes the screen tells the selector its window.
+        SetSoundWindowBinder(BindToWindow);
         return g_pSoundSelector != nullptr;
     }
     int _Quit(COutputStream&) override {
@@ -130,7 +133,11 @@ public:
     }
 
 private:
+    // Set only while the selector exists.
+    static void BindToWindow(CWindow& window) { g_pSoundSelector->SetWindow(&window); }
+
     static void DeleteObjects() {
+        SetSoundWindowBinder(nullptr);
         delete g_pEffectPlayer;
         g_pEffectPlayer = nullptr;
         delete g_pSoundSelector;

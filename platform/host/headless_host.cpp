@@ -19,7 +19,7 @@ public:
 } // namespace
 
 std::unique_ptr<HostBackend> MakeHeadlessHost() {
-    return std::make_unique<HeadlessHost>();
+    return std::unique_ptr<HostBackend>(new HeadlessHost);
 }
 
 } // namespace plat::detail

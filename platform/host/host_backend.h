@@ -8,11 +8,14 @@
 #include <string>
 
 #include "gdi_state.h"
+#include "host_memory.h"
 #include "plat/host.h"
 
 namespace plat::detail {
 
-class HostBackend {
+// Hosts live in the host's memory: the first message box may start one when the program's own
+// heap has run out.
+class HostBackend : public HostObject {
 public:
     virtual ~HostBackend() = default;
     virtual HostKind Kind() const = 0;
@@ -23,6 +26,8 @@ public:
                                              unsigned type) = 0;
     // What the real display shows of a window's client area; false when it shows nothing.
     virtual bool ReadShownWindow(HWND window, Picture& picture) = 0;
+    // Puts the real mouse at the screen point when a window it shows lies there.
+    virtual void MoveCursor(int /*x*/, int /*y*/) {}
 };
 
 std::unique_ptr<HostBackend> MakeHeadlessHost();
@@ -37,8 +42,15 @@ bool OnMainThread();
 // needs it (the thread is then never left waiting without pumping), and the pump itself.
 bool HostPumpsHere();
 void PumpHost();
+// Moves the real mouse to the screen point (on the main thread only; a host without a real
+// mouse does nothing).
+void HostMoveCursor(int x, int y);
 // The host's answer to a message box, when it asks the user (on the main thread only).
 std::optional<int> HostMessageBox(const char* caption, const char* text, unsigned type);
+
+// Whether the host shows the fake devices' full screen (the SDL host). On the main thread the
+// host is chosen now when it was not yet; elsewhere the choice it would make is answered.
+bool HostShowsFullScreen();
 
 // For tests: runs the given host from now on (the SDL host starts at once, on the main
 // thread). False, with the reason, when it cannot run; the headless host runs then.

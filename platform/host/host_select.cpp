@@ -14,7 +14,7 @@ namespace plat::detail {
 
 namespace {
 
-struct HostState {
+struct HostState : HostObject {
     std::recursive_mutex mutex;
     std::unique_ptr<HostBackend> host;
 };
@@ -72,6 +72,12 @@ void PumpHost() {
     HostLocked().Pump();
 }
 
+void HostMoveCursor(int x, int y) {
+    if (!OnMainThread()) return;
+    std::lock_guard lock(State().mutex);
+    HostLocked().MoveCursor(x, y);
+}
+
 std::optional<int> HostMessageBox(const char* caption, const char* text, unsigned type) {
     // The host lives on the main thread: a box of another thread is not shown to the user
     // (it takes its default button), and no thread waits for the user while the main thread
@@ -79,6 +85,14 @@ std::optional<int> HostMessageBox(const char* caption, const char* text, unsigne
     if (!OnMainThread()) return std::nullopt;
     std::lock_guard lock(State().mutex);
     return HostLocked().AskMessageBox(caption, text, type);
+}
+
+bool HostShowsFullScreen() {
+    auto& state = State();
+    std::lock_guard lock(state.mutex);
+    if (!state.host && OnMainThread()) HostLocked();
+    if (state.host) return state.host->Kind() == HostKind::Sdl;
+    return ChooseHost(std::getenv("KALV_HOST"), SdlHostBuilt(), DisplayExists()) == HostKind::Sdl;
 }
 
 bool UseHost(HostKind kind, std::string* error) {

@@ -4,7 +4,8 @@
 // mix plays through SDL audio once the program opens a sound device, and DSOUND.DLL is there.
 // While a fake full-screen device (DisplayDib or DirectDraw) holds the screen, one window
 // shows that screen instead, doubled when it is narrow, and its input goes to the window that
-// holds the screen.
+// holds the screen. A windowed DirectDraw program's primary surface (the desktop's) shows in
+// that window too, beside the program's windows, which stay shown.
 // Runs on the main thread only, from the message retrieval.
 #include <SDL.h>
 
@@ -94,7 +95,7 @@ public:
         const bool fullScreen = FullScreenShown();
         FollowWindows(fullScreen);
         Present();
-        PresentFullScreen(fullScreen);
+        PresentScreen();
         int cursorShown = CursorCount() >= 0 ? SDL_ENABLE : SDL_DISABLE;
         if (cursorShown != cursorShown_) {
             SDL_ShowCursor(cursorShown);
@@ -104,11 +105,12 @@ public:
 
     std::optional<int> AskMessageBox(const char* caption, const char* text,
                                      unsigned type) override {
+        // Plain arrays: asking takes nothing from the program's heap.
         struct Choice {
             int id;
             const char* label;
         };
-        static const std::vector<Choice> kinds[] = {
+        static const Choice kinds[][3] = {
             {{IDOK, "OK"}},
             {{IDOK, "OK"}, {IDCANCEL, "Cancel"}},
             {{IDABORT, "Abort"}, {IDRETRY, "Retry"}, {IDIGNORE, "Ignore"}},
@@ -117,19 +119,22 @@ public:
             {{IDRETRY, "Retry"}, {IDCANCEL, "Cancel"}},
         };
         unsigned kind = type & MB_TYPEMASK;
-        const auto& choices = kinds[kind < std::size(kinds) ? kind : 0];
+        const Choice* choices = kinds[kind < std::size(kinds) ? kind : 0];
+        std::size_t count = 0;
+        while (count < 3 && choices[count].label != nullptr)
+            ++count;
         std::size_t defaultButton = (type & MB_DEFBUTTON3) ? 2 : (type & MB_DEFBUTTON2) ? 1 : 0;
-        if (defaultButton >= choices.size()) defaultButton = 0;
-        std::vector<SDL_MessageBoxButtonData> buttons;
+        if (defaultButton >= count) defaultButton = 0;
+        SDL_MessageBoxButtonData buttons[3] = {};
         bool hasCancel = false;
-        for (std::size_t i = 0; i < choices.size(); ++i) {
+        for (std::size_t i = 0; i < count; ++i) {
             Uint32 flags = 0;
             if (i == defaultButton) flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
             if (choices[i].id == IDCANCEL) {
                 flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
                 hasCancel = true;
             }
-            buttons.push_back({flags, choices[i].id, choices[i].label});
+            buttons[i] = {flags, choices[i].id, choices[i].label};
         }
         Uint32 icon = SDL_MESSAGEBOX_INFORMATION;
         unsigned iconBits = type & 0xF0;
@@ -139,10 +144,13 @@ public:
         data.flags = icon | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
         data.title = caption;
         data.message = text;
-        data.numbuttons = static_cast<int>(buttons.size());
-        data.buttons = buttons.data();
+        data.numbuttons = static_cast<int>(count);
+        data.buttons = buttons;
         int chosen = -1;
-        if (SDL_ShowMessageBox(&data, &chosen) != 0) return std::nullopt;
+        if (SDL_ShowMessageBox(&data, &chosen) != 0) {
+            std::fprintf(stderr, "The SDL host cannot show the box: %s\n", SDL_GetError());
+            return std::nullopt;
+        }
         // Closing the box without a button cancels where it can, else takes the default.
         if (chosen < 0) chosen = hasCancel ? IDCANCEL : choices[defaultButton].id;
         return chosen;
@@ -176,6 +184,37 @@ public:
             pixel &= 0x00FFFFFF;
         SDL_FreeSurface(colours);
         return true;
+    }
+
+    // A point of a shown window (or of the full screen) puts the real mouse there. Motions
+    // still queued from before are dropped, since they would move the cursor back.
+    void MoveCursor(int x, int y) override {
+        SDL_Window* target = nullptr;
+        int windowX = 0, windowY = 0;
+        if (fullScreen_) {
+            if (x >= 0 && y >= 0 && x * fullScreenScale_ < fullScreenWidth_ &&
+                y * fullScreenScale_ < fullScreenHeight_) {
+                target = fullScreen_;
+                windowX = x * fullScreenScale_;
+                windowY = y * fullScreenScale_;
+            }
+        } else {
+            for (const TopWindow& top : TopWindows()) {
+                auto it = shown_.find(top.handle);
+                if (it == shown_.end() || !it->second.window || it->second.minimised) continue;
+                if (x >= top.client.left && x < top.client.right && y >= top.client.top &&
+                    y < top.client.bottom) {
+                    target = it->second.window;
+                    windowX = x - top.client.left;
+                    windowY = y - top.client.top;
+                    break;
+                }
+            }
+        }
+        if (!target) return;
+        SDL_PumpEvents();
+        SDL_FlushEvent(SDL_MOUSEMOTION);
+        SDL_WarpMouseInWindow(target, windowX, windowY);
     }
 
 private:
@@ -364,9 +403,10 @@ private:
         SDL_PauseAudioDevice(audio_, 0);
     }
 
-    void PresentFullScreen(bool show) {
+    // The full screen, or a windowed DirectDraw program's primary surface, in one window.
+    void PresentScreen() {
         Picture picture;
-        if (!show || !FullScreenPicture(picture) || picture.width <= 0 || picture.height <= 0) {
+        if (!FullScreenPicture(picture) || picture.width <= 0 || picture.height <= 0) {
             if (fullScreen_) SDL_DestroyWindow(fullScreen_);
             fullScreen_ = nullptr;
             return;
@@ -418,6 +458,10 @@ std::unique_ptr<HostBackend> MakeSdlHost(std::string& error) {
     // A click that brings a window to the front also reaches it, as on the desktop it
     // stands for.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // Windows show through the display's own framebuffer, never through an OpenGL renderer:
+    // loading a GL driver runs its C++ start-up code, whose thousands of allocations would
+    // come from the program's heap and use up its memory handles.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = SDL_GetError();
         return nullptr;
@@ -431,7 +475,7 @@ std::unique_ptr<HostBackend> MakeSdlHost(std::string& error) {
         SDL_Quit();
         return nullptr;
     }
-    return std::make_unique<SdlHost>();
+    return std::unique_ptr<HostBackend>(new SdlHost);
 }
 
 bool SdlHostBuilt() {

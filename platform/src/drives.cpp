@@ -4,8 +4,10 @@
 #include "plat/folders.h"
 
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -74,18 +76,41 @@ const char* Environment(const char* name) {
     return value && value[0] ? value : nullptr;
 }
 
+// The per-user data folder is made when missing; one that cannot be made or written is
+// named on standard error, and the run goes on without keeping anything there.
+void CheckDataFolder(const std::string& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (std::filesystem::is_directory(folder, error) &&
+        ::access(folder.c_str(), W_OK | X_OK) == 0) {
+        return;
+    }
+    std::fprintf(stderr,
+                 "The data folder %s cannot be created or written: settings and the registry "
+                 "will not be kept.\n",
+                 folder.c_str());
+}
+
 // Called with the table's lock held.
 void BuildDefaults(TableState& state) {
     if (state.defaultsBuilt) return;
     state.defaultsBuilt = true;
+    const std::string dataFolder = UserDataFolder();
+    CheckDataFolder(dataFolder);
     DriveEntry c;
     c.letter = 'C';
-    c.hostFolder = UserDataFolder() + "/C";
+    c.hostFolder = dataFolder + "/C";
     c.type = DRIVE_FIXED;
     c.label = "KALVENOR";
     c.createRoot = true;
     state.drives.emplace('C', Store(c));
-    if (const char* cd = Environment("KALV_CDROM")) {
+    const char* cd = Environment("KALV_CDROM");
+    std::error_code error;
+    if (cd && !std::filesystem::is_directory(cd, error)) {
+        std::fprintf(stderr, "KALV_CDROM names no folder (%s): there is no CD-ROM drive D:.\n", cd);
+        cd = nullptr;
+    }
+    if (cd) {
         DriveEntry d;
         d.letter = 'D';
         d.hostFolder = cd;

@@ -387,7 +387,8 @@ void LoseDirectDrawSurfaces() {
 bool DirectDrawShown() {
     auto& w = State();
     Guard lock(w.mutex);
-    return w.primary != nullptr && !(w.exclusive && w.switchedAway);
+    return w.primary != nullptr && w.exclusive != nullptr && w.primary->owner == w.exclusive &&
+           !w.switchedAway;
 }
 
 bool DirectDrawPicture(Picture& picture) {

@@ -30,7 +30,8 @@ struct DirectDrawView {
 DirectDrawView ReadDirectDraw();
 // Every surface in video memory loses its pixels, as when another program takes the display.
 void LoseDirectDrawSurfaces();
-// Whether the primary surface shows: there is one and the program is not switched away.
+// Whether the primary surface holds the screen: it is the exclusive program's and that program
+// is not switched away. A primary at the normal cooperative level is the desktop's surface.
 bool DirectDrawShown();
 // What the primary surface shows; false when it does not show.
 bool DirectDrawPicture(Picture& picture);

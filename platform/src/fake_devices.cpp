@@ -10,6 +10,7 @@
 
 #include "fake_ddraw.h"
 #include "fake_vga.h"
+#include "host_backend.h"
 #include "modules.h"
 
 namespace plat::detail {
@@ -50,7 +51,10 @@ ModuleExports Without(ModuleExports all, const std::vector<std::string>& without
 
 void OfferFakeDevicesFromEnvironment() {
     const char* value = std::getenv("KALV_FAKE_DIRECTX");
-    if (value == nullptr || std::strcmp(value, "1") != 0) return;
+    bool offer = HostShowsFullScreen();
+    if (value && std::strcmp(value, "0") == 0) offer = false;
+    if (value && std::strcmp(value, "1") == 0) offer = true;
+    if (!offer) return;
     OfferDirectDrawModule(true);
     OfferDisplayDibModule(true);
 }

@@ -2,8 +2,10 @@
 // fakes that draw into memory: which of their modules LoadLibraryA offers, the calls a test has
 // told to fail, and the full screen they show.
 //
-// By default the modules are not offered, as on a machine without them; the environment
-// variable KALV_FAKE_DIRECTX=1 offers both, and tests offer them through the test control.
+// The modules are offered where a host shows the full screen (the SDL host, which also offers
+// DirectSound), as on a machine with DirectX; elsewhere they are not, as on a machine without
+// it. The environment variable KALV_FAKE_DIRECTX=0 takes them away everywhere, =1 offers them
+// everywhere; tests offer them through the test control.
 #pragma once
 
 #include <string>
@@ -14,7 +16,7 @@
 
 namespace plat::detail {
 
-// Offers the modules when the environment asks for them; done once, at the first load.
+// Offers the modules as the host and the environment say; done once, at the first load.
 void OfferFakeDevicesFromEnvironment();
 
 // DDRAW.DLL and DSPDIB32.DLL become loadable with every entry point except those named, or
@@ -33,8 +35,9 @@ void ResetCalls();
 
 // ---- the full screen ------------------------------------------------------------------------
 
-// Whether a DisplayDib mode is on or DirectDraw's primary surface shows: the full screen then
-// covers the desktop.
+// Whether a DisplayDib mode is on or an exclusive program's DirectDraw primary surface shows:
+// the full screen then covers the desktop. A windowed program's primary does not: its
+// picture shows beside the desktop's windows.
 bool FullScreenShown();
 // What the full screen shows while a DisplayDib mode is on or DirectDraw has a primary
 // surface; false when neither holds it.

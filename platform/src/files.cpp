@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -84,6 +85,20 @@ BOOL DeleteFileA(const char* path) {
     return remove(path) == 0 ? 1 : 0;
 }
 
+BOOL MoveFileExA(const char* existing, const char* newName, DWORD flags) {
+    detail::ResolvedPath from, to;
+    if (!detail::ResolvePath(existing, from) || !detail::ResolvePath(newName, to)) return 0;
+    if (!from.writable || !to.writable || from.drive != to.drive) return 0;
+    std::error_code error;
+    if (!fs::is_regular_file(from.host, error)) return 0;
+    const auto target = fs::status(to.host, error);
+    if (fs::exists(target)) {
+        if (fs::is_directory(target) || (flags & MOVEFILE_REPLACE_EXISTING) == 0) return 0;
+    }
+    // rename() replaces the target atomically.
+    return std::rename(from.host.c_str(), to.host.c_str()) == 0 ? 1 : 0;
+}
+
 BOOL SetCurrentDirectoryA(const char* path) {
     return _chdir(path) == 0 ? 1 : 0;
 }
@@ -112,7 +127,8 @@ HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data) {
         namePattern = p;
     }
     detail::ResolvedPath resolved;
-    if (namePattern.empty() || !detail::ResolvePath(folder.empty() ? "." : folder.c_str(), resolved))
+    if (namePattern.empty() ||
+        !detail::ResolvePath(folder.empty() ? "." : folder.c_str(), resolved))
         return INVALID_HANDLE_VALUE;
     std::error_code error;
     if (!fs::is_directory(resolved.host, error)) return INVALID_HANDLE_VALUE;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host_memory.h"
 #include "plat/types.h"
 
 namespace plat::detail {
@@ -28,16 +29,18 @@ extern std::atomic<int> g_threadsWaiting;
 // When set, ExitProcess calls it instead of ending the process (it must not return).
 extern std::function<void(UINT)> g_exitHook;
 
+// Message boxes keep their records in the host's memory: a box may report that the program's
+// own heap has run out, so showing it must not need that heap.
 struct MessageBoxRecord {
-    std::string caption;
-    std::string text;
+    HostString caption;
+    HostString text;
     UINT type = 0;
     int answer = 0;
 };
 struct MessageBoxState {
-    std::vector<int> scripted;              // answers still to give, first first
-    std::vector<MessageBoxRecord> shown;    // every box shown since the last reset
-    bool quiet = false;                     // true: do not echo boxes on stderr
+    bool scripted = false;            // a test answers: from `answers`, then by default
+    HostDeque<int> answers;           // answers still to give, first first
+    HostList<MessageBoxRecord> shown; // every box shown since the last reset
 };
 MessageBoxState& MessageBoxes();
 std::mutex& MessageBoxMutex();

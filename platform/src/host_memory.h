@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <deque>
+#include <list>
 #include <map>
 #include <new>
 #include <string>
@@ -30,6 +31,7 @@ template <typename T> struct HostAllocator {
 using HostString = std::basic_string<char, std::char_traits<char>, HostAllocator<char>>;
 template <typename T> using HostVector = std::vector<T, HostAllocator<T>>;
 template <typename T> using HostDeque = std::deque<T, HostAllocator<T>>;
+template <typename T> using HostList = std::list<T, HostAllocator<T>>;
 template <typename K, typename V>
 using HostMap = std::map<K, V, std::less<K>, HostAllocator<std::pair<const K, V>>>;
 

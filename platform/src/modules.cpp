@@ -83,7 +83,8 @@ int ModuleLoadCount(const std::string& fileName) {
 namespace plat {
 
 HMODULE LoadLibraryA(const char* fileName) {
-    // The fake display devices are offered from the first load on when the environment asks.
+    // The fake display devices are offered from the first load on where the host shows them
+    // or the environment asks for them.
     static std::once_flag offered;
     std::call_once(offered, detail::OfferFakeDevicesFromEnvironment);
     if (!fileName || !*fileName) {

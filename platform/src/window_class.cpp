@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "host_backend.h"
 #include "plat/kernel.h"
 #include "window_input.h"
 #include "window_system.h"
@@ -162,6 +163,10 @@ BOOL GetCursorPos(POINT* point) {
 
 BOOL SetCursorPos(int x, int y) {
     detail::InputMouseMove(x, y);
+    // The real mouse goes there too, or its next motion would put the cursor back.
+    POINT kept{};
+    GetCursorPos(&kept);
+    detail::HostMoveCursor(kept.x, kept.y);
     return 1;
 }
 

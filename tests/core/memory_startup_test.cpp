@@ -27,7 +27,8 @@ void Check(bool ok, const char* what) {
 }
 
 int PrintHeap(COptionStore&) {
-    std::printf("pool=%u heap=%u\n", g_pMainHandlePool->GetCapacity(), g_pMemBroker->MainManager()->HeapSize());
+    std::printf("pool=%u heap=%u\n", g_pMainHandlePool->GetCapacity(),
+                g_pMemBroker->MainManager()->HeapSize());
     return 0;
 }
 
@@ -99,37 +100,48 @@ TEST(MainMemoryManager, InsufficientMemoryBoxAtStartUp) {
 
 int* g_keptPastQuit = nullptr;
 
+// The pointer is stored where the optimiser must assume it is read, so that an allocation
+// whose block the test never touches is still made through the library's operator new (a new
+// expression paired with its delete, or an unused result, may otherwise be left out).
+void* volatile g_escaped = nullptr;
+template <typename T> T* Escaped(T* pointer) {
+    g_escaped = pointer;
+    return pointer;
+}
+
 int UseOperatorNew(COptionStore&) {
     CMemoryManager& main = *g_pMemBroker->MainManager();
-    char* first = new char[0];
-    char* second = new char[0];
+    char* first = Escaped(new char[0]);
+    char* second = Escaped(new char[0]);
     Check(first != second, "zero-byte blocks are distinct");
     for (char* p : {first, second}) {
         CMEM* h = CMemBroker::HandleOf(p);
-        Check(h && h->LockCount() == 1 && h->Address() == p, "locked for good, found from the address");
+        Check(h && h->LockCount() == 1 && h->Address() == p,
+              "locked for good, found from the address");
     }
     delete[] second;
     delete[] first;
 
     const std::uint32_t freeBefore = main.GetFree();
-    auto* bytes = new std::uint8_t[100];
+    auto* bytes = Escaped(new std::uint8_t[100]);
     Check(main.GetFree() < freeBefore, "new takes from the main heap");
     delete[] bytes;
     Check(main.GetFree() == freeBefore, "delete gives the bytes back");
 
-    // The functions themselves: a new expression whose result goes unused may be left out.
-    Check(::operator new[](0x7FFFFFFF, std::nothrow) == nullptr, "nothrow new answers null");
+    Check(Escaped(::operator new[](0x7FFFFFFF, std::nothrow)) == nullptr,
+          "nothrow new answers null");
     struct alignas(64) Wide {
         char c[64];
     };
     struct alignas(16) Narrow {
         char c[16];
     };
-    auto* wide = new Wide;
-    auto* narrow = new Narrow;
+    auto* wide = Escaped(new Wide);
+    auto* narrow = Escaped(new Narrow);
     Check(reinterpret_cast<std::uintptr_t>(wide) % 64 == 0, "over-aligned new is aligned");
     Check(CMemBroker::HandleOf(wide) == nullptr, "over-aligned memory comes from the system");
-    Check(CMemBroker::HandleOf(narrow) != nullptr, "aligned to the heap's alignment: from the heap");
+    Check(CMemBroker::HandleOf(narrow) != nullptr,
+          "aligned to the heap's alignment: from the heap");
     delete wide;
     delete narrow;
     Check(main.Validate() == 1, "the heap is sound");
@@ -142,8 +154,9 @@ TEST(OperatorNew, FollowsTheHeapThroughTheProgramsLife) {
     kalv::test::TempFolder folder;
     const auto r = kalv::test::RunInChild([&] {
         kalv::test::WorkingFolder cwd(folder.Path());
-        int* early = new int(5); // before the heap: from the system
-        Check(g_pMemBroker == nullptr && CMemBroker::HandleOf(early) == nullptr, "no heap before INIT");
+        int* early = Escaped(new int(5)); // before the heap: from the system
+        Check(g_pMemBroker == nullptr && CMemBroker::HandleOf(early) == nullptr,
+              "no heap before INIT");
         SetApplicationMain(UseOperatorNew);
         const int code = WinMain(nullptr, nullptr, "", 1);
         Check(g_pMemBroker == nullptr, "no heap after QUIT");
@@ -151,7 +164,7 @@ TEST(OperatorNew, FollowsTheHeapThroughTheProgramsLife) {
         // Still alive at QUIT: its heap stayed, and takes the delete.
         Check(*g_keptPastQuit == 7, "a block kept past QUIT keeps its bytes");
         delete g_keptPastQuit;
-        int* late = new int(9);
+        int* late = Escaped(new int(9));
         delete late;
         std::printf("%s", g_report.c_str());
         return code;
@@ -161,7 +174,7 @@ TEST(OperatorNew, FollowsTheHeapThroughTheProgramsLife) {
 }
 
 int ExhaustTheHeap(COptionStore&) {
-    void* p = ::operator new(0x7FFFFFFF);
+    void* p = Escaped(::operator new(0x7FFFFFFF));
     return p != nullptr ? 1 : 2;
 }
 
@@ -176,7 +189,9 @@ TEST(OperatorNew, OutOfMemoryEndsWithTheFatalExitCode) {
     EXPECT_EQ(r.exitCode, 0xAAAA & 0xFF);
 }
 
-int DoNothing(COptionStore&) { return 0; }
+int DoNothing(COptionStore&) {
+    return 0;
+}
 
 TEST(MainMemoryManager, QuitReportIsShortUnlessVerbose) {
     for (const char* commandLine : {"/+debugconsole", "/+debugconsole /+verbose"}) {

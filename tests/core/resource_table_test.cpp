@@ -243,6 +243,20 @@ TEST_F(ResourceTableTest, TheSampleTableUnloadsItsSamplesWhenItGoes) {
     EXPECT_EQ(world.manager->BytesUsed(), 0u);
 }
 
+TEST_F(ResourceTableTest, AResourceKeptAsLoadedLeavesThePageWhenItGoes) {
+    // The fake keeps the sample's data as loaded; once the file closes and the sample is gone,
+    // the table's own unload must not reach it.
+    auto* sound = new FakeSoundDriver;
+    g_hSoundDriver = CMemBroker::HandleOf(sound);
+    sound->SizeFromResources();
+    ASSERT_NE(world.manager->Get(MakeResourceId(0, 4), ResourceType::kEffect, 1), nullptr);
+    EXPECT_EQ(sound->Page(0)->Head(), 3);
+    world.manager->Close();
+    EXPECT_EQ(sound->Page(0)->Head(), kNoSlot);
+    delete sound;
+    EXPECT_EQ(g_hSoundDriver.load(), nullptr);
+}
+
 TEST_F(ResourceTableTest, ANewDriverTakesOverAndReloadsTheImages) {
     auto* before = new FakeImageDriver;
     g_hPrimaryDriver = CMemBroker::HandleOf(before);
@@ -259,11 +273,15 @@ TEST_F(ResourceTableTest, ANewDriverTakesOverAndReloadsTheImages) {
     EXPECT_EQ(page.HeadValue(), third->Handle());
     EXPECT_EQ(page.TailValue(), first->Handle());
     EXPECT_EQ(page.ResourceAt(0), first->Handle());
-    delete before;
 
-    // Unloaded for the new driver, they come back through it in chain order.
+    // Unloaded through the old driver (which takes them out of its own pages), they come back
+    // through the new one in the order of its copy of the chain.
+    g_hPrimaryDriver = CMemBroker::HandleOf(before);
     first->Unload();
     third->Unload();
+    EXPECT_EQ(before->Page(0)->Head(), kNoSlot);
+    g_hPrimaryDriver = CMemBroker::HandleOf(after.driver);
+    delete before;
     page.ReloadAll();
     EXPECT_TRUE(first->IsResident());
     EXPECT_TRUE(third->IsResident());

@@ -3,7 +3,9 @@
 // write failures, the name search, the directory listing and the manager's drive codes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +72,15 @@ protected:
         std::vector<std::string> names;
         for (CBackupEntry* e = device.FindFirst(pattern); e != nullptr; e = device.FindNext())
             names.push_back(e->saveName);
+        return names;
+    }
+
+    // The names in the drive's folder, sorted.
+    std::vector<std::string> FilesInFolder() const {
+        std::vector<std::string> names;
+        for (const auto& file : std::filesystem::directory_iterator(c.folder.Path()))
+            names.push_back(file.path().filename().string());
+        std::sort(names.begin(), names.end());
         return names;
     }
 
@@ -276,25 +287,16 @@ TEST_F(SavedGames, WritesThatCannotCompleteLeaveNoFileBehind) {
     c.drives.SetSpace('C', 0, 0);
     ASSERT_EQ(device.Mount(), BackupResult::kOk);
 
-    // A header or a body cut short: the new file goes, and the overwritten one too (its old
-    // contents are gone with the first byte written).
+    // A header or a body cut short: the new file goes.
     for (unsigned nth : {1u, 2u}) {
         plat::testing::FileFaults faults;
         faults.ShortWrite(nth, 10);
         EXPECT_EQ(device.WriteNewSave("cut", "0123456789ABCDEF", 16, "", 2),
                   BackupResult::kWriteFailed)
             << nth;
-        EXPECT_FALSE(c.folder.Exists("CTSG0002.SAV")) << nth;
+        EXPECT_EQ(FilesInFolder(), std::vector<std::string>{"CTSG0001.SAV"}) << nth;
         EXPECT_EQ(device.EntryCount(), 1) << nth;
     }
-    {
-        plat::testing::FileFaults faults;
-        faults.ShortWrite(1, 10);
-        EXPECT_EQ(device.OverwriteSave(device.FindFirst("*"), "cut", "x", 1, "", 2),
-                  BackupResult::kWriteFailed);
-    }
-    EXPECT_FALSE(c.folder.Exists("CTSG0001.SAV"));
-    EXPECT_EQ(device.EntryCount(), 0) << "rescanned";
     EXPECT_EQ(device.Scan(), BackupResult::kOk) << "nothing left to stop a scan";
 
     kalv::test::TempFolder readOnly;
@@ -307,6 +309,69 @@ TEST_F(SavedGames, WritesThatCannotCompleteLeaveNoFileBehind) {
     device.Unmount();
     EXPECT_EQ(device.WriteNewSave("none", "x", 1, "", 2), BackupResult::kNotWritable);
     EXPECT_EQ(device.DeleteSave(nullptr), BackupResult::kNotWritable);
+}
+
+TEST_F(SavedGames, AnOverwriteThatFailsLeavesTheOldSaveAsItWas) {
+    SaveFile old;
+    old.name = "Dock";
+    old.data = "the game before";
+    Put(1, old);
+    ASSERT_EQ(device.Mount(), BackupResult::kOk);
+    const std::string before = c.folder.Read(FileName(1));
+    const struct {
+        const char* what;
+        unsigned failedOpens, shortWrite;
+        std::size_t bytes;
+    } cases[] = {
+        {"the open fails", 1, 0, 0},
+        {"nothing of the header", 0, 1, 0},
+        {"a cut header", 0, 1, 10},
+        {"a cut body", 0, 2, 3},
+    };
+    for (const auto& k : cases) {
+        {
+            plat::testing::FileFaults faults;
+            if (k.failedOpens) faults.FailOpens(k.failedOpens);
+            if (k.shortWrite) faults.ShortWrite(k.shortWrite, k.bytes);
+            EXPECT_EQ(device.OverwriteSave(device.FindFirst("*"), "Bridge", "0123456789ABCDEF", 16,
+                                           "", 3),
+                      BackupResult::kWriteFailed)
+                << k.what;
+        }
+        EXPECT_EQ(c.folder.Read(FileName(1)), before) << k.what;
+        EXPECT_EQ(FilesInFolder(), std::vector<std::string>{FileName(1)}) << k.what;
+        ASSERT_EQ(device.EntryCount(), 1) << k.what;
+        EXPECT_STREQ(device.FindFirst("*")->saveName, "Dock") << k.what;
+    }
+    ASSERT_EQ(device.OverwriteSave(device.FindFirst("*"), "Bridge", "0123", 4, "", 3),
+              BackupResult::kOk);
+    EXPECT_EQ(FilesInFolder(), std::vector<std::string>{FileName(1)});
+    EXPECT_STREQ(device.FindFirst("*")->saveName, "Bridge");
+}
+
+TEST_F(SavedGames, TheFreeSpaceIsReadAgainBeforeEachWrite) {
+    c.drives.SetSpace('C', 1 << 20, 1 << 22);
+    Put(1, {});
+    ASSERT_EQ(device.Mount(), BackupResult::kOk);
+    const std::string before = c.folder.Read(FileName(1));
+    const std::string game(4096, 'g');
+
+    c.drives.SetSpace('C', 4096, 1 << 22); // the disk filled since the mount
+    EXPECT_EQ(device.WriteNewSave("new", game.data(), 4096 - 79, "", 2), BackupResult::kNoSpace);
+    EXPECT_EQ(device.OverwriteSave(device.FindFirst("*"), "over", game.data(), 4096 - 79, "", 2),
+              BackupResult::kNoSpace);
+    EXPECT_EQ(FilesInFolder(), std::vector<std::string>{FileName(1)}) << "nothing was written";
+    EXPECT_EQ(c.folder.Read(FileName(1)), before);
+    EXPECT_EQ(device.Drive()->freeBytes, 4096u) << "the directory shows the space as read";
+
+    c.drives.SetSpace('C', 8192, 1 << 22); // and space was freed again
+    EXPECT_EQ(device.OverwriteSave(device.FindFirst("*"), "over", game.data(), 4096 - 79, "", 2),
+              BackupResult::kOk);
+    EXPECT_EQ(c.folder.Read(FileName(1)).size(), 4096u + 1);
+
+    plat::UnmapDrive('C');
+    EXPECT_EQ(device.WriteNewSave("gone", "x", 1, "", 2), BackupResult::kFreeSpaceFailed)
+        << "a drive that cannot tell its space";
 }
 
 TEST_F(SavedGames, SaveNamesAreSearchedByPattern) {

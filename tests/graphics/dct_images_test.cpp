@@ -349,5 +349,54 @@ TEST(DctImages, DamagedImagesAreRefusedAndKeepTheirData) {
     EXPECT_EQ(world.Driver().ImageMemoryInUse(), 0u);
 }
 
+TEST(DctImages, ARefusedImageLeavesTheDriverWhenItsFileCloses) {
+    // A refused image keeps its loaded data; once its file closes and the resource is gone,
+    // nothing of it may stay chained in the driver's pages, or the next pixel-mode change
+    // unloads it through a handle that was given back.
+    using kalv::testkit::DctData;
+    const Bytes damaged = DctData({}, 16); // a length of 16 and no data words
+    struct Case {
+        const char* what;
+        std::uint32_t type;
+        Bytes data;
+        kalv::testkit::TypeHeader header;
+        std::int32_t mode, newMode;
+    } cases[] = {
+        {"picture 32 to 16", ResourceType::kBitmap, damaged, CompressedBitmap(16, 16),
+         PixelMode::k32Bit, PixelMode::k16Bit},
+        {"picture 16 to 32", ResourceType::kBitmap, damaged, CompressedBitmap(16, 16),
+         PixelMode::k16Bit, PixelMode::k32Bit},
+        {"picture 8 to 16", ResourceType::kBitmap, damaged, CompressedBitmap(16, 16),
+         PixelMode::k8Bit, PixelMode::k16Bit},
+        {"compressed texture 32 to 16", ResourceType::kTexture, damaged, CompressedTexture(16, 16),
+         PixelMode::k32Bit, PixelMode::k16Bit},
+        {"compressed texture 8 to 32", ResourceType::kTexture, damaged, CompressedTexture(16, 16),
+         PixelMode::k8Bit, PixelMode::k32Bit},
+        {"texture without a palette, 8 to 16", ResourceType::kTexture,
+         kalv::testkit::TextureData(16, 16,
+                                    [](int, int) {
+                                        return Rgb{1, 2, 3};
+                                    }),
+         kalv::testkit::TextureHeader(16, 16, 0, 0), PixelMode::k8Bit, PixelMode::k16Bit},
+        {"run-length picture 16 to 32", ResourceType::kZrle,
+         kalv::testkit::EncodeRle(4, 1, {1, 2, 3, 4}), kalv::testkit::ZrleHeader(0, 0, 4, 1),
+         PixelMode::k16Bit, PixelMode::k32Bit},
+    };
+    for (const auto& c : cases) {
+        CtrWriter w;
+        w.Add("IMG", static_cast<std::uint8_t>(c.type), c.data, c.header);
+        DctWorld world(c.mode);
+        world.Open(w);
+        world.Load(1, c.type);
+        world.vezRes->Close();
+        CResourcePage* page = world.Driver().Page(0);
+        ASSERT_NE(page, nullptr) << c.what;
+        EXPECT_EQ(page->Head(), kNoSlot) << c.what;
+        EXPECT_EQ(world.Device().SetPixelMode(c.newMode), c.newMode) << c.what;
+        EXPECT_EQ(page->Head(), kNoSlot) << c.what;
+        EXPECT_EQ(world.Driver().ImageMemoryInUse(), 0u) << c.what;
+    }
+}
+
 } // namespace
 } // namespace graphics_test

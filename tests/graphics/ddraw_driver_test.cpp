@@ -9,6 +9,10 @@
 
 #include "fullscreen_fixture.h"
 #include "graphics/ddraw_driver.h"
+#include "plat/dsound.h"
+#include "plat/testing/sound.h"
+#include "sound/directsound_driver.h"
+#include "support/sound_subsystem.h"
 
 namespace graphics_test {
 namespace {
@@ -106,6 +110,44 @@ TEST(DirectDraw, ADeepDesktopDrawsInTheDisplays16BitFormat) {
             ASSERT_EQ(screen.At(x, y), Rgb(Widen5(v >> 11), g << 2 | g >> 4, Widen5(v & 31)))
                 << x << "," << y;
         }
+}
+
+TEST(DirectDraw, TakingTheScreenBindsDirectSoundToTheBackgroundWindow) {
+    plat::testing::SoundDevices sound;
+    sound.OfferDirectSound(4, 5);
+    FullScreenWorld world(8);
+    CWindow* first = new CWindow;
+    first->hwnd = reinterpret_cast<plat::HWND>(0x5150);
+    first->detached = 1;
+    {
+        kalv::test::SoundSubsystem started;
+        ASSERT_EQ(g_pSoundSelector->CreateDriver(SoundDevice::kDirectSound, first,
+                                                 SoundOption::kVolumeAndPan),
+                  1);
+        ASSERT_EQ(sound.DirectSound().window, first->hwnd);
+
+        ASSERT_EQ(world->Device().SwitchDriver(DriverType::kDirectDrawFull640, PixelMode::k8Bit),
+                  1);
+        const plat::HWND background = DirectDrawOf(*world).windowWord;
+        ASSERT_NE(background, nullptr);
+        EXPECT_EQ(sound.DirectSound().window, background) << "as the driver made its window";
+        EXPECT_EQ(sound.DirectSound().level, plat::DSSCL_PRIORITY);
+
+        // A switch that fails leaves the driver entering its mode again.
+        ASSERT_EQ(g_pSoundSelector->SetWindow(first), 1);
+        EXPECT_EQ(world->Device().SwitchDriver(99, PixelMode::k8Bit), 0);
+        EXPECT_EQ(sound.DirectSound().window, background) << "as the driver entered its mode";
+        EXPECT_EQ(sound.DirectSound().level, plat::DSSCL_PRIORITY);
+        started.Stop(); // the sound driver goes before the window it is bound to
+    }
+    // The subsystem stopped: the display driver finds nobody to tell.
+    world->streams.error.Clear();
+    ASSERT_EQ(world->Device().SwitchDriver(DriverType::kCds, PixelMode::k16Bit), 1);
+    ASSERT_EQ(world->Device().SwitchDriver(DriverType::kDirectDrawFull640, PixelMode::k8Bit), 1);
+    EXPECT_EQ(world->Device().SwitchDriver(99, PixelMode::k8Bit), 0);
+    EXPECT_EQ(sound.DirectSound().devices, 0);
+    first->hwnd = nullptr;
+    delete first;
 }
 
 TEST(DirectDraw, TheWindowedDriverShowsOnTheDesktopWithoutAWindowOfItsOwn) {

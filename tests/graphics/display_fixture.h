@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "graphics/display_window.h"
@@ -19,10 +20,12 @@ public:
     std::uint32_t flags;
 };
 
-class DisplayWorld : public GraphicsWorld {
+// Display windows over a world of the graphics tests (GraphicsWorld or one derived from it).
+template <typename World> class DisplayWorldOver : public World {
 public:
-    explicit DisplayWorld(const WorldOptions& options = {}) : GraphicsWorld(options) {}
-    ~DisplayWorld() override { windows.clear(); }
+    template <typename... Args>
+    explicit DisplayWorldOver(Args&&... args) : World(std::forward<Args>(args)...) {}
+    ~DisplayWorldOver() override { windows.clear(); }
 
     // Opens a display window of the client rectangle {w, h, x, y}; the world deletes it.
     template <typename Window = TestDisplayWindow, typename... Args>
@@ -37,5 +40,7 @@ public:
 
     std::vector<std::unique_ptr<CDisplayWindow>> windows;
 };
+
+using DisplayWorld = DisplayWorldOver<GraphicsWorld>;
 
 } // namespace graphics_test

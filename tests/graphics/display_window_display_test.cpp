@@ -13,12 +13,8 @@ namespace {
 
 TEST(DisplayWindowOnScreen, TheRealWindowShowsTheFlushedSurface) {
     DisplayWorld world;
-    std::string error;
-    ASSERT_TRUE(plat::testing::UseHost(plat::HostKind::Sdl, &error))
-        << "this test needs a display (run it under xvfb-run): " << error;
-    struct Back {
-        ~Back() { plat::testing::UseHost(plat::HostKind::Headless); }
-    } back;
+    plat::testing::SdlHostScope sdl;
+    ASSERT_TRUE(sdl.started) << "this test needs a display (run it under xvfb-run): " << sdl.error;
     auto* w = world.Open(CRect(160, 120, 100, 100));
     w->SetZoom(2);
     CRawSurface& s = *w->Surface();

@@ -12,6 +12,7 @@
 #include "plat/testing/sound.h"
 #include "sound/directsound_driver.h"
 #include "sound/sound_selector.h"
+#include "support/sound_subsystem.h"
 
 namespace graphics_test {
 namespace {
@@ -114,31 +115,6 @@ TEST(MoviePlayerThreads, StopWaitsForTheReadsInFlight) {
 
 // ---- audio ---------------------------------------------------------------------------------
 
-// The program's "Sound" subsystem, started for one test.
-class SoundStarted {
-public:
-    SoundStarted() {
-        for (CListNode* n = SubSystemManager().List().head; n; n = n->next) {
-            auto* s = static_cast<CSubSystemInit*>(n);
-            if (std::string(s->name) == "Sound") m_sound = s;
-        }
-        if (m_sound) m_sound->Initialise(m_messages, m_options);
-    }
-    ~SoundStarted() {
-        if (g_pSoundSelector) g_pSoundSelector->SelectDevice(SoundDevice::kNone, nullptr, 0);
-        if (m_sound) m_sound->Quit(m_messages);
-    }
-    SoundStarted(const SoundStarted&) = delete;
-    SoundStarted& operator=(const SoundStarted&) = delete;
-
-private:
-    CSubSystemInit* m_sound = nullptr;
-    char m_area[kStreamBufferSize] = {};
-    COutputStreamBuf m_buffer{m_area, kStreamBufferSize, nullptr};
-    COutputStream m_messages{&m_buffer};
-    COptionStore m_options;
-};
-
 // 16-bit mono IMA ADPCM at 22050 Hz in blocks of 1000 stored bytes (4000 bytes of samples, about
 // 91 ms).
 constexpr std::uint32_t kStored = 1000;
@@ -192,7 +168,7 @@ protected:
 
     FilmWorld world;
     plat::testing::SoundDevices devices;
-    SoundStarted sound;
+    kalv::test::SoundSubsystem sound;
     CMovieWindow* window = nullptr;
     Bytes packed;
     Bytes decoded;

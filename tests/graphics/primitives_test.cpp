@@ -52,8 +52,10 @@ TEST(Primitives, TheSubsystemMakesTheRenderersTheDriverBinds) {
               g_RendererTable[Renderer::kSoftTexturedPolyIf]);
     EXPECT_EQ(g_RendererTable[Renderer::kGouraudTexturedPolyAlias],
               g_RendererTable[Renderer::kSoftGouraudTexturedPolyIf]);
-    // Kinds without a software renderer yet are bound, to the one that draws nothing.
-    EXPECT_EQ(g_pRenderPage, NullRenderer());
+    EXPECT_EQ(g_pRenderPage, dynamic_cast<CRenderPageSwitch*>(g_RendererTable[36]));
+    EXPECT_EQ(g_pImage, dynamic_cast<CImageRenderer*>(g_RendererTable[38]));
+    EXPECT_EQ(g_pBitmapImage, dynamic_cast<CBitmapImageRenderer*>(g_RendererTable[40]));
+    EXPECT_NE(g_pImage, NullRenderer());
     ASSERT_NE(g_pClipRect, nullptr);
     ASSERT_NE(g_pDrawOffset, nullptr);
     EXPECT_NE(ShadeTable16, nullptr);

@@ -177,6 +177,35 @@ TEST_F(PlatformFiles, FoldersAndFilesAreMadeAndRemovedOnWritableDrivesOnly) {
     EXPECT_EQ(ReadAll("D:\\film.mov"), "x");
 }
 
+TEST_F(PlatformFiles, FilesAreRenamedAndReplaceOthersOnlyWhenAsked) {
+    c.Write("OLD.SAV", "old");
+    c.Write("NEW.TMP", "new");
+    EXPECT_FALSE(plat::MoveFileExA("C:\\NEW.TMP", "c:\\old.sav", 0)) << "the name is taken";
+    EXPECT_EQ(c.Read("OLD.SAV"), "old");
+    EXPECT_TRUE(plat::MoveFileExA("C:\\new.tmp", "c:\\old.sav", plat::MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(c.Read("OLD.SAV"), "new") << "the stored name kept its case";
+    EXPECT_FALSE(c.Exists("NEW.TMP"));
+    EXPECT_TRUE(plat::MoveFileExA("C:\\OLD.SAV", "C:\\GAMES\\MOVED.SAV", 0));
+    EXPECT_EQ(c.Read("Games/MOVED.SAV"), "new");
+
+    const struct {
+        const char* from;
+        const char* to;
+    } refused[] = {
+        {"C:\\MISSING.TMP", "C:\\X.SAV"},     {"C:\\GAMES\\KALV", "C:\\KALV2"}, // a folder
+        {"C:\\README.TXT", "C:\\GAMES"},                                        // onto a folder
+        {"C:\\README.TXT", "D:\\README.TXT"},                                   // another drive
+        {"D:\\FILM.MOV", "D:\\FILM2.MOV"}, // a CD cannot be written
+    };
+    d.Write("FILM.MOV", "x");
+    for (const auto& k : refused) {
+        EXPECT_FALSE(plat::MoveFileExA(k.from, k.to, plat::MOVEFILE_REPLACE_EXISTING)) << k.from;
+    }
+    EXPECT_EQ(c.Read("README.TXT"), "hello");
+    EXPECT_TRUE(fs::is_directory(c.Path() + "/Games/Kalv"));
+    EXPECT_EQ(d.Read("FILM.MOV"), "x");
+}
+
 TEST_F(PlatformFiles, SetCurrentDirectoryAndItsFullPath) {
     ASSERT_TRUE(plat::SetCurrentDirectoryA("C:\\GAMES"));
     char buffer[plat::MAX_PATH];

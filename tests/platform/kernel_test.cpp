@@ -54,6 +54,36 @@ TEST(PlatformMessageBox, ScriptedAnswersThenDefaultButtons) {
     EXPECT_EQ(shown[6].caption, "Error");
 }
 
+TEST(PlatformMessageBox, WithNobodyToAskTheBoxEndsOrDeclinesAndSaysWhy) {
+    struct Case {
+        plat::UINT type;
+        int answer;
+    } cases[] = {
+        {plat::MB_OK, plat::IDOK},
+        {plat::MB_OKCANCEL, plat::IDCANCEL},
+        {plat::MB_ABORTRETRYIGNORE | plat::MB_DEFBUTTON2, plat::IDABORT},
+        {plat::MB_YESNOCANCEL, plat::IDCANCEL},
+        {plat::MB_YESNO | plat::MB_ICONQUESTION, plat::IDNO},
+        {plat::MB_RETRYCANCEL, plat::IDCANCEL},
+    };
+    for (const auto& c : cases) {
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(
+            plat::MessageBoxA(nullptr, "File   :  INITMEM\nLine   :  98\n", "Failure", c.type),
+            c.answer)
+            << c.type;
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  "[Failure] File   :  INITMEM\nLine   :  98\n");
+    }
+    // A scripted box says what it was asked too.
+    plat::testing::MessageBoxScript script;
+    script.Answer(plat::IDRETRY);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(plat::MessageBoxA(nullptr, "Insert disc", nullptr, plat::MB_RETRYCANCEL),
+              plat::IDRETRY);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[Error] Insert disc\n");
+}
+
 TEST(PlatformDebugger, OutputIsCaptured) {
     plat::testing::DebuggerCapture capture;
     plat::OutputDebugStringA("line one\n");

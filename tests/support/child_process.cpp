@@ -56,17 +56,27 @@ ChildResult RunInChild(const std::function<int()>& function) {
 }
 
 ChildResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                       const std::string& folder, const Environment& environment) {
-    return RunInChild([&]() -> int {
+                       const std::string& folder, const Environment& environment,
+                       unsigned secondsAllowed) {
+    // Standard error goes to an unnamed file: a second pipe could fill while the first is read.
+    std::FILE* errors = std::tmpfile();
+    if (errors == nullptr) throw std::runtime_error("tmpfile failed");
+    ChildResult result = RunInChild([&]() -> int {
         if (chdir(folder.c_str()) != 0) return 127;
+        dup2(fileno(errors), STDERR_FILENO);
         for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(program.c_str()));
         for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
+        alarm(secondsAllowed); // the timer outlives execv
         execv(program.c_str(), argv.data());
         return 127;
     });
+    lseek(fileno(errors), 0, SEEK_SET);
+    result.errors = ReadAll(fileno(errors));
+    std::fclose(errors);
+    return result;
 }
 
 TempFolder::TempFolder() {

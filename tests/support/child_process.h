@@ -12,6 +12,7 @@ namespace kalv::test {
 struct ChildResult {
     int exitCode = -1;   // the child's exit status, or -1 when it did not exit normally
     std::string output;  // what it wrote to standard output
+    std::string errors;  // what a program run by RunProgram wrote to standard error
 };
 
 // Runs the function in a forked child whose standard output is captured; the child ends
@@ -21,9 +22,12 @@ ChildResult RunInChild(const std::function<int()>& function);
 // Environment variables set (name, value) for a program on top of the test's own.
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
-// Runs a program with the arguments in the folder and captures its standard output.
+// Runs a program with the arguments in the folder and captures its standard output and
+// standard error. A program still running after the seconds allowed is ended by SIGALRM
+// (exit code -1), so that a hang fails its test at once.
 ChildResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                       const std::string& folder, const Environment& environment = {});
+                       const std::string& folder, const Environment& environment = {},
+                       unsigned secondsAllowed = 120);
 
 // A fresh empty folder under the system's temporary folder, removed when the object goes.
 class TempFolder {

@@ -21,6 +21,7 @@
 #include "sound/directsound_driver.h"
 #include "sound/sound_selector.h"
 #include "sound/waveout_driver.h"
+#include "support/sound_subsystem.h"
 
 namespace kalv::test {
 
@@ -47,31 +48,6 @@ public:
     std::atomic<int> wanted{0};
     std::atomic<int> ended{0};
     std::function<void()> onWanted;
-};
-
-// The "Sound" subsystem of the program, started for one test and stopped after it.
-class SoundSubsystem {
-public:
-    SoundSubsystem() {
-        for (CListNode* n = SubSystemManager().List().head; n; n = n->next) {
-            auto* s = static_cast<CSubSystemInit*>(n);
-            if (std::string(s->name) == "Sound") m_sound = s;
-        }
-        if (m_sound) m_sound->Initialise(m_messages, m_options);
-    }
-    ~SoundSubsystem() {
-        if (m_sound) m_sound->Quit(m_messages);
-    }
-    SoundSubsystem(const SoundSubsystem&) = delete;
-    SoundSubsystem& operator=(const SoundSubsystem&) = delete;
-    CSubSystemInit* Object() const { return m_sound; }
-
-private:
-    CSubSystemInit* m_sound = nullptr;
-    char m_area[kStreamBufferSize] = {};
-    COutputStreamBuf m_buffer{m_area, kStreamBufferSize, nullptr};
-    COutputStream m_messages{&m_buffer};
-    COptionStore m_options;
 };
 
 class SoundWorld {

@@ -1,4 +1,5 @@
-// The main of every test executable: GoogleTest with the host's message boxes kept quiet.
+// The main of every test executable: GoogleTest, with the headless host that the control
+// surface chooses.
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {

@@ -32,6 +32,14 @@ BOOL CreateDirectoryA(const char* path, void* securityAttributes);
 BOOL RemoveDirectoryA(const char* path); // the folder must be empty
 BOOL DeleteFileA(const char* path);
 
+// MoveFileExA flag: a file of the new name is replaced (in one step: a reader finds either
+// the old file or the new one, never neither).
+constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;
+// Renames a file within its drive; both names must lie on a writable drive. Without
+// MOVEFILE_REPLACE_EXISTING an existing file of the new name makes the call fail; a folder is
+// never moved nor replaced.
+BOOL MoveFileExA(const char* existing, const char* newName, DWORD flags);
+
 // Makes the folder current and its drive the current drive.
 BOOL SetCurrentDirectoryA(const char* path);
 // The full path of the current folder ("C:\GAMES", or the host's folder while no drive is

@@ -6,7 +6,8 @@
 // and GetMessageA. The headless host shows nothing and takes no input: the program runs on
 // alone, as the tests run it. The choice is made once, when the main thread first looks for a
 // message (or shows a message box). The SDL host asks the user the main thread's message
-// boxes; boxes of other threads, and all boxes of the headless host, take their default button.
+// boxes; boxes of other threads, and all boxes of the headless host, are asked of nobody and
+// take the button that ends or declines (Cancel, No, Abort, or OK when it is the only one).
 #pragma once
 
 namespace plat {

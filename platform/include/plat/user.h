@@ -37,8 +37,9 @@ constexpr int IDIGNORE = 5;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 
-// Shows a message box and answers the button chosen. Every box is recorded; tests script
-// the answers, the headless host answers with the box's default button.
+// Shows a message box and answers the button chosen. Every box is recorded and written to
+// standard error; tests script the answers; a box that nobody is asked takes the button that
+// ends or declines (see plat/host.h).
 int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type);
 
 } // namespace plat

@@ -33,7 +33,7 @@ DWORD VirtualClock::Now() const {
 MessageBoxScript::MessageBoxScript() {
     std::lock_guard lock(detail::MessageBoxMutex());
     detail::MessageBoxes() = {};
-    detail::MessageBoxes().quiet = true;
+    detail::MessageBoxes().scripted = true;
 }
 MessageBoxScript::~MessageBoxScript() {
     std::lock_guard lock(detail::MessageBoxMutex());
@@ -41,13 +41,13 @@ MessageBoxScript::~MessageBoxScript() {
 }
 void MessageBoxScript::Answer(int answer) {
     std::lock_guard lock(detail::MessageBoxMutex());
-    detail::MessageBoxes().scripted.push_back(answer);
+    detail::MessageBoxes().answers.push_back(answer);
 }
 std::vector<ShownBox> MessageBoxScript::Shown() const {
     std::lock_guard lock(detail::MessageBoxMutex());
     std::vector<ShownBox> shown;
     for (const auto& r : detail::MessageBoxes().shown) {
-        shown.push_back({r.caption, r.text, r.type, r.answer});
+        shown.push_back({detail::FromHost(r.caption), detail::FromHost(r.text), r.type, r.answer});
     }
     return shown;
 }

@@ -16,7 +16,7 @@ struct ShownBox {
 };
 
 // While an object lives, boxes are answered from its script (then by their default button)
-// and nothing is echoed; the record starts empty.
+// instead of by the host; the record starts empty.
 class MessageBoxScript {
 public:
     MessageBoxScript();

@@ -1,7 +1,8 @@
 // The binding of the sound device to the window that holds the display: the DirectDraw driver
 // asks for it when it takes the display, so that the sound device's cooperation follows the
-// same window. The sound library sets the binder while its device selector exists; until
-// then asking does nothing.
+// same window. The display drivers do not reach into the sound library: the "Sound" subsystem
+// sets the binder when it makes its device selector and takes it away when it deletes it;
+// while there is none, asking does nothing.
 #pragma once
 
 class CWindow;

@@ -1,5 +1,5 @@
 // The hook through which the display drivers hand their window to the sound device.
-#include "graphics/sound_window.h"
+#include "core/sound_window.h"
 
 #include <atomic>
 

@@ -1,0 +1,112 @@
+// The game program as a user on Linux meets it: a fatal failure says why on standard error,
+// --help and --version answer before the library starts, the display driver named is the one
+// that runs where the display devices are offered, and folders that do not work are named.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/child_process.h"
+
+namespace {
+
+class WinkalvUser : public ::testing::Test {
+protected:
+    kalv::test::ChildResult Run(const std::vector<std::string>& arguments,
+                                kalv::test::Environment environment = {},
+                                unsigned secondsAllowed = 120) {
+        environment.insert(environment.begin(),
+                           {{"KALV_HOST", "headless"}, {"KALV_DATA_DIR", data.Path()}});
+        return kalv::test::RunProgram(WINKALV_PATH, arguments, folder.Path(), environment,
+                                      secondsAllowed);
+    }
+
+    kalv::test::TempFolder folder;
+    kalv::test::TempFolder data;
+};
+
+// Too little memory or too few handles ends the run with the fatal exit code (0xAAAA & 0xFF)
+// and the assertion's box on standard error, within seconds: the box takes no memory of the
+// program's, so reporting the failure cannot wait for itself.
+TEST_F(WinkalvUser, TooLittleMemoryEndsWithTheAssertionOnStandardError) {
+    struct Case {
+        const char* option;
+        const char* text;
+    } cases[] = {
+        {"/memsize=1000", "File   :  INITMEM\nLine   :  98\nCause  :  fAllocBroker\n"},
+        {"/numcmems=10", "Cause  :  fEnoughMemory\n"},
+    };
+    for (const Case& c : cases) {
+        auto r = Run({c.option}, {}, 30);
+        EXPECT_EQ(r.exitCode, 170) << c.option << "\n" << r.errors;
+        EXPECT_NE(r.errors.find("[Release Assertion Failure] File   :  "), std::string::npos)
+            << c.option << "\n"
+            << r.errors;
+        EXPECT_NE(r.errors.find(c.text), std::string::npos) << c.option << "\n" << r.errors;
+        EXPECT_NE(r.errors.find("Do You Wish To DEBUG?\n"), std::string::npos) << r.errors;
+    }
+}
+
+TEST_F(WinkalvUser, HelpAndVersionAnswerBeforeTheLibraryStarts) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* expected;
+    } cases[] = {
+        {{"--help"}, "Usage: winkalv [options]\n"},
+        {{"-h"}, "Usage: winkalv [options]\n"},
+        {{"/+debugconsole", "--help"}, "/+cthelp /+debugconsole"},
+        {{"--version"}, "winkalv 1.4\n"},
+    };
+    for (const Case& c : cases) {
+        auto r = Run(c.arguments);
+        EXPECT_EQ(r.exitCode, 0) << c.arguments.back();
+        EXPECT_NE(r.output.find(c.expected), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("INIT : "), std::string::npos) << r.output;
+        EXPECT_EQ(r.errors, "");
+    }
+    const std::string help = Run({"--help"}).output;
+    for (const char* named : {"/name=value", "ctdef.cl", "KALV_HOST", "KALV_DATA_DIR", "KALV_CDROM",
+                              "KALV_CDROM_LABEL", "KALV_FAKE_DIRECTX", "/driver="}) {
+        EXPECT_NE(help.find(named), std::string::npos) << named;
+    }
+}
+
+TEST_F(WinkalvUser, TheFullScreenDriverRunsWhereTheDisplayDevicesAreOffered) {
+    auto offered = Run({"/+debugconsole", "/driver=ddf640"}, {{"KALV_FAKE_DIRECTX", "1"}});
+    EXPECT_EQ(offered.exitCode, 0);
+    EXPECT_NE(offered.output.find("Initialising graphics device driver: Direct Draw (Full Screen "
+                                  "640*480)...\nSwitching to 16-bit mode...\n"),
+              std::string::npos)
+        << offered.output;
+
+    auto withdrawn = Run({"/+debugconsole", "/driver=ddf640"}, {{"KALV_FAKE_DIRECTX", "0"}});
+    EXPECT_EQ(withdrawn.exitCode, 0);
+    EXPECT_NE(withdrawn.output.find(
+                  "CGDIInit::_Initialise - failed to create Direct Draw 640x400 full screen "
+                  "driver\nCGDIInit::_Initialise - Unable to create requested driver. Defaulting "
+                  "to CDS driver.\nInitialising graphics device driver: CDS...\n"),
+              std::string::npos)
+        << withdrawn.output;
+}
+
+// Each folder that does not work gives one line, and the run goes on.
+TEST_F(WinkalvUser, FoldersThatDoNotWorkAreNamedOnce) {
+    const std::string missingCd = folder.File("no-such-cd");
+    struct Case {
+        kalv::test::Environment environment;
+        std::string line;
+    } cases[] = {
+        {{{"KALV_DATA_DIR", "/proc/kalvenor-data"}},
+         "The data folder /proc/kalvenor-data cannot be created or written: settings and the "
+         "registry will not be kept.\n"},
+        {{{"KALV_CDROM", missingCd}},
+         "KALV_CDROM names no folder (" + missingCd + "): there is no CD-ROM drive D:.\n"},
+    };
+    for (const Case& c : cases) {
+        auto r = Run({}, c.environment);
+        EXPECT_EQ(r.exitCode, 0) << c.line;
+        EXPECT_EQ(r.errors, c.line);
+    }
+    EXPECT_EQ(Run({}).errors, "");
+}
+
+} // namespace
