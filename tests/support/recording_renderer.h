@@ -38,6 +38,7 @@ public:
         : m_name(std::move(name)), m_log(log) {}
 
     void Render() override { Add("Render"); }
+    void DrawSelf() override { Add("DrawSelf"); }
     void Draw(RasterPolygon* record) override { Add("Draw").polygon = *record; }
     void DrawPixel(const PixelCommand& c) override { Add("DrawPixel").pixel = c; }
     void DrawOwnPixel() override { Add("DrawOwnPixel"); }
@@ -47,6 +48,10 @@ public:
     void DrawScaledSprite(const SpriteCommand& c) override { Add("DrawScaledSprite").sprite = c; }
     std::int32_t Draw(const ImageCommand& c) override {
         Add("Draw").image = c;
+        return 1;
+    }
+    std::int32_t DrawResource(const ImageCommand& c, CZrleResource*) override {
+        Add("DrawResource").image = c;
         return 1;
     }
     void DrawBitmapResource(const BitmapCommand& c) override {
