@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/memory_broker.h"
+#include "graphics/offscreen_page.h"
 #include "graphics/palette.h"
 #include "port/prim_records.h"
 #include "support/prim_builder.h"
@@ -21,6 +23,9 @@ using namespace kalv::test::prims;
 // The first entry of the root file: a 16 x 16 texture whose texel (u, v) is red 8 x (u + 1),
 // green 8 x (v + 1), blue 72, so that the texels drawn are not the 8-bit transparent 0.
 constexpr ResourceId kTexture = MakeResourceId(0, 1);
+
+// The glyph images that follow it.
+constexpr ResourceId kGlyphs = MakeResourceId(0, 2);
 
 std::uint32_t Texel15(int u, int v) {
     return (static_cast<std::uint32_t>(u + 1) << 10) | (static_cast<std::uint32_t>(v + 1) << 5) |
@@ -45,8 +50,16 @@ protected:
                                                     static_cast<std::uint8_t>(8 * (v + 1)), 72};
                                             }),
                  kalv::testkit::TextureHeader(16, 16, 0, 0));
+        // Two glyph images: 3 x 2 palette indices, 0 transparent.
+        for (const kalv::testkit::Bytes& pixels :
+             {kalv::testkit::Bytes{7, 7, 7, 7, 7, 7}, kalv::testkit::Bytes{1, 2, 0, 3, 0, 4}}) {
+            file.Add("GLYPH", ResourceType::kZrle, kalv::testkit::EncodeRle(3, 2, pixels),
+                     kalv::testkit::ZrleHeader(0, 0, 3, 2));
+        }
         EXPECT_TRUE(world.OpenResources(file));
         EXPECT_NE(world.vezRes->Get(kTexture, ResourceType::kTexture, 1), nullptr);
+        for (ResourceId glyph : {kGlyphs, kGlyphs + 1})
+            EXPECT_NE(world.vezRes->Get(glyph, ResourceType::kZrle, 1), nullptr);
         ClearOTag(table, kOrderingTableSize);
     }
     ~PrimPixels() override { FreeOTag(table, kOrderingTableSize); }
@@ -244,6 +257,52 @@ TEST_P(PrimPixels, ASpriteShowsItsTexelsAndANegativeWidthMirrorsThem) {
     EXPECT_EQ(At(269, 50), Back());
     EXPECT_NE(At(280, 50), Back()) << "column x itself is covered";
     EXPECT_EQ(At(281, 50), Back());
+}
+
+TEST_P(PrimPixels, AGlyphDrawsItsImageFromTheFontsFirstGlyph) {
+    GlyphImageState().first = kGlyphs;
+    GlyphImageState().last = kGlyphs + 1;
+    PrimGlyph glyph{Head(PrimCode::kGlyph), 30, 200, {}, 0, 1, 16};
+    DrawRecords(glyph);
+    GlyphImageState() = {};
+    auto index = [&](std::uint8_t i) -> std::uint32_t {
+        return Is8Bit() ? i : g_Colours.palettePixels[i];
+    };
+    EXPECT_EQ(graphics_test::Line(surface, 29, 200, 5),
+              (std::vector<std::uint32_t>{Back(), index(1), index(2), Back(), Back()}));
+    EXPECT_EQ(graphics_test::Line(surface, 29, 201, 5),
+              (std::vector<std::uint32_t>{Back(), index(3), Back(), index(4), Back()}));
+}
+
+// The page, made and let go as the game's main function does.
+struct GamePage {
+    GamePage() : page(new COffscreenPage) { SetOffscreenPage(CMemBroker::HandleOf(page)); }
+    ~GamePage() {
+        SetOffscreenPage(nullptr);
+        delete page;
+    }
+    CRawSurface& Surface() const { return *CRawSurface::FromHandle(page->surface); }
+    COffscreenPage* page;
+};
+
+TEST_P(PrimPixels, AnEnvironmentBeyondTheScreenDrawsIntoThePage) {
+    GamePage page;
+    ASSERT_NE(page.page->surface, nullptr);
+    PrimDrawEnv toPage = DrawEnv({320, 0, 256, 256}, 320, 0, true);
+    PrimTile inPage{Head(PrimCode::kTile, kRed), 10, 10, 2, 2};
+    PrimDrawEnv back = DrawEnv({0, 0, 320, 240}, 0, 0);
+    PrimTile onScreen{Head(PrimCode::kTile, kBlue), 20, 10, 2, 2};
+    DrawRecords(toPage, inPage, back, onScreen);
+    CRawSurface& drawn = page.Surface();
+    const auto pageAt = [&](int x, int y) { return graphics_test::PixelAt(drawn, x, y); };
+    EXPECT_EQ(pageAt(10, 10), Opaque(TileColour(kRed15)));
+    EXPECT_EQ(pageAt(11, 11), Opaque(TileColour(kRed15)));
+    EXPECT_EQ(pageAt(200, 127), Opaque(TileColour(1))) << "the top half is cleared";
+    EXPECT_NE(pageAt(200, 128), Opaque(TileColour(1)));
+    EXPECT_EQ(pageAt(20, 10), Opaque(TileColour(1))) << "the screen's tile is not in the page";
+    EXPECT_EQ(At(10, 10), Back()) << "the page's tile is not on the screen";
+    EXPECT_EQ(At(20, 10), Opaque(TileColour(kBlue15)));
+    EXPECT_EQ(g_pDrawSurface, &surface);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModes, PrimPixels, ::testing::ValuesIn(graphics_test::kModes),
