@@ -37,13 +37,17 @@ struct CoordFrame {
 };
 
 // The screen the frames are projected onto. The graphics glue keeps it: the screen size and
-// centre, the projection distance H and the vertical aspect factor (4.12).
+// centre, the projection distance H, the horizontal and vertical screen scales 8192 x H / width
+// and 8192 x H / height (4.12 factors that put the screen edges at |x| = z and |y| = z in view
+// space) and the vertical aspect factor (4.12).
 struct FrameScreen {
     std::int32_t width = 320;
     std::int32_t height = 240;
     std::int32_t centreX = 160;
     std::int32_t centreY = 120;
     std::int32_t projection = 240;
+    std::int32_t scaleX = 8192 * 240 / 320;
+    std::int32_t scaleY = 8192 * 240 / 240;
     std::int32_t aspect = kFixedOne;
 };
 

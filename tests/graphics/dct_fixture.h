@@ -10,7 +10,7 @@
 
 #include "graphics/graphics_memory.h"
 #include "graphics/palette.h"
-#include "graphics_fixture.h"
+#include "support/graphics_fixture.h"
 #include "testkit/dct_encoder.h"
 
 namespace graphics_test {

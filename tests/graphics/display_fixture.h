@@ -8,7 +8,7 @@
 
 #include "graphics/display_window.h"
 #include "graphics/movie_window.h"
-#include "graphics_fixture.h"
+#include "support/graphics_fixture.h"
 
 namespace graphics_test {
 

@@ -8,7 +8,7 @@
 
 #include "graphics/gdi_driver.h"
 #include "graphics/graphics_memory.h"
-#include "graphics_fixture.h"
+#include "support/graphics_fixture.h"
 
 namespace graphics_test {
 namespace {

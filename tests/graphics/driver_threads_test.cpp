@@ -7,7 +7,7 @@
 
 #include "core/file_system.h"
 #include "graphics/graphics_memory.h"
-#include "graphics_fixture.h"
+#include "support/graphics_fixture.h"
 
 namespace graphics_test {
 namespace {

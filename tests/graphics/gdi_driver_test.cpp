@@ -4,7 +4,7 @@
 
 #include "graphics/gdi_driver.h"
 #include "graphics/primitives.h"
-#include "graphics_fixture.h"
+#include "support/graphics_fixture.h"
 
 namespace graphics_test {
 namespace {

@@ -7,11 +7,11 @@
 #include <thread>
 
 #include "graphics/gdi_driver.h"
-#include "graphics_fixture.h"
 #include "plat/module.h"
 #include "plat/testing/exit_trap.h"
 #include "plat/testing/message_boxes.h"
 #include "plat/testing/modules.h"
+#include "support/graphics_fixture.h"
 
 namespace graphics_test {
 namespace {

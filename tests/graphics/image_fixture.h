@@ -14,7 +14,7 @@
 #include "core/resource_lists.h"
 #include "graphics/palette.h"
 #include "graphics/soft_image.h"
-#include "raster_world.h"
+#include "support/raster_world.h"
 
 namespace graphics_test {
 

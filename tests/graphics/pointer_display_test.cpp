@@ -10,7 +10,7 @@
 #include "fullscreen_fixture.h"
 #include "graphics/pointer.h"
 #include "plat/testing/host.h"
-#include "raster_world.h"
+#include "support/raster_world.h"
 
 namespace graphics_test {
 namespace {

@@ -9,7 +9,7 @@
 #include "display_fixture.h"
 #include "fullscreen_fixture.h"
 #include "graphics/pointer.h"
-#include "raster_world.h"
+#include "support/raster_world.h"
 
 namespace graphics_test {
 namespace {

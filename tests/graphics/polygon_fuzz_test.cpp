@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "raster_world.h"
+#include "support/raster_world.h"
 
 namespace graphics_test {
 namespace {

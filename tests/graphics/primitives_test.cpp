@@ -9,7 +9,7 @@
 #include "core/resource_table.h"
 #include "graphics/soft_lines.h"
 #include "graphics/soft_sprites.h"
-#include "raster_world.h"
+#include "support/raster_world.h"
 
 namespace graphics_test {
 namespace {

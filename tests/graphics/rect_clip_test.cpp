@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "graphics/rect_clip.h"
-#include "raster_world.h"
+#include "support/raster_world.h"
 
 namespace graphics_test {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "graphics/graphics_memory.h"
-#include "graphics_fixture.h"
+#include "support/graphics_fixture.h"
 
 namespace graphics_test {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "graphics/quad_lines.h"
 #include "graphics/soft_lines.h"
-#include "raster_world.h"
+#include "support/raster_world.h"
 
 namespace graphics_test {
 namespace {

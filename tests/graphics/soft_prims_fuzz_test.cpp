@@ -8,7 +8,7 @@
 
 #include "core/resource_manager.h"
 #include "graphics/soft_sprites.h"
-#include "raster_world.h"
+#include "support/raster_world.h"
 #include "testkit/ctr_writer.h"
 #include "testkit/resource_data.h"
 

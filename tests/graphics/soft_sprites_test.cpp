@@ -6,7 +6,7 @@
 #include "graphics/palette.h"
 #include "graphics/soft_sprites.h"
 #include "graphics/span_standalone.h"
-#include "raster_world.h"
+#include "support/raster_world.h"
 
 namespace graphics_test {
 namespace {

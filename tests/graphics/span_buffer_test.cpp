@@ -4,7 +4,7 @@
 // origins, and the blocks following the surfaces they serve.
 #include <gtest/gtest.h>
 
-#include "raster_world.h"
+#include "support/raster_world.h"
 
 namespace graphics_test {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "graphics/span_dispatch.h"
-#include "raster_fixture.h"
+#include "support/raster_fixture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "graphics/span_standalone.h"
-#include "raster_fixture.h"
+#include "support/raster_fixture.h"
 
 namespace {
 

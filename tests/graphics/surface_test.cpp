@@ -7,7 +7,7 @@
 
 #include "graphics/graphics_memory.h"
 #include "graphics/span_dispatch.h"
-#include "graphics_fixture.h"
+#include "support/graphics_fixture.h"
 
 namespace graphics_test {
 namespace {

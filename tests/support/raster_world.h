@@ -14,8 +14,8 @@
 #include "graphics/polygon_rasteriser.h"
 #include "graphics/primitives.h"
 #include "graphics/span_buffer.h"
-#include "graphics_fixture.h"
-#include "raster_fixture.h"
+#include "support/graphics_fixture.h"
+#include "support/raster_fixture.h"
 
 namespace graphics_test {
 
