@@ -3,8 +3,9 @@
 // texture (the header gets its compressed flag), or (3) a texture whose header is kept as it
 // is, so that stored texels are converted as well; bits 2-4 the pixel mode the picture is
 // decoded in and bits 5-7 the pixel mode the display changes to while the picture is held, so
-// that the decoder runs in every mode and converts again across a change. Width and height
-// are kept below 512.
+// that the decoder runs in every mode and converts again across a change. Once the files are
+// closed the display changes mode once more, with nothing of the deleted picture left for
+// the driver to unload. Width and height are kept below 512.
 #include <cstdint>
 #include <vector>
 
@@ -22,8 +23,18 @@ constexpr std::uint32_t kKinds[] = {ResourceType::kBitmap, ResourceType::kImage,
 // The kind whose header keeps its own flags.
 constexpr std::uint8_t kAsStored = 3;
 
+constexpr std::uint32_t kModeCount = sizeof kModes / sizeof kModes[0];
+
 std::int32_t ModeOf(std::uint32_t bits) {
-    return kModes[bits % (sizeof kModes / sizeof kModes[0])];
+    return kModes[bits % kModeCount];
+}
+
+// The mode after the given one in the table, so that a change always happens.
+std::int32_t NextMode(std::int32_t mode) {
+    std::uint32_t i = 0;
+    while (i < kModeCount && kModes[i] != mode)
+        ++i;
+    return ModeOf(i + 1);
 }
 
 // The inverse table of a palette of 64 colours spread over the cube, for the 8-bit modes.
@@ -71,5 +82,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         world.vezRes->Release(id);
     }
     world.vezRes->Close();
+    world.Device().SetPixelMode(NextMode(world.Driver().GetPixelMode()));
     return 0;
 }

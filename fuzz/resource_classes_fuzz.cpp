@@ -10,11 +10,11 @@
 
 #include "core/memory_handle.h"
 #include "core/resource_lists.h"
-#include "support/resource_test_support.h"
 #include "core/resource_types.h"
 #include "core/sample_resource.h"
 #include "fuzz_input.h"
 #include "fuzzed_types.h"
+#include "support/resource_test_support.h"
 
 namespace {
 
@@ -80,9 +80,10 @@ void Use(CResource& resource, std::uint32_t type) {
     }
 }
 
-// Loads the resource, uses it, lets it go, and does it again the way a resource comes back
-// after a purge. The drivers go before the files close: a driver that still holds a deleted
-// resource in its page would call through its freed handle.
+// Loads the resource, uses it and lets it go; the unused resources are removed, deleting it
+// while a driver may still hold it in its page, and it comes back anew the way a resource
+// does after a purge. The second time it stays loaded, for the files to delete it as they
+// close.
 void Load(kalv::test::ResourceWorld& world, std::uint32_t type) {
     const ResourceId id = MakeResourceId(0, 1);
     for (int round = 0; round < 2; ++round) {
@@ -90,6 +91,7 @@ void Load(kalv::test::ResourceWorld& world, std::uint32_t type) {
             Use(*ResourceOf(h), type);
             world.manager->Release(id);
         }
+        if (round == 0) world.manager->RemoveUnused();
     }
 }
 
@@ -115,5 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CurrentDriver<kalv::test::FakeImageDriver> graphics(g_hPrimaryDriver);
     CurrentDriver<kalv::test::FakeSoundDriver> sound(g_hSoundDriver);
     Load(world, type);
+    // The files close while the drivers live: whatever a driver chained leaves its pages as
+    // the resources are deleted, and the drivers then go with empty pages.
+    world.manager->Close();
     return 0;
 }
