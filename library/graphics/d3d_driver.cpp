@@ -552,10 +552,6 @@ void CD3DDriver::ClearZBuffer() {
     m_viewport->Clear(1, &all, plat::D3DCLEAR_ZBUFFER);
 }
 
-plat::D3DTEXTUREHANDLE CD3DDriver::TextureHandleFor(ResourceId) {
-    return 0;
-}
-
 std::int32_t CD3DDriver::ExecuteScene(plat::IDirect3DExecuteBuffer* buffer) {
     if (m_2DMode || m_surfacesLost || m_device == nullptr || buffer == nullptr) return 1;
     CLockGuard guard(m_lock);
