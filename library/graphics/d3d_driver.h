@@ -17,6 +17,11 @@
 // The device's maker of kinds 8 (full screen) and 10 (windowed).
 CGraphicsDriver* MakeDirect3DDriver(std::int32_t kind, std::int32_t pixelMode, CSize size);
 
+// A texture surface of the display's 16-bit format (masks red, green, blue), in system memory
+// for filling or in video memory (taken at the first load) for drawing.
+plat::DDSURFACEDESC TextureDescription(int width, int height, const std::uint32_t* masks,
+                                       bool video);
+
 // The driver's globals; the game's views set several of them before drawing.
 extern std::int32_t D3DClearTarget;      // the frame clears the render target first
 extern std::int32_t D3DSubmitOrder;      // 1: opaque buffer first; 0: semi-transparent first

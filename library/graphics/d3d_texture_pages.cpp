@@ -69,25 +69,6 @@ struct Upload {
     }
 };
 
-plat::DDSURFACEDESC TextureSurface(std::int32_t width, std::int32_t height,
-                                   const std::uint32_t* masks, bool video) {
-    plat::DDSURFACEDESC d;
-    d.dwSize = plat::kSurfaceDescSize;
-    d.dwFlags = plat::DDSD_CAPS | plat::DDSD_HEIGHT | plat::DDSD_WIDTH | plat::DDSD_PIXELFORMAT;
-    d.dwWidth = static_cast<plat::DWORD>(width);
-    d.dwHeight = static_cast<plat::DWORD>(height);
-    d.ddsCaps.dwCaps =
-        plat::DDSCAPS_TEXTURE | (video ? plat::DDSCAPS_VIDEOMEMORY | plat::DDSCAPS_ALLOCONLOAD
-                                       : plat::DDSCAPS_SYSTEMMEMORY);
-    d.ddpfPixelFormat.dwSize = plat::kPixelFormatSize;
-    d.ddpfPixelFormat.dwFlags = plat::DDPF_RGB;
-    d.ddpfPixelFormat.dwRGBBitCount = 16;
-    d.ddpfPixelFormat.dwRBitMask = masks[0];
-    d.ddpfPixelFormat.dwGBitMask = masks[1];
-    d.ddpfPixelFormat.dwBBitMask = masks[2];
-    return d;
-}
-
 } // namespace
 
 // ---- pages ---------------------------------------------------------------------------------
@@ -223,7 +204,7 @@ std::int32_t CD3DDriver::LoadTexture(CDriverResource& resource, const ResourceDa
         sizeX = sizeY = std::max(sizeX, sizeY);
 
     Upload u;
-    plat::DDSURFACEDESC d = TextureSurface(sizeX, sizeY, masks, false);
+    plat::DDSURFACEDESC d = TextureDescription(sizeX, sizeY, masks, false);
     plat::HRESULT r = m_directDraw->CreateSurface(&d, &u.source, nullptr);
     if (r != plat::DD_OK) {
         u.source = nullptr;
