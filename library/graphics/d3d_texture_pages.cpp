@@ -204,6 +204,16 @@ std::int32_t CD3DDriver::LoadTexture(CDriverResource& resource, const ResourceDa
         sizeX = sizeY = std::max(sizeX, sizeY);
 
     Upload u;
+    // The slot takes the texture size, the handle and whatever destination texture exists.
+    auto Keep = [&](plat::D3DTEXTUREHANDLE handle) {
+        page->WithTexture(slot, [&](CD3DTextureSlot& s) {
+            s.word = handle;
+            s.width = static_cast<std::uint16_t>(sizeX);
+            s.height = static_cast<std::uint16_t>(sizeY);
+            s.texture = std::exchange(u.to, nullptr);
+            s.surface = std::exchange(u.dest, nullptr);
+        });
+    };
     plat::DDSURFACEDESC d = TextureDescription(sizeX, sizeY, masks, false);
     plat::HRESULT r = m_directDraw->CreateSurface(&d, &u.source, nullptr);
     if (r != plat::DD_OK) {
@@ -290,13 +300,7 @@ std::int32_t CD3DDriver::LoadTexture(CDriverResource& resource, const ResourceDa
         if (!FreeOldest()) {
             Report("Could not load source texture into destination texture : ", r);
             // The slot holds a texture without an image: the resource draws untextured.
-            page->WithTexture(slot, [&](CD3DTextureSlot& s) {
-                s.word = 0;
-                s.width = static_cast<std::uint16_t>(sizeX);
-                s.height = static_cast<std::uint16_t>(sizeY);
-                s.texture = std::exchange(u.to, nullptr);
-                s.surface = std::exchange(u.dest, nullptr);
-            });
+            Keep(0);
             return 1;
         }
     }
@@ -314,13 +318,7 @@ std::int32_t CD3DDriver::LoadTexture(CDriverResource& resource, const ResourceDa
         Report("Could not get handle to loaded texture : ", r);
         return 0;
     }
-    page->WithTexture(slot, [&](CD3DTextureSlot& s) {
-        s.word = handle;
-        s.width = static_cast<std::uint16_t>(sizeX);
-        s.height = static_cast<std::uint16_t>(sizeY);
-        s.texture = std::exchange(u.to, nullptr);
-        s.surface = std::exchange(u.dest, nullptr);
-    });
+    Keep(handle);
     return 1;
 }
 

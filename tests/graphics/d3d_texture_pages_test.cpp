@@ -113,15 +113,24 @@ TEST(D3DTexturePages, ATextureGoesFromRegisteredToLoadedToEmpty) {
     EXPECT_EQ(world->streams.error.Text(), "");
 }
 
-TEST(D3DTexturePages, LostTexturesStayInTheChainAndAreLoadedAgain) {
-    FullScreenWorld world(16, "d3d");
+// Two 8 x 8 textures loaded in the default device's driver: entries 1 and 2.
+class TwoTextures : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kalv::testkit::CtrWriter w;
+        first = AddTexture(w, 8, 8);
+        second = AddTexture(w, 8, 8);
+        ASSERT_TRUE(world->OpenResources(w));
+        ASSERT_NE(Load(first, ResourceType::kTexture), nullptr);
+        ASSERT_NE(Load(second, ResourceType::kTexture), nullptr);
+    }
+    FullScreenWorld world{16, "d3d"};
     CD3DDriver& d3d = Direct3DOf(*world);
-    kalv::testkit::CtrWriter w;
-    const ResourceId first = AddTexture(w, 8, 8);
-    const ResourceId id = AddTexture(w, 8, 8);
-    ASSERT_TRUE(world->OpenResources(w));
-    ASSERT_NE(Load(first, ResourceType::kTexture), nullptr);
-    ASSERT_NE(Load(id, ResourceType::kTexture), nullptr);
+    ResourceId first = 0, second = 0;
+};
+
+TEST_F(TwoTextures, LostTexturesStayInTheChainAndAreLoadedAgain) {
+    const ResourceId id = second;
     CD3DTexturePage& page = *d3d.TexturePage(id);
     ASSERT_EQ(page.Head(), 1);
     page.LoseTextures();
@@ -143,15 +152,9 @@ TEST(D3DTexturePages, LostTexturesStayInTheChainAndAreLoadedAgain) {
     EXPECT_EQ(t::ReadTextures().size(), 2u);
 }
 
-TEST(D3DTexturePages, TheLauncherReleasesOnlyLoadedTexturesAndLogsEach) {
-    FullScreenWorld world(16, "d3d");
-    CD3DDriver& d3d = Direct3DOf(*world);
-    kalv::testkit::CtrWriter w;
-    const ResourceId loaded = AddTexture(w, 8, 8);
-    const ResourceId lost = AddTexture(w, 8, 8);
-    ASSERT_TRUE(world->OpenResources(w));
-    ASSERT_NE(Load(loaded, ResourceType::kTexture), nullptr);
-    ASSERT_NE(Load(lost, ResourceType::kTexture), nullptr);
+TEST_F(TwoTextures, TheLauncherReleasesOnlyLoadedTexturesAndLogsEach) {
+    const ResourceId loaded = first;
+    const ResourceId lost = second;
     const auto handle = SlotOf(d3d, loaded).handle;
     D3DLauncherRelease = 1;
     Load(loaded, ResourceType::kTexture)->Unload();
