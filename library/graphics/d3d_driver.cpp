@@ -52,8 +52,13 @@ template <std::size_t N> void CopyField(char (&field)[N], const char* text) {
     if (text) std::strncpy(field, text, N - 1);
 }
 
-// A texture surface of the display's 16-bit format, in system memory for filling or in video
-// memory (taken at the first load) for drawing.
+template <typename T> void ReleaseOnce(T*& object) {
+    if (object) object->Release();
+    object = nullptr;
+}
+
+} // namespace
+
 plat::DDSURFACEDESC TextureDescription(int width, int height, const std::uint32_t* masks,
                                        bool video) {
     plat::DDSURFACEDESC d = NewDescription();
@@ -71,13 +76,6 @@ plat::DDSURFACEDESC TextureDescription(int width, int height, const std::uint32_
     d.ddpfPixelFormat.dwBBitMask = masks[2];
     return d;
 }
-
-template <typename T> void ReleaseOnce(T*& object) {
-    if (object) object->Release();
-    object = nullptr;
-}
-
-} // namespace
 
 CGraphicsDriver* MakeDirect3DDriver(std::int32_t kind, std::int32_t pixelMode, CSize size) {
     return new CD3DDriver(pixelMode, size, kind == DriverType::kDirect3DFull640 ? 1 : 0);
@@ -550,10 +548,6 @@ void CD3DDriver::ClearZBuffer() {
     if (m_viewport == nullptr) return;
     const plat::D3DRECT all{0, 0, 640, 480};
     m_viewport->Clear(1, &all, plat::D3DCLEAR_ZBUFFER);
-}
-
-plat::D3DTEXTUREHANDLE CD3DDriver::TextureHandleFor(ResourceId) {
-    return 0;
 }
 
 std::int32_t CD3DDriver::ExecuteScene(plat::IDirect3DExecuteBuffer* buffer) {

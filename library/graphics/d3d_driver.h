@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "core/lockable.h"
@@ -16,6 +17,11 @@
 // The device's maker of kinds 8 (full screen) and 10 (windowed).
 CGraphicsDriver* MakeDirect3DDriver(std::int32_t kind, std::int32_t pixelMode, CSize size);
 
+// A texture surface of the display's 16-bit format (masks red, green, blue), in system memory
+// for filling or in video memory (taken at the first load) for drawing.
+plat::DDSURFACEDESC TextureDescription(int width, int height, const std::uint32_t* masks,
+                                       bool video);
+
 // The driver's globals; the game's views set several of them before drawing.
 extern std::int32_t D3DClearTarget;      // the frame clears the render target first
 extern std::int32_t D3DSubmitOrder;      // 1: opaque buffer first; 0: semi-transparent first
@@ -24,6 +30,44 @@ extern std::int32_t D3DDepthStep;        // added to the counter after each prim
 extern std::int32_t D3DScenePass;        // 1 while the 3D scene is drawn, 0 for overlays
 extern std::int32_t D3DTargetCleared;    // the render target was cleared in this frame
 extern std::int32_t D3DAppendsSuspended; // the surfaces are lost: no primitives are taken
+
+// In the launcher's build of the library a texture is released only from a loaded slot (a lost
+// one is released as an image) and every release is written on cdebug; the launcher sets
+// this at start-up.
+extern std::int32_t D3DLauncherRelease;
+
+// Slot states of the Direct3D driver's textures (its images keep the base driver's).
+namespace TextureState {
+constexpr std::uint32_t kRegistered = 4;
+constexpr std::uint32_t kLost = 6; // lost with the surfaces, kept in the used chain to reload
+constexpr std::uint32_t kLoaded = 9;
+} // namespace TextureState
+
+// The data state of a resource whose data lives in a Direct3D texture of the driver.
+constexpr std::uint32_t kTextureDataState = 4;
+
+// A slot of the Direct3D driver's pages: an image slot, and for a texture its handle on the
+// device (the slot's word, 0 none), its size in texels and the video-memory texture.
+struct CD3DTextureSlot : CImageSlot {
+    std::uint16_t width = 0;
+    std::uint16_t height = 0;
+    plat::IDirect3DTexture* texture = nullptr;
+    plat::IDirectDrawSurface* surface = nullptr;
+};
+
+// An image page whose slots can hold textures.
+class CD3DTexturePage : public CDriverImagePage {
+public:
+    CD3DTexturePage() { m_slotSize = sizeof(CD3DTextureSlot); }
+    CMEM* MakeSlots(std::uint32_t count) override { return MakeSlotsOf<CD3DTextureSlot>(count); }
+    template <typename F> bool WithTexture(std::int32_t i, F&& function) {
+        return WithSlot<CD3DTextureSlot>(i, std::forward<F>(function));
+    }
+    // Every texture of the used chain is marked lost and unloaded; it stays in the chain.
+    void LoseTextures();
+    // Every lost texture is loaded, and so uploaded, again.
+    void RestoreTextures();
+};
 
 // One Direct3D driver the enumeration reported.
 struct DriverRecord {
@@ -68,9 +112,24 @@ public:
     // states reach the device.
     std::int32_t CreateExecuteBuffers();
 
+    // ---- the texture pages ----
+    CResourcePage** AllocPages(std::uint16_t count) override;
+    bool RegisterResource(CDriverResource& resource, ResourceData& out) override;
+    void PrepareResource(ResourceData& out, CDriverResource& resource, const ResourceData& data,
+                         std::uint32_t& size) override;
+    bool ReleaseResource(ResourceId id, CMEM* data) override;
+    void ConvertResource(ResourceData& out, CDriverResource& resource,
+                         const ResourceData& data) override;
+    // Uploads a TXTR or ZRLE resource into a video-memory texture held by its slot, unloading
+    // the least recently drawn images while video memory is short. 1, or 0 after a failure
+    // message. The slot keeps handle 0 when nothing more could be unloaded.
+    std::int32_t LoadTexture(CDriverResource& resource, const ResourceData& data);
+    // The page of a resource id, or null.
+    CD3DTexturePage* TexturePage(ResourceId id) const;
+
     void ClearZBuffer();
-    // The handle on the device of the texture a resource id names; 0 while it has none (the
-    // texture pages are not made by this driver yet, so every texture draws untextured).
+    // The handle on the device of the texture a resource id names, stamping the image as
+    // drawn now; 0 while it is missing, not ready or holds no texture.
     plat::D3DTEXTUREHANDLE TextureHandleFor(ResourceId id);
     // Executes one Direct3D buffer in a scene of its own; 0 when the Execute failed. Nothing is
     // drawn in 2D mode or while the surfaces are lost.
@@ -111,8 +170,9 @@ private:
     void ReadOptions();
     void ReleaseDirect3D();
 
-    // Taken by ExecuteScene and by the texture upload. Lock order: this lock first, then an
-    // image page's lock, then a resource's lock.
+    // Taken by ExecuteScene, by the texture upload (which may run on the file thread) and by
+    // TextureHandleFor. Lock order: this lock first, then an image page's lock, then a
+    // resource's lock; an upload that unloads older images takes theirs under this one.
     CLockable m_lock;
     CD3DExecuteBuffer* m_opaque = nullptr;
     CD3DExecuteBuffer* m_transparent = nullptr;

@@ -27,8 +27,9 @@ std::uint16_t PackTexel(std::uint8_t red, std::uint8_t green, std::uint8_t blue,
 
 void FillTxtr(const TextureTarget& target, const std::uint8_t* data, std::size_t size,
               const std::int32_t shifts[3]) {
-    std::size_t at = 0;
+    const std::size_t row = static_cast<std::size_t>(std::max(target.width, target.dataWidth)) * 3;
     for (std::int32_t y = 0; y < target.height; ++y) {
+        std::size_t at = static_cast<std::size_t>(y) * row;
         for (std::int32_t x = 0; x < target.width; ++x, at += 3) {
             if (size - std::min(size, at) < 3) return; // a short resource ends here
             Put(target, x, y, PackTexel(data[at], data[at + 1], data[at + 2], shifts));

@@ -12,6 +12,9 @@ struct TextureTarget {
     std::int32_t pitch = 0;         // bytes from one row to the next
     std::int32_t width = 0;         // the image's size, within the surface's
     std::int32_t height = 0;
+    // Texels of one row of the data, when more than width: the rest of each row is skipped,
+    // so an image wider than its texture is cut at the texture's edge.
+    std::int32_t dataWidth = 0;
 };
 
 // Each component's top five bits (c AND 0xF8) moved by its channel's shift: left for a shift
@@ -19,7 +22,7 @@ struct TextureTarget {
 std::uint16_t PackTexel(std::uint8_t red, std::uint8_t green, std::uint8_t blue,
                         const std::int32_t shifts[3]);
 
-// Height rows of width texels of three bytes each.
+// Height rows of width (or dataWidth) texels of three bytes each.
 void FillTxtr(const TextureTarget& target, const std::uint8_t* data, std::size_t size,
               const std::int32_t shifts[3]);
 

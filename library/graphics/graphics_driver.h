@@ -159,6 +159,23 @@ struct CImageSlot : CResourceSlot {
     void* lockedData = nullptr;
 };
 
+// A page whose slots are image slots (or slots that begin with one).
+class CDriverImagePage : public CImagePage {
+public:
+    CDriverImagePage() { m_slotSize = sizeof(CImageSlot); }
+    CMEM* MakeSlots(std::uint32_t count) override { return MakeSlotsOf<CImageSlot>(count); }
+
+    // Runs the function on slot i, seen as a Slot, under the page's lock; false when there is
+    // no such slot or the page's slots are smaller than a Slot.
+    template <typename Slot = CImageSlot, typename F> bool WithSlot(std::int32_t i, F&& function) {
+        CLockGuard guard(*this);
+        if (!Valid(i) || m_slots == nullptr || m_slotSize < sizeof(Slot)) return false;
+        CMemLock slots(m_slots);
+        function(*static_cast<Slot*>(At(slots.get<std::uint8_t>(), i)));
+        return true;
+    }
+};
+
 class CGraphicsDriver : public CImageTable {
 public:
     CGraphicsDriver(std::int32_t type, std::int32_t pixelMode);

@@ -15,22 +15,6 @@ namespace {
 // Textures are at most this wide; every converted row holds this many entries.
 constexpr std::uint32_t kTextureRow = 256;
 
-// A page whose slots are image slots.
-class CDriverImagePage : public CImagePage {
-public:
-    CDriverImagePage() { m_slotSize = sizeof(CImageSlot); }
-    CMEM* MakeSlots(std::uint32_t count) override { return MakeSlotsOf<CImageSlot>(count); }
-
-    // Runs the function on slot i under the page's lock; false when there is no such slot.
-    template <typename F> bool WithSlot(std::int32_t i, F&& function) {
-        CLockGuard guard(*this);
-        if (!Valid(i) || m_slots == nullptr || m_slotSize < sizeof(CImageSlot)) return false;
-        CMemLock slots(m_slots);
-        function(*static_cast<CImageSlot*>(At(slots.get<std::uint8_t>(), i)));
-        return true;
-    }
-};
-
 std::int32_t SlotIndex(ResourceId id) {
     return static_cast<std::int32_t>(ResourceEntry(id)) - 1;
 }

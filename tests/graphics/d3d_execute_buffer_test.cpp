@@ -139,6 +139,58 @@ TEST_F(ExecuteBuffers, PrimitivesBecomeRunsWithTextureStatesBetweenThem) {
     EXPECT_EQ(world->streams.error.Text(), "");
 }
 
+TEST_F(ExecuteBuffers, TrianglesOfOneTextureShareARunAndDrawItsTexels) {
+    // Four rows of two blue texels and two of 0, which is transparent.
+    kalv::testkit::Bytes texels;
+    for (int n = 0; n < 16; ++n)
+        texels.insert(texels.end(), {0, 0, static_cast<std::uint8_t>(n % 4 < 2 ? 255 : 0)});
+    kalv::testkit::CtrWriter w;
+    const ResourceId id = MakeResourceId(
+        0, w.Add("TXTR", ResourceType::kTexture, texels, kalv::testkit::TextureHeader(4, 4, 0, 0)));
+    ASSERT_TRUE(world->OpenResources(w));
+    ASSERT_NE(g_pVezRes->Get(id, ResourceType::kTexture, 1), nullptr);
+    const plat::D3DTEXTUREHANDLE handle = Driver().TextureHandleFor(id);
+    ASSERT_NE(handle, 0u);
+
+    const std::string none = "8x1(" + State(plat::D3DRENDERSTATE_TEXTUREHANDLE, 0) + ") ";
+    const std::string state = "8x1(" + State(plat::D3DRENDERSTATE_TEXTUREHANDLE, handle) + ") ";
+    const TestPrimitive textured(2, kTextured, id, 0.5f, 0xFFFFFFFF);
+    struct Case {
+        const char* what;
+        TestPrimitive first;
+        std::string program;
+    } cases[] = {
+        {"after a line", TestPrimitive(1), "9x1 2x1 " + state + "3x3 11x0 "},
+        // A run closed in the same kind forgets its texture, so each triangle sets it again.
+        {"after another triangle", TestPrimitive(2),
+         "9x1 " + none + "3x1 " + state + "3x1 " + state + "3x1 " + state + "3x1 11x0 "},
+    };
+    for (Case& c : cases) {
+        auto buffer = Make();
+        buffer->AddPrimitive(c.first);
+        for (int n = 0; n < 3; ++n) {
+            TestPrimitive p = textured;
+            buffer->AddPrimitive(p);
+        }
+        buffer->Submit(1);
+        EXPECT_EQ(LastProgram(), c.program) << c.what;
+    }
+
+    // Over a green triangle: the blue texels show, the transparent ones leave the green.
+    auto buffer = Make();
+    TestPrimitive green(2, 0, 0, 0.5f, 0xFF00FF00);
+    TestPrimitive p = textured;
+    buffer->AddPrimitive(green);
+    buffer->AddPrimitive(p);
+    buffer->Submit(1);
+    const auto target = t::ReadRenderSurface();
+    EXPECT_EQ(target.At(21, 21), 0x001Fu);
+    EXPECT_EQ(target.At(26, 20), 0x07E0u);
+    t::ClearExecuteJournal();
+    EXPECT_EQ(t::UnknownTextureHandleCount(), 0);
+    EXPECT_EQ(world->streams.error.Text(), "");
+}
+
 TEST_F(ExecuteBuffers, AFullBufferIsSubmittedBeforeThePrimitiveThatWouldOverfillIt) {
     // Lines of 68 bytes each fill the 20480 bytes: the one that would overfill them goes to
     // an emptied buffer, after some three hundred were submitted together.

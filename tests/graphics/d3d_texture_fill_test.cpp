@@ -47,6 +47,21 @@ TEST(TextureFill, AShortTxtrLeavesTheRestAsItWas) {
     EXPECT_EQ(s.At(1, 1), kUntouched) << "the data ran out";
 }
 
+TEST(TextureFill, ATxtrWiderThanItsTextureIsCutAtTheEdge) {
+    Surface s;
+    // Two rows of six texels into a 4 x 2 image: texels 4 and 5 of each row are skipped.
+    std::vector<std::uint8_t> data;
+    for (std::uint8_t t = 0; t < 12; ++t)
+        data.insert(data.end(), {static_cast<std::uint8_t>(t * 8), 0, 0});
+    TextureTarget target = s.Target();
+    target.dataWidth = 6;
+    FillTxtr(target, data.data(), data.size(), k565);
+    EXPECT_EQ(s.At(3, 0), PackTexel(24, 0, 0, k565));
+    EXPECT_EQ(s.At(4, 0), kUntouched);
+    EXPECT_EQ(s.At(0, 1), PackTexel(48, 0, 0, k565)) << "the second row starts at texel 6";
+    EXPECT_EQ(s.At(3, 1), PackTexel(72, 0, 0, k565));
+}
+
 TEST(TextureFill, ZrleRowsWriteTransparentRunsAndPalettePixels) {
     std::uint16_t pixels[256];
     for (int i = 0; i < 256; ++i)
