@@ -46,11 +46,12 @@ int IgnoreErrors(Display*, XErrorEvent*) {
 }
 
 // Once the window named so shows, gives it the keyboard and presses and releases the key
-// there, as the user's keyboard does; gives up when `stop` is set.
-void PressKeyInWindow(const char* name, KeySym key, const std::atomic<bool>& stop) {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) return;
-    XSetErrorHandler(IgnoreErrors);
+// there, as the user's keyboard does; gives up when `stop` is set. The connection was opened
+// by the test's own thread beforehand: SDL shows its box in a forked process, and a fork
+// while this thread held Xlib's global lock (taken by XOpenDisplay and XSetErrorHandler)
+// would leave the box's process waiting for that lock for ever.
+void PressKeyInWindow(Display* display, const char* name, KeySym key,
+                      const std::atomic<bool>& stop) {
     Window target = 0;
     for (; !stop; std::this_thread::yield()) {
         target = FindNamed(display, DefaultRootWindow(display), name);
@@ -67,7 +68,6 @@ void PressKeyInWindow(const char* name, KeySym key, const std::atomic<bool>& sto
         XTestFakeKeyEvent(display, code, False, CurrentTime);
         XSync(display, False);
     }
-    XCloseDisplay(display);
 }
 
 TEST(SdlMessageBox, AKeyAnswersTheButtonItStandsFor) {
@@ -82,9 +82,12 @@ TEST(SdlMessageBox, AKeyAnswersTheButtonItStandsFor) {
         {plat::MB_OKCANCEL, XK_Return, plat::IDOK},
         {plat::MB_OKCANCEL, XK_Escape, plat::IDCANCEL},
     };
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    XSetErrorHandler(IgnoreErrors);
     for (const Case& c : cases) {
         std::atomic<bool> stop{false};
-        std::thread user(PressKeyInWindow, kCaption, c.key, std::cref(stop));
+        std::thread user(PressKeyInWindow, display, kCaption, c.key, std::cref(stop));
         ::testing::internal::CaptureStderr();
         const int answer = plat::MessageBoxA(nullptr, "Save the game first?", kCaption, c.type);
         const std::string echoed = ::testing::internal::GetCapturedStderr();
@@ -93,6 +96,7 @@ TEST(SdlMessageBox, AKeyAnswersTheButtonItStandsFor) {
         EXPECT_EQ(answer, c.answer) << c.type;
         EXPECT_EQ(echoed, std::string("[") + kCaption + "] Save the game first?\n");
     }
+    XCloseDisplay(display);
 }
 
 } // namespace
