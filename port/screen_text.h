@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "core/resource_id.h"
+#include "port/prim_records.h"
 
 class CRemapTable;
 
@@ -92,3 +93,80 @@ const CRemapTable* TextColourTable(std::int32_t colour);
 void FreeTextColours();
 // The width and height of a character's glyph table entry; zeros while the system is off.
 void GetGlyphSize(std::int32_t character, std::int32_t font, std::uint8_t out[2]);
+
+// ---- boxes, items and glyphs ----
+
+constexpr std::uint8_t kNoTextItem = 255;
+constexpr std::uint8_t kTextBoxFree = 0xFF;
+constexpr std::uint8_t kTextBoxClosed = 0x80;
+constexpr std::uint8_t kTextBoxRebuild = 0xC0;
+constexpr std::int16_t kNoGlyphChain = -1;
+constexpr std::int16_t kFreeAfterDrawing = static_cast<std::int16_t>(0x8000);
+// Glyph sprites the largest pool holds: the one of a single font.
+constexpr std::int32_t kMaxGlyphSprites = GlyphSpriteCapacity(1);
+
+// A text box: where its texts are placed and clipped, in drawing order of its fields.
+struct TextBox {
+    std::uint8_t state = kTextBoxFree; // 0: at the draw context's origin; 1: own position
+    std::uint8_t rebuild = 0;          // while non-zero the clip environment is rebuilt
+    std::uint8_t first = kNoTextItem, last = kNoTextItem;
+    std::int16_t x = 0, y = 0, width = 0, height = 0; // width and height 0: hidden
+    std::int16_t savedWidth = 0, savedHeight = 0;
+    std::uint8_t background = 0; // 0 none, 192 solid, 193 semi-transparent; 64 less per refresh
+    std::uint8_t backRed = 0, backGreen = 0, backBlue = 0;
+    PrimTile tile[2] = {};
+    std::uint32_t clipWord[2] = {};
+    PrimDrawEnv clip[2] = {};
+};
+
+// A text item: one laid-out text, with a glyph chain per primitive buffer.
+struct TextItem {
+    std::uint8_t previous = kNoTextItem, next = kNoTextItem; // next: the free chain while free
+    std::uint8_t changes = 0; // low nibble this buffer, high the other: 1 x, 2 y, 4 colour
+    std::uint8_t font = 0, colour = 0, box = 0;
+    std::int16_t x = 0, y = 0; // y: the last line's after layout
+    std::uint8_t width = 0;    // of the last line
+    std::uint8_t glyphCount = 0;
+    std::int16_t chain[2] = {kNoGlyphChain, kNoGlyphChain};
+};
+
+// One glyph of a chain, linked by index (-1 ends the chain).
+struct GlyphSprite {
+    std::int32_t next = -1;
+    PrimGlyph prim = {};
+};
+
+namespace TextChange {
+constexpr std::uint8_t kX = 1;
+constexpr std::uint8_t kY = 2;
+constexpr std::uint8_t kColour = 4;
+} // namespace TextChange
+
+struct TextRect {
+    std::int16_t x = 0, y = 0, width = 0, height = 0;
+};
+struct TextSize {
+    std::int16_t width = 0, height = 0;
+};
+
+// The tables, for the drawing and for inspection; null for an index outside them.
+const TextBox* TextBoxAt(std::int32_t box);
+const TextItem* TextItemAt(std::int32_t item);
+const GlyphSprite* GlyphSpriteAt(std::int32_t sprite);
+std::int32_t FreeGlyphSprites();
+// The primitive buffer being built: 0 or 1.
+std::int32_t TextBufferIndex();
+
+// Places box 0..10; a box outside does nothing.
+void DefineTextBox(std::int32_t box, std::int32_t placed, const TextRect& rect);
+// Lays the text out in this buffer as a new item of the box; answers the item or -1 (no
+// glyph, no free item, too few free sprites, a colour above 15 or a font not below the count).
+std::int32_t CreateText(const char* text, std::int32_t box, std::int32_t x, std::int32_t y,
+                        std::int32_t font, std::int32_t colour);
+// Frees this buffer's glyphs now and the other buffer's after it was drawn; 0 for a negative
+// item, else 1.
+std::int32_t DeleteText(std::int32_t item);
+void MoveText(std::int32_t item, std::int32_t x, std::int32_t y);
+void SetTextColour(std::int32_t item, std::int32_t colour);
+// The widest line and the total height of the text in the font.
+void MeasureText(const char* text, std::int32_t font, TextSize& out);
