@@ -184,6 +184,12 @@ std::int32_t LoadResourcePart(std::int32_t section, std::int32_t n, std::int32_t
     return 1;
 }
 
+std::int64_t FileSize(std::int32_t n) {
+    n = static_cast<std::int16_t>(n);
+    CResource* resource = FileResource(n, "FileSize");
+    return resource ? static_cast<std::int64_t>(resource->GetSize()) : -1;
+}
+
 std::int32_t LoadResourceById(ResourceId id) {
     std::int32_t n = 0;
     while (n < g_files.count && g_files.list[n] != id)

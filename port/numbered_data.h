@@ -70,6 +70,8 @@ std::int32_t LoadResource(std::int32_t n);
 // the section; answers 1, or 0 when nothing could be asked.
 std::int32_t LoadResourcePart(std::int32_t section, std::int32_t n, std::int32_t first,
                               std::int32_t count);
+// The size in bytes of file n's data, or -1 (with a line on cerr) when it has no resource.
+std::int64_t FileSize(std::int32_t n);
 // Loads the file of that id and waits until its section is loaded; -1 for an id not listed.
 std::int32_t LoadResourceById(ResourceId id);
 // Drops every reference of every file's resource made so far.

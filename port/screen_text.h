@@ -1,0 +1,172 @@
+// Screen text: the screen font file read whole into one section of 14 sectors, and the
+// sixteen text colours kept as colour remap tables that the glyph drawer indexes.
+//
+// The font file's own bytes stay in the locked section and are read only through
+// bounds-checked little-endian reads: the header words at 0, 2, 6 and 8, the colours at 16
+// and font f's glyph table of 96 four-byte entries at 80 + 384 x f. The capacities of the
+// text tables follow from the section's byte budget behind the font area.
+#pragma once
+
+#include <cstdint>
+
+#include "core/resource_id.h"
+#include "port/prim_records.h"
+
+class CRemapTable;
+
+constexpr std::int32_t kFontSectionSectors = 14;
+constexpr std::uint32_t kFontSectionBytes = 28672;
+constexpr std::uint32_t kFontColoursAt = 16;
+constexpr std::uint32_t kFontTablesAt = 80;
+constexpr std::uint32_t kFontAreaBytes = 896;    // one font's share of the font area
+constexpr std::uint32_t kGlyphTableStride = 384; // from one font's glyph table to the next
+constexpr std::int32_t kGlyphTableEntries = 96;  // characters 32..127
+constexpr std::int32_t kTextBoxCount = 11;
+constexpr std::int32_t kTextItemCount = 64;
+constexpr std::int32_t kTextColours = 16;
+constexpr std::uint32_t kTextBoxBytes = 148;
+constexpr std::uint32_t kTextItemBytes = 16;
+constexpr std::uint32_t kGlyphSpriteBytes = 36;
+
+// How many whole glyph sprites fit between the text tables of a font file with this many
+// fonts and the end of the section; 0 when the tables leave no room.
+constexpr std::int32_t GlyphSpriteCapacity(std::int32_t fontCount) {
+    if (fontCount < 0) return 0;
+    const std::uint64_t tablesEnd = kFontTablesAt + std::uint64_t{kFontAreaBytes} * fontCount +
+                                    kTextBoxCount * kTextBoxBytes + kTextItemCount * kTextItemBytes;
+    if (tablesEnd >= kFontSectionBytes) return 0;
+    return static_cast<std::int32_t>((kFontSectionBytes - tablesEnd) / kGlyphSpriteBytes);
+}
+
+// One glyph table entry: texture position and size.
+struct GlyphMetrics {
+    std::uint8_t u = 0, v = 0, width = 0, height = 0;
+    bool operator==(const GlyphMetrics&) const = default;
+};
+
+// A view of the loaded font file: every read is checked against the section's bytes, and
+// reads outside it answer zero.
+class FontSheet {
+public:
+    FontSheet() = default;
+    FontSheet(std::uint8_t* data, std::uint32_t length) : m_data(data), m_length(length) {}
+
+    bool Present() const { return m_data != nullptr; }
+    std::int32_t FontCount() const { return Read16(0); }
+    std::int32_t BoxTemplate() const { return Read16(2); }
+    std::uint16_t TextureId() const { return static_cast<std::uint16_t>(Read16(8)); }
+    void SetSectionIndex(std::int16_t section) { Write16(6, section); }
+    // Colour c as {red, green, blue, fourth byte} from the low byte up; 0 for c outside 0..15.
+    std::uint32_t ColourWord(std::int32_t c) const;
+    void SetColourWord(std::int32_t c, std::uint32_t word);
+    // The entry of the character in the font; a zero entry outside the table or the fonts.
+    GlyphMetrics Glyph(std::int32_t font, std::int32_t character) const;
+
+private:
+    std::int16_t Read16(std::uint32_t at) const;
+    void Write16(std::uint32_t at, std::int16_t value);
+    std::uint8_t Byte(std::uint64_t at) const { return at < m_length ? m_data[at] : 0; }
+
+    std::uint8_t* m_data = nullptr;
+    std::uint32_t m_length = 0;
+};
+
+// Loads the font file into its section and builds the colour tables. A font file whose text
+// tables would leave no room for a glyph sprite is refused with a line on cerr; the text
+// system then stays off. Answers 1 when the system is on, else 0.
+std::int32_t InitTextSystem(std::int32_t fileNumber, ResourceId palette);
+// Whether the font was accepted and the system is on.
+bool TextSystemOn();
+// The loaded font file (not present while the system is off).
+const FontSheet& TextFontSheet();
+// The section that holds the font file, or -1.
+std::int32_t TextFontSection();
+// The number of glyph sprites the section holds behind the text tables.
+std::int32_t TextGlyphCapacity();
+
+// Stores a new 0xBBGGRR colour and rebuilds its remap table when the colour changed; the
+// fourth byte stays. A colour outside 0..15 does nothing.
+void SetTextColourValue(std::int32_t colour, std::uint32_t bgr);
+// The remap table of a text colour, or null.
+const CRemapTable* TextColourTable(std::int32_t colour);
+// Deletes the 16 remap tables and clears their slots in the glyph drawer's list.
+void FreeTextColours();
+// The width and height of a character's glyph table entry; zeros while the system is off.
+void GetGlyphSize(std::int32_t character, std::int32_t font, std::uint8_t out[2]);
+
+// ---- boxes, items and glyphs ----
+
+constexpr std::uint8_t kNoTextItem = 255;
+constexpr std::uint8_t kTextBoxFree = 0xFF;
+constexpr std::uint8_t kTextBoxClosed = 0x80;
+constexpr std::uint8_t kTextBoxRebuild = 0xC0;
+constexpr std::int16_t kNoGlyphChain = -1;
+constexpr std::int16_t kFreeAfterDrawing = static_cast<std::int16_t>(0x8000);
+// Glyph sprites the largest pool holds: the one of a single font.
+constexpr std::int32_t kMaxGlyphSprites = GlyphSpriteCapacity(1);
+
+// A text box: where its texts are placed and clipped, in drawing order of its fields.
+struct TextBox {
+    std::uint8_t state = kTextBoxFree; // 0: at the draw context's origin; 1: own position
+    std::uint8_t rebuild = 0;          // while non-zero the clip environment is rebuilt
+    std::uint8_t first = kNoTextItem, last = kNoTextItem;
+    std::int16_t x = 0, y = 0, width = 0, height = 0; // width and height 0: hidden
+    std::int16_t savedWidth = 0, savedHeight = 0;
+    std::uint8_t background = 0; // 0 none, 192 solid, 193 semi-transparent; 64 less per refresh
+    std::uint8_t backRed = 0, backGreen = 0, backBlue = 0;
+    PrimTile tile[2] = {};
+    std::uint32_t clipWord[2] = {};
+    PrimDrawEnv clip[2] = {};
+};
+
+// A text item: one laid-out text, with a glyph chain per primitive buffer.
+struct TextItem {
+    std::uint8_t previous = kNoTextItem, next = kNoTextItem; // next: the free chain while free
+    std::uint8_t changes = 0; // low nibble this buffer, high the other: 1 x, 2 y, 4 colour
+    std::uint8_t font = 0, colour = 0, box = 0;
+    std::int16_t x = 0, y = 0; // y: the last line's after layout
+    std::uint8_t width = 0;    // of the last line
+    std::uint8_t glyphCount = 0;
+    std::int16_t chain[2] = {kNoGlyphChain, kNoGlyphChain};
+};
+
+// One glyph of a chain, linked by index (-1 ends the chain).
+struct GlyphSprite {
+    std::int32_t next = -1;
+    PrimGlyph prim = {};
+};
+
+namespace TextChange {
+constexpr std::uint8_t kX = 1;
+constexpr std::uint8_t kY = 2;
+constexpr std::uint8_t kColour = 4;
+} // namespace TextChange
+
+struct TextRect {
+    std::int16_t x = 0, y = 0, width = 0, height = 0;
+};
+struct TextSize {
+    std::int16_t width = 0, height = 0;
+};
+
+// The tables, for the drawing and for inspection; null for an index outside them.
+const TextBox* TextBoxAt(std::int32_t box);
+const TextItem* TextItemAt(std::int32_t item);
+const GlyphSprite* GlyphSpriteAt(std::int32_t sprite);
+std::int32_t FreeGlyphSprites();
+// The primitive buffer being built: 0 or 1.
+std::int32_t TextBufferIndex();
+
+// Places box 0..10; a box outside does nothing.
+void DefineTextBox(std::int32_t box, std::int32_t placed, const TextRect& rect);
+// Lays the text out in this buffer as a new item of the box; answers the item or -1 (no
+// glyph, no free item, too few free sprites, a colour above 15 or a font not below the count).
+std::int32_t CreateText(const char* text, std::int32_t box, std::int32_t x, std::int32_t y,
+                        std::int32_t font, std::int32_t colour);
+// Frees this buffer's glyphs now and the other buffer's after it was drawn; 0 for a negative
+// item, else 1.
+std::int32_t DeleteText(std::int32_t item);
+void MoveText(std::int32_t item, std::int32_t x, std::int32_t y);
+void SetTextColour(std::int32_t item, std::int32_t colour);
+// The widest line and the total height of the text in the font.
+void MeasureText(const char* text, std::int32_t font, TextSize& out);
