@@ -1,5 +1,6 @@
 // Writes the seed corpus of every fuzz target, built by the test kit's writers (and the
 // registry store's own text form), into <folder>/<target>/: write_seeds <folder>.
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "testkit/ctr_writer.h"
 #include "testkit/dct_encoder.h"
 #include "testkit/film_writer.h"
+#include "testkit/model_writer.h"
 #include "testkit/resource_data.h"
 
 namespace {
@@ -189,6 +191,27 @@ void FilmSeeds(Corpus& corpus) {
     add(audio);
 }
 
+// Models: a coloured box, a textured one, a model of two parts, and a box further into its
+// section; each input is the part offset (two bytes) and the section.
+void ModelSeeds(Corpus& corpus) {
+    std::array<tk::BoxFace, 6> colours{};
+    std::array<tk::BoxFace, 6> textured{};
+    for (int i = 0; i < 6; ++i) {
+        colours[i] = {static_cast<std::uint8_t>(40 * i), 200, 90, 0};
+        textured[i] = {255, 255, 255, 0x330006 + i % 2};
+    }
+    const auto add = [&](const Bytes& model, std::uint16_t offset) {
+        Bytes input{static_cast<std::uint8_t>(offset), static_cast<std::uint8_t>(offset >> 8)};
+        input.resize(2 + offset, 0);
+        input.insert(input.end(), model.begin(), model.end());
+        corpus.Add("model", input);
+    };
+    add(tk::ModelBytes({{tk::BoxModel(100, colours)}}), 0);
+    add(tk::ModelBytes({{tk::BoxModel(64, textured)}}), 0);
+    add(tk::ModelBytes({{tk::BoxModel(100, colours), tk::BoxModel(30, textured)}}), 0);
+    add(tk::ModelBytes({{tk::BoxModel(8, colours)}}), 2048);
+}
+
 void AdpcmSeeds(Corpus& corpus) {
     Bytes mono = ::testkit::EncodeAdpcm(Wave(200), false);
     mono.insert(mono.begin(), 0);
@@ -253,6 +276,7 @@ int main(int argc, char** argv) {
     DctSeeds(corpus);
     FilmSeeds(corpus);
     AdpcmSeeds(corpus);
+    ModelSeeds(corpus);
     SaveSeeds(corpus);
     RegistrySeeds(corpus);
     return 0;
