@@ -272,12 +272,7 @@ std::int32_t CD3DDriver::CreateSurfaces() {
     if (stretch) {
         d.dwFlags = plat::DDSD_CAPS;
         d.ddsCaps.dwCaps = plat::DDSCAPS_PRIMARYSURFACE | plat::DDSCAPS_3DDEVICE;
-        r = m_directDraw->CreateSurface(&d, &m_primary, nullptr);
-        if (r != plat::DD_OK) {
-            m_primary = nullptr;
-            Report("Direct Draw Create Primary Surface failed : ", r);
-            return 0;
-        }
+        if (!CreatePrimarySurface(d, false)) return 0;
         plat::DDSURFACEDESC render = NewDescription();
         render.dwFlags = plat::DDSD_CAPS | plat::DDSD_HEIGHT | plat::DDSD_WIDTH;
         render.ddsCaps.dwCaps = plat::DDSCAPS_3DDEVICE;
@@ -301,26 +296,10 @@ std::int32_t CD3DDriver::CreateSurfaces() {
         d.ddsCaps.dwCaps = plat::DDSCAPS_PRIMARYSURFACE | plat::DDSCAPS_FLIP |
                            plat::DDSCAPS_COMPLEX | plat::DDSCAPS_3DDEVICE;
         d.dwBackBufferCount = 1;
-        r = m_directDraw->CreateSurface(&d, &m_primary, nullptr);
-        if (r != plat::DD_OK) {
-            m_primary = nullptr;
-            Report("Direct Draw Create Primary Surface failed : ", r);
-            return 0;
-        }
-        plat::DDSCAPS caps;
-        caps.dwCaps = plat::DDSCAPS_BACKBUFFER;
-        r = m_primary->GetAttachedSurface(&caps, &m_backBuffer);
-        if (r != plat::DD_OK) {
-            m_backBuffer = nullptr;
-            Report("Direct Draw Get Attached Surface failed : ", r);
-            return 0;
-        }
+        if (!CreatePrimarySurface(d, true)) return 0;
     }
     plat::DDSURFACEDESC back = NewDescription();
-    if (m_backBuffer->GetSurfaceDesc(&back) != plat::DD_OK) {
-        if (cerr) *cerr << "Failed to get surface description of back buffer.\n";
-        return 0;
-    }
+    if (!DescribeBackBuffer(back)) return 0;
     renderInVideo = (back.ddsCaps.dwCaps & plat::DDSCAPS_VIDEOMEMORY) ? 1 : 0;
     if (Chosen() && Chosen()->hardware && !renderInVideo && cerr) {
         *cerr << "Could not fit the rendering surfaces in video memory for this hardware "

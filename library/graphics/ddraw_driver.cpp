@@ -226,28 +226,39 @@ std::int32_t CDDrawDriver::CreatePrimary() {
         d.ddsCaps.dwCaps |= plat::DDSCAPS_FLIP | plat::DDSCAPS_COMPLEX;
         d.dwBackBufferCount = 1;
     }
+    if (!CreatePrimarySurface(d, m_fullScreen != 0)) return 0;
+    if (m_fullScreen) {
+        plat::DDSURFACEDESC back = NewDescription();
+        if (!DescribeBackBuffer(back)) return 0;
+    }
+    return ClearScreen();
+}
+
+std::int32_t CDDrawDriver::CreatePrimarySurface(plat::DDSURFACEDESC& d, bool takeBackBuffer) {
     plat::HRESULT r = m_directDraw->CreateSurface(&d, &m_primary, nullptr);
     if (r != plat::DD_OK) {
         m_primary = nullptr;
         Report("Direct Draw Create Primary Surface failed : ", r);
         return 0;
     }
-    if (m_fullScreen) {
-        plat::DDSCAPS caps;
-        caps.dwCaps = plat::DDSCAPS_BACKBUFFER;
-        r = m_primary->GetAttachedSurface(&caps, &m_backBuffer);
-        if (r != plat::DD_OK) {
-            m_backBuffer = nullptr;
-            Report("Direct Draw Get Attached Surface failed : ", r);
-            return 0;
-        }
-        plat::DDSURFACEDESC back = NewDescription();
-        if (m_backBuffer->GetSurfaceDesc(&back) != plat::DD_OK) {
-            if (cerr) *cerr << "Failed to get surface description of back buffer.\n";
-            return 0;
-        }
+    if (!takeBackBuffer) return 1;
+    plat::DDSCAPS caps;
+    caps.dwCaps = plat::DDSCAPS_BACKBUFFER;
+    r = m_primary->GetAttachedSurface(&caps, &m_backBuffer);
+    if (r != plat::DD_OK) {
+        m_backBuffer = nullptr;
+        Report("Direct Draw Get Attached Surface failed : ", r);
+        return 0;
     }
-    return ClearScreen();
+    return 1;
+}
+
+std::int32_t CDDrawDriver::DescribeBackBuffer(plat::DDSURFACEDESC& back) {
+    if (m_backBuffer->GetSurfaceDesc(&back) != plat::DD_OK) {
+        if (cerr) *cerr << "Failed to get surface description of back buffer.\n";
+        return 0;
+    }
+    return 1;
 }
 
 std::int32_t CDDrawDriver::ClearScreen() {

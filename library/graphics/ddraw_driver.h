@@ -116,6 +116,11 @@ public:
     virtual std::int32_t CreatePrimary();
 
     // ---- steps of construction and of the operations above ----
+    // Creates the primary surface that `d` describes and, when asked, takes its attached back
+    // buffer; each failure is reported and answers 0.
+    std::int32_t CreatePrimarySurface(plat::DDSURFACEDESC& d, bool takeBackBuffer);
+    // The back buffer's description; a failure is reported and answers 0.
+    std::int32_t DescribeBackBuffer(plat::DDSURFACEDESC& back);
     std::int32_t LoadDirectDraw();
     std::int32_t CreateDirectDraw();
     std::int32_t CreateBackgroundWindow(const char* title);
