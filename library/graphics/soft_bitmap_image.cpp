@@ -26,12 +26,16 @@ bool Pending(const CDriverResource& bitmap) {
 // is asked once more only when its data is there (to convert it), never loaded again.
 bool WaitUntilReady(CBitmapResource& bitmap) {
     bool ready = bitmap.IsReadyGraphics() != 0;
+    bool waited = false;
     while (!ready && Pending(bitmap)) {
         SubSystemManager().Poll();
         if (cdebug) *cdebug << "Waiting to load Bitmap\n";
-        if (!Pending(bitmap))
-            ready = bitmap.DriverLoaded() || (bitmap.IsResident() && bitmap.IsReadyGraphics());
+        waited = true;
     }
+    // Asked once the wait saw nothing under way: the file thread may finish between any two
+    // looks, so the answer is taken after the last one, not before it.
+    if (!ready && waited)
+        ready = bitmap.DriverLoaded() || (bitmap.IsResident() && bitmap.IsReadyGraphics());
     if (!ready && cerr) {
         *cerr << "CSoftBitmapImage::DrawBitmapResource - bitmap not loaded, not drawn ";
         cerr->PutResourceId(bitmap.Id());
