@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <string>
 #include <thread>
+
+#include <unistd.h>
 
 #include "plat/testing/host.h"
 #include "plat/user.h"
@@ -45,13 +48,24 @@ int IgnoreErrors(Display*, XErrorEvent*) {
     return 0;
 }
 
+// Whether the main thread has a child process: SDL shows its box in a process it forks.
+bool BoxProcessStarted() {
+    const std::string path =
+        "/proc/" + std::to_string(getpid()) + "/task/" + std::to_string(getpid()) + "/children";
+    std::ifstream children(path);
+    std::string pid;
+    return static_cast<bool>(children >> pid);
+}
+
 // Once the window named so shows, gives it the keyboard and presses and releases the key
-// there, as the user's keyboard does; gives up when `stop` is set. The connection was opened
-// by the test's own thread beforehand: SDL shows its box in a forked process, and a fork
-// while this thread held Xlib's global lock (taken by XOpenDisplay and XSetErrorHandler)
-// would leave the box's process waiting for that lock for ever.
+// there, as the user's keyboard does; gives up when `stop` is set. Xlib is touched only after
+// SDL has forked the box's process: a fork while this thread held one of Xlib's locks would
+// leave the box's process waiting for that lock for ever. The connection was opened by the
+// test's own thread beforehand for the same reason.
 void PressKeyInWindow(Display* display, const char* name, KeySym key,
                       const std::atomic<bool>& stop) {
+    while (!stop && !BoxProcessStarted())
+        std::this_thread::yield();
     Window target = 0;
     for (; !stop; std::this_thread::yield()) {
         target = FindNamed(display, DefaultRootWindow(display), name);
