@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <fstream>
+#include <chrono>
 #include <string>
 #include <thread>
 
-#include <unistd.h>
+#include <pthread.h>
 
 #include "plat/testing/host.h"
 #include "plat/user.h"
@@ -48,13 +48,21 @@ int IgnoreErrors(Display*, XErrorEvent*) {
     return 0;
 }
 
-// Whether the main thread has a child process: SDL shows its box in a process it forks.
-bool BoxProcessStarted() {
-    const std::string path =
-        "/proc/" + std::to_string(getpid()) + "/task/" + std::to_string(getpid()) + "/children";
-    std::ifstream children(path);
-    std::string pid;
-    return static_cast<bool>(children >> pid);
+// Forks this process has made, counted in the parent after each one: SDL shows its box in a
+// process it forks. Counted by a fork handler rather than read from /proc, which not every
+// kernel offers.
+std::atomic<int> g_forks{0};
+
+void CountFork() {
+    g_forks.fetch_add(1);
+}
+
+// Waits until a fork after `before` was counted, or `patience` passed: an SDL built to show
+// its boxes in process never forks, and then no fork can catch Xlib's locks held.
+void AwaitBoxProcess(int before, const std::atomic<bool>& stop) {
+    const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!stop && g_forks.load() == before && std::chrono::steady_clock::now() < patience)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 // Once the window named so shows, gives it the keyboard and presses and releases the key
@@ -62,12 +70,11 @@ bool BoxProcessStarted() {
 // SDL has forked the box's process: a fork while this thread held one of Xlib's locks would
 // leave the box's process waiting for that lock for ever. The connection was opened by the
 // test's own thread beforehand for the same reason.
-void PressKeyInWindow(Display* display, const char* name, KeySym key,
+void PressKeyInWindow(Display* display, const char* name, KeySym key, int forksBefore,
                       const std::atomic<bool>& stop) {
-    while (!stop && !BoxProcessStarted())
-        std::this_thread::yield();
+    AwaitBoxProcess(forksBefore, stop);
     Window target = 0;
-    for (; !stop; std::this_thread::yield()) {
+    for (; !stop; std::this_thread::sleep_for(std::chrono::milliseconds(2))) {
         target = FindNamed(display, DefaultRootWindow(display), name);
         XWindowAttributes attributes{};
         if (target != 0 && XGetWindowAttributes(display, target, &attributes) &&
@@ -96,12 +103,15 @@ TEST(SdlMessageBox, AKeyAnswersTheButtonItStandsFor) {
         {plat::MB_OKCANCEL, XK_Return, plat::IDOK},
         {plat::MB_OKCANCEL, XK_Escape, plat::IDCANCEL},
     };
+    static const bool counting = pthread_atfork(nullptr, CountFork, nullptr) == 0;
+    ASSERT_TRUE(counting);
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
     XSetErrorHandler(IgnoreErrors);
     for (const Case& c : cases) {
         std::atomic<bool> stop{false};
-        std::thread user(PressKeyInWindow, display, kCaption, c.key, std::cref(stop));
+        std::thread user(PressKeyInWindow, display, kCaption, c.key, g_forks.load(),
+                         std::cref(stop));
         ::testing::internal::CaptureStderr();
         const int answer = plat::MessageBoxA(nullptr, "Save the game first?", kCaption, c.type);
         const std::string echoed = ::testing::internal::GetCapturedStderr();
