@@ -68,3 +68,12 @@ std::int32_t CPolygon::CalcBounds(RasterPolygon& record) {
     record.minY = static_cast<std::int16_t>(minY);
     return minY;
 }
+
+std::uint16_t CPolygon::SetTexCoord(RasterPolygon& record, std::int32_t vertex,
+                                    std::uint32_t packed) {
+    const auto low = static_cast<std::uint16_t>(packed & 0xFFFF);
+    if (vertex < 0 || vertex >= kPolygonMaxVertices) return low;
+    record.vertices[vertex].u = static_cast<std::int16_t>(low);
+    record.vertices[vertex].v = static_cast<std::int16_t>(packed >> 16);
+    return low;
+}

@@ -53,6 +53,20 @@ struct PolygonPoint {
     std::int16_t y = 0;
 };
 
+// A screen point of two signed 16-bit coordinates, x then y (packed in a word as x | y << 16).
+// Renderers copy vertex positions and texel pairs with CopyFrom.
+struct ScreenPoint {
+    std::int16_t x = 0;
+    std::int16_t y = 0;
+
+    // Copies x and y of the source into the destination; answers the destination.
+    static ScreenPoint& CopyFrom(ScreenPoint& destination, const ScreenPoint& source) {
+        destination.x = source.x;
+        destination.y = source.y;
+        return destination;
+    }
+};
+
 class CPolygon : public virtual CRasterCommand {
 public:
     CPolygon() = default;
@@ -76,6 +90,21 @@ public:
     // The box of vertices 0 to count - 1 (vertices 0 and 1 always, never more than four) into
     // the record; answers the smallest y. Only x and y are read.
     static std::int32_t CalcBounds(RasterPolygon& record);
+
+    // Texel setters of the clippers' fan triangles: the packed word's low 16 bits become u and
+    // its high 16 bits v of the vertex; they answer the low half. A vertex index outside the
+    // record changes nothing.
+    static std::uint16_t SetTexCoord(RasterPolygon& record, std::int32_t vertex,
+                                     std::uint32_t packed);
+    static std::uint16_t SetTexCoord0(RasterPolygon& record, std::uint32_t packed) {
+        return SetTexCoord(record, 0, packed);
+    }
+    static std::uint16_t SetTexCoord1(RasterPolygon& record, std::uint32_t packed) {
+        return SetTexCoord(record, 1, packed);
+    }
+    static std::uint16_t SetTexCoord2(RasterPolygon& record, std::uint32_t packed) {
+        return SetTexCoord(record, 2, packed);
+    }
 
     RasterPolygon own;
     RasterPolygon* current = nullptr;

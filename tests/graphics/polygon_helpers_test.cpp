@@ -62,6 +62,25 @@ std::vector<Ends> EndsOf(const LineRecord* lines) {
     return ends;
 }
 
+TEST(Polygon, TexCoordSettersSplitThePackedWordIntoUAndV) {
+    RasterPolygon record;
+    EXPECT_EQ(CPolygon::SetTexCoord0(record, 0x00400020u), 0x20);
+    EXPECT_EQ(CPolygon::SetTexCoord1(record, 0xFFFF00FFu), 0xFF);
+    EXPECT_EQ(CPolygon::SetTexCoord2(record, 0x12345678u), 0x5678);
+    EXPECT_EQ(CPolygon::SetTexCoord(record, 3, 0x00010002u), 2);
+    const std::int16_t expected[4][2] = {{0x20, 0x40}, {0xFF, -1}, {0x5678, 0x1234}, {2, 1}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(record.vertices[i].u, expected[i][0]) << i;
+        EXPECT_EQ(record.vertices[i].v, expected[i][1]) << i;
+    }
+    // An index outside the record writes nothing, on either side.
+    const RasterPolygon before = record;
+    EXPECT_EQ(CPolygon::SetTexCoord(record, 4, 0x00090009u), 9);
+    EXPECT_EQ(CPolygon::SetTexCoord(record, -1, 0x00090009u), 9);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(record.vertices[i].u, before.vertices[i].u) << i;
+}
+
 TEST(QuadLines, OutlinesRunRoundTheRectangleCornerToCorner) {
     LineRecord lines[kQuadLines];
     RectToQuad(lines, RectRecord{5, 3, 10, 20, 0});
