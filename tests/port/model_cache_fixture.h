@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/file_requests.h"
 #include "core/file_system.h"
 #include "core/resource_manager.h"
 #include "graphics/graphics_driver.h"
@@ -93,6 +94,8 @@ protected:
         return r ? r->ReferenceCount() : 0;
     }
     std::string Errors() { return files->Errors(); }
+    // The file thread's queue (asynchronous fixtures only).
+    CFileRequestQueue& Requests() { return m_fileSystem->Requests(); }
 
     // The nodes of a list in order; the previous links must lead back the same way.
     static std::vector<int> Chain(ModelList list) {
