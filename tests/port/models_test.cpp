@@ -2,9 +2,9 @@
 // call moves nodes between, multi-part models, memory running short, models added from a
 // section, textures, the moved bit, damaged models and the frame-glue calls over the nodes.
 #include <cstring>
-#include <functional>
 
 #include "model_cache_fixture.h"
+#include "model_damage.h"
 
 namespace {
 
@@ -474,43 +474,19 @@ TEST_F(ModelCache, DrawableAnswersOnlyForCheckedNodes) {
 }
 
 TEST_F(ModelCache, DamagedModelsAreReadyButNeverDrawn) {
-    struct Case {
-        const char* name;
-        std::function<void(Bytes&, const ModelPartLayout&)> damage;
-        std::string what;
-    };
-    const std::vector<Case> cases = {
-        {"table offset past the section",
-         [](Bytes& b, const ModelPartLayout&) { PutLE32(b, 4 * 9, 40000); },
-         "table offset past the section (dword 9)"},
-        {"vertex count", [](Bytes& b, const ModelPartLayout&) { PutLE32(b, 8, 3000); },
-         "vertex count 3000"},
-        {"BSP child pointing back at its node",
-         [](Bytes& b, const ModelPartLayout& l) {
-             PutLE16(b, l.bspNodes[1] + 2, static_cast<std::uint16_t>((l.bspNodes[1] - l.bsp) / 4));
-         },
-         "BSP child before its node"},
-        {"polygon index past the vertices",
-         [](Bytes& b, const ModelPartLayout& l) { PutLE16(b, l.polygons + 70, 8); },
-         "polygon vertex index past the vertices"},
-        {"texture list longer than the data",
-         [](Bytes& b, const ModelPartLayout& l) { PutLE32(b, l.textures, 1000); },
-         "texture list past the data"},
-    };
+    const std::vector<model_test::ModelDamage> cases = model_test::ModelDamages();
     std::vector<PlacedModel> placed;
-    for (const Case& c : cases) {
+    for (const model_test::ModelDamage& c : cases) {
         std::vector<ModelPartLayout> layout;
-        // A box whose root has a second, empty node as its front child.
-        ModelDescription model = Box(16, kTextureA);
-        model.parts[0].bsp.push_back({});
-        model.parts[0].bsp[0].front = 1;
-        Bytes data = kalv::testkit::ModelBytes(model, &layout);
+        Bytes data = kalv::testkit::ModelBytes(
+            {{model_test::DamageableBox(static_cast<std::int32_t>(kTextureA))}}, &layout);
+        data.resize(kalv::testkit::kModelSectorSize, 0);
         c.damage(data, layout[0]);
         placed.push_back(writer.AddRaw(data));
     }
     Open();
     for (std::size_t k = 0; k < cases.size(); ++k) {
-        const Case& c = cases[k];
+        const model_test::ModelDamage& c = cases[k];
         SCOPED_TRACE(c.name);
         const PlacedModel& m = placed[k];
         const int node = Loaded(m);
