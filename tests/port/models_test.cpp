@@ -169,6 +169,12 @@ TEST_F(ModelCache, ReleasingAModelThatIsNotReadyDropsIt) {
     EXPECT_TRUE(Chain(ModelList::kQueued).empty());
     ServiceModelCache();
     EXPECT_TRUE(Chain(ModelList::kInUse).empty()) << "nothing was loaded for it";
+    std::int16_t parts[4] = {0, 2, 0, 0};
+    RequestModelParts(kModelFile, box.firstSector, box.sectorCount, parts);
+    ReleaseModel(parts[2]);
+    EXPECT_EQ(Chain(ModelList::kFree).size(), 255u) << "every part goes free";
+    EXPECT_EQ(Flags(parts[3]), 0);
+    EXPECT_EQ(ModelNodeAt(parts[2]).nextPart, -1);
 
     // Models added from a section that is not loaded yet wait on the loading list.
     struct Case {
