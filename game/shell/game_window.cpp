@@ -348,7 +348,13 @@ void CGameWindow::DrawMovieFrame(const CRect& argument) {
         fadePicture.bitmap = set.picture;
         if (palette != set.palette) {
             SetPalette(set.palette);
-            if (g_pBitmapImage) g_pBitmapImage->DrawBitmapResource(fadePicture);
+            // The palette change may have made another surface current: the picture goes
+            // into this window's.
+            if (CRawSurface* s = Surface(); s && g_pBitmapImage) {
+                s->LockPixels(0);
+                g_pBitmapImage->DrawBitmapResource(fadePicture);
+                s->UnlockPixels(0);
+            }
             SetSurfacePalette(kGamePalette);
         }
         return;
