@@ -289,23 +289,34 @@ void CGameWindow::ApplyFadeLevel(std::int32_t level) {
     if (g_pScreenSurface) g_pScreenSurface->SetBrightness(level, 0);
 }
 
+namespace {
+
+// Runs a ramp over the fade's length for a brightness level: the function gets how many steps
+// of 1500 / level milliseconds have passed and answers false to stop early. A level of 0 (the
+// gamma slider at its bottom) has no ramp to run: it would divide by zero, and the screen is
+// black already.
+template <typename F> void RunFadeRamp(std::int32_t level, F&& atStep) {
+    if (level <= 0) return;
+    const std::uint32_t step = kFadeMilliseconds / static_cast<std::uint32_t>(level);
+    const std::uint32_t start = plat::GetTickCount();
+    for (;;) {
+        const std::uint32_t elapsed = plat::GetTickCount() - start;
+        if (elapsed >= kFadeMilliseconds) return;
+        if (!atStep(static_cast<std::int32_t>(elapsed / step))) return;
+    }
+}
+
+} // namespace
+
 void CGameWindow::FadeOut() {
     const std::int32_t level = g_pScreenSurface ? g_pScreenSurface->brightness : kNormalBrightness;
     brightnessLevel = static_cast<std::uint8_t>(level);
-    // A brightness of 0 (the gamma slider at its bottom) has no ramp to run: it would divide
-    // by zero, and the screen is black already.
-    if (level > 0) {
-        const std::uint32_t step = kFadeMilliseconds / static_cast<std::uint32_t>(level);
-        const std::uint32_t start = plat::GetTickCount();
-        for (;;) {
-            const std::uint32_t elapsed = plat::GetTickCount() - start;
-            if (elapsed >= kFadeMilliseconds) break;
-            const std::int32_t now = level - static_cast<std::int32_t>(elapsed / step);
-            ApplyFadeLevel(std::clamp(now, 0, 255));
-            if (!IsOpen()) break;
-            Flush(nullptr);
-        }
-    }
+    RunFadeRamp(level, [&](std::int32_t steps) {
+        ApplyFadeLevel(std::clamp(level - steps, 0, 255));
+        if (!IsOpen()) return false;
+        Flush(nullptr);
+        return true;
+    });
     Fill(0);
     if (g_FadeSetToggleRequest) {
         g_FadeSetToggleRequest = 0;
@@ -317,15 +328,10 @@ void CGameWindow::FadeOut() {
 
 void CGameWindow::FadeIn() {
     const std::int32_t level = brightnessLevel;
-    if (level > 0) {
-        const std::uint32_t step = kFadeMilliseconds / static_cast<std::uint32_t>(level);
-        const std::uint32_t start = plat::GetTickCount();
-        for (;;) {
-            const std::uint32_t elapsed = plat::GetTickCount() - start;
-            if (elapsed >= kFadeMilliseconds) break;
-            ApplyFadeLevel(static_cast<std::int32_t>(elapsed / step));
-        }
-    }
+    RunFadeRamp(level, [this](std::int32_t steps) {
+        ApplyFadeLevel(steps);
+        return true;
+    });
     ApplyFadeLevel(level);
 }
 

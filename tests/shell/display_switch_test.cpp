@@ -126,3 +126,22 @@ TEST(DisplaySwitch, TheGammaIsAppliedAgainAndTheSliderFollowsIt) {
 
 } // namespace
 } // namespace shell_test
+
+namespace shell_test {
+namespace {
+
+TEST(DisplaySwitch, BackInTheWindowTheViewIsCentredForTheZoom) {
+    for (std::int32_t shift : {0, 1}) {
+        DeviceWorld w;
+        g_ZoomShift = shift;
+        ASSERT_EQ(DisplaySwitch(DriverType::kModeX), DriverType::kModeX);
+        ASSERT_EQ(DisplaySwitch(DriverType::kCds), DriverType::kCds);
+        const std::int32_t factor = 1 << shift;
+        EXPECT_EQ(w.window->zoom, factor);
+        EXPECT_EQ(w.window->position.x, (1024 - 320 * factor) / 2) << shift;
+        EXPECT_EQ(w.window->position.y, (768 - 240 * factor) / 2) << shift;
+    }
+}
+
+} // namespace
+} // namespace shell_test
