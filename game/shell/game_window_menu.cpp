@@ -109,6 +109,12 @@ void DisplayChanged(CGameWindow& window) {
     window.UpdateMenus();
 }
 
+// Switches an inertia flag and reports its new state on cstrm.
+void ToggleInertia(std::int32_t& flag, const char* onText, const char* offText) {
+    flag = flag ? 0 : 1;
+    if (cstrm) *cstrm << (flag ? onText : offText);
+}
+
 } // namespace
 
 std::int32_t FilmVolumeOf(std::int32_t slider) {
@@ -249,18 +255,14 @@ int CGameWindow::HandleMenuCommand(CMessage& message) {
             UpdateMenus();
             return 1;
         case Command::kInertia:
-            g_ForwardInertia = g_ForwardInertia ? 0 : 1;
-            if (cstrm)
-                *cstrm << (g_ForwardInertia ? "Movement inertia now on.\n"
-                                            : "Movement inertia now off.\n");
+            ToggleInertia(g_ForwardInertia, "Movement inertia now on.\n",
+                          "Movement inertia now off.\n");
             forwardInertiaLabel = 1;
             UpdateMenus();
             return 1;
         case Command::kRotation:
-            g_RotationInertia = g_RotationInertia ? 0 : 1;
-            if (cstrm)
-                *cstrm << (g_RotationInertia ? "Rotation inertia now on.\n"
-                                             : "Rotation inertia now off.\n");
+            ToggleInertia(g_RotationInertia, "Rotation inertia now on.\n",
+                          "Rotation inertia now off.\n");
             rotationInertiaLabel = 1;
             UpdateMenus();
             return 1;
