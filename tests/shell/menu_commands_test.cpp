@@ -241,3 +241,32 @@ TEST(UpdateMenus, FilmVolumeOfTheSlider) {
 
 } // namespace
 } // namespace shell_test
+
+namespace shell_test {
+namespace {
+
+TEST(UpdateMenus, RenewsTheInGameOptionLinesOfTheSwitchesTheMenuChanged) {
+    ShellWorld world;
+    world.OpenWindow();
+    BuildGameOptionsMenu();
+    const std::pair<std::uint32_t, const char*> cases[] = {
+        {14, "Turn on sound"},
+        {7, "Turn on movies"},
+        {15, "Turn on forward inertia"},
+        {16, "Turn on rotation inertia"},
+    };
+    for (const auto& [command, text] : cases) {
+        world.Send(kMsgMenuCommand, command);
+        bool found = false;
+        for (int i = 0; i < g_GameOptionsMenu.count; ++i)
+            found = found || std::string(g_GameOptionsMenu.lines[i].text) == text;
+        EXPECT_TRUE(found) << text;
+    }
+    EXPECT_EQ(world.window->soundLabel + world.window->filmsLabel +
+                  world.window->forwardInertiaLabel + world.window->rotationInertiaLabel,
+              0)
+        << "every label flag is cleared once renewed";
+}
+
+} // namespace
+} // namespace shell_test
