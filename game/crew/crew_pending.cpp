@@ -1,0 +1,33 @@
+// Stand-ins for talk-menu calls and flags the shell already uses: each records that it was used
+// and does nothing else, until the talk menus replace it.
+#include "crew/crew_pending_record.h"
+#include "crew/talk_menu.h"
+
+namespace crew_pending {
+std::int32_t g_OpenGameMenuCalls = 0;
+std::int32_t g_TalkMenuBackCalls = 0;
+std::int32_t g_ModeUnavailableCalls = 0;
+std::int32_t g_ModeUnavailableWanted = 0;
+std::int32_t g_ModeUnavailableEffective = 0;
+} // namespace crew_pending
+
+// Stand-ins until the talk menus keep the in-game menu's state.
+std::int32_t g_GameMenuUp = 0;
+std::int32_t g_GameOptionsOpen = 0;
+
+// Stand-in until the talk menus open the in-game menu.
+void OpenGameMenu() {
+    ++crew_pending::g_OpenGameMenuCalls;
+}
+
+// Stand-in until the talk menus go back a level.
+void TalkMenuBack() {
+    ++crew_pending::g_TalkMenuBackCalls;
+}
+
+// Stand-in until the talk menus write the message line.
+void ShowModeUnavailable(std::int32_t wanted, std::int32_t effective) {
+    ++crew_pending::g_ModeUnavailableCalls;
+    crew_pending::g_ModeUnavailableWanted = wanted;
+    crew_pending::g_ModeUnavailableEffective = effective;
+}

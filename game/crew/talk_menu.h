@@ -1,0 +1,32 @@
+// The talk menus' records that other subsystems fill or call: the in-game options menu's
+// run-time lines, and the calls and flags of the in-game menu.
+#pragma once
+
+#include <cstdint>
+
+// The in-game options menu: lines written at run time (text and action code) and how many
+// are shown. The menu has room for eleven lines.
+struct GameOptionLine {
+    const char* text = nullptr;
+    std::int32_t action = 0;
+};
+
+struct GameOptionsMenu {
+    static constexpr std::int32_t kCapacity = 11;
+    GameOptionLine lines[kCapacity];
+    std::int32_t count = 0;
+};
+
+extern GameOptionsMenu g_GameOptionsMenu;
+
+// Whether the in-game menu is up, and whether its options submenu is open.
+extern std::int32_t g_GameMenuUp;
+extern std::int32_t g_GameOptionsOpen;
+
+// Opens the in-game menu (the world is held while it is up).
+void OpenGameMenu();
+// One level back in the talk menus, or closing them at the top.
+void TalkMenuBack();
+// Tells the player on the message line that the display mode of the driver type is not
+// available.
+void ShowModeUnavailable(std::int32_t wanted, std::int32_t effective);

@@ -1,0 +1,31 @@
+// Stand-ins for the player's settings and for the help and dialog calls, until the settings
+// module and the platform's help viewer and dialogs replace them. Each call records itself.
+#include "shell/settings_pending.h"
+
+// Stand-ins until the settings module owns the player's settings.
+std::int32_t g_KeyBindings[kKeyBindingCount] = {1,  2,  3,  4,  76,  106, 7,  13,
+                                                93, 20, 83, 82, 102, 103, 23, 12};
+std::int32_t g_VolumeXA = 900;
+std::int32_t g_FilmsEnabled = 1;
+std::int32_t g_ZoomShift = 0;
+
+namespace settings_pending {
+std::int32_t g_HelpCalls = 0;
+HelpCall g_LastHelp{nullptr, 0, nullptr};
+std::int32_t g_DialogCalls = 0;
+const char* g_LastDialog = nullptr;
+} // namespace settings_pending
+
+// Stand-in until the platform's help call exists: there is no help viewer here.
+std::int32_t ShowHelp(const char* file, std::uint32_t command, const char* keyword) {
+    ++settings_pending::g_HelpCalls;
+    settings_pending::g_LastHelp = {file, command, keyword};
+    return 0;
+}
+
+// Stand-in until the platform's dialogs exist: no template is registered.
+std::intptr_t ShowModalDialog(const char* templateName) {
+    ++settings_pending::g_DialogCalls;
+    settings_pending::g_LastDialog = templateName;
+    return -1;
+}

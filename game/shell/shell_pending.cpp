@@ -1,0 +1,30 @@
+// Stand-ins for the game main's, the main loop's and the front end's flags and calls that the
+// game window already uses. Each call records itself and does nothing else.
+#include "shell/shell_pending.h"
+
+// Stand-ins until the game main chooses the sound driver.
+std::int32_t g_SoundAvailable = 1;
+std::int32_t g_SoundOn = 1;
+// Stand-ins until the front end's option screens exist.
+std::int32_t g_DisplayChanged = 0;
+std::int32_t g_ExitAllowed = 1;
+std::int32_t g_GammaSlider = 0;
+// Stand-in until the save panel exists.
+std::int32_t g_SavePanelOpen = 0;
+// Stand-in until the game main stores the device's pixel mode.
+std::int32_t g_PixelModeCode = 0;
+
+namespace shell_pending {
+std::int32_t g_ResetFrameTimerCalls = 0;
+std::int32_t g_QuitConfirmationCalls = 0;
+} // namespace shell_pending
+
+// Stand-in until the main loop's frame pacing exists.
+void ResetFrameTimer() {
+    ++shell_pending::g_ResetFrameTimerCalls;
+}
+
+// Stand-in until the front end's quit confirmation exists.
+void OpenQuitConfirmation() {
+    ++shell_pending::g_QuitConfirmationCalls;
+}

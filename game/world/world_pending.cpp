@@ -1,0 +1,18 @@
+// Stand-ins for world calls and flags the shell already uses: each records that it was used and
+// does nothing else, until the world's own module replaces it.
+#include "world/world_pending.h"
+
+#include "world/world_pending_record.h"
+
+namespace world_pending {
+std::int32_t g_StopAmbienceCalls = 0;
+} // namespace world_pending
+
+// Stand-in until the game sound module stops the ambience itself.
+void StopAmbience() {
+    ++world_pending::g_StopAmbienceCalls;
+}
+
+// Stand-ins until the player motion module owns the two inertia switches (both on).
+std::int32_t g_ForwardInertia = 1;
+std::int32_t g_RotationInertia = 1;

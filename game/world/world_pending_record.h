@@ -1,0 +1,8 @@
+// What the world's stand-ins recorded, for tests.
+#pragma once
+
+#include <cstdint>
+
+namespace world_pending {
+extern std::int32_t g_StopAmbienceCalls;
+} // namespace world_pending

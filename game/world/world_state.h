@@ -1,0 +1,32 @@
+// The few words that say what mode the world is in: what the player is doing, what holds the
+// world, and the ending that the story asked for.
+#pragma once
+
+#include <cstdint>
+
+// What the player is doing; saved with the world.
+using WorldState = std::int32_t;
+constexpr WorldState WS_WALK = 0;
+constexpr WorldState WS_BUSY = 1;
+constexpr WorldState WS_MAP = 2;
+constexpr WorldState WS_TALK = 3;
+constexpr WorldState WS_TRANSDECK = 4;
+constexpr WorldState WS_SCREEN = 5;
+constexpr WorldState WS_INVENTORY = 6;
+constexpr WorldState WS_READ = 7;
+constexpr WorldState WS_POINTER = 8;
+constexpr WorldState WS_GROUPTALK = 9;
+constexpr WorldState WS_MACHINE = 10;
+constexpr WorldState WS_PRIORITY = 11;
+
+// What holds the world: nothing, the in-game menu, or a speech balloon waiting for its
+// confirmation.
+using WorldHold = std::int32_t;
+constexpr WorldHold kWorldRuns = 0;
+constexpr WorldHold kWorldHeldByMenu = 1;
+constexpr WorldHold kWorldHeldBySpeech = 2;
+
+extern WorldState g_WorldState;
+extern WorldHold g_WorldHold;
+// 0 none; 1..13 an ending the story reached; -1 asks the game to go back to the front end.
+extern std::int32_t g_EndingNumber;
