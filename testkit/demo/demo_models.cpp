@@ -108,7 +108,7 @@ ModelPart Blocks(const std::vector<Block>& blocks) {
 // A label texture: the text on a plate colour; a highlighted label is brighter and framed.
 CtrEntry Label(const std::string& name, const std::string& text, std::uint32_t plate,
                bool highlight) {
-    Canvas c(kLabelWidth, kLabelHeight, highlight ? Scaled(plate, 3, 2) : plate);
+    Canvas c(kLabelWidth, kLabelHeight, highlight ? plate : Scaled(plate, 2, 3));
     if (highlight) {
         c.Frame(2, 2, kLabelWidth - 4, kLabelHeight - 4, RgbValue(255, 230, 150));
         c.Frame(3, 3, kLabelWidth - 6, kLabelHeight - 6, RgbValue(255, 230, 150));
