@@ -43,7 +43,7 @@ TEST(DemoRegistry, DataPathsLeadToTheCdOnlyWhileItIsMounted) {
                               "<Kalvenor\\Movies>", "<Kalvenor\\Root>\\CTRS"})
         EXPECT_EQ(w.Expand(macro), "D:\\CTRS") << macro;
     EXPECT_EQ(w.Expand("<KALVENOR\\MEDIUM\\GENERAL>"), ".");
-    w.resources.c.drives.Map('D', w.data.Path(), plat::DRIVE_CDROM, "OTHERCD", false);
+    w.resources.c.drives.Map('D', w.cd.data.Path(), plat::DRIVE_CDROM, "OTHERCD", false);
     EXPECT_EQ(w.Expand("<KALVENOR\\MINIMUM\\GENERAL>").rfind("failed", 0), 0u)
         << "a CD with another label is not the game's";
     plat::UnmapDrive('D');
@@ -53,16 +53,16 @@ TEST(DemoRegistry, DataPathsLeadToTheCdOnlyWhileItIsMounted) {
 TEST(DemoRegistry, VersionsAreNumbersAndAnInstallationIsLeftAlone) {
     DemoWorld w;
     ASSERT_TRUE(kalv::testkit::WriteRunFromCdRegistry());
-    ASSERT_EQ(w.registry.SetKeyPath("SOFTWARE\\Aldermoor\\Corbel Tinworks\\", "Kalvenor"), 1);
+    ASSERT_EQ(w.cd.registry.SetKeyPath("SOFTWARE\\Aldermoor\\Corbel Tinworks\\", "Kalvenor"), 1);
     std::uint32_t minor = 0, major = 0;
-    ASSERT_EQ(w.registry.QuerySubValue("", "KalvMinor", &minor, 4), 1);
-    ASSERT_EQ(w.registry.QuerySubValue("", "KalvMajor", &major, 4), 1);
+    ASSERT_EQ(w.cd.registry.QuerySubValue("", "KalvMinor", &minor, 4), 1);
+    ASSERT_EQ(w.cd.registry.QuerySubValue("", "KalvMajor", &major, 4), 1);
     EXPECT_EQ(minor, 4u);
     EXPECT_EQ(major, 1u);
 
     // An installer recorded an installation: the run-from-CD layout does not replace it.
-    ASSERT_EQ(w.registry.SetSubString("", "InstallType", "Medium"), 1);
-    ASSERT_EQ(w.registry.SetSubString("", "Root", "C:\\GAMES\\KALV"), 1);
+    ASSERT_EQ(w.cd.registry.SetSubString("", "InstallType", "Medium"), 1);
+    ASSERT_EQ(w.cd.registry.SetSubString("", "Root", "C:\\GAMES\\KALV"), 1);
     ASSERT_TRUE(kalv::testkit::WriteRunFromCdRegistry());
     EXPECT_EQ(w.Expand("<Kalvenor\\Root>"), "C:\\GAMES\\KALV");
     EXPECT_EQ(w.Expand("<Kalvenor\\InstallType>"), "Medium");
