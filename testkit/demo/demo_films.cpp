@@ -55,13 +55,18 @@ void DrawStars(Canvas& c, const std::vector<Star>& stars, double travel) {
 }
 
 // The station as lines: a ring of twelve points, spokes and a mast, turned about the
-// vertical axis by `angle` and seen in perspective.
+// vertical axis by `angle` and seen in perspective from a little above.
 void DrawStationOutline(Canvas& c, double angle, std::uint32_t colour) {
     const auto project = [&](double x, double y, double z) {
+        // Turned about the vertical axis, then tilted toward the viewer, so the ring shows
+        // as an ellipse.
+        constexpr double kTilt = 0.45;
         const double rx = x * std::cos(angle) + z * std::sin(angle);
-        const double rz = -x * std::sin(angle) + z * std::cos(angle) + 4.0;
+        const double tz = -x * std::sin(angle) + z * std::cos(angle);
+        const double ry = y * std::cos(kTilt) - tz * std::sin(kTilt);
+        const double rz = y * std::sin(kTilt) + tz * std::cos(kTilt) + 4.0;
         return std::array<int, 2>{kW / 2 + static_cast<int>(rx / rz * 330.0),
-                                  kH / 2 + static_cast<int>(y / rz * 330.0)};
+                                  kH / 2 + static_cast<int>(ry / rz * 330.0)};
     };
     std::array<int, 2> ring[12];
     for (int k = 0; k < 12; ++k) {

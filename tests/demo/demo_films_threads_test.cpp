@@ -8,6 +8,7 @@
 #include "demo_world.h"
 #include "graphics/film_fixture.h"
 #include "graphics/movie_window.h"
+#include "plat/testing/gdi.h"
 #include "plat/testing/sound.h"
 #include "sound/directsound_driver.h"
 #include "sound/sound_selector.h"
@@ -24,19 +25,28 @@ protected:
         ASSERT_TRUE(cd.Open(*world.vezRes)) << world.Errors();
         world.Driver().SizeFromResources();
         window = world.Open<CMovieWindow>(CRect(320, 240, 0, 0));
+        window->SetMovieType(MovieType::kFilm);
         devices.OfferDirectSound(4, 5);
         ASSERT_EQ(g_pSoundSelector->CreateDriver(SoundDevice::kDirectSound, window,
                                                  SoundOption::kVolumeAndPan),
                   1);
     }
-    void TearDown() override { world.DropPlayer(); }
-
-    // Time passes: the devices follow it, POLL services the driver, the player steps.
+    // Time passes: the devices follow it, POLL services the driver, the window shows what is
+    // due.
     void Pass(std::uint32_t ms) {
         world.clock.Advance(ms);
         devices.Step();
         POLL();
-        world.Player().Pump();
+        window->Flush(nullptr);
+    }
+    // The lit pixels of the window's client area.
+    int LitPixels() {
+        const plat::testing::Picture shown = plat::testing::ReadClientPicture(window->hwnd);
+        int lit = 0;
+        for (int y = 0; y < 240; y += 2)
+            for (int x = 0; x < 320; x += 2)
+                lit += shown.At(x, y) != plat::testing::Rgb(0, 0, 0) ? 1 : 0;
+        return lit;
     }
     // Whether the film's stream holds any sound now.
     bool StreamHoldsSound() {
@@ -57,19 +67,21 @@ TEST_F(DemoFilms, EachFilmPlaysToItsEndWithItsSound) {
     std::vector<std::uint32_t> films(std::begin(id::kIntroFilms), std::end(id::kIntroFilms));
     films.push_back(id::kClosingFilm);
     for (std::uint32_t film : films) {
-        ASSERT_EQ(world.Player().Play(film), 1) << std::hex << film << world.Errors();
-        ASSERT_TRUE(world.Decoder().HasAudio()) << std::hex << film;
+        window->PlayMovie(film);
+        ASSERT_EQ(window->IsPlaying(), 1) << std::hex << film << world.Errors();
+        ASSERT_TRUE(window->Player()->Decoder()->HasAudio()) << std::hex << film;
         std::uint32_t frames = 0;
         bool heard = false;
-        for (int i = 0; i < 600 && world.Player().IsPlaying(); ++i) {
+        for (int i = 0; i < 600 && window->IsPlaying(); ++i) {
             Pass(22);
-            frames = std::max(frames, world.Decoder().FrameCount());
+            if (window->IsPlaying())
+                frames = std::max(frames, window->Player()->Decoder()->FrameCount());
             heard = heard || StreamHoldsSound();
         }
-        EXPECT_FALSE(world.Player().IsPlaying()) << std::hex << film << " did not end";
+        EXPECT_EQ(window->IsPlaying(), 0) << std::hex << film << " did not end";
         EXPECT_GE(frames, 30u) << std::hex << film;
         EXPECT_TRUE(heard) << std::hex << film << ": no sound reached the stream";
-        world.DropPlayer();
+        EXPECT_GT(LitPixels(), 20) << std::hex << film << ": its last frame shows";
     }
     EXPECT_EQ(world.Errors(), "");
 }
