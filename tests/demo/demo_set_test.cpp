@@ -144,6 +144,26 @@ TEST(DemoSet, EveryResourceTheShellNamesIsFoundWithItsTypeAndSize) {
     EXPECT_EQ(w.Errors(), "");
 }
 
+TEST(DemoSet, GlyphImagesHaveTheSizesOfTheFontTables) {
+    DemoWorld w;
+    ASSERT_TRUE(w.Open()) << w.Errors();
+    CMEM* fontFile = w.resources.manager->Get(id::kFontFile, ResourceType::kBinary, 1);
+    ASSERT_NE(fontFile, nullptr);
+    const Bytes font = kalv::test::ResourceWorld::DataOf(*ResourceOf(fontFile));
+    ASSERT_GE(font.size(), 80u + 3 * 896) << "three fonts";
+    for (int c = 33; c < 128; ++c) {
+        const std::uint32_t glyph = id::kFirstGlyph + static_cast<std::uint32_t>(c - 33);
+        CMEM* handle = w.resources.manager->Get(glyph, ResourceType::kZrle, 1);
+        ASSERT_NE(handle, nullptr) << c;
+        auto* image = static_cast<CZrleResource*>(ResourceOf(handle));
+        // Font 0's entry: {u, v, width, height}; its glyphs are drawn from these images.
+        const std::size_t at = 80 + 4 * static_cast<std::size_t>(c - 32);
+        EXPECT_EQ(image->Width(), font[at + 2]) << "character " << c;
+        EXPECT_EQ(image->Height(), font[at + 3]) << "character " << c;
+        w.resources.manager->Release(glyph);
+    }
+}
+
 TEST(DemoSet, PalettesHaveEveryRowAndTheTextRowsStandApart) {
     DemoWorld w;
     ASSERT_TRUE(w.Open()) << w.Errors();
