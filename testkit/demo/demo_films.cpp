@@ -3,6 +3,7 @@
 // sweep, 22050 Hz mono 16-bit, PCM in some films and IMA ADPCM in others). The pictures: a
 // title card, a slowly turning station outline, a star field flown through, a planet rise.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <numbers>
