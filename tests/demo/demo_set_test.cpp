@@ -249,6 +249,7 @@ TEST_F(NumberedDemo, EveryMenuAndPanelModelPassesTheModelCheckAtItsRow) {
              return rows;
          }()},
     };
+    int textures = 0;
     for (const auto& f : files) {
         const std::int32_t section = Qeb_RSRC::LoadResource(f.file);
         ASSERT_GE(section, 0) << f.file;
@@ -259,9 +260,19 @@ TEST_F(NumberedDemo, EveryMenuAndPanelModelPassesTheModelCheckAtItsRow) {
             const ModelReader model(data + r.firstSector * 2048, r.sectorCount * 2048u, 0);
             EXPECT_EQ(CheckModel(model), "") << "file " << f.file << " row " << row;
             EXPECT_EQ(model.Dword(ModelHeader::kNextPart), 0u) << "one part a model";
+            // Each texture the model names (a count, then the ids) is a texture of the set.
+            const std::uint64_t list = model.At(ModelHeader::kTextures);
+            for (std::uint32_t t = 0; t < model.U32(list); ++t) {
+                const ResourceId texture = model.U32(list + 4 + 4ull * t);
+                EXPECT_NE(w.resources.manager->Get(texture, ResourceType::kTexture, 0), nullptr)
+                    << "file " << f.file << " row " << row << " names " << std::hex << texture;
+                w.resources.manager->Release(texture);
+                ++textures;
+            }
         }
         DeAllocate(section);
     }
+    EXPECT_GT(textures, 0) << "the buttons carry their labels";
 }
 
 // ---- samples -------------------------------------------------------------------------------
