@@ -662,22 +662,24 @@ void DrawModelNode(std::int32_t node) {
             return;
         }
     }
-    const std::optional<ModelReader> model = DrawableModel(drawn);
-    if (!model) return;
+    if (const std::optional<ModelReader> model = DrawableModel(drawn)) DrawModel(*model);
+}
+
+void DrawModel(const ModelReader& model) {
     const PrimitiveBuffers& prims = PrimBuffers();
-    if (model->Dword(kNeedsPrimitiveSpace) != 0 && prims.next > prims.end) return;
+    if (model.Dword(kNeedsPrimitiveSpace) != 0 && prims.next > prims.end) return;
 
     const SlotDrawContext& context = CurrentDrawContext();
     SetGeomRotation(context.screen.rotation);
     SetGeomTranslation(context.screen);
     SetGeomObjectTransform(context.object);
-    ClassifyBoxes(*model);
-    RotTransPersVerts(*model, g_vertices);
+    ClassifyBoxes(model);
+    RotTransPersVerts(model, g_vertices);
     ClearPlaneBits();
     const ShortVector camera{static_cast<std::int16_t>(context.camera.x),
                              static_cast<std::int16_t>(context.camera.y),
                              static_cast<std::int16_t>(context.camera.z), 0};
-    ComputePlaneSides(*model, camera);
-    SetSortOverride(static_cast<std::int32_t>(model->Dword(kSortGroup)), 1);
-    DrawModelBSP(*model);
+    ComputePlaneSides(model, camera);
+    SetSortOverride(static_cast<std::int32_t>(model.Dword(kSortGroup)), 1);
+    DrawModelBSP(model);
 }

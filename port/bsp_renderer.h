@@ -82,6 +82,9 @@ ResourceId DrawPolygonPrim(const ModelReader& model, std::uint64_t record, Raste
 // Draws the polygon cut at z = 16 where it reaches behind the near plane.
 void ClipPolygonNear(const ModelReader& model, std::uint64_t record);
 
+// Draws the model under the current slot's object matrix: nothing when it needs primitive
+// space and the frame's primitive buffer is past its end.
+void DrawModel(const ModelReader& model);
 // The default draw callback of a slot: the node's model (its alias while it is not ready)
 // under the slot's object matrix. Nothing for -1, an index outside 0..254 or a damaged node.
 void DrawModelNode(std::int32_t node);
