@@ -14,7 +14,9 @@
 #include "port/coord_frame.h"
 #include "port/geometry_unit.h"
 #include "port/graphics_glue.h"
+#include "port/models.h"
 #include "port/render_list.h"
+#include "port/sections.h"
 #include "support/library_heap.h"
 #include "testkit/model_writer.h"
 
@@ -26,6 +28,51 @@ struct WrittenModel {
         : bytes(kalv::testkit::ModelBytes({{part}})), reader(bytes.data(), bytes.size(), 0) {}
     kalv::testkit::Bytes bytes;
     ModelReader reader;
+};
+
+// The test kit's box with each quad's corners in the raster order (0 top left, 1 top right,
+// 2 bottom left, 3 bottom right) instead of around the outline.
+inline kalv::testkit::ModelPart RasterOrderBox(std::int16_t half,
+                                               const std::array<kalv::testkit::BoxFace, 6>& faces) {
+    kalv::testkit::ModelPart part = kalv::testkit::BoxModel(half, faces);
+    for (kalv::testkit::ModelPolygon& p : part.polygons) {
+        std::swap(p.indices[2], p.indices[3]);
+        std::swap(p.corners[2], p.corners[3]);
+    }
+    return part;
+}
+
+// A model copied into a section of its own and given to a model node as ready; the node is
+// emptied again afterwards. Needs sections memory.
+class ModelInSection {
+public:
+    ModelInSection(int node, const kalv::testkit::ModelPart& part) : m_node(node) {
+        const kalv::testkit::Bytes bytes = kalv::testkit::ModelBytes({{part}});
+        const auto sectors =
+            static_cast<std::int32_t>((bytes.size() + kSectorSize - 1) / kSectorSize);
+        m_section = Allocate(sectors);
+        EXPECT_GE(m_section, 0);
+        if (m_section < 0) return;
+        auto* data = static_cast<std::uint8_t*>(SectionAddress(m_section));
+        std::copy(bytes.begin(), bytes.end(), data);
+        ModelNode& n = ModelNodeAt(node);
+        n = ModelNode{};
+        n.data = data;
+        n.section = static_cast<std::int16_t>(m_section);
+        n.sectors = static_cast<std::int16_t>(sectors);
+        n.flags = ModelFlag::kReady;
+    }
+    ~ModelInSection() {
+        ModelNodeAt(m_node) = ModelNode{};
+        if (m_section >= 0) DeAllocate(m_section);
+    }
+    ModelInSection(const ModelInSection&) = delete;
+    ModelInSection& operator=(const ModelInSection&) = delete;
+    ModelNode& Node() const { return ModelNodeAt(m_node); }
+
+private:
+    int m_node;
+    std::int32_t m_section = -1;
 };
 
 class ModelScene {
