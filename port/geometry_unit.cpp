@@ -33,11 +33,12 @@ void BuildZTable() {
     }
 }
 
-// The model renderer's timers: made once, attached to the statistics manager, never started.
+// The model renderer's timers: made once for the statistics manager, which owns them; never
+// started.
 void MakeRendererTimers() {
-    static bool made = false;
-    if (made || g_pStatisticsManager == nullptr) return;
-    made = true;
+    static const CStatisticsManager* madeFor = nullptr;
+    if (g_pStatisticsManager == nullptr || g_pStatisticsManager == madeFor) return;
+    madeFor = g_pStatisticsManager;
     for (const char* name :
          {"RotTransPersVerts", "BSP Traversal + primitive start", "BACK CULL", "EXTENT"})
         g_pStatisticsManager->Attach(new CTimerStatistic(name));
