@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "core/memory_handle.h"
+#include "graphics/offscreen_page.h"
 #include "graphics/primitives.h"
 #include "graphics/span_buffer.h"
 #include "port/coord_frame.h"
@@ -317,6 +319,16 @@ void DrawClipped(const ModelReader& model, std::uint64_t record, const RasterPol
     DrawPolygonPrim(model, record, polygon);
 }
 
+// The surface of the game's off-screen page, or null while no page is installed. The page
+// object lives in library memory, locked for good: its address stays.
+CMEM* PageSurface() {
+    CMEM* page = GetOffscreenPage();
+    if (page == nullptr) return nullptr;
+    const auto* object = static_cast<const COffscreenPage*>(page->Lock());
+    page->Unlock();
+    return object ? object->surface : nullptr;
+}
+
 CPolygon* RasterInterface(std::uint8_t mode) {
     switch (mode & 11) {
     case 0:
@@ -578,7 +590,7 @@ ResourceId DrawPolygonPrim(const ModelReader& model, std::uint64_t record, Raste
             if (model.Holds(record + kRecordMode, 1))
                 const_cast<std::uint8_t*>(model.Header())[record + kRecordMode] = mode;
             polygon.kind = mode;
-            polygon.textureHandle = GetOffscreenPage();
+            polygon.textureHandle = PageSurface();
             for (RasterVertex& v : polygon.vertices)
                 v.red = v.green = v.blue = kPageGrey;
         } else {

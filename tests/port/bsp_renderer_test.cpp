@@ -288,28 +288,6 @@ TEST_F(Renderer, EachModeGoesToItsRasterInterface) {
     }
 }
 
-TEST_F(Renderer, ATexturedPolygonWithoutIdDrawsThePageInGrey) {
-    ModelPolygon p;
-    p.mode = 8 | 2 | 1; // textured, semi-transparent, gouraud
-    p.texture = 0;
-    p.corners[0].red = 10;
-    const WrittenModel written(OnePolygon(p));
-    alignas(8) static std::uint8_t pageStandIn[64];
-    CMEM* page = reinterpret_cast<CMEM*>(pageStandIn);
-    SetOffscreenPage(page);
-    const std::uint64_t record = written.reader.Dword(ModelHeader::kPolygons);
-    DrawModelPolygon(written.reader, record);
-    SetOffscreenPage(nullptr);
-    ASSERT_EQ(raster.calls.size(), 1u);
-    const RasterPolygon& drawn = raster.calls[0].polygon;
-    EXPECT_EQ(raster.calls[0].renderer, "PolyT");
-    EXPECT_EQ(drawn.textureHandle, page);
-    EXPECT_EQ(drawn.textureId, 0);
-    for (const RasterVertex& v : drawn.vertices)
-        EXPECT_EQ((std::vector<int>{v.red, v.green, v.blue}), (std::vector<int>{248, 248, 248}));
-    EXPECT_EQ(written.bytes[record + 67], 8) << "the model keeps the cleared mode";
-}
-
 // ---- the near-plane clip ----
 
 struct ClipCorner {

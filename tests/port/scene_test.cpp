@@ -7,11 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "core/memory_broker.h"
+#include "graphics/offscreen_page.h"
 #include "graphics/palette.h"
 #include "model_scene.h"
 #include "port_fixture.h"
 #include "support/golden_image.h"
 #include "support/raster_world.h"
+#include "support/recording_renderer.h"
 #include "testkit/ctr_writer.h"
 #include "testkit/resource_data.h"
 
@@ -175,6 +178,48 @@ TEST_P(Scene, TheNearerBoxHidesTheFartherAndATranslucentOneShowsIt) {
     Render();
     EXPECT_EQ(At(160, 120), Blended(Colour15(nearFace), Opaque(Colour15(farFace))));
     EXPECT_EQ(At(187, 120), Opaque(Colour15(farFace)));
+}
+
+// The page, made and let go as the game's main function does.
+struct GamePage {
+    GamePage() : page(new COffscreenPage) { SetOffscreenPage(CMemBroker::HandleOf(page)); }
+    ~GamePage() {
+        SetOffscreenPage(nullptr);
+        delete page;
+    }
+    CRawSurface& Surface() const { return *CRawSurface::FromHandle(page->surface); }
+    COffscreenPage* page;
+};
+
+TEST_P(Scene, ATexturedFaceWithoutTextureShowsTheOffscreenPage) {
+    kalv::testkit::ModelPart part = RasterOrderBox(100, Plain(10, 20, 30));
+    for (kalv::testkit::ModelPolygon& p : part.polygons)
+        p.mode = 8 | 1; // textured and gouraud, with texture id 0
+    const ModelInSection box(kBoxNode, part);
+    Hang(0, 0, 1000, 0, DrawModelNode, kBoxNode);
+    // Without a page the face has no texture and draws nothing.
+    Render();
+    EXPECT_EQ(At(160, 120), 0u);
+
+    GamePage page;
+    ASSERT_NE(page.page->surface, nullptr);
+    const std::uint32_t texel = Is8Bit() ? 0x37u : 0x1234u;
+    graphics_test::FillSurface(page.Surface(), texel);
+    Render();
+    EXPECT_EQ(At(160, 120), texel);
+    EXPECT_EQ(At(140, 100), texel);
+    // The face nearest the camera (-z, the sixth) now draws plain textured in the model too.
+    const std::uint64_t polygons =
+        ModelReader(box.Node().data, kSectorSize, 0).Dword(ModelHeader::kPolygons);
+    EXPECT_EQ(box.Node().data[polygons + 5 * 76 + 67], 8);
+
+    kalv::test::RecordingRenderers raster;
+    Render();
+    ASSERT_EQ(raster.calls.size(), 1u);
+    EXPECT_EQ(raster.calls[0].renderer, "PolyT");
+    EXPECT_EQ(raster.calls[0].polygon.textureHandle, page.page->surface);
+    for (const RasterVertex& v : raster.calls[0].polygon.vertices)
+        EXPECT_EQ((std::vector<int>{v.red, v.green, v.blue}), (std::vector<int>{248, 248, 248}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, Scene, ::testing::ValuesIn(graphics_test::kModes),
