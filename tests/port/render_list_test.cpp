@@ -9,8 +9,8 @@
 
 #include "core/output_stream.h"
 #include "graphics/span_buffer.h"
+#include "model_scene.h"
 #include "port/graphics_glue.h"
-#include "support/library_heap.h"
 
 namespace {
 
@@ -39,26 +39,12 @@ void ShowGroupsSorted(VisibleList* list) {
 }
 
 // A fresh frame system and render list, the screen 320 x 240 with H 240, groups all free.
-class RenderList : public ::testing::Test {
+class RenderList : public ::testing::Test, public port_test::ModelScene {
 protected:
     RenderList() {
-        for (int i = 0; i < kFramePoolSize; ++i)
-            *FrameAt(i) = CoordFrame{};
-        FrameScreenSettings() = FrameScreen{};
-        ResetFrames();
-        ResetRenderList();
-        NewDrawGroup(); // the first call frees the whole table
-        for (std::int32_t g = 0; g < kDrawGroupCount; ++g)
-            FreeDrawGroup(g);
         g_draws.clear();
         g_updates.clear();
         g_shownGroups.clear();
-        previousErr = cerr;
-        cerr = &errors.stream;
-    }
-    ~RenderList() override {
-        cerr = previousErr;
-        ResetRenderList();
     }
 
     // A recording slot whose frame lies at camera z, in a group of its own that is shown.
@@ -80,9 +66,6 @@ protected:
             nodes.push_back(c.node);
         return nodes;
     }
-
-    kalv::test::ReportCapture errors;
-    COutputStream* previousErr = nullptr;
 };
 
 TEST_F(RenderList, SlotsAreTakenLowestFirstAndAFreedOneAgain) {

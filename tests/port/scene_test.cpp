@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/memory_broker.h"
-#include "graphics/offscreen_page.h"
 #include "graphics/palette.h"
 #include "model_scene.h"
+#include "pixel_world.h"
 #include "port_fixture.h"
 #include "support/golden_image.h"
 #include "support/raster_world.h"
@@ -51,11 +50,7 @@ std::array<BoxFace, 6> Plain(std::uint8_t red, std::uint8_t green, std::uint8_t 
 
 class Scene : public graphics_test::RasterModeTest, public port_test::ModelScene {
 protected:
-    Scene() : RasterModeTest({320, 240}) {
-        if (!Is8Bit()) graphics_test::UseTestTables(surface);
-        for (std::uint32_t c = 0; c < m_inverse.size(); ++c)
-            m_inverse[c] = raster_test::Inv(c);
-        if (Is8Bit()) world.Driver().SetColourTables(m_inverse.data(), nullptr);
+    Scene() : RasterModeTest({320, 240}), tables(world, surface, Is8Bit()) {
         kalv::testkit::CtrWriter file;
         file.Add("CHECKS", ResourceType::kTexture,
                  kalv::testkit::TextureData(64, 64,
@@ -82,10 +77,8 @@ protected:
         return std::string("scene_") + picture + (Is8Bit() ? "_8bit" : "_16bit");
     }
 
+    port_test::TestColourTables tables;
     port_test::SectionsMemory sections{0x100000};
-
-private:
-    std::vector<std::uint8_t> m_inverse = std::vector<std::uint8_t>(32768);
 };
 
 TEST_P(Scene, ATurnedBoxMatchesItsGoldenPictureAndItsProjection) {
@@ -180,17 +173,6 @@ TEST_P(Scene, TheNearerBoxHidesTheFartherAndATranslucentOneShowsIt) {
     EXPECT_EQ(At(187, 120), Opaque(Colour15(farFace)));
 }
 
-// The page, made and let go as the game's main function does.
-struct GamePage {
-    GamePage() : page(new COffscreenPage) { SetOffscreenPage(CMemBroker::HandleOf(page)); }
-    ~GamePage() {
-        SetOffscreenPage(nullptr);
-        delete page;
-    }
-    CRawSurface& Surface() const { return *CRawSurface::FromHandle(page->surface); }
-    COffscreenPage* page;
-};
-
 TEST_P(Scene, ATexturedFaceWithoutTextureShowsTheOffscreenPage) {
     kalv::testkit::ModelPart part = RasterOrderBox(100, Plain(10, 20, 30));
     for (kalv::testkit::ModelPolygon& p : part.polygons)
@@ -201,7 +183,7 @@ TEST_P(Scene, ATexturedFaceWithoutTextureShowsTheOffscreenPage) {
     Render();
     EXPECT_EQ(At(160, 120), 0u);
 
-    GamePage page;
+    port_test::GamePage page;
     ASSERT_NE(page.page->surface, nullptr);
     const std::uint32_t texel = Is8Bit() ? 0x37u : 0x1234u;
     graphics_test::FillSurface(page.Surface(), texel);
