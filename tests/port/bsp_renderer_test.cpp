@@ -372,7 +372,7 @@ TEST_F(Renderer, TheNearClipCutsAtZSixteen) {
 struct NodeCase {
     const char* name;
     std::uint8_t flags;
-    std::int16_t alias;
+    bool aliased;
     std::uint8_t aliasFlags;
     std::int32_t drawn; // the node value drawn: 'N' the node, 'A' its alias, 0 nothing
 };
@@ -380,30 +380,30 @@ struct NodeCase {
 TEST_F(Renderer, ANodeDrawsItsModelItsAliasOrNothing) {
     kalv::test::LibraryHeap heap{0x800000, 1024};
     port_test::SectionsMemory sections{0x100000};
-    const port_test::ModelInSection node(20, port_test::RasterOrderBox(50, [] {
-                                             std::array<kalv::testkit::BoxFace, 6> faces;
-                                             faces.fill({'N', 0, 0, 0});
-                                             return faces;
-                                         }()));
-    const port_test::ModelInSection alias(21, port_test::RasterOrderBox(50, [] {
-                                              std::array<kalv::testkit::BoxFace, 6> faces;
-                                              faces.fill({'A', 0, 0, 0});
-                                              return faces;
-                                          }()));
+    const port_test::ModelInSection node(port_test::RasterOrderBox(50, [] {
+        std::array<kalv::testkit::BoxFace, 6> faces;
+        faces.fill({'N', 0, 0, 0});
+        return faces;
+    }()));
+    const port_test::ModelInSection alias(port_test::RasterOrderBox(50, [] {
+        std::array<kalv::testkit::BoxFace, 6> faces;
+        faces.fill({'A', 0, 0, 0});
+        return faces;
+    }()));
     const NodeCase cases[] = {
-        {"ready", ModelFlag::kReady, -1, 0, 'N'},
-        {"damaged", ModelFlag::kReady | ModelFlag::kDamaged, -1, 0, 0},
-        {"loading, its alias ready", ModelFlag::kQueued, 21, ModelFlag::kReady, 'A'},
-        {"loading, its alias loading", ModelFlag::kQueued, 21, ModelFlag::kQueued, 0},
-        {"loading, its alias drawable only", 0, 21, ModelFlag::kDrawable, 0},
-        {"not ready but drawable", ModelFlag::kDrawable, -1, 0, 'N'},
-        {"not ready", ModelFlag::kNotRelocated, -1, 0, 0},
+        {"ready", ModelFlag::kReady, false, 0, 'N'},
+        {"damaged", ModelFlag::kReady | ModelFlag::kDamaged, false, 0, 0},
+        {"loading, its alias ready", ModelFlag::kQueued, true, ModelFlag::kReady, 'A'},
+        {"loading, its alias loading", ModelFlag::kQueued, true, ModelFlag::kQueued, 0},
+        {"loading, its alias drawable only", 0, true, ModelFlag::kDrawable, 0},
+        {"not ready but drawable", ModelFlag::kDrawable, false, 0, 'N'},
+        {"not ready", ModelFlag::kNotRelocated, false, 0, 0},
     };
-    const std::int32_t slot = Hang(0, 0, 1000, 0, DrawModelNode, 20);
+    const std::int32_t slot = Hang(0, 0, 1000, 0, DrawModelNode, node.Index());
     for (const NodeCase& c : cases) {
         SCOPED_TRACE(c.name);
         node.Node().flags = c.flags;
-        node.Node().alias = c.alias;
+        node.Node().alias = c.aliased ? alias.Index() : -1;
         alias.Node().flags = c.aliasFlags;
         raster.calls.clear();
         RenderScene();
@@ -412,8 +412,20 @@ TEST_F(Renderer, ANodeDrawsItsModelItsAliasOrNothing) {
             drawn += static_cast<char>(call.polygon.vertices[0].red);
         EXPECT_EQ(drawn, c.drawn ? std::string(1, static_cast<char>(c.drawn)) : "");
     }
+    // A model the cache found damaged is never drawn.
+    kalv::testkit::ModelPart broken = port_test::RasterOrderBox(50, {});
+    broken.polygons[5].vertexCount = 7;
+    const port_test::ModelInSection damaged(broken);
+    EXPECT_NE(damaged.Node().flags & ModelFlag::kDamaged, 0);
+    g_DrawSlots[slot].node = damaged.Index();
+    raster.calls.clear();
+    RenderScene();
+    EXPECT_TRUE(raster.calls.empty());
+
     // Values that name no node draw nothing.
     node.Node().flags = ModelFlag::kReady;
+    node.Node().alias = -1;
+    alias.Node().flags = ModelFlag::kReady;
     for (std::int16_t value : {-1, 255, 300, -200}) {
         g_DrawSlots[slot].node = value;
         raster.calls.clear();

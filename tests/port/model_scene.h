@@ -42,37 +42,35 @@ inline kalv::testkit::ModelPart RasterOrderBox(std::int16_t half,
     return part;
 }
 
-// A model copied into a section of its own and given to a model node as ready; the node is
-// emptied again afterwards. Needs sections memory.
+// A model copied into a section of its own, loaded, and handed to the model cache, which
+// relocates, checks and readies it at once; released and freed (section and all) afterwards.
+// Needs sections memory and an emptied cache.
 class ModelInSection {
 public:
-    ModelInSection(int node, const kalv::testkit::ModelPart& part) : m_node(node) {
+    explicit ModelInSection(const kalv::testkit::ModelPart& part) {
         const kalv::testkit::Bytes bytes = kalv::testkit::ModelBytes({{part}});
         const auto sectors =
             static_cast<std::int32_t>((bytes.size() + kSectorSize - 1) / kSectorSize);
-        m_section = Allocate(sectors);
-        EXPECT_GE(m_section, 0);
-        if (m_section < 0) return;
-        auto* data = static_cast<std::uint8_t*>(SectionAddress(m_section));
-        std::copy(bytes.begin(), bytes.end(), data);
-        ModelNode& n = ModelNodeAt(node);
-        n = ModelNode{};
-        n.data = data;
-        n.section = static_cast<std::int16_t>(m_section);
-        n.sectors = static_cast<std::int16_t>(sectors);
-        n.flags = ModelFlag::kReady;
+        const std::int32_t section = Allocate(sectors);
+        EXPECT_GE(section, 0);
+        if (section < 0) return;
+        std::copy(bytes.begin(), bytes.end(), static_cast<std::uint8_t*>(SectionAddress(section)));
+        SetSectionFlags(section, SectionFlag::kLoaded);
+        m_node = AddLoadedModel(section, 0, 0);
+        EXPECT_GE(m_node, 0);
+        if (m_node < 0) DeAllocate(section);
     }
     ~ModelInSection() {
-        ModelNodeAt(m_node) = ModelNode{};
-        if (m_section >= 0) DeAllocate(m_section);
+        ReleaseModel(m_node);
+        FreeModel(m_node);
     }
     ModelInSection(const ModelInSection&) = delete;
     ModelInSection& operator=(const ModelInSection&) = delete;
+    std::int16_t Index() const { return static_cast<std::int16_t>(m_node); }
     ModelNode& Node() const { return ModelNodeAt(m_node); }
 
 private:
-    int m_node;
-    std::int32_t m_section = -1;
+    std::int32_t m_node = -1;
 };
 
 class ModelScene {
@@ -83,6 +81,7 @@ public:
         FrameScreenSettings() = FrameScreen{};
         ResetFrames();
         ResetRenderList();
+        ResetModelCache();
         NewDrawGroup(); // the first call frees the whole table
         for (std::int32_t g = 0; g < kDrawGroupCount; ++g)
             FreeDrawGroup(g);

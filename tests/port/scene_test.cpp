@@ -26,8 +26,6 @@ using port_test::RasterOrderBox;
 
 // The first entry of the root file: a 64 x 64 texture of 8 x 8 checks.
 constexpr ResourceId kChecks = MakeResourceId(0, 1);
-constexpr int kBoxNode = 5;
-constexpr int kOtherNode = 6;
 
 // Faces +x, -x, +y, -y, +z, -z; -z is textured.
 constexpr std::array<BoxFace, 6> kFaces = {{{0xF8, 0x40, 0x40, 0},
@@ -82,8 +80,8 @@ protected:
 };
 
 TEST_P(Scene, ATurnedBoxMatchesItsGoldenPictureAndItsProjection) {
-    const ModelInSection box(kBoxNode, RasterOrderBox(100, kFaces));
-    Hang(0, 0, 1000, 512, DrawModelNode, kBoxNode);
+    const ModelInSection box(RasterOrderBox(100, kFaces));
+    Hang(0, 0, 1000, 512, DrawModelNode, box.Index());
     Render();
     EXPECT_TRUE(
         kalv::test::MatchesGoldenImage(kalv::test::ReadSurfacePixels(surface), Name("turned_box")));
@@ -117,8 +115,8 @@ TEST_P(Scene, ABoxCrossingTheNearPlaneIsCutThere) {
     // view space, the silhouette corners at x = -213 and 212, z = 150. Both faces shown are cut
     // at z = 16, t = (16 - 150) / (8 - 150), at x = -13 and 11: screen columns 160 + 10 x =
     // 30 and 270. From there they reach past the screen's sides, top and bottom.
-    const ModelInSection box(kBoxNode, RasterOrderBox(100, kFaces));
-    Hang(0, 0, 150, 512, DrawModelNode, kBoxNode);
+    const ModelInSection box(RasterOrderBox(100, kFaces));
+    Hang(0, 0, 150, 512, DrawModelNode, box.Index());
     Render();
     EXPECT_TRUE(
         kalv::test::MatchesGoldenImage(kalv::test::ReadSurfacePixels(surface), Name("near_box")));
@@ -134,8 +132,8 @@ TEST_P(Scene, ABoxCrossingTheNearPlaneIsCutThere) {
 }
 
 TEST_P(Scene, ABoxBehindTheCameraDrawsNothing) {
-    const ModelInSection box(kBoxNode, RasterOrderBox(100, kFaces));
-    Hang(0, 0, -1000, 512, DrawModelNode, kBoxNode);
+    const ModelInSection box(RasterOrderBox(100, kFaces));
+    Hang(0, 0, -1000, 512, DrawModelNode, box.Index());
     for (std::uint32_t i = 0; i < 8; ++i)
         ModelVertexBuffer()[i].code = 0xDEAD;
     Render();
@@ -149,14 +147,14 @@ TEST_P(Scene, ABoxBehindTheCameraDrawsNothing) {
 TEST_P(Scene, TheNearerBoxHidesTheFartherAndATranslucentOneShowsIt) {
     const BoxFace nearFace{0xF8, 0x40, 0x40, 0};
     const BoxFace farFace{0x40, 0x40, 0xF8, 0};
-    const ModelInSection farBox(kOtherNode, RasterOrderBox(100, Plain(0x40, 0x40, 0xF8)));
+    const ModelInSection farBox(RasterOrderBox(100, Plain(0x40, 0x40, 0xF8)));
     auto nearFaces = Plain(0xF8, 0x40, 0x40);
     kalv::testkit::ModelPart nearPart = RasterOrderBox(60, nearFaces);
-    const ModelInSection nearBox(kBoxNode, nearPart);
+    const ModelInSection nearBox(nearPart);
     // The farther box is hung first: the sort puts the nearer first, and the coverage keeps the
     // farther box's pixels out of what the nearer drew.
-    Hang(40, 0, 1200, 0, DrawModelNode, kOtherNode);
-    Hang(0, 0, 700, 0, DrawModelNode, kBoxNode);
+    Hang(40, 0, 1200, 0, DrawModelNode, farBox.Index());
+    const std::int32_t nearSlot = Hang(0, 0, 700, 0, DrawModelNode, nearBox.Index());
     Render();
     EXPECT_EQ(At(160, 120), Opaque(Colour15(nearFace)));
     // The nearer box's front face ends at 160 + 60 x 240 / 640 = 182.5, the farther one's at
@@ -167,7 +165,8 @@ TEST_P(Scene, TheNearerBoxHidesTheFartherAndATranslucentOneShowsIt) {
     // The nearer box semi-transparent: its front face is averaged with the farther box.
     for (kalv::testkit::ModelPolygon& p : nearPart.polygons)
         p.mode = 2;
-    const ModelInSection glassBox(kBoxNode, nearPart);
+    const ModelInSection glassBox(nearPart);
+    g_DrawSlots[nearSlot].node = glassBox.Index();
     Render();
     EXPECT_EQ(At(160, 120), Blended(Colour15(nearFace), Opaque(Colour15(farFace))));
     EXPECT_EQ(At(187, 120), Opaque(Colour15(farFace)));
@@ -177,8 +176,8 @@ TEST_P(Scene, ATexturedFaceWithoutTextureShowsTheOffscreenPage) {
     kalv::testkit::ModelPart part = RasterOrderBox(100, Plain(10, 20, 30));
     for (kalv::testkit::ModelPolygon& p : part.polygons)
         p.mode = 8 | 1; // textured and gouraud, with texture id 0
-    const ModelInSection box(kBoxNode, part);
-    Hang(0, 0, 1000, 0, DrawModelNode, kBoxNode);
+    const ModelInSection box(part);
+    Hang(0, 0, 1000, 0, DrawModelNode, box.Index());
     // Without a page the face has no texture and draws nothing.
     Render();
     EXPECT_EQ(At(160, 120), 0u);
