@@ -67,16 +67,17 @@ void FastProjection(const ShortVector& v, ViewVertex& out) {
     out.code = 0;
 }
 
-// The screen-scaled transform into view space and the screen point of a point in front.
-LongVector FullTransform(const ShortVector& v, ViewVertex& out) {
+// The screen-scaled transform into view space.
+void FullTransform(const ShortVector& v, ViewVertex& out) {
     const GeometryUnit& unit = GeomUnit();
     const LongVector p = Transform(unit.rotation, unit.translation, v);
     out.x = p.x;
     out.y = p.y;
     out.z = p.z;
-    return p;
 }
 
+// The screen point of a transformed vertex (z not 0); saturated to 16 bits, where wrapping
+// would turn a far-off corner into one on the other side of the screen.
 void ProjectScaled(ViewVertex& out) {
     const FrameScreen& screen = FrameScreenSettings();
     out.screenX =
