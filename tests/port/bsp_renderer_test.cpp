@@ -151,6 +151,21 @@ TEST_F(Renderer, VerticesAreTransformedByTheirBoxesClasses) {
     EXPECT_EQ(v[7].code, 0x200u); // the near test only: z < 1
 }
 
+TEST_F(Renderer, ParticlesGetTheFullTransformWithClipCodes) {
+    ViewSpaceUnit();
+    FillVertexBuffer();
+    // x, y, z and the remaining life, as a particle's position is kept.
+    const ShortVector particles[3] = {{100, -60, 500, 9}, {0, 0, 10, 9}, {0, 0, -50, 9}};
+    RotTransPersParticles(particles, 3, ModelVertexBuffer());
+    const ViewVertex* v = ModelVertexBuffer();
+    EXPECT_EQ(v[0].screenX, 192); // 100 x 320 / 1000 + 160
+    EXPECT_EQ(v[0].screenY, 106); // -60 x 240 / 1000 + 120
+    EXPECT_EQ(v[0].code, 0u);
+    EXPECT_EQ(v[1].code & ClipCode::kNear, ClipCode::kNear);
+    EXPECT_EQ(v[2].code & ClipCode::kBehind, ClipCode::kBehind);
+    EXPECT_EQ(v[3].code, kUntouched);
+}
+
 TEST_F(Renderer, PlaneBitsOfThreeNormalGroupsThirtyTwoToAWord) {
     // Camera at (100, 200, 300): the dot products with +x, +y, +z are 100, 200, 300. Plane k
     // gets a distance above its dot product (camera behind, bit 1) when k is a multiple of 3.
