@@ -236,6 +236,31 @@ template <class Bank> constexpr SpanRoutineBank MakeBank() {
 
 // ---- the whole-span fillers ----------------------------------------------------------------
 
+// SpanStep by multiplication: for a difference below 65536 and a divisor up to the table's
+// size, the difference times the divisor's reciprocal rounded up, shifted down 32 bits, is the
+// quotient exactly (the rounding adds less than 1 / n to the true quotient). Wider spans divide.
+constexpr std::int32_t kReciprocals = 4096;
+
+struct ReciprocalTable {
+    std::uint32_t values[kReciprocals + 1] = {};
+    constexpr ReciprocalTable() {
+        for (std::int32_t n = 2; n <= kReciprocals; ++n)
+            values[n] = static_cast<std::uint32_t>(((std::uint64_t{1} << 32) + n - 1) / n);
+    }
+};
+constinit const ReciprocalTable g_reciprocals;
+
+std::uint32_t StepOver(std::uint16_t right, std::uint16_t left, std::int32_t n) {
+    if (n > kReciprocals) return SpanStep(right, left, n);
+    const std::int32_t difference = static_cast<std::int32_t>(right) - left;
+    if (n == 1) return static_cast<std::uint32_t>(difference);
+    const std::uint32_t size =
+        static_cast<std::uint32_t>(difference < 0 ? -difference : difference);
+    const auto quotient =
+        static_cast<std::uint32_t>((std::uint64_t{size} * g_reciprocals.values[n]) >> 32);
+    return difference < 0 ? 0u - quotient : quotient;
+}
+
 // A span's interpolants while it is drawn, as BeginSpan prepares them, kept in registers from
 // the span's first run to its last.
 struct Interpolants {
@@ -329,6 +354,7 @@ void PaintPixels(const Bank& bank, typename Bank::Pixel* __restrict dest, std::u
                     blue += blueStep;
                 }
             }
+#pragma GCC unroll 4
             for (std::uint32_t i = 0; i < n; ++i)
                 dest[i] = paint(K::textured ? texels[i] : 0, K::shaded ? shades[i] : 0, dest[i]);
             dest += n;
@@ -353,16 +379,16 @@ template <class Bank, std::uint32_t kKind> struct SpanFiller {
             at.redGreen = PackSpanPair(left.red, left.green);
             at.blue = PackSpanPair(left.blue, 0);
             if (n > 0) {
-                at.redGreenStep = PackSpanStep(SpanStep(right.red, left.red, n),
-                                               SpanStep(right.green, left.green, n));
-                at.blueStep = PackSpanStep(SpanStep(right.blue, left.blue, n), 0);
+                at.redGreenStep = PackSpanStep(StepOver(right.red, left.red, n),
+                                               StepOver(right.green, left.green, n));
+                at.blueStep = PackSpanStep(StepOver(right.blue, left.blue, n), 0);
             }
         }
         if constexpr (K::textured) {
             at.uv = PackSpanPair(left.u, left.v);
             if (n > 0)
                 at.uvStep =
-                    PackSpanStep(SpanStep(right.u, left.u, n), SpanStep(right.v, left.v, n));
+                    PackSpanStep(StepOver(right.u, left.u, n), StepOver(right.v, left.v, n));
         }
         return at;
     }
@@ -391,18 +417,46 @@ template <class Bank, std::uint32_t kKind> struct SpanFiller {
             PaintPixels<Bank, kKind>(bank, dest, Drawn(1), flat, at);
             return;
         }
-        WalkCoverage(
-            xl, static_cast<std::uint32_t>(n) + 1, mask,
-            [&](std::uint32_t run) {
-                const std::uint32_t drawn = Drawn(run);
-                PaintPixels<Bank, kKind>(bank, dest, drawn, flat, at);
-                at.template Advance<K>(run - drawn);
-                dest += run;
-            },
-            [&](std::uint32_t run) {
-                at.template Advance<K>(run);
-                dest += run;
-            });
+        const auto count = static_cast<std::uint32_t>(n) + 1;
+        if constexpr (K::flat && !K::semi) {
+            // One colour: whole words of coverage at a time.
+            FillClear(dest, count, static_cast<std::uint32_t>(xl) & 31, mask,
+                      static_cast<Pixel>(bank.Finish(flat)));
+        } else {
+            // The covered runs cost no texel or table reads.
+            WalkCoverage(
+                xl, count, mask,
+                [&](std::uint32_t run) {
+                    const std::uint32_t drawn = Drawn(run);
+                    PaintPixels<Bank, kKind>(bank, dest, drawn, flat, at);
+                    at.template Advance<K>(run - drawn);
+                    dest += run;
+                },
+                [&](std::uint32_t run) {
+                    at.template Advance<K>(run);
+                    dest += run;
+                });
+        }
+    }
+
+    // The count pixels from dest whose coverage bit is clear take the pixel: a clear word
+    // at once, a covered one passed over, a mixed one pixel by pixel.
+    static void FillClear(Pixel* __restrict dest, std::uint32_t count, std::uint32_t offset,
+                          const std::uint32_t* mask, Pixel pixel) {
+        std::uint32_t bit = offset;
+        while (count > 0) {
+            const std::uint32_t n = std::min(count, 32 - bit);
+            const std::uint32_t word = *mask++ << bit;
+            if (word == 0) {
+                std::fill_n(dest, n, pixel);
+            } else if (word != 0xFFFFFFFFu << bit) {
+                for (std::uint32_t i = 0; i < n; ++i)
+                    dest[i] = ((word << i) & 0x80000000u) != 0 ? dest[i] : pixel;
+            }
+            dest += n;
+            count -= n;
+            bit = 0;
+        }
     }
 };
 

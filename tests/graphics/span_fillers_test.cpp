@@ -18,8 +18,9 @@ namespace {
 using kalv::test::Random15;
 using namespace raster_test;
 
+// Rows are short, but now and then as wide as a span whose steps the fillers divide for.
 constexpr std::int32_t kRowPixels = 160;
-constexpr std::uint32_t kMaskWords = kRowPixels / 32;
+constexpr std::int32_t kWideRowPixels = 4800;
 
 std::uint16_t RandomWord(Random15& r) {
     return static_cast<std::uint16_t>(r.Next() << 1 ^ r.Next());
@@ -50,8 +51,8 @@ template <class Texel> std::vector<Texel> RandomTexture(Random15& r) {
 }
 
 // Coverage words of runs of every length: whole words clear or set, and mixed ones.
-std::vector<std::uint32_t> RandomMask(Random15& r) {
-    std::vector<std::uint32_t> mask(kMaskWords);
+std::vector<std::uint32_t> RandomMask(Random15& r, std::int32_t pixels) {
+    std::vector<std::uint32_t> mask(static_cast<std::size_t>(pixels) / 32);
     for (std::uint32_t& word : mask) {
         const std::int32_t pick = r.Between(0, 3);
         word = pick == 0   ? 0
@@ -88,17 +89,18 @@ TEST(SpanFillers, DrawWhatTheRunRoutinesDrawOverRandomSpans) {
         for (std::uint32_t kind = 0; kind < kSpanKindCount; ++kind) {
             for (int trial = 0; trial < 300; ++trial) {
                 const SpanNode node = RandomNode(random, texture);
+                const std::int32_t pixels = trial % 50 == 0 ? kWideRowPixels : kRowPixels;
                 // Mostly short spans, now and then one pixel or most of the row.
-                const std::int32_t xl = random.Between(0, kRowPixels - 1);
-                const std::int32_t longest = kRowPixels - 1 - xl;
+                const std::int32_t xl = random.Between(0, pixels - 1);
+                const std::int32_t longest = pixels - 1 - xl;
                 const std::int32_t pick = random.Between(0, 9);
                 const std::int32_t n = pick == 0  ? 0
                                        : pick < 7 ? random.Between(0, std::min(longest, 20))
                                                   : random.Between(0, longest);
-                const std::int32_t xr = std::min(xl + n, kRowPixels - 1);
+                const std::int32_t xr = std::min(xl + n, pixels - 1);
                 const bool masked = random.Between(0, 1) == 1;
-                const std::vector<std::uint32_t> mask = RandomMask(random);
-                std::vector<std::uint8_t> former(kRowPixels * b.bytes);
+                const std::vector<std::uint32_t> mask = RandomMask(random, pixels);
+                std::vector<std::uint8_t> former(static_cast<std::size_t>(pixels) * b.bytes);
                 for (std::uint8_t& byte : former)
                     byte = static_cast<std::uint8_t>(random.Next());
                 std::vector<std::uint8_t> fast = former;
