@@ -65,6 +65,9 @@ struct Bank8 {
     std::uint32_t Lit(std::uint32_t texel, std::uint32_t shade) const {
         return modulate[(static_cast<std::uint32_t>(inverse[shade]) << 8) | texel];
     }
+    // Lit in two steps: what of the shade the lookup needs, worked out ahead for a block.
+    static std::uint32_t LitKey(std::uint32_t shade) { return shade; }
+    std::uint32_t LitByKey(std::uint32_t texel, std::uint32_t key) const { return Lit(texel, key); }
     std::uint32_t Finish(std::uint32_t colour) const { return colour; }
     // The old index in the high byte, the new one in the low byte.
     Pixel Blend(std::uint32_t pixel, Pixel old) const {
@@ -97,6 +100,11 @@ struct Bank555 {
     std::uint32_t Shade(std::uint32_t shade) const { return shade; }
     std::uint32_t Lit(std::uint32_t texel, std::uint32_t shade) const {
         return shadeTable[ShadeTableIndex(texel, shade)];
+    }
+    // ShadeTableIndex is the sum of the two colours masked: the shade's part ahead.
+    static std::uint32_t LitKey(std::uint32_t shade) { return shade & kShadeSumMask; }
+    std::uint32_t LitByKey(std::uint32_t texel, std::uint32_t key) const {
+        return shadeTable[(texel & kShadeSumMask) + key];
     }
     std::uint32_t Finish(std::uint32_t colour) const { return colour; }
     Pixel Blend(std::uint32_t pixel, Pixel old) const { return HalfSum(pixel, old, kHalfSumMask); }
@@ -305,7 +313,15 @@ void PaintPixels(const Bank& bank, typename Bank::Pixel* __restrict dest, std::u
         std::uint32_t uv = at.uv, redGreen = at.redGreen, blue = at.blue;
         const std::uint32_t uvStep = at.uvStep, redGreenStep = at.redGreenStep;
         const std::uint32_t blueStep = at.blueStep;
-        // The pixel from its texel index and shade colour over the one there.
+        // What a block keeps of each pixel's shade colour: the key of the lit lookup for the
+        // kinds that light texels, the colour itself for the others.
+        auto key = [](std::uint32_t shade) {
+            if constexpr (K::textured && K::shaded)
+                return Bank::LitKey(shade);
+            else
+                return shade;
+        };
+        // The pixel from its texel index and shade key over the one there.
         auto paint = [&bank](std::uint32_t texelIndex, std::uint32_t shade, Pixel old) {
             std::uint32_t colour;
             bool draw = true;
@@ -313,7 +329,7 @@ void PaintPixels(const Bank& bank, typename Bank::Pixel* __restrict dest, std::u
                 const std::uint32_t texel = bank.texture[texelIndex];
                 if constexpr (K::keyed) draw = texel != 0;
                 if constexpr (K::shaded)
-                    colour = bank.Lit(texel, shade);
+                    colour = bank.LitByKey(texel, shade);
                 else
                     colour = texel;
             } else {
@@ -330,7 +346,7 @@ void PaintPixels(const Bank& bank, typename Bank::Pixel* __restrict dest, std::u
         };
         if (count < kFillBlockLeast) {
             for (std::uint32_t i = 0; i < count; ++i) {
-                dest[i] = paint(SpanTexelIndex(uv), SpanShadeColour(redGreen, blue), dest[i]);
+                dest[i] = paint(SpanTexelIndex(uv), key(SpanShadeColour(redGreen, blue)), dest[i]);
                 uv += uvStep;
                 redGreen += redGreenStep;
                 blue += blueStep;
@@ -349,7 +365,7 @@ void PaintPixels(const Bank& bank, typename Bank::Pixel* __restrict dest, std::u
             }
             if constexpr (K::shaded) {
                 for (std::uint32_t i = 0; i < n; ++i) {
-                    shades[i] = SpanShadeColour(redGreen, blue);
+                    shades[i] = key(SpanShadeColour(redGreen, blue));
                     redGreen += redGreenStep;
                     blue += blueStep;
                 }
