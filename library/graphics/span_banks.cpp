@@ -306,6 +306,7 @@ void PaintPixels(const Bank& bank, typename Bank::Pixel* __restrict dest, std::u
         if constexpr (!K::semi) {
             std::fill_n(dest, count, static_cast<Pixel>(pixel));
         } else {
+#pragma GCC unroll 4
             for (std::uint32_t i = 0; i < count; ++i)
                 dest[i] = bank.FlatBlend(pixel, dest[i]);
         }
