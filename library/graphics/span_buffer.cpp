@@ -494,6 +494,41 @@ inline bool CSpanBuffer::Place(std::int32_t line, SpanNode& node, Placement& at)
     return true;
 }
 
+inline void CSpanBuffer::InsertOpaque(std::int32_t line, SpanNode* node, const Painter& painter) {
+    Placement at;
+    if (!m_inFrame || !Place(line, *node, at)) return;
+    void* pixels = m_pixelRows[line];
+    if (!SpanBufferActive) {
+        painter.Draw(pixels, *node, at.xl, at.xr);
+        return;
+    }
+    std::uint32_t* row = m_rows[line];
+    if (SummaryFull(row[0], at.first, at.last)) return;
+    const SpanWords span = SpanWords::Of(at, painter.former);
+    std::uint32_t* coverage = row + kRowHeader;
+    bool visible = true; // wholly
+    if (row[1] != 0) {
+        std::uint32_t overlap = 0, rest = 0;
+        for (std::uint32_t k = at.first; k <= at.last; ++k) {
+            const std::uint32_t bits = span.Bits(k);
+            overlap |= bits & coverage[k];
+            rest |= bits & ~coverage[k];
+        }
+        if (rest == 0) return; // every pixel already covered
+        visible = overlap == 0;
+    }
+    row[1] = 1;
+    if (visible) {
+        painter.Draw(pixels, *node, at.xl, at.xr);
+    } else {
+        // Drawn through the coverage as it was, then covered.
+        painter.DrawMasked(pixels, *node, at.xl, at.xr, coverage + at.first);
+    }
+    for (std::uint32_t k = at.first; k <= at.last; ++k)
+        coverage[k] |= span.Bits(k);
+    UpdateSummary(row, at.first, at.last);
+}
+
 void CSpanBuffer::InsertSpan(std::int32_t line, SpanNode* node, std::uint32_t kind) {
     InsertOpaque(line, node, Painter::For(kind));
     g_NodePool.GiveNode(node);
@@ -529,41 +564,6 @@ void CSpanBuffer::InsertChain(std::int32_t topLine, SpanNode* first, std::uint32
         last = node;
     }
     if (n != 0) g_NodePool.GiveChain(first, last, n);
-}
-
-void CSpanBuffer::InsertOpaque(std::int32_t line, SpanNode* node, const Painter& painter) {
-    Placement at;
-    if (!m_inFrame || !Place(line, *node, at)) return;
-    void* pixels = m_pixelRows[line];
-    if (!SpanBufferActive) {
-        painter.Draw(pixels, *node, at.xl, at.xr);
-        return;
-    }
-    std::uint32_t* row = m_rows[line];
-    if (SummaryFull(row[0], at.first, at.last)) return;
-    const SpanWords span = SpanWords::Of(at, painter.former);
-    std::uint32_t* coverage = row + kRowHeader;
-    bool visible = true; // wholly
-    if (row[1] != 0) {
-        std::uint32_t overlap = 0, rest = 0;
-        for (std::uint32_t k = at.first; k <= at.last; ++k) {
-            const std::uint32_t bits = span.Bits(k);
-            overlap |= bits & coverage[k];
-            rest |= bits & ~coverage[k];
-        }
-        if (rest == 0) return; // every pixel already covered
-        visible = overlap == 0;
-    }
-    row[1] = 1;
-    if (visible) {
-        painter.Draw(pixels, *node, at.xl, at.xr);
-    } else {
-        // Drawn through the coverage as it was, then covered.
-        painter.DrawMasked(pixels, *node, at.xl, at.xr, coverage + at.first);
-    }
-    for (std::uint32_t k = at.first; k <= at.last; ++k)
-        coverage[k] |= span.Bits(k);
-    UpdateSummary(row, at.first, at.last);
 }
 
 void CSpanBuffer::InsertDeferred(std::int32_t line, SpanNode* node, std::uint32_t kind,
