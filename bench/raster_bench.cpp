@@ -1,11 +1,15 @@
 // Fill rate of the software rasteriser on a 320 x 240 surface, 8-bit and 16-bit, for the kinds
 // of polygon a frame of the game is made of: large flat and large textured quads, many small
-// triangles, semi-transparent quads, and a whole scene of them drawn with hidden-surface
-// removal and the fill of the uncovered pixels. Each benchmark counts the pixels its polygons
-// change, times memset over as many bytes in the same run, and reports its pixel rate over
-// memset's as "vs_memset".
+// triangles, semi-transparent quads, a scene of four full-screen quads with a few polygons
+// behind them, and a busy frame: about 500 polygons, mostly textured, a few large and many
+// small, at about 2.5 times overdraw, drawn with hidden-surface removal and the fill of the
+// uncovered pixels. Each benchmark counts the pixels its polygons change, times memset over as
+// many bytes and the former span path over the same polygons in the same run, and reports its
+// pixel rate over memset's as "vs_memset" and over the former path's as "vs_former" (the busy
+// frame also its frames a second and its share of a 33.3 ms frame, for information).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -69,7 +73,7 @@ struct Draw {
     RasterPolygon polygon;
 };
 
-enum Scene { kLargeFlat, kLargeTextured, kSmall, kSemiTransparent, kWholeScene };
+enum Scene { kLargeFlat, kLargeTextured, kSmall, kSemiTransparent, kWholeScene, kBusy };
 
 class Rasteriser {
 public:
@@ -112,6 +116,7 @@ public:
                     {r, Triangle(next(kWidth - 12), next(kHeight - 12), 6 + next(6), t)});
             }
         }
+        if (scene == kBusy) MakeBusy(draws, next);
         if (scene == kSemiTransparent || scene == kWholeScene) {
             for (int i = 0; i < 6; ++i) {
                 CPolygon* r = i % 2 ? static_cast<CPolygon*>(&texturedTrans)
@@ -120,6 +125,33 @@ public:
             }
         }
         return draws;
+    }
+
+    // A game's room: large and medium textured quads, many small triangles, some of them
+    // shaded, and semi-transparent quads over them, about 2.5 times the screen's pixels.
+    template <class Next> void MakeBusy(std::vector<Draw>& draws, Next& next) {
+        CMEM* t = m_texture->Handle();
+        for (int i = 0; i < 6; ++i) {
+            CPolygon* r =
+                i % 2 ? static_cast<CPolygon*>(&shadedTextured) : static_cast<CPolygon*>(&textured);
+            draws.push_back({r, Rectangle(next(kWidth - 110), next(kHeight - 90), 110, 90, t)});
+        }
+        for (int i = 0; i < 60; ++i) {
+            CPolygon* r =
+                i % 4 == 0 ? static_cast<CPolygon*>(&shaded) : static_cast<CPolygon*>(&textured);
+            draws.push_back({r, Rectangle(next(kWidth - 36), next(kHeight - 28), 36, 28, t)});
+        }
+        for (int i = 0; i < 420; ++i) {
+            CPolygon* r = i % 5 == 0   ? static_cast<CPolygon*>(&shaded)
+                          : i % 5 == 1 ? static_cast<CPolygon*>(&shadedTextured)
+                                       : static_cast<CPolygon*>(&textured);
+            draws.push_back({r, Triangle(next(kWidth - 24), next(kHeight - 24), 10 + next(12), t)});
+        }
+        for (int i = 0; i < 14; ++i) {
+            CPolygon* r =
+                i % 2 ? static_cast<CPolygon*>(&texturedTrans) : static_cast<CPolygon*>(&flatTrans);
+            draws.push_back({r, Rectangle(next(kWidth - 50), next(kHeight - 40), 50, 40, t)});
+        }
     }
 
     // One frame; with the span buffer on (the scene pass), the uncovered pixels are filled.
@@ -172,6 +204,8 @@ public:
     }
 
     int Bytes() const { return m_bytes; }
+    const std::vector<std::uint8_t>& Pixels() const { return m_pixels; }
+    void Clear() { std::fill(m_pixels.begin(), m_pixels.end(), std::uint8_t{0}); }
 
     CSoftFlatPoly flat;
     CSoftFlatPolyTrans flatTrans;
@@ -188,22 +222,53 @@ private:
     CScreenSurface* m_texture = nullptr;
 };
 
+// The pixels of one frame over a cleared surface, drawn by the fast or the former path.
+std::vector<std::uint8_t> FramePixels(Rasteriser& r, const std::vector<Draw>& draws, bool pass,
+                                      bool former) {
+    r.Clear();
+    RasterUseFormerSpans = former;
+    r.Frame(draws, pass);
+    RasterUseFormerSpans = false;
+    return r.Pixels();
+}
+
 void RunScene(benchmark::State& state, Scene scene) {
     const int bytes = static_cast<int>(state.range(0)) / 8;
     Heap heap;
     Rasteriser r(bytes);
     const std::vector<Draw> draws = r.Make(scene);
-    const bool pass = scene == kWholeScene;
+    const bool pass = scene == kWholeScene || scene == kBusy;
     const std::uint64_t pixels = r.CountPixels(draws, pass);
-    const double rate = bench::RateAgainst(
-        state, [&] { r.Frame(draws, pass); },
-        [&] { return r.TimeMemset(pixels * static_cast<std::uint64_t>(bytes)); });
+    if (FramePixels(r, draws, pass, false) != FramePixels(r, draws, pass, true)) {
+        state.SkipWithError("the fast and the former span paths draw different pixels");
+        return;
+    }
+    double former = 0, drawing = 0, base = 0;
+    for (auto _ : state) {
+        RasterUseFormerSpans = true;
+        auto start = std::chrono::steady_clock::now();
+        r.Frame(draws, pass);
+        former += Seconds(start);
+        RasterUseFormerSpans = false;
+        start = std::chrono::steady_clock::now();
+        r.Frame(draws, pass);
+        const double seconds = Seconds(start);
+        drawing += seconds;
+        state.SetIterationTime(seconds);
+        base += r.TimeMemset(pixels * static_cast<std::uint64_t>(bytes));
+    }
     const double frames = static_cast<double>(state.iterations());
     state.counters["pixels"] = static_cast<double>(pixels);
     state.counters["pixels_per_second"] =
         benchmark::Counter(static_cast<double>(pixels) * frames, benchmark::Counter::kIsRate);
-    // The rasteriser's pixel rate as a fraction of memset's over the same bytes.
-    state.counters["vs_memset"] = rate;
+    // The pixel rate as a fraction of memset's over the same bytes, and against the former
+    // span path's over the same polygons.
+    state.counters["vs_memset"] = drawing > 0 ? base / drawing : 0;
+    state.counters["vs_former"] = drawing > 0 ? former / drawing : 0;
+    if (scene == kBusy && drawing > 0) {
+        state.counters["frames_per_second"] = frames / drawing;
+        state.counters["frame_budget_share"] = drawing / frames / (1.0 / 30);
+    }
 }
 
 void BM_LargeFlat(benchmark::State& state) {
@@ -226,7 +291,12 @@ BENCHMARK(BM_LargeFlat)->Arg(8)->Arg(16)->UseManualTime()->Unit(benchmark::kMicr
 BENCHMARK(BM_LargeTextured)->Arg(8)->Arg(16)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SmallPolygons)->Arg(8)->Arg(16)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SemiTransparent)->Arg(8)->Arg(16)->UseManualTime()->Unit(benchmark::kMicrosecond);
+void BM_BusyFrame(benchmark::State& state) {
+    RunScene(state, kBusy);
+}
+
 BENCHMARK(BM_Scene)->Arg(8)->Arg(16)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BusyFrame)->Arg(8)->Arg(16)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -172,7 +172,7 @@ void Triangle(CSpanBuffer& buffer, const WorkVertex* v, const NodeLook& look, st
         InterpolateLeft<M>(n - k, marked, last);
         InterpolateRight<M>(n, first, last);
     }
-    RasterWalkEdges(buffer, top.y, first, kind);
+    buffer.InsertChain(top.y, first, kind);
 }
 
 template <class M>
@@ -244,7 +244,7 @@ void Quad(CSpanBuffer& buffer, const WorkVertex* corners, const NodeLook& look, 
         InterpolateRight<M>(kr + 1, first, rightNode);
         InterpolateRight<M>(n - kr, rightNode, last);
     }
-    RasterWalkEdges(buffer, top.y, first, kind);
+    buffer.InsertChain(top.y, first, kind);
 }
 
 } // namespace

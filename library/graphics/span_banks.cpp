@@ -6,10 +6,12 @@
 // v packed like red and green, each with its per-pixel step, and the texture.
 #include "graphics/span_banks.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "graphics/shade_table.h"
 #include "graphics/span_fixed.h"
+#include "graphics/span_mask_walk.h"
 
 namespace {
 
@@ -49,7 +51,10 @@ struct Bank8 {
     const std::uint8_t* inverse = InverseColourTable;
     const std::uint8_t* average = AverageTable;
     const std::uint8_t* modulate = ModulateTable;
-    const std::uint8_t* texture = static_cast<const std::uint8_t*>(g_span.texture);
+    const std::uint8_t* texture;
+
+    explicit Bank8(const void* texels = g_span.texture)
+        : texture(static_cast<const std::uint8_t*>(texels)) {}
 
     static std::uint32_t FlatPixel(std::uint16_t colour) {
         return InverseColourTable[colour & kColour15Mask];
@@ -60,6 +65,9 @@ struct Bank8 {
     std::uint32_t Lit(std::uint32_t texel, std::uint32_t shade) const {
         return modulate[(static_cast<std::uint32_t>(inverse[shade]) << 8) | texel];
     }
+    // Lit in two steps: what of the shade the lookup needs, worked out ahead for a block.
+    static std::uint32_t LitKey(std::uint32_t shade) { return shade; }
+    std::uint32_t LitByKey(std::uint32_t texel, std::uint32_t key) const { return Lit(texel, key); }
     std::uint32_t Finish(std::uint32_t colour) const { return colour; }
     // The old index in the high byte, the new one in the low byte.
     Pixel Blend(std::uint32_t pixel, Pixel old) const {
@@ -82,13 +90,21 @@ struct Bank555 {
     static constexpr std::uint32_t kHalfSumMask = 0x7BDE;
 
     const std::uint16_t* shadeTable = ShadeTable16;
-    const std::uint16_t* texture = static_cast<const std::uint16_t*>(g_span.texture);
+    const std::uint16_t* texture;
+
+    explicit Bank555(const void* texels = g_span.texture)
+        : texture(static_cast<const std::uint16_t*>(texels)) {}
 
     static std::uint32_t FlatPixel(std::uint16_t colour) { return colour; }
     std::uint32_t Texel(std::uint32_t uv) const { return texture[SpanTexelIndex(uv)]; }
     std::uint32_t Shade(std::uint32_t shade) const { return shade; }
     std::uint32_t Lit(std::uint32_t texel, std::uint32_t shade) const {
         return shadeTable[ShadeTableIndex(texel, shade)];
+    }
+    // ShadeTableIndex is the sum of the two colours masked: the shade's part ahead.
+    static std::uint32_t LitKey(std::uint32_t shade) { return shade & kShadeSumMask; }
+    std::uint32_t LitByKey(std::uint32_t texel, std::uint32_t key) const {
+        return shadeTable[(texel & kShadeSumMask) + key];
     }
     std::uint32_t Finish(std::uint32_t colour) const { return colour; }
     Pixel Blend(std::uint32_t pixel, Pixel old) const { return HalfSum(pixel, old, kHalfSumMask); }
@@ -98,6 +114,8 @@ struct Bank555 {
 // Bank 2: as bank 1, but every finished colour goes through PixelTable and the half-sum
 // uses BlendMask.
 struct BankPixelTable : Bank555 {
+    using Bank555::Bank555;
+
     const std::uint16_t* pixels = PixelTable;
     std::uint32_t mask = BlendMask;
 
@@ -224,6 +242,253 @@ template <class Bank> constexpr SpanRoutineBank MakeBank() {
     return MakeBank<Bank>(std::make_integer_sequence<std::uint32_t, kSpanKindCount>{});
 }
 
+// ---- the whole-span fillers ----------------------------------------------------------------
+
+// SpanStep by multiplication: for a difference below 65536 and a divisor up to the table's
+// size, the difference times the divisor's reciprocal rounded up, shifted down 32 bits, is the
+// quotient exactly (the rounding adds less than 1 / n to the true quotient). Wider spans divide.
+constexpr std::int32_t kReciprocals = 4096;
+
+struct ReciprocalTable {
+    std::uint32_t values[kReciprocals + 1] = {};
+    constexpr ReciprocalTable() {
+        for (std::int32_t n = 2; n <= kReciprocals; ++n)
+            values[n] = static_cast<std::uint32_t>(((std::uint64_t{1} << 32) + n - 1) / n);
+    }
+};
+constinit const ReciprocalTable g_reciprocals;
+
+std::uint32_t StepOver(std::uint16_t right, std::uint16_t left, std::int32_t n) {
+    if (n > kReciprocals) return SpanStep(right, left, n);
+    const std::int32_t difference = static_cast<std::int32_t>(right) - left;
+    if (n == 1) return static_cast<std::uint32_t>(difference);
+    const std::uint32_t size =
+        static_cast<std::uint32_t>(difference < 0 ? -difference : difference);
+    const auto quotient =
+        static_cast<std::uint32_t>((std::uint64_t{size} * g_reciprocals.values[n]) >> 32);
+    return difference < 0 ? 0u - quotient : quotient;
+}
+
+// A span's interpolants while it is drawn, as BeginSpan prepares them, kept in registers from
+// the span's first run to its last.
+struct Interpolants {
+    std::uint32_t redGreen = 0;
+    std::uint32_t redGreenStep = 0;
+    std::uint32_t blue = 0;
+    std::uint32_t blueStep = 0;
+    std::uint32_t uv = 0;
+    std::uint32_t uvStep = 0;
+
+    // n steps by one multiplication, which wraps to the same value as n additions.
+    template <class K> void Advance(std::uint32_t n) {
+        if constexpr (K::shaded) {
+            redGreen += n * redGreenStep;
+            blue += n * blueStep;
+        }
+        if constexpr (K::textured) uv += n * uvStep;
+    }
+};
+
+// Pixels a block: a block's texel indices and shade colours are worked out first, in loops of
+// plain arithmetic the compiler widens, and the table lookups then read them.
+constexpr std::uint32_t kFillBlock = 64;
+// Shorter runs are drawn pixel by pixel, each worked out in full.
+constexpr std::uint32_t kFillBlockLeast = 12;
+
+// Draws count pixels of the kind from dest and steps the interpolants past them.
+template <class Bank, std::uint32_t kKind>
+void PaintPixels(const Bank& bank, typename Bank::Pixel* __restrict dest, std::uint32_t count,
+                 std::uint32_t flat, Interpolants& at) {
+    using K = KindTraits<kKind>;
+    using Pixel = typename Bank::Pixel;
+    if constexpr (K::flat) {
+        const auto pixel = bank.Finish(flat);
+        if constexpr (!K::semi) {
+            std::fill_n(dest, count, static_cast<Pixel>(pixel));
+        } else {
+#pragma GCC unroll 4
+            for (std::uint32_t i = 0; i < count; ++i)
+                dest[i] = bank.FlatBlend(pixel, dest[i]);
+        }
+    } else {
+        std::uint32_t uv = at.uv, redGreen = at.redGreen, blue = at.blue;
+        const std::uint32_t uvStep = at.uvStep, redGreenStep = at.redGreenStep;
+        const std::uint32_t blueStep = at.blueStep;
+        // What a block keeps of each pixel's shade colour: the key of the lit lookup for the
+        // kinds that light texels, the colour itself for the others.
+        auto key = [](std::uint32_t shade) {
+            if constexpr (K::textured && K::shaded)
+                return Bank::LitKey(shade);
+            else
+                return shade;
+        };
+        // The pixel from its texel index and shade key over the one there.
+        auto paint = [&bank](std::uint32_t texelIndex, std::uint32_t shade, Pixel old) {
+            std::uint32_t colour;
+            bool draw = true;
+            if constexpr (K::textured) {
+                const std::uint32_t texel = bank.texture[texelIndex];
+                if constexpr (K::keyed) draw = texel != 0;
+                if constexpr (K::shaded)
+                    colour = bank.LitByKey(texel, shade);
+                else
+                    colour = texel;
+            } else {
+                colour = bank.Shade(shade);
+            }
+            const auto finished = bank.Finish(colour);
+            Pixel pixel;
+            if constexpr (K::semi)
+                pixel = bank.Blend(finished, old);
+            else
+                pixel = static_cast<Pixel>(finished);
+            // A keyed texel 0 leaves the pixel as it is.
+            return draw ? pixel : old;
+        };
+        if (count < kFillBlockLeast) {
+            for (std::uint32_t i = 0; i < count; ++i) {
+                dest[i] = paint(SpanTexelIndex(uv), key(SpanShadeColour(redGreen, blue)), dest[i]);
+                uv += uvStep;
+                redGreen += redGreenStep;
+                blue += blueStep;
+            }
+            count = 0;
+        }
+        std::uint32_t texels[kFillBlock];
+        std::uint32_t shades[kFillBlock];
+        while (count > 0) {
+            const std::uint32_t n = std::min(count, kFillBlock);
+            if constexpr (K::textured) {
+                for (std::uint32_t i = 0; i < n; ++i) {
+                    texels[i] = SpanTexelIndex(uv);
+                    uv += uvStep;
+                }
+            }
+            if constexpr (K::shaded) {
+                for (std::uint32_t i = 0; i < n; ++i) {
+                    shades[i] = key(SpanShadeColour(redGreen, blue));
+                    redGreen += redGreenStep;
+                    blue += blueStep;
+                }
+            }
+#pragma GCC unroll 4
+            for (std::uint32_t i = 0; i < n; ++i)
+                dest[i] = paint(K::textured ? texels[i] : 0, K::shaded ? shades[i] : 0, dest[i]);
+            dest += n;
+            count -= n;
+        }
+        at.uv = uv;
+        at.redGreen = redGreen;
+        at.blue = blue;
+    }
+}
+
+template <class Bank, std::uint32_t kKind> struct SpanFiller {
+    using K = KindTraits<kKind>;
+    using Pixel = typename Bank::Pixel;
+
+    // The flat pixel and the interpolants of a span of n + 1 pixels, as BeginSpan sets them.
+    static Interpolants Start(const SpanNode& node, std::int32_t n) {
+        Interpolants at;
+        const SpanEnd& left = node.left;
+        const SpanEnd& right = node.right;
+        if constexpr (K::shaded) {
+            at.redGreen = PackSpanPair(left.red, left.green);
+            at.blue = PackSpanPair(left.blue, 0);
+            if (n > 0) {
+                at.redGreenStep = PackSpanStep(StepOver(right.red, left.red, n),
+                                               StepOver(right.green, left.green, n));
+                at.blueStep = PackSpanStep(StepOver(right.blue, left.blue, n), 0);
+            }
+        }
+        if constexpr (K::textured) {
+            at.uv = PackSpanPair(left.u, left.v);
+            if (n > 0)
+                at.uvStep =
+                    PackSpanStep(StepOver(right.u, left.u, n), StepOver(right.v, left.v, n));
+        }
+        return at;
+    }
+
+    // Pixels a run draws: a semi-transparent run leaves its last pixel.
+    static std::uint32_t Drawn(std::uint32_t run) { return K::semi && run > 0 ? run - 1 : run; }
+
+    static void Fill(void* row, const SpanNode& node, std::int32_t xl, std::int32_t xr) {
+        const Bank bank(node.texture);
+        const std::int32_t n = xr - xl;
+        Interpolants at = Start(node, n);
+        PaintPixels<Bank, kKind>(bank, static_cast<Pixel*>(row) + xl,
+                                 Drawn(static_cast<std::uint32_t>(n) + 1),
+                                 K::flat ? Bank::FlatPixel(node.colour) : 0, at);
+    }
+
+    static void FillMasked(void* row, const SpanNode& node, std::int32_t xl, std::int32_t xr,
+                           const std::uint32_t* mask) {
+        const Bank bank(node.texture);
+        const std::int32_t n = xr - xl;
+        Interpolants at = Start(node, n);
+        Pixel* dest = static_cast<Pixel*>(row) + xl;
+        const std::uint32_t flat = K::flat ? Bank::FlatPixel(node.colour) : 0;
+        if (!K::flat && n == 0) {
+            // As BeginSpan: a one-pixel span of these kinds is drawn without the mask.
+            PaintPixels<Bank, kKind>(bank, dest, Drawn(1), flat, at);
+            return;
+        }
+        const auto count = static_cast<std::uint32_t>(n) + 1;
+        if constexpr (K::flat && !K::semi) {
+            // One colour: whole words of coverage at a time.
+            FillClear(dest, count, static_cast<std::uint32_t>(xl) & 31, mask,
+                      static_cast<Pixel>(bank.Finish(flat)));
+        } else {
+            // The covered runs cost no texel or table reads.
+            WalkCoverage(
+                xl, count, mask,
+                [&](std::uint32_t run) {
+                    const std::uint32_t drawn = Drawn(run);
+                    PaintPixels<Bank, kKind>(bank, dest, drawn, flat, at);
+                    at.template Advance<K>(run - drawn);
+                    dest += run;
+                },
+                [&](std::uint32_t run) {
+                    at.template Advance<K>(run);
+                    dest += run;
+                });
+        }
+    }
+
+    // The count pixels from dest whose coverage bit is clear take the pixel: a clear word
+    // at once, a covered one passed over, a mixed one pixel by pixel.
+    static void FillClear(Pixel* __restrict dest, std::uint32_t count, std::uint32_t offset,
+                          const std::uint32_t* mask, Pixel pixel) {
+        std::uint32_t bit = offset;
+        while (count > 0) {
+            const std::uint32_t n = std::min(count, 32 - bit);
+            const std::uint32_t word = *mask++ << bit;
+            if (word == 0) {
+                std::fill_n(dest, n, pixel);
+            } else if (word != 0xFFFFFFFFu << bit) {
+                for (std::uint32_t i = 0; i < n; ++i)
+                    dest[i] = ((word << i) & 0x80000000u) != 0 ? dest[i] : pixel;
+            }
+            dest += n;
+            count -= n;
+            bit = 0;
+        }
+    }
+};
+
+template <class Bank, std::uint32_t... kKinds>
+constexpr SpanFillerBank MakeFillerBank(std::integer_sequence<std::uint32_t, kKinds...>) {
+    return SpanFillerBank{
+        {&SpanFiller<Bank, RoutineKind(kKinds)>::Fill...},
+        {&SpanFiller<Bank, RoutineKind(kKinds)>::FillMasked...},
+    };
+}
+
+template <class Bank> constexpr SpanFillerBank MakeFillerBank() {
+    return MakeFillerBank<Bank>(std::make_integer_sequence<std::uint32_t, kSpanKindCount>{});
+}
+
 } // namespace
 
 constinit const SpanRoutineBank RasterBanks[kRasterBankCount] = {
@@ -234,3 +499,11 @@ constinit const SpanRoutineBank RasterBanks[kRasterBankCount] = {
 
 // Loaded with the 8-bit bank while the program is loaded, before any code runs.
 constinit SpanRoutineBank RasterDispatch = MakeBank<Bank8>();
+
+constinit const SpanFillerBank RasterFillerBanks[kRasterBankCount] = {
+    MakeFillerBank<Bank8>(),
+    MakeFillerBank<Bank555>(),
+    MakeFillerBank<BankPixelTable>(),
+};
+
+constinit SpanFillerBank RasterFillers = MakeFillerBank<Bank8>();

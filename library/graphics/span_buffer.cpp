@@ -121,17 +121,26 @@ bool CNodePool::Reserve(std::uint32_t n) {
 }
 
 void CNodePool::Begin() {
-    SpanNode* nodes = Nodes();
-    for (std::uint32_t i = 0; i < m_count; ++i)
-        nodes[i].next = i + 1 < m_count ? &nodes[i + 1] : nullptr;
-    m_free = m_count ? nodes : nullptr;
+    m_free = nullptr;
+    m_fresh = 0;
+    m_undo = {};
+    m_base = m_count ? Nodes() : nullptr;
+    if (RasterUseFormerSpans) {
+        SpanNode* nodes = m_base;
+        for (std::uint32_t i = 0; i < m_count; ++i)
+            nodes[i].next = i + 1 < m_count ? &nodes[i + 1] : nullptr;
+        m_free = m_count ? nodes : nullptr;
+        m_fresh = m_count;
+    }
     m_freeCount = m_count;
     m_storeIndex = 0;
     m_open = true;
 }
 
 void CNodePool::End() {
+    m_undo = {};
     m_free = nullptr;
+    m_fresh = m_count;
     m_freeCount = 0;
     m_open = false;
 }
@@ -145,27 +154,46 @@ void CNodePool::Release() {
     m_storeIndex = 0;
 }
 
-SpanNode* CNodePool::TakeNode() {
+SpanNode* CNodePool::Pop() {
     SpanNode* node = m_free;
-    if (node == nullptr) return nullptr;
-    m_free = node->next;
+    if (node != nullptr) {
+        m_free = node->next;
+        return node;
+    }
+    return m_base + m_fresh++;
+}
+
+SpanNode* CNodePool::TakeNode() {
+    if (m_freeCount == 0) return nullptr;
+    m_undo = {};
+    SpanNode* node = Pop();
     --m_freeCount;
     node->next = nullptr;
     return node;
 }
 
-SpanNode* CNodePool::Cut(std::uint32_t n, std::uint32_t k, std::uint32_t m, SpanNode*& markedK,
-                         SpanNode*& markedM) {
-    SpanNode* first = m_free;
-    markedK = markedM = first;
-    SpanNode* node = first;
-    for (std::uint32_t i = 0;; ++i) {
+SpanNode* CNodePool::Cut(std::uint32_t n, std::uint32_t k, std::uint32_t m, SpanNode*& first,
+                         SpanNode*& markedK, SpanNode*& markedM) {
+    // A chain wholly of fresh nodes can be handed back by moving the fresh mark.
+    m_undo = m_free == nullptr ? FreshCut{m_base + m_fresh, m_fresh} : FreshCut{};
+    SpanNode* node = Pop();
+    first = markedK = markedM = node;
+    std::uint32_t i = 1;
+    // The nodes given back are linked already, last given first.
+    for (; i < n && m_free != nullptr; ++i) {
+        node = m_free;
+        m_free = node->next;
         if (i == k) markedK = node;
         if (i == m) markedM = node;
-        if (i + 1 == n) break;
-        node = node->next;
     }
-    m_free = node->next;
+    // The rest lie one after the other.
+    for (; i < n; ++i) {
+        SpanNode* const next = m_base + m_fresh++;
+        node->next = next;
+        node = next;
+        if (i == k) markedK = node;
+        if (i == m) markedM = node;
+    }
     node->next = nullptr;
     m_freeCount -= n;
     return node;
@@ -173,19 +201,15 @@ SpanNode* CNodePool::Cut(std::uint32_t n, std::uint32_t k, std::uint32_t m, Span
 
 bool CNodePool::TakeChain(SpanNode*& first, SpanNode*& marked, SpanNode*& last, std::uint32_t n,
                           std::uint32_t k) {
-    if (n == 0 || m_free == nullptr || m_freeCount < n) return false;
     SpanNode* unused;
-    first = m_free;
-    last = Cut(n, k, k, marked, unused);
-    return true;
+    return TakeChainMarked(first, marked, unused, last, n, k, k);
 }
 
 bool CNodePool::TakeChainMarked(SpanNode*& first, SpanNode*& markedK, SpanNode*& markedM,
                                 SpanNode*& last, std::uint32_t n, std::uint32_t k,
                                 std::uint32_t m) {
-    if (n == 0 || m_free == nullptr || m_freeCount < n) return false;
-    first = m_free;
-    last = Cut(n, k, m, markedK, markedM);
+    if (n == 0 || m_freeCount < n) return false;
+    last = Cut(n, k, m, first, markedK, markedM);
     return true;
 }
 
@@ -194,6 +218,20 @@ void CNodePool::GiveNode(SpanNode* node) {
     node->next = m_free;
     m_free = node;
     ++m_freeCount;
+}
+
+void CNodePool::GiveChain(SpanNode* first, SpanNode* last, std::uint32_t n) {
+    if (first == m_undo.first && m_fresh == m_undo.fresh + n) {
+        // The last chain taken, untouched since: its nodes are fresh again, to be taken in
+        // the same order.
+        m_fresh = m_undo.fresh;
+        m_freeCount += n;
+        m_undo = {};
+        return;
+    }
+    last->next = m_free;
+    m_free = first;
+    m_freeCount += n;
 }
 
 void CNodePool::GiveChain(SpanNode* first) {
@@ -217,6 +255,34 @@ std::uint32_t* CNodePool::AllocWords(std::uint32_t n) {
 }
 
 // ---- the span buffer ----------------------------------------------------------------------
+
+struct CSpanBuffer::Painter {
+    FillSpanRoutine fill;
+    FillMaskedSpanRoutine fillMasked;
+    std::uint32_t kind;
+    bool former;
+
+    // The fillers of the kind (low four bits), or the run routines on the former path.
+    static Painter For(std::uint32_t kind) {
+        kind &= kSpanKindMask;
+        return {RasterFillers.fill[kind], RasterFillers.fillMasked[kind], kind,
+                RasterUseFormerSpans};
+    }
+    // Pixels xl to xr, xl <= xr.
+    void Draw(void* row, const SpanNode& node, std::int32_t xl, std::int32_t xr) const {
+        if (former)
+            RasterDrawSpan(row, node, xl, xr, kind);
+        else
+            fill(row, node, xl, xr);
+    }
+    void DrawMasked(void* row, const SpanNode& node, std::int32_t xl, std::int32_t xr,
+                    const std::uint32_t* mask) const {
+        if (former)
+            RasterDrawMaskedSpan(row, node, xl, xr, kind, mask);
+        else
+            fillMasked(row, node, xl, xr, mask);
+    }
+};
 
 void* CSpanBuffer::operator new(std::size_t size) noexcept {
     return MemTryNew(size);
@@ -352,8 +418,16 @@ void CSpanBuffer::Flush() {
         SpanNode* head = m_heads[y];
         if (head == nullptr) continue;
         if (flushFlag) {
-            for (SpanNode* node = head; node; node = node->next)
-                RasterDrawDeferredSpan(m_pixelRows[y], *node);
+            for (SpanNode* node = head; node; node = node->next) {
+                if (RasterUseFormerSpans) {
+                    RasterDrawDeferredSpan(m_pixelRows[y], *node);
+                    continue;
+                }
+                // The kind word holds the kind times 4; the ends were placed on the line.
+                const std::uint32_t kind = static_cast<std::uint32_t>(node->kind >> 2);
+                Painter::For(kind).DrawMasked(m_pixelRows[y], *node, node->left.x >> 16,
+                                              node->right.x >> 16, node->snapshot);
+            }
         }
         g_NodePool.GiveChain(head);
         m_heads[y] = nullptr;
@@ -384,7 +458,25 @@ const std::uint32_t* CSpanBuffer::CoverageRow(std::int32_t line) const {
     return m_rows[line];
 }
 
-bool CSpanBuffer::Place(std::int32_t line, SpanNode& node, Placement& at) const {
+// The coverage bits of a placed span, word by word: the words between its first and last are
+// whole. The former path reads the first and last words from the mask tables.
+struct CSpanBuffer::SpanWords {
+    std::uint32_t first, last;
+    std::uint32_t head, tail;
+
+    static SpanWords Of(const Placement& at, bool former) {
+        if (former)
+            return {at.first, at.last, g_shared.leftMasks[at.xl][at.first],
+                    g_shared.rightMasks[at.xr][at.last]};
+        return {at.first, at.last, kAllOnes >> (static_cast<std::uint32_t>(at.xl) % kWordBits),
+                ~(0x7FFFFFFFu >> (static_cast<std::uint32_t>(at.xr) % kWordBits))};
+    }
+    std::uint32_t Bits(std::uint32_t k) const {
+        return (k == first ? head : kAllOnes) & (k == last ? tail : kAllOnes);
+    }
+};
+
+inline bool CSpanBuffer::Place(std::int32_t line, SpanNode& node, Placement& at) const {
     node.left.x = static_cast<std::int32_t>(static_cast<std::uint32_t>(node.left.x) +
                                             static_cast<std::uint32_t>(RasterOrigin.x));
     node.right.x = static_cast<std::int32_t>(static_cast<std::uint32_t>(node.right.x) +
@@ -402,49 +494,80 @@ bool CSpanBuffer::Place(std::int32_t line, SpanNode& node, Placement& at) const 
     return true;
 }
 
-void CSpanBuffer::InsertSpan(std::int32_t line, SpanNode* node, std::uint32_t kind) {
+inline void CSpanBuffer::InsertOpaque(std::int32_t line, SpanNode* node, const Painter& painter) {
     Placement at;
-    if (!m_inFrame || !Place(line, *node, at)) {
-        g_NodePool.GiveNode(node);
-        return;
-    }
-    // A node given back is only read by the span routines right after; nothing takes one
-    // in between.
-    g_NodePool.GiveNode(node);
+    if (!m_inFrame || !Place(line, *node, at)) return;
     void* pixels = m_pixelRows[line];
     if (!SpanBufferActive) {
-        RasterDrawSpan(pixels, *node, at.xl, at.xr, kind);
+        painter.Draw(pixels, *node, at.xl, at.xr);
         return;
     }
     std::uint32_t* row = m_rows[line];
     if (SummaryFull(row[0], at.first, at.last)) return;
-    const std::uint32_t* left = g_shared.leftMasks[at.xl];
-    const std::uint32_t* right = g_shared.rightMasks[at.xr];
+    const SpanWords span = SpanWords::Of(at, painter.former);
     std::uint32_t* coverage = row + kRowHeader;
     bool visible = true; // wholly
     if (row[1] != 0) {
         std::uint32_t overlap = 0, rest = 0;
         for (std::uint32_t k = at.first; k <= at.last; ++k) {
-            const std::uint32_t span = left[k] & right[k];
-            overlap |= span & coverage[k];
-            rest |= span & ~coverage[k];
+            const std::uint32_t bits = span.Bits(k);
+            overlap |= bits & coverage[k];
+            rest |= bits & ~coverage[k];
         }
         if (rest == 0) return; // every pixel already covered
         visible = overlap == 0;
     }
     row[1] = 1;
     if (visible) {
-        RasterDrawSpan(pixels, *node, at.xl, at.xr, kind);
+        painter.Draw(pixels, *node, at.xl, at.xr);
     } else {
         // Drawn through the coverage as it was, then covered.
-        RasterDrawMaskedSpan(pixels, *node, at.xl, at.xr, kind, coverage + at.first);
+        painter.DrawMasked(pixels, *node, at.xl, at.xr, coverage + at.first);
     }
     for (std::uint32_t k = at.first; k <= at.last; ++k)
-        coverage[k] |= left[k] & right[k];
+        coverage[k] |= span.Bits(k);
     UpdateSummary(row, at.first, at.last);
 }
 
+void CSpanBuffer::InsertSpan(std::int32_t line, SpanNode* node, std::uint32_t kind) {
+    InsertOpaque(line, node, Painter::For(kind));
+    g_NodePool.GiveNode(node);
+}
+
 void CSpanBuffer::InsertDeferredSpan(std::int32_t line, SpanNode* node, std::uint32_t kind) {
+    InsertDeferred(line, node, kind, Painter::For(kind));
+}
+
+void CSpanBuffer::InsertChain(std::int32_t topLine, SpanNode* first, std::uint32_t kind) {
+    if (RasterUseFormerSpans) {
+        RasterWalkEdges(*this, topLine, first, kind);
+        return;
+    }
+    kind &= 0xFF;
+    const Painter painter = Painter::For(kind);
+    std::int32_t line = topLine + RasterOrigin.line;
+    if (IsDeferredSpanKind(kind)) {
+        for (SpanNode* node = first; node != nullptr; ++line) {
+            // The insertion gives the node back to the pool or keeps it, either way with
+            // another link.
+            SpanNode* const next = node->next;
+            InsertDeferred(line, node, kind, painter);
+            node = next;
+        }
+        return;
+    }
+    // Opaque spans are drawn at once: the chain goes back to the pool whole.
+    SpanNode* last = first;
+    std::uint32_t n = 0;
+    for (SpanNode* node = first; node != nullptr; node = node->next, ++line, ++n) {
+        InsertOpaque(line, node, painter);
+        last = node;
+    }
+    if (n != 0) g_NodePool.GiveChain(first, last, n);
+}
+
+void CSpanBuffer::InsertDeferred(std::int32_t line, SpanNode* node, std::uint32_t kind,
+                                 const Painter& painter) {
     Placement at;
     if (!m_inFrame || !Place(line, *node, at)) {
         g_NodePool.GiveNode(node);
@@ -453,18 +576,17 @@ void CSpanBuffer::InsertDeferredSpan(std::int32_t line, SpanNode* node, std::uin
     void* pixels = m_pixelRows[line];
     if (!SpanBufferActive) {
         g_NodePool.GiveNode(node);
-        RasterDrawSpan(pixels, *node, at.xl, at.xr, kind);
+        painter.Draw(pixels, *node, at.xl, at.xr);
         return;
     }
     const std::uint32_t* row = m_rows[line];
     const std::uint32_t* coverage = row + kRowHeader;
     bool hidden = SummaryFull(row[0], at.first, at.last);
     if (!hidden) {
-        const std::uint32_t* left = g_shared.leftMasks[at.xl];
-        const std::uint32_t* right = g_shared.rightMasks[at.xr];
+        const SpanWords span = SpanWords::Of(at, painter.former);
         std::uint32_t rest = 0;
         for (std::uint32_t k = at.first; k <= at.last; ++k)
-            rest |= left[k] & right[k] & ~coverage[k];
+            rest |= span.Bits(k) & ~coverage[k];
         hidden = rest == 0;
     }
     if (hidden) {
@@ -509,7 +631,11 @@ void RasterFlushLines(std::int32_t width, std::int32_t lines) {
             covered = (row[kRowHeader + fullWords] & bits) == bits;
         }
         if (covered) continue;
-        RasterDrawMaskedSpan(buffer->PixelRow(y), RasterBackgroundNode, 0, width - 1, 0,
-                             row + kRowHeader);
+        if (RasterUseFormerSpans)
+            RasterDrawMaskedSpan(buffer->PixelRow(y), RasterBackgroundNode, 0, width - 1, 0,
+                                 row + kRowHeader);
+        else
+            RasterFillers.fillMasked[0](buffer->PixelRow(y), RasterBackgroundNode, 0, width - 1,
+                                        row + kRowHeader);
     }
 }

@@ -40,7 +40,8 @@ public:
     // Makes a pool of n nodes when the count differs (and the store, once); false when the
     // memory cannot be had, which leaves no pool.
     bool Reserve(std::uint32_t n);
-    // Links every node into the free list in address order and empties the store.
+    // Every node is free, to be taken in address order, and the store is empty. The nodes are
+    // linked as they are taken (the former path links them all here).
     void Begin();
     // The free list is void until the next Begin.
     void End();
@@ -60,6 +61,8 @@ public:
     // Give nodes back; null is ignored.
     void GiveNode(SpanNode* node);
     void GiveChain(SpanNode* first);
+    // A chain of n nodes from first to last, linked.
+    void GiveChain(SpanNode* first, SpanNode* last, std::uint32_t n);
 
     // n words of the snapshot store, or null when it has not that many left.
     std::uint32_t* AllocWords(std::uint32_t n);
@@ -72,13 +75,25 @@ public:
 
 private:
     SpanNode* Nodes() const;
-    // Takes n nodes from the head, noting the nodes at the given positions.
-    SpanNode* Cut(std::uint32_t n, std::uint32_t k, std::uint32_t m, SpanNode*& markedK,
-                  SpanNode*& markedM);
+    // The next free node: the last one given back, else the first never taken this frame.
+    SpanNode* Pop();
+    // Takes n (at least one, at most the free count) nodes from the head, noting the first and
+    // the nodes at the given positions; answers the last.
+    SpanNode* Cut(std::uint32_t n, std::uint32_t k, std::uint32_t m, SpanNode*& first,
+                  SpanNode*& markedK, SpanNode*& markedM);
 
     CMEM* m_nodes = nullptr;
     std::uint32_t m_count = 0;
+    // The nodes given back, last first, and after them those from m_fresh on.
     SpanNode* m_free = nullptr;
+    SpanNode* m_base = nullptr;
+    std::uint32_t m_fresh = 0;
+    // The last chain cut from fresh nodes alone: its first node and the fresh mark before it.
+    struct FreshCut {
+        SpanNode* first = nullptr;
+        std::uint32_t fresh = 0;
+    };
+    FreshCut m_undo;
     std::uint32_t m_freeCount = 0;
     CMEM* m_store = nullptr;
     std::uint32_t m_storeIndex = 0;
@@ -133,6 +148,8 @@ public:
     // relative to the drawing origin.
     void InsertSpan(std::int32_t line, SpanNode* node, std::uint32_t kind) override;
     void InsertDeferredSpan(std::int32_t line, SpanNode* node, std::uint32_t kind) override;
+    // What RasterWalkEdges does with this buffer, the span routines chosen once for the chain.
+    void InsertChain(std::int32_t topLine, SpanNode* first, std::uint32_t kind);
 
     bool InFrame() const { return m_inFrame; }
     CRawSurface* Surface() const { return m_surface; }
@@ -161,6 +178,13 @@ private:
         std::uint32_t last;
     };
     bool Place(std::int32_t line, SpanNode& node, Placement& at) const;
+    struct SpanWords;
+    // The routines that draw the spans of one kind.
+    struct Painter;
+    // Draws and covers the node's span; the node stays the caller's.
+    void InsertOpaque(std::int32_t line, SpanNode* node, const Painter& painter);
+    void InsertDeferred(std::int32_t line, SpanNode* node, std::uint32_t kind,
+                        const Painter& painter);
     bool PrepareBlocks(std::int32_t width, std::int32_t lines);
     void EndFrame(bool draw);
     void SetOrigin(CPoint point);

@@ -9,10 +9,17 @@
 #include "graphics/span_banks.h"
 
 // Mode 0 loads the 8-bit bank; mode 2 keeps mask as BlendMask and loads the table-driven
-// 16-bit bank; any other mode loads the 5:5:5 bank.
+// 16-bit bank; any other mode loads the 5:5:5 bank. The bank's fillers are loaded with it.
 void RasterSelectBank(std::int32_t mode, std::uint16_t mask);
 
-// The spans below are drawn with the current bank's routines of the given kind (low four
+// Set, the span buffer draws as it first did: the node pool linked node by node when a frame
+// begins, every span inserted through the CSpanInserter interface and drawn by the run
+// routines below. Clear (as it starts), it draws through the fillers of the bank in use
+// (RasterFillers), chosen once a polygon. Both write the same pixels; the former path stays
+// as the reference the fast one is checked and timed against.
+extern bool RasterUseFormerSpans;
+
+// The spans below are drawn with the current bank's run routines of the given kind (low four
 // bits) from pixel xl to pixel xr of the line whose first pixel is at row. A span whose
 // right end lies left of its left end has no pixels and is not drawn.
 

@@ -1,0 +1,228 @@
+// The whole-span fillers against the run routines they replace: seeded random spans of every
+// kind in every bank, whole and through random coverage, and seeded random polygons of every
+// renderer drawn through the span buffer on the fast and on the former path. Both must leave
+// exactly the same pixels.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "graphics/span_dispatch.h"
+#include "support/random15.h"
+#include "support/raster_fixture.h"
+#include "support/raster_world.h"
+
+namespace {
+
+using kalv::test::Random15;
+using namespace raster_test;
+
+// Rows are short, but now and then as wide as a span whose steps the fillers divide for.
+constexpr std::int32_t kRowPixels = 160;
+constexpr std::int32_t kWideRowPixels = 4800;
+
+std::uint16_t RandomWord(Random15& r) {
+    return static_cast<std::uint16_t>(r.Next() << 1 ^ r.Next());
+}
+
+// Ends with any colours and texture coordinates, so that the steps cross every byte and run
+// both ways.
+SpanNode RandomNode(Random15& r, const void* texture) {
+    SpanNode node{};
+    for (SpanEnd* end : {&node.left, &node.right}) {
+        end->red = RandomWord(r);
+        end->green = RandomWord(r);
+        end->blue = RandomWord(r);
+        end->u = RandomWord(r);
+        end->v = RandomWord(r);
+    }
+    node.colour = RandomWord(r);
+    node.texture = texture;
+    return node;
+}
+
+// Texels with many zeros, so that the keyed kinds leave some out.
+template <class Texel> std::vector<Texel> RandomTexture(Random15& r) {
+    std::vector<Texel> texture(kTextureEntries);
+    for (Texel& t : texture)
+        t = r.Between(0, 5) == 0 ? 0 : static_cast<Texel>(RandomWord(r) & 0x7FFF);
+    return texture;
+}
+
+// Coverage words of runs of every length: whole words clear or set, and mixed ones.
+std::vector<std::uint32_t> RandomMask(Random15& r, std::int32_t pixels) {
+    std::vector<std::uint32_t> mask(static_cast<std::size_t>(pixels) / 32);
+    for (std::uint32_t& word : mask) {
+        const std::int32_t pick = r.Between(0, 3);
+        word = pick == 0   ? 0
+               : pick == 1 ? 0xFFFFFFFFu
+                           : (r.Next() << 17) ^ (r.Next() << 2) ^ r.Next();
+    }
+    return mask;
+}
+
+struct BankCase {
+    const char* name;
+    RasterBank bank;
+    std::size_t bytes;
+};
+
+const BankCase kBanks[] = {
+    {"8-bit", kRasterBank8, 1},
+    {"5:5:5", kRasterBank555, 2},
+    {"pixel table", kRasterBankPixelTable, 2},
+};
+
+TEST(SpanFillers, DrawWhatTheRunRoutinesDrawOverRandomSpans) {
+    PublishedTables tables;
+    DispatchGuard guard;
+    BlendMask = 0xF7DE;
+    Random15 random{1997};
+    const std::vector<std::uint8_t> texture8 = RandomTexture<std::uint8_t>(random);
+    const std::vector<std::uint16_t> texture16 = RandomTexture<std::uint16_t>(random);
+    for (const BankCase& b : kBanks) {
+        RasterDispatch = RasterBanks[b.bank];
+        const SpanFillerBank& fillers = RasterFillerBanks[b.bank];
+        const void* texture = b.bytes == 1 ? static_cast<const void*>(texture8.data())
+                                           : static_cast<const void*>(texture16.data());
+        for (std::uint32_t kind = 0; kind < kSpanKindCount; ++kind) {
+            for (int trial = 0; trial < 300; ++trial) {
+                const SpanNode node = RandomNode(random, texture);
+                const std::int32_t pixels = trial % 50 == 0 ? kWideRowPixels : kRowPixels;
+                // Mostly short spans, now and then one pixel or most of the row.
+                const std::int32_t xl = random.Between(0, pixels - 1);
+                const std::int32_t longest = pixels - 1 - xl;
+                const std::int32_t pick = random.Between(0, 9);
+                const std::int32_t n = pick == 0  ? 0
+                                       : pick < 7 ? random.Between(0, std::min(longest, 20))
+                                                  : random.Between(0, longest);
+                const std::int32_t xr = std::min(xl + n, pixels - 1);
+                const bool masked = random.Between(0, 1) == 1;
+                const std::vector<std::uint32_t> mask = RandomMask(random, pixels);
+                std::vector<std::uint8_t> former(static_cast<std::size_t>(pixels) * b.bytes);
+                for (std::uint8_t& byte : former)
+                    byte = static_cast<std::uint8_t>(random.Next());
+                std::vector<std::uint8_t> fast = former;
+                const std::uint32_t* words = mask.data() + xl / 32;
+                if (masked) {
+                    RasterDrawMaskedSpan(former.data(), node, xl, xr, kind, words);
+                    fillers.fillMasked[kind](fast.data(), node, xl, xr, words);
+                } else {
+                    RasterDrawSpan(former.data(), node, xl, xr, kind);
+                    fillers.fill[kind](fast.data(), node, xl, xr);
+                }
+                ASSERT_EQ(fast, former) << b.name << " bank, kind " << kind << ", pixels " << xl
+                                        << " to " << xr << (masked ? " through a mask" : "");
+            }
+        }
+    }
+}
+
+// ---- whole polygons through the span buffer -------------------------------------------------
+
+using graphics_test::kDesktop16;
+using graphics_test::kDesktop8;
+using graphics_test::RasterWorld;
+
+RasterPolygon RandomPolygon(Random15& r, CMEM* texture) {
+    RasterPolygon p;
+    p.count = static_cast<std::int16_t>(r.Between(3, 4));
+    // Small and large, some crossing the edges.
+    const std::int32_t cx = r.Between(-20, 340), cy = r.Between(-20, 260);
+    const std::int32_t spread = r.Between(0, 3) == 0 ? r.Between(40, 200) : r.Between(2, 16);
+    for (int i = 0; i < p.count; ++i) {
+        RasterVertex& v = p.vertices[i];
+        v.x = static_cast<std::int16_t>(cx + r.Between(-spread, spread));
+        v.y = static_cast<std::int16_t>(cy + r.Between(-spread, spread));
+        v.red = static_cast<std::uint8_t>(r.Next());
+        v.green = static_cast<std::uint8_t>(r.Next());
+        v.blue = static_cast<std::uint8_t>(r.Next());
+        v.u = static_cast<std::int16_t>(r.Between(-40, 300));
+        v.v = static_cast<std::int16_t>(r.Between(-40, 300));
+    }
+    // The renderer's own kind: a kind asking for values its renderer does not put in the
+    // nodes would draw whatever an earlier polygon left there.
+    p.kind = 0;
+    p.textureHandle = texture;
+    CPolygon::CalcBounds(p);
+    return p;
+}
+
+struct PathCase {
+    const char* name;
+    int desktop;
+    std::uint32_t seed;
+    std::int32_t spans; // the node pool: small enough to run short now and then
+};
+
+class SpanPaths : public ::testing::TestWithParam<PathCase> {};
+
+// Draws the same frames on either path over the same starting pixels, then compares them.
+TEST_P(SpanPaths, TheFastAndTheFormerPathDrawTheSamePixels) {
+    const PathCase& c = GetParam();
+    RasterWorld world(c.desktop);
+    CRawSurface& surface = world.MakeSurface({320, 240});
+    if (c.desktop == kDesktop8) graphics_test::UseTestTables(surface);
+    CRawSurface& page = world.MakeSurface({256, 256});
+    const bool wide = c.desktop == kDesktop16;
+    graphics_test::Paint(page, CRect(256, 256, 0, 0), [wide](int x, int y, std::uint8_t* p) {
+        p[0] = static_cast<std::uint8_t>((x ^ y) & 0x1F ? x + 3 * y : 0);
+        if (wide) p[1] = static_cast<std::uint8_t>(y & 0x7F);
+    });
+    surface.spanCapacity = c.spans;
+    CPolygon* const renderers[] = {g_pPolyF,      g_pPolyG,      g_pPolyT,      g_pPolyGT,
+                                   g_pPolyFTrans, g_pPolyGTrans, g_pPolyTTrans, g_pPolyGTTrans};
+    const std::size_t rowBytes = std::size_t{320} * surface.lines.bytesPerPixel;
+    const std::size_t bytes = rowBytes * 240;
+    auto drawFrame = [&](bool former, std::uint32_t seed, std::vector<std::uint8_t>& pixels) {
+        Random15 random{seed};
+        surface.LockPixels(0);
+        for (int y = 0; y < 240; ++y)
+            std::memcpy(surface.lines.Row(y), pixels.data() + y * rowBytes, rowBytes);
+        RasterUseFormerSpans = former;
+        surface.BeginFrame();
+        const bool active = random.Between(0, 2) != 0;
+        SpanBufferActive = active ? 1 : 0;
+        const std::int32_t count = random.Between(20, 400);
+        for (std::int32_t i = 0; i < count; ++i) {
+            RasterPolygon p = RandomPolygon(random, page.Handle());
+            renderers[random.Between(0, 7)]->Draw(&p);
+        }
+        SpanBufferActive = 0;
+        if (active) RasterFlushLines(320, 240);
+        surface.EndFrame();
+        RasterUseFormerSpans = false;
+        for (int y = 0; y < 240; ++y)
+            std::memcpy(pixels.data() + y * rowBytes, surface.lines.Row(y), rowBytes);
+        surface.UnlockPixels(0);
+    };
+    Random15 start{c.seed};
+    std::vector<std::uint8_t> former(bytes);
+    for (std::uint8_t& byte : former)
+        byte = static_cast<std::uint8_t>(start.Next());
+    std::vector<std::uint8_t> fast = former;
+    for (int frame = 0; frame < 12; ++frame) {
+        const std::uint32_t seed = c.seed + static_cast<std::uint32_t>(frame) * 7919u;
+        drawFrame(true, seed, former);
+        drawFrame(false, seed, fast);
+        const auto at = std::mismatch(fast.begin(), fast.end(), former.begin());
+        ASSERT_TRUE(at.first == fast.end())
+            << "frame " << frame << ", byte " << (at.first - fast.begin()) << ": " << int(*at.first)
+            << " against " << int(*at.second);
+    }
+}
+
+const PathCase kPaths[] = {
+    {"Palette8", kDesktop8, 1997, 12000},
+    {"Pixels16", kDesktop16, 1997, 12000},
+    {"Palette8ShortPool", kDesktop8, 4242, 300},
+    {"Pixels16ShortPool", kDesktop16, 31337, 300},
+};
+
+INSTANTIATE_TEST_SUITE_P(Seeded, SpanPaths, ::testing::ValuesIn(kPaths),
+                         [](const ::testing::TestParamInfo<PathCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
