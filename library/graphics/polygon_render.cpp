@@ -51,8 +51,11 @@ CSoftFlatPoly::CSoftFlatPoly(std::uint32_t attributes, std::uint16_t kind)
 std::uint32_t CSoftFlatPoly::KindFor(const RasterPolygon& record) const {
     std::uint32_t kind = record.kind & kSpanKindMask;
     if (kind == 0) kind = defaultKind;
-    // A member without a texture has none to give its spans.
+    // A member without a texture has none to give its spans, and one that does not shade
+    // sets up no colour steps along its edges: a span asked to shade would read steps that
+    // were never written.
     if (!(m_attributes & kAttrTextured)) kind &= ~static_cast<std::uint32_t>(kSpanTextured);
+    if (!(m_attributes & kAttrShaded)) kind &= ~static_cast<std::uint32_t>(kSpanShaded);
     // Lit texels need the shade table of the shaded textured renderers.
     if ((kind & (kSpanTextured | kSpanShaded)) == (kSpanTextured | kSpanShaded) &&
         ShadeTable16 == nullptr) {

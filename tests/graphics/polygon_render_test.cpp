@@ -91,6 +91,16 @@ TEST_P(PolygonTest, ShadedSpansStepTheirColoursByTruncatedSteps) {
                                                 Opaque(23 << 5), Opaque(31 << 5)}));
 }
 
+TEST_P(PolygonTest, AFlatRendererAskedToShadeDrawsItsFlatColour) {
+    // A shaded polygon first leaves colour steps behind; the flat renderer then given a
+    // shaded kind must not take them up, but fill with its first corner's colour.
+    Draw(g_pPolyG, Polygon({{0, 0, 0, 255, 0}, {9, 0, 255, 0, 0}, {0, 9, 0, 0, 255}}));
+    FillSurface(surface, Back());
+    Draw(g_pPolyF, Polygon({{0, 0, 255, 0, 0}, {9, 0, 0, 255, 0}, {0, 9, 0, 0, 255}}, kSpanShaded));
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{4, 2}, std::pair{1, 7}})
+        EXPECT_EQ(PixelAt(surface, x, y), Opaque(0x7C00)) << x << ", " << y;
+}
+
 // ---- textures -------------------------------------------------------------------------------
 
 // A 256 x 256 surface serves as the texture (the way the off-screen page does): texel (u, v)
