@@ -3,8 +3,8 @@
 #include "graphics/graphics_device.h"
 #include "graphics/screen_surface.h"
 #include "shell/game_window.h"
-#include "shell/settings_pending.h"
 #include "shell/shell_pending.h"
+#include "shell/shell_settings.h"
 #include "world/world_pending.h"
 
 namespace {

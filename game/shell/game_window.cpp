@@ -16,8 +16,8 @@
 #include "graphics/screen_surface.h"
 #include "plat/kernel.h"
 #include "port/graphics_glue.h"
-#include "shell/settings_pending.h"
 #include "shell/shell_pending.h"
+#include "shell/shell_settings.h"
 
 FadePictureSet g_FadePictureSets[2] = {{0x4A000F, 0x4A0020}, {0x4A000E, 0x4A001F}};
 std::int32_t g_DisplayModeIndex = 0;

@@ -6,10 +6,11 @@
 #include "crew/talk_menu.h"
 #include "graphics/graphics_device.h"
 #include "plat/menu.h"
+#include "plat/user.h"
 #include "port/port_calls.h"
 #include "shell/game_window.h"
-#include "shell/settings_pending.h"
 #include "shell/shell_pending.h"
+#include "shell/shell_settings.h"
 #include "world/world_pending.h"
 #include "world/world_state.h"
 
@@ -98,8 +99,11 @@ void SetMarks(std::uint32_t menuId, bool enabled, bool checked) {
 }
 
 // The help viewer; only a failure is told, on cerr.
-void Help(std::uint32_t command, const char* keyword) {
-    if (!ShowHelp(kHelpFile, command, keyword) && cerr) *cerr << "Couldn't help ya!\n";
+void Help(plat::HWND window, plat::UINT command, const char* keyword) {
+    if (!plat::WinHelpA(window, kHelpFile, command, reinterpret_cast<plat::ULONG_PTR>(keyword)) &&
+        cerr) {
+        *cerr << "Couldn't help ya!\n";
+    }
     ResetFrameTimer();
 }
 
@@ -224,13 +228,13 @@ int CGameWindow::HandleMenuCommand(CMessage& message) {
             ResetFrameTimer();
             return 1;
         case Command::kContents:
-            Help(kHelpKey, "CONTENTS");
+            Help(hwnd, plat::HELP_KEY, "CONTENTS");
             return 0;
         case Command::kSearchTopic:
-            Help(kHelpPartialKey, "");
+            Help(hwnd, plat::HELP_PARTIALKEY, "");
             return 0;
         case Command::kHelpOnHelp:
-            Help(kHelpOnHelp, nullptr);
+            Help(hwnd, plat::HELP_HELPONHELP, nullptr);
             return 0;
         case Command::kAbout:
             ShowModalDialog("AboutBox");

@@ -10,6 +10,12 @@
 namespace shell_test {
 namespace {
 
+// The last help request the window made; an empty one when it made none.
+plat::testing::HelpRequest LastHelp(const ShellWorld& w) {
+    const auto requests = w.help.Requests();
+    return requests.empty() ? plat::testing::HelpRequest{} : requests.back();
+}
+
 struct CommandCase {
     const char* name;
     std::function<void()> before; // the state the command meets
@@ -66,22 +72,22 @@ const CommandCase kCommands[] = {
          EXPECT_EQ(g_DisplayChanged, 1);
      }},
     {"Contents", nullptr, kMsgMenuCommand, 8, 0, "Couldn't help ya!\n", "",
-     [](ShellWorld&) {
-         EXPECT_STREQ(settings_pending::g_LastHelp.file, "kalvenor.hlp");
-         EXPECT_EQ(settings_pending::g_LastHelp.command, kHelpKey);
-         EXPECT_STREQ(settings_pending::g_LastHelp.keyword, "CONTENTS");
+     [](ShellWorld& w) {
+         EXPECT_EQ(LastHelp(w).file, "kalvenor.hlp");
+         EXPECT_EQ(LastHelp(w).command, plat::HELP_KEY);
+         EXPECT_EQ(LastHelp(w).keyword, "CONTENTS");
          EXPECT_EQ(shell_pending::g_ResetFrameTimerCalls, 1);
      }},
     {"Search topic", nullptr, kMsgMenuCommand, 9, 0, "Couldn't help ya!\n", "",
-     [](ShellWorld&) {
-         EXPECT_EQ(settings_pending::g_LastHelp.command, kHelpPartialKey);
-         EXPECT_STREQ(settings_pending::g_LastHelp.keyword, "");
+     [](ShellWorld& w) {
+         EXPECT_EQ(LastHelp(w).command, plat::HELP_PARTIALKEY);
+         EXPECT_EQ(LastHelp(w).keyword, "");
      }},
     {"Help on help", nullptr, kMsgMenuCommand, 10, 0, "Couldn't help ya!\n", "",
-     [](ShellWorld&) { EXPECT_EQ(settings_pending::g_LastHelp.command, kHelpOnHelp); }},
+     [](ShellWorld& w) { EXPECT_EQ(LastHelp(w).command, plat::HELP_HELPONHELP); }},
     {"About finds no dialog", nullptr, kMsgMenuCommand, 11, 0, "", "",
      [](ShellWorld&) {
-         EXPECT_STREQ(settings_pending::g_LastDialog, "AboutBox");
+         EXPECT_STREQ(shell_pending::g_LastDialog, "AboutBox");
          EXPECT_EQ(shell_pending::g_ResetFrameTimerCalls, 1);
      }},
     {"Sound off stops the ambience", nullptr, kMsgMenuCommand, 14, 1, "", "",

@@ -10,10 +10,11 @@
 
 #include "crew/crew_pending_record.h"
 #include "crew/talk_menu.h"
+#include "plat/testing/help.h"
 #include "shell/game_window.h"
 #include "shell/processor.h"
-#include "shell/settings_pending.h"
 #include "shell/shell_pending.h"
+#include "shell/shell_settings.h"
 #include "support/graphics_fixture.h"
 #include "world/world_pending.h"
 #include "world/world_pending_record.h"
@@ -48,10 +49,7 @@ inline void ResetShellState() {
     g_PixelModeCode = 0;
     shell_pending::g_ResetFrameTimerCalls = 0;
     shell_pending::g_QuitConfirmationCalls = 0;
-    settings_pending::g_HelpCalls = 0;
-    settings_pending::g_LastHelp = {nullptr, 0, nullptr};
-    settings_pending::g_DialogCalls = 0;
-    settings_pending::g_LastDialog = nullptr;
+    shell_pending::g_LastDialog = nullptr;
     world_pending::g_StopAmbienceCalls = 0;
     crew_pending::g_OpenGameMenuCalls = 0;
     crew_pending::g_TalkMenuBackCalls = 0;
@@ -191,6 +189,8 @@ public:
     }
 
     CGameWindow* window = nullptr;
+    // Every help request the window makes while the world lives.
+    plat::testing::HelpRecorder help;
 };
 
 } // namespace shell_test
