@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/output_stream.h"
+#include "core/resource_manager.h"
 #include "graphics/remap_table.h"
 #include "port/graphics_glue.h"
 #include "port/numbered_data.h"
@@ -193,6 +194,27 @@ void SetTextColourValue(std::int32_t colour, std::uint32_t bgr) {
 
 const CRemapTable* TextColourTable(std::int32_t colour) {
     return colour >= 0 && colour < kTextColours ? g_text.colours[colour] : nullptr;
+}
+
+void LoadFontGlyphs(ResourceId first, ResourceId last) {
+    if (g_pVezRes == nullptr || last < first) return;
+    const std::uint32_t type = g_pVezRes->Get(first, ResourceType::kZrle, 1) != nullptr
+                                   ? ResourceType::kZrle
+                                   : ResourceType::kTexture;
+    // One missing image leaves its glyph blank, not the ones after it.
+    for (std::uint64_t id = type == ResourceType::kZrle ? first + std::uint64_t{1} : first;
+         id <= last; ++id)
+        g_pVezRes->Get(static_cast<ResourceId>(id), type, 1);
+    GlyphImageState().first = first;
+    GlyphImageState().last = last;
+}
+
+void UnloadFontGlyphs(ResourceId first, ResourceId last) {
+    if (g_pVezRes == nullptr || last < first) return;
+    for (std::uint64_t id = first; id <= last; ++id)
+        g_pVezRes->Release(static_cast<ResourceId>(id));
+    GlyphImages& glyphs = GlyphImageState();
+    if (glyphs.first == first && glyphs.last == last) glyphs.first = glyphs.last = 0;
 }
 
 void FreeTextColours() {

@@ -89,6 +89,12 @@ std::int32_t TextGlyphCapacity();
 void SetTextColourValue(std::int32_t colour, std::uint32_t bgr);
 // The remap table of a text colour, or null.
 const CRemapTable* TextColourTable(std::int32_t colour);
+// Loads the glyph images of characters 33.. from first to last, each kept loaded: as run-length
+// images when the first is one, else all as textures. Records the range, first being the image
+// of glyph 0 for the glyph drawer.
+void LoadFontGlyphs(ResourceId first, ResourceId last);
+// Releases the images of the range; the recorded range is cleared when it is this one.
+void UnloadFontGlyphs(ResourceId first, ResourceId last);
 // Deletes the 16 remap tables and clears their slots in the glyph drawer's list.
 void FreeTextColours();
 // The width and height of a character's glyph table entry; zeros while the system is off.

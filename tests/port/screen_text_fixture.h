@@ -15,18 +15,24 @@
 namespace port_test {
 
 constexpr std::int32_t kFontFile = 0;
+// Where FontWorld puts the glyph images of characters 33 to 127.
+constexpr ResourceId kFirstGlyphImage = MakeResourceId(2, 2);
+constexpr ResourceId kLastGlyphImage = kFirstGlyphImage + 94;
 
 // A font file as numbered file 0 and the text palette in a second file, the palette's rows
 // 11 and up being the extra rows given; the text colours are freed at the end.
+// The glyph images, when asked for, follow the palette as ZRLE entries of font 0's sizes.
 struct FontWorld {
-    FontWorld() : files(2) {}
+    FontWorld() : files(3) {}
     ~FontWorld() { FreeTextColours(); }
 
     // Writes the files and starts the text system; answers what InitTextSystem answered.
-    std::int32_t Start(const Bytes& font, const std::vector<kalv::testkit::Rgb>& extraRows = {}) {
+    std::int32_t Start(const Bytes& font, const std::vector<kalv::testkit::Rgb>& extraRows = {},
+                       const kalv::testkit::GlyphTable* glyphImages = nullptr) {
         files.Child(0, {font});
         kalv::testkit::CtrWriter palettes;
         palettes.Add("TEXT", ResourceType::kPalette, kalv::testkit::TextPaletteData(extraRows));
+        if (glyphImages) kalv::testkit::AddGlyphImages(palettes, *glyphImages);
         files.world.Save(palettes, "C1.CTR");
         files.Open({MakeResourceId(1, 1)});
         Qeb_RSRC::InitialiseResourceList();

@@ -342,5 +342,71 @@ TEST_F(TextLayout, DefineTextBoxKeepsTheSavedSizeOfAHiddenBox) {
     DefineTextBox(-1, 1, {0, 0, 1, 1});
 }
 
+CResource* Loaded(FontWorld& world, ResourceId id) {
+    return ResourceOf(world.files.world.manager->Find(id));
+}
+std::uint32_t References(FontWorld& world, ResourceId id) {
+    CResource* r = Loaded(world, id);
+    return r ? r->ReferenceCount() : 0;
+}
+
+TEST(FontGlyphImages, AreLoadedAsRunLengthImagesOrElseAsTextures) {
+    FontWorld world;
+    const kalv::testkit::GlyphTable font = UniformFont(5, 8, 4);
+    ASSERT_EQ(world.Start(FontFileBytes(TwoFonts()), {}, &font), 1) << world.files.Errors();
+    kalv::testkit::CtrWriter textures;
+    for (int e = 0; e < 3; ++e)
+        textures.Add("T", ResourceType::kTexture,
+                     kalv::testkit::TextureData(4, 4,
+                                                [](int, int) {
+                                                    return Rgb{1, 2, 3};
+                                                }),
+                     kalv::testkit::TextureHeader(4, 4, 0, 0));
+    world.files.world.Save(textures, "C2.CTR");
+    const ResourceId firstTexture = MakeResourceId(3, 1);
+
+    const struct {
+        const char* name;
+        ResourceId first, last;
+        std::uint32_t type;
+    } cases[] = {
+        {"run-length images", kFirstGlyphImage, kLastGlyphImage, ResourceType::kZrle},
+        {"textures", firstTexture, firstTexture + 2, ResourceType::kTexture},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadFontGlyphs(c.first, c.last);
+        EXPECT_EQ(GlyphImageState().first, c.first) << "the glyph drawer's base";
+        EXPECT_EQ(GlyphImageState().last, c.last);
+        for (ResourceId id : {c.first, c.first + 1, c.last}) {
+            ASSERT_NE(Loaded(world, id), nullptr) << id;
+            EXPECT_EQ(Loaded(world, id)->Type(), c.type);
+            EXPECT_EQ(References(world, id), 1u) << "one reference each";
+        }
+        EXPECT_EQ(References(world, c.last + 1), 0u);
+        UnloadFontGlyphs(c.first, c.last);
+        EXPECT_EQ(References(world, c.first), 0u);
+        EXPECT_EQ(References(world, c.last), 0u);
+        EXPECT_EQ(GlyphImageState().first, 0u) << "the range is forgotten";
+    }
+    LoadFontGlyphs(kLastGlyphImage, kFirstGlyphImage); // an empty range loads nothing
+    EXPECT_EQ(GlyphImageState().first, 0u);
+}
+
+TEST(FontGlyphImages, TheFontFileIsUnloadedByItsNumber) {
+    FontWorld world;
+    ASSERT_EQ(world.Start(FontFileBytes(TwoFonts())), 1) << world.files.Errors();
+    const ResourceId fontId = MakeResourceId(1, 1);
+    EXPECT_EQ(References(world, fontId), 1u);
+    Qeb_RSRC::UnloadResource(kFontFile);
+    EXPECT_EQ(References(world, fontId), 0u);
+    Qeb_RSRC::UnloadResource(kFontFile); // nothing left to release
+    Qeb_RSRC::UnloadResource(-1);
+    Qeb_RSRC::UnloadResource(kNumberedFileCount);
+    EXPECT_EQ(Qeb_RSRC::FileSize(kFontFile),
+              static_cast<std::int64_t>(FontFileBytes(TwoFonts()).size()))
+        << "the next use makes the file's resource again";
+}
+
 } // namespace
 } // namespace port_test
