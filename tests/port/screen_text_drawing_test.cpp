@@ -11,6 +11,7 @@
 #include "port/graphics_glue.h"
 #include "port/prim_records.h"
 #include "port/screen_text.h"
+#include "port/sections.h"
 #include "screen_text_fixture.h"
 #include "support/recording_renderer.h"
 
@@ -386,6 +387,38 @@ TEST_F(TextFrames, RefusedTextsPutNothingInTheTable) {
     const std::string tooLong(static_cast<std::size_t>(FreeGlyphSprites() + 1), 'A');
     EXPECT_EQ(CreateText(tooLong.c_str(), 1, 0, 0, 0, 0), -1);
     EXPECT_EQ(Frame(), Records({kScreen, "env 40,50 200x100", kScreen}));
+}
+
+TEST_F(TextFrames, NothingIsAllocatedOverAHundredFramesOfTexts) {
+    DefineTextBox(2, 1, {10, 10, 100, 40});
+    SetTextBoxBackground(2, 3, 1);
+    Frame(); // the table's link nodes are made once
+    const std::uint32_t heapUsed = files.world.heap.Manager().GetUsed();
+    const std::uint32_t sectionsUsed = g_pSectionsManager->GetUsed();
+    const std::int32_t free = FreeGlyphSprites();
+    std::int32_t kept = -1;
+    for (int f = 0; f < 100; ++f) {
+        SCOPED_TRACE(f);
+        char text[32];
+        std::snprintf(text, sizeof text, "Frame %d\n\x1e\x02#%d", f, 7 * f);
+        const std::int32_t item = CreateText(text, 1 + f % 2, f, f, f % 3, f % 16);
+        ASSERT_GE(item, 0);
+        ASSERT_GE(PrintText("Score", 1, 0, 200, 0, 1), 0);
+        MoveText(item, f, 2 * f);
+        SetTextColour(item, (f + 1) % 16);
+        EXPECT_EQ(AppendText(item, "!"), 1);
+        DeleteText(kept);
+        kept = item;
+        if (f % 10 == 0) HideTextBox(2);
+        if (f % 10 == 5) ShowTextBox(2);
+        Frame();
+    }
+    DeleteText(kept);
+    Frame();
+    Frame();
+    EXPECT_EQ(files.world.heap.Manager().GetUsed(), heapUsed);
+    EXPECT_EQ(g_pSectionsManager->GetUsed(), sectionsUsed);
+    EXPECT_EQ(FreeGlyphSprites(), free) << "every glyph came back";
 }
 
 TEST(ScreenTextOff, EveryCallAnswersAsForNoText) {
