@@ -13,6 +13,9 @@
 
 namespace {
 
+// Never a clip word: those keep y in 9 bits and x in 10.
+constexpr std::uint32_t kNoClipWord = 0xFFFFFFFF;
+
 // Palette rows the glyph images use: the glyph body and its shade.
 constexpr std::uint8_t kBodyRow = 10;
 constexpr std::uint8_t kShadeRow = 248;
@@ -412,6 +415,9 @@ void DefineTextBox(std::int32_t index, std::int32_t placed, const TextRect& rect
     if (!g_text.on || !BoxInRange(index)) return;
     TextBox& box = g_text.boxes[index];
     box.rebuild = kTextBoxRebuild;
+    // Two rebuilds may both fall in one buffer when the box is hidden in between: a word no
+    // position gives makes each buffer build its clip environment once all the same.
+    box.clipWord[0] = box.clipWord[1] = kNoClipWord;
     box.x = rect.x;
     box.y = rect.y;
     box.width = rect.width;

@@ -191,6 +191,40 @@ TEST_F(TextFrames, TheClipEnvironmentIsRebuiltWhenTheBoxMovesOrIsRedefined) {
     }
 }
 
+TEST_F(TextFrames, EachBufferBuildsItsClipEnvironmentOnceTheBoxShows) {
+    // Hidden in the frame between, the box's two rebuilds both fall in the same buffer.
+    DefineTextBox(2, 1, {0, 0, 30, 20});
+    Frame();
+    HideTextBox(2);
+    Frame();
+    ShowTextBox(2);
+    Frame();
+    EXPECT_EQ(TextBoxAt(2)->rebuild, 0);
+    const Records records = Frame();
+    ASSERT_EQ(records.size(), 5u);
+    EXPECT_EQ(records[3], "env 0,0 30x20") << "the buffer that was hidden has its own";
+}
+
+TEST_F(TextFrames, BoxOperationsOutsideTheBoxesDoNothing) {
+    const std::int32_t item = CreateText("A", 1, 0, 0, 0, 0);
+    for (std::int32_t box : {-1, 11, 255, 0x10001}) {
+        SCOPED_TRACE(box);
+        DefineTextBox(box, 1, {0, 0, 5, 5});
+        HideTextBox(box);
+        ShowTextBox(box);
+        ClearTextBox(box);
+        EXPECT_EQ(CloseTextBox(box), 0);
+        SetTextBoxBackground(box, 1, 1);
+        SetTextBoxMode(box, 3);
+        MoveTextToBox(item, box);
+        EXPECT_EQ(CreateText("A", box, 0, 0, 0, 0), -1);
+        EXPECT_EQ(PrintText("A", box, 0, 0, 0, 0), -1);
+        EXPECT_EQ(TextBoxAt(box), nullptr);
+    }
+    EXPECT_EQ(TextItemAt(item)->box, 1);
+    EXPECT_EQ(Frame(), Records({kScreen, "env 40,50 200x100", "A 0,0 c0", kScreen}));
+}
+
 TEST_F(TextFrames, BackgroundTilesAreColouredInEachBufferOnce) {
     const struct {
         std::int32_t semi;
