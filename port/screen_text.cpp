@@ -385,6 +385,20 @@ void UnlinkItem(std::int32_t item) {
         box.last = it.previous;
 }
 
+// Appends the item to the box's list and makes it the box's.
+void LinkItemAtEnd(std::int32_t index, std::int32_t box) {
+    TextItem& item = g_text.items[index];
+    TextBox& owner = g_text.boxes[box];
+    item.box = static_cast<std::uint8_t>(box);
+    item.next = kNoTextItem;
+    item.previous = owner.last;
+    if (owner.last != kNoTextItem)
+        g_text.items[owner.last].next = static_cast<std::uint8_t>(index);
+    else
+        owner.first = static_cast<std::uint8_t>(index);
+    owner.last = static_cast<std::uint8_t>(index);
+}
+
 void FreeItem(std::int32_t item) {
     UnlinkItem(item);
     TextItem& it = g_text.items[item];
@@ -457,18 +471,11 @@ std::int32_t CreateText(const char* text, std::int32_t box, std::int32_t x, std:
     item = TextItem{};
     item.font = static_cast<std::uint8_t>(font);
     item.colour = static_cast<std::uint8_t>(colour);
-    item.box = static_cast<std::uint8_t>(box);
     item.x = static_cast<std::int16_t>(x);
     item.y = static_cast<std::int16_t>(y);
     item.chain[buffer] = static_cast<std::int16_t>(chain);
     item.glyphCount = static_cast<std::uint16_t>(count);
-    TextBox& owner = g_text.boxes[box];
-    item.previous = owner.last;
-    if (owner.last != kNoTextItem)
-        g_text.items[owner.last].next = static_cast<std::uint8_t>(index);
-    else
-        owner.first = static_cast<std::uint8_t>(index);
-    owner.last = static_cast<std::uint8_t>(index);
+    LinkItemAtEnd(index, box);
 
     const Pen end = LayOut(bytes, chain, {x, y, font, colour}, x);
     item.y = static_cast<std::int16_t>(end.y);
@@ -775,14 +782,5 @@ std::int32_t AppendText(std::int32_t index, const char* text) {
 void MoveTextToBox(std::int32_t index, std::int32_t box) {
     if (!ItemInUse(index) || !BoxInRange(box) || g_text.boxes[box].state == kTextBoxFree) return;
     UnlinkItem(index);
-    TextItem& item = g_text.items[index];
-    TextBox& owner = g_text.boxes[box];
-    item.box = static_cast<std::uint8_t>(box);
-    item.next = kNoTextItem;
-    item.previous = owner.last;
-    if (owner.last != kNoTextItem)
-        g_text.items[owner.last].next = static_cast<std::uint8_t>(index);
-    else
-        owner.first = static_cast<std::uint8_t>(index);
-    owner.last = static_cast<std::uint8_t>(index);
+    LinkItemAtEnd(index, box);
 }
