@@ -3,6 +3,7 @@
 
 #include "core/memory_broker.h"
 #include "core/output_stream.h"
+#include "core/statistics.h"
 #include "core/string_functions.h"
 
 namespace {
@@ -32,6 +33,17 @@ void BuildZTable() {
     }
 }
 
+// The model renderer's timers: made once for the statistics manager, which owns them; never
+// started.
+void MakeRendererTimers() {
+    static const CStatisticsManager* madeFor = nullptr;
+    if (g_pStatisticsManager == nullptr || g_pStatisticsManager == madeFor) return;
+    madeFor = g_pStatisticsManager;
+    for (const char* name :
+         {"RotTransPersVerts", "BSP Traversal + primitive start", "BACK CULL", "EXTENT"})
+        g_pStatisticsManager->Attach(new CTimerStatistic(name));
+}
+
 } // namespace
 
 const GeometryUnit& GeomUnit() {
@@ -47,6 +59,8 @@ void InitGeometryUnit() {
     g_unit.translation = {};
     g_unit.offsetX = g_unit.offsetY = 0;
     g_unit.projection = 1000;
+    g_unit.object = nullptr;
+    MakeRendererTimers();
     if (g_zTable == nullptr) {
         g_zTable = static_cast<std::int32_t*>(MemNew(kZTableEntries * sizeof(std::int32_t)));
         for (std::int32_t i = 0; i < kZTableEntries; ++i)
@@ -70,6 +84,10 @@ void SetGeomTranslation(const TransformMatrix& placement) {
 void SetGeomScreenOffset(std::int32_t x, std::int32_t y) {
     g_unit.offsetX = x;
     g_unit.offsetY = y;
+}
+
+void SetGeomObjectTransform(const TransformMatrix* object) {
+    g_unit.object = object;
 }
 
 void SetZTableDistance(std::int32_t h) {

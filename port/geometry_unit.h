@@ -21,6 +21,9 @@ struct GeometryUnit {
     std::int32_t projection = 1000; // H
     std::int32_t offsetX = 0;       // the screen centre the projection adds
     std::int32_t offsetY = 0;
+    // The current object's unscaled camera-space placement, which the cheap projection of
+    // unclipped model vertices uses; null for none (the unit's own placement is used).
+    const TransformMatrix* object = nullptr;
 };
 
 const GeometryUnit& GeomUnit();
@@ -31,13 +34,16 @@ constexpr std::int32_t kZTableZero = 2048;
 // The table, or null before InitGeometryUnit and after FreeZTable.
 const std::int32_t* GeomZTable();
 
-// Identity rotation, no translation, no screen offset, H = 1000; the Z table is allocated once.
+// Identity rotation, no translation, no screen offset, H = 1000; the Z table is allocated once,
+// and the model renderer's statistics timers are made and attached once (they are never
+// started).
 void InitGeometryUnit();
 void FreeZTable();
 void SetGeomRotation(const RotationMatrix& rotation);
 // Takes the translation part of the placement.
 void SetGeomTranslation(const TransformMatrix& placement);
 void SetGeomScreenOffset(std::int32_t x, std::int32_t y);
+void SetGeomObjectTransform(const TransformMatrix* object);
 // A new H is stored, written to cstrm and the Z table rebuilt; the same H changes nothing.
 void SetZTableDistance(std::int32_t h);
 

@@ -10,7 +10,7 @@
 #include "core/resource_manager.h"
 #include "core/resource_types.h"
 #include "core/subsystem.h"
-#include "port/model_cache_pending.h"
+#include "port/models.h"
 #include "port/pad_words.h"
 #include "port/port_calls.h"
 #include "port/port_format.h"

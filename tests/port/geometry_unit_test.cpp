@@ -2,6 +2,12 @@
 // is not projected at Z = 0, and the Z table with its message.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/memory_handle.h"
+#include "core/statistics.h"
 #include "port/geometry_unit.h"
 #include "support/file_test_support.h"
 #include "support/library_heap.h"
@@ -116,6 +122,30 @@ TEST_F(GeometryUnitTest, TheZTableIsRebuiltAndAnnouncedOnlyWhenTheDistanceChange
     EXPECT_EQ(streams.stream.Text(), "Creating Z Table array\nCreating Z Table array\n");
     EXPECT_EQ(table[1 + kZTableZero], 160 * 65536);
     EXPECT_EQ(GeomUnit().projection, 160);
+}
+
+TEST(GeometryUnitTimers, TheRenderersTimersAreAttachedOnceAndNeverStarted) {
+    kalv::test::LibraryHeap heap;
+    CStatisticsManager manager;
+    CStatisticsManager* previous = g_pStatisticsManager;
+    g_pStatisticsManager = &manager;
+    InitGeometryUnit();
+    InitGeometryUnit();
+    g_pStatisticsManager = previous;
+    FreeZTable();
+    std::vector<std::string> names;
+    for (CMEM* handle = manager.list.head; handle;) {
+        CMemLock lock(handle);
+        auto* timer = dynamic_cast<CTimerStatistic*>(lock.get<CStatistic>());
+        ASSERT_NE(timer, nullptr);
+        names.push_back(timer->Name());
+        EXPECT_EQ(timer->running, 0);
+        EXPECT_EQ(timer->count, 0);
+        handle = timer->next;
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"BACK CULL", "BSP Traversal + primitive start",
+                                               "EXTENT", "RotTransPersVerts"}));
 }
 
 } // namespace

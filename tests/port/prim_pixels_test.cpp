@@ -8,6 +8,7 @@
 #include "core/memory_broker.h"
 #include "graphics/offscreen_page.h"
 #include "graphics/palette.h"
+#include "pixel_world.h"
 #include "port/prim_records.h"
 #include "support/prim_builder.h"
 #include "support/raster_world.h"
@@ -34,13 +35,7 @@ std::uint32_t Texel15(int u, int v) {
 
 class PrimPixels : public RasterModeTest {
 protected:
-    PrimPixels() : RasterModeTest({320, 240}) {
-        // Both modes take the test tables: tiles and pixels reduce their colours to the palette,
-        // and 8-bit textures are converted through the inverse table.
-        if (!Is8Bit()) graphics_test::UseTestTables(surface);
-        for (std::uint32_t c = 0; c < m_inverse.size(); ++c)
-            m_inverse[c] = raster_test::Inv(c);
-        if (Is8Bit()) world.Driver().SetColourTables(m_inverse.data(), nullptr);
+    PrimPixels() : RasterModeTest({320, 240}), tables(world, surface, Is8Bit()) {
         kalv::testkit::CtrWriter file;
         file.Add("TEXTURE", ResourceType::kTexture,
                  kalv::testkit::TextureData(16, 16,
@@ -89,10 +84,8 @@ protected:
         return Is8Bit() ? index : g_Colours.palettePixels[index];
     }
 
+    port_test::TestColourTables tables;
     OTagCell table[kOrderingTableSize] = {};
-
-private:
-    std::vector<std::uint8_t> m_inverse = std::vector<std::uint8_t>(32768);
 };
 
 constexpr Rgb8 kRed{0xF8, 0, 0};
@@ -274,19 +267,8 @@ TEST_P(PrimPixels, AGlyphDrawsItsImageFromTheFontsFirstGlyph) {
               (std::vector<std::uint32_t>{Back(), index(3), Back(), index(4), Back()}));
 }
 
-// The page, made and let go as the game's main function does.
-struct GamePage {
-    GamePage() : page(new COffscreenPage) { SetOffscreenPage(CMemBroker::HandleOf(page)); }
-    ~GamePage() {
-        SetOffscreenPage(nullptr);
-        delete page;
-    }
-    CRawSurface& Surface() const { return *CRawSurface::FromHandle(page->surface); }
-    COffscreenPage* page;
-};
-
 TEST_P(PrimPixels, AnEnvironmentBeyondTheScreenDrawsIntoThePage) {
-    GamePage page;
+    port_test::GamePage page;
     ASSERT_NE(page.page->surface, nullptr);
     PrimDrawEnv toPage = DrawEnv({320, 0, 256, 256}, 320, 0, true);
     PrimTile inPage{Head(PrimCode::kTile, kRed), 10, 10, 2, 2};

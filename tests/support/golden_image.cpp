@@ -1,0 +1,306 @@
+// Golden pictures: reading a surface's pixels, the golden file formats, and the comparison.
+//
+// A golden image file holds "KALVGOLD", the width and height (16 bits each, little-endian), the
+// depth (8 or 16), for 8 bits the 256 palette colours (red, green, blue), then runs of equal
+// pixels: a 16-bit count and the value (one byte for 8 bits, two for 16). A golden checksum file
+// is one line of text: width, height, depth and the checksum in hex.
+#include "support/golden_image.h"
+
+#include <bit>
+#include <cstdlib>
+#include <fstream>
+#include <iomanip>
+#include <iterator>
+#include <optional>
+#include <sstream>
+
+#include "graphics/graphics_device.h"
+#include "graphics/palette.h"
+#include "graphics/raw_surface.h"
+
+namespace kalv::test {
+
+namespace {
+
+constexpr char kMagic[8] = {'K', 'A', 'L', 'V', 'G', 'O', 'L', 'D'};
+
+using Bytes = std::vector<std::uint8_t>;
+
+void Put16(Bytes& out, std::uint32_t value) {
+    out.push_back(static_cast<std::uint8_t>(value));
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+
+Bytes EncodeImage(const SurfacePixels& p) {
+    Bytes out(std::begin(kMagic), std::end(kMagic));
+    Put16(out, static_cast<std::uint32_t>(p.width));
+    Put16(out, static_cast<std::uint32_t>(p.height));
+    out.push_back(static_cast<std::uint8_t>(p.bits));
+    if (p.bits == 8) {
+        for (const PaletteEntry& e : p.palette)
+            out.insert(out.end(), {e.red, e.green, e.blue});
+    }
+    for (std::size_t i = 0; i < p.values.size();) {
+        std::size_t run = 1;
+        while (i + run < p.values.size() && run < 0xFFFF && p.values[i + run] == p.values[i])
+            ++run;
+        Put16(out, static_cast<std::uint32_t>(run));
+        if (p.bits == 8) {
+            out.push_back(static_cast<std::uint8_t>(p.values[i]));
+        } else {
+            Put16(out, p.values[i]);
+        }
+        i += run;
+    }
+    return out;
+}
+
+// Reads a golden image; empty when the file is damaged.
+std::optional<SurfacePixels> DecodeImage(const Bytes& in) {
+    std::size_t at = 0;
+    auto take = [&](std::size_t n) -> const std::uint8_t* {
+        if (in.size() - at < n) return nullptr;
+        const std::uint8_t* p = in.data() + at;
+        at += n;
+        return p;
+    };
+    auto take16 = [&](std::uint32_t& value) {
+        const std::uint8_t* p = take(2);
+        if (p) value = static_cast<std::uint32_t>(p[0] | (p[1] << 8));
+        return p != nullptr;
+    };
+    const std::uint8_t* magic = take(sizeof kMagic);
+    if (!magic || !std::equal(std::begin(kMagic), std::end(kMagic), magic)) return std::nullopt;
+    SurfacePixels p;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    const std::uint8_t* bits = nullptr;
+    if (!take16(width) || !take16(height) || !(bits = take(1))) return std::nullopt;
+    if (*bits != 8 && *bits != 16) return std::nullopt;
+    p.width = static_cast<int>(width);
+    p.height = static_cast<int>(height);
+    p.bits = *bits;
+    if (p.bits == 8) {
+        for (PaletteEntry& e : p.palette) {
+            const std::uint8_t* rgb = take(3);
+            if (!rgb) return std::nullopt;
+            e = {rgb[0], rgb[1], rgb[2], 0};
+        }
+    }
+    const std::size_t total = std::size_t{width} * height;
+    while (p.values.size() < total) {
+        std::uint32_t run = 0;
+        std::uint32_t value = 0;
+        if (!take16(run) || run == 0 || run > total - p.values.size()) return std::nullopt;
+        if (p.bits == 8) {
+            const std::uint8_t* b = take(1);
+            if (!b) return std::nullopt;
+            value = *b;
+        } else if (!take16(value)) {
+            return std::nullopt;
+        }
+        p.values.insert(p.values.end(), run, static_cast<std::uint16_t>(value));
+    }
+    if (at != in.size()) return std::nullopt;
+    return p;
+}
+
+std::optional<Bytes> ReadFile(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return std::nullopt;
+    return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+bool WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+    std::error_code ignored;
+    std::filesystem::create_directories(path.parent_path(), ignored);
+    std::ofstream file(path, std::ios::binary);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(file);
+}
+
+bool WritePicture(const SurfacePixels& pixels, const std::filesystem::path& path) {
+    std::error_code ignored;
+    std::filesystem::create_directories(path.parent_path(), ignored);
+    return plat::testing::WritePng(ToPicture(pixels), path.string());
+}
+
+std::string ChecksumLine(const SurfacePixels& p) {
+    std::ostringstream line;
+    line << p.width << ' ' << p.height << ' ' << p.bits << ' ' << std::hex << std::setw(16)
+         << std::setfill('0') << PixelChecksum(p) << '\n';
+    return line.str();
+}
+
+// The first difference of two pictures of one shape, and how many pixels differ.
+std::string Differences(const SurfacePixels& expected, const SurfacePixels& actual) {
+    std::ostringstream out;
+    if (expected.width != actual.width || expected.height != actual.height ||
+        expected.bits != actual.bits) {
+        out << "the golden picture is " << expected.width << " x " << expected.height << " in "
+            << expected.bits << " bits, this one " << actual.width << " x " << actual.height
+            << " in " << actual.bits << " bits";
+        return out.str();
+    }
+    if (expected.bits == 8 && expected.palette != actual.palette) out << "the palette differs; ";
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < actual.values.size(); ++i) {
+        if (expected.values[i] == actual.values[i]) continue;
+        if (count++ == 0) {
+            out << "first at (" << i % static_cast<std::size_t>(actual.width) << ", "
+                << i / static_cast<std::size_t>(actual.width) << "): expected 0x" << std::hex
+                << expected.values[i] << ", got 0x" << actual.values[i] << std::dec << "; ";
+        }
+    }
+    out << count << " pixels differ";
+    return out.str();
+}
+
+::testing::AssertionResult Mismatch(const SurfacePixels& actual, const std::string& name,
+                                    const GoldenSettings& settings, const std::string& why) {
+    const std::filesystem::path png = settings.outputFolder / (name + ".png");
+    WritePicture(actual, png);
+    return ::testing::AssertionFailure()
+           << "golden picture " << name << ": " << why << "; this picture is in " << png.string()
+           << " (KALV_UPDATE_GOLDEN=1 makes it the golden one)";
+}
+
+} // namespace
+
+SurfacePixels ReadSurfacePixels(CRawSurface& surface) {
+    SurfacePixels p;
+    p.width = surface.effective.width;
+    p.height = surface.effective.height;
+    p.bits = surface.lines.bytesPerPixel == 1 ? 8 : 16;
+    p.values.reserve(static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height));
+    surface.LockPixels(0);
+    for (int y = 0; y < p.height; ++y) {
+        const std::uint8_t* row = surface.lines.Row(y);
+        for (int x = 0; x < p.width; ++x) {
+            if (row == nullptr) {
+                p.values.push_back(0);
+            } else if (p.bits == 8) {
+                p.values.push_back(row[x]);
+            } else {
+                p.values.push_back(static_cast<std::uint16_t>(row[2 * x] | (row[2 * x + 1] << 8)));
+            }
+        }
+    }
+    surface.UnlockPixels(0);
+    if (p.bits == 8) {
+        std::copy(std::begin(g_Colours.workingPalette), std::end(g_Colours.workingPalette),
+                  p.palette.begin());
+        for (PaletteEntry& e : p.palette)
+            e.flags = 0;
+    } else {
+        const PixelFormat* format =
+            g_pGraphicsDevice ? g_pGraphicsDevice->GetPixelFormat() : nullptr;
+        p.format = format ? *format : PixelFormat::FromMasks(0x7C00, 0x03E0, 0x001F);
+    }
+    return p;
+}
+
+plat::testing::Picture ToPicture(const SurfacePixels& p) {
+    plat::testing::Picture picture;
+    picture.width = p.width;
+    picture.height = p.height;
+    // A component of a 16-bit word, its bits widened to eight by repeating the top ones.
+    auto component = [](std::uint32_t word, std::uint32_t mask, std::int32_t shift) {
+        const std::uint32_t placed = PixelFormat::Place(mask, shift);
+        const std::uint32_t value =
+            shift >= 0 ? (word & placed) >> shift : (word & placed) << -shift;
+        const int bits = std::popcount(mask);
+        return static_cast<int>((value | (bits > 0 ? value >> bits : 0)) & 0xFF);
+    };
+    for (std::uint16_t v : p.values) {
+        if (p.bits == 8) {
+            const PaletteEntry& e = p.palette[v & 0xFF];
+            picture.pixels.push_back(plat::testing::Rgb(e.red, e.green, e.blue));
+        } else {
+            const PixelFormat& f = p.format;
+            picture.pixels.push_back(plat::testing::Rgb(component(v, f.redMask, f.redShift),
+                                                        component(v, f.greenMask, f.greenShift),
+                                                        component(v, f.blueMask, f.blueShift)));
+        }
+    }
+    return picture;
+}
+
+std::uint64_t PixelChecksum(const SurfacePixels& p) {
+    std::uint64_t hash = 14695981039346656037ull; // FNV-1a
+    auto mix = [&hash](std::uint32_t byte) {
+        hash ^= byte & 0xFF;
+        hash *= 1099511628211ull;
+    };
+    for (std::uint32_t v :
+         {static_cast<std::uint32_t>(p.width), static_cast<std::uint32_t>(p.height),
+          static_cast<std::uint32_t>(p.bits)}) {
+        mix(v);
+        mix(v >> 8);
+    }
+    if (p.bits == 8) {
+        for (const PaletteEntry& e : p.palette) {
+            mix(e.red);
+            mix(e.green);
+            mix(e.blue);
+        }
+    }
+    for (std::uint16_t v : p.values) {
+        mix(v);
+        if (p.bits == 16) mix(static_cast<std::uint32_t>(v >> 8));
+    }
+    return hash;
+}
+
+GoldenSettings DefaultGoldenSettings() {
+    GoldenSettings settings;
+    settings.goldenFolder = KALV_GOLDEN_DIR;
+    settings.outputFolder = KALV_GOLDEN_OUTPUT_DIR;
+    const char* update = std::getenv("KALV_UPDATE_GOLDEN");
+    settings.update = update != nullptr && std::string(update) == "1";
+    return settings;
+}
+
+::testing::AssertionResult MatchesGoldenImage(const SurfacePixels& pixels, const std::string& name,
+                                              const GoldenSettings& settings) {
+    const std::filesystem::path golden = settings.goldenFolder / (name + ".golden");
+    if (settings.update) {
+        const Bytes bytes = EncodeImage(pixels);
+        if (!WriteFile(golden, std::string(bytes.begin(), bytes.end())) ||
+            !WritePicture(pixels, settings.goldenFolder / (name + ".png")))
+            return ::testing::AssertionFailure() << "cannot write " << golden.string();
+        return ::testing::AssertionSuccess();
+    }
+    const std::optional<Bytes> bytes = ReadFile(golden);
+    if (!bytes) return Mismatch(pixels, name, settings, "there is no " + golden.string());
+    const std::optional<SurfacePixels> expected = DecodeImage(*bytes);
+    if (!expected) return Mismatch(pixels, name, settings, golden.string() + " is damaged");
+    if (expected->width == pixels.width && expected->height == pixels.height &&
+        expected->bits == pixels.bits && expected->values == pixels.values &&
+        (pixels.bits != 8 || expected->palette == pixels.palette))
+        return ::testing::AssertionSuccess();
+    WritePicture(*expected, settings.outputFolder / (name + ".expected.png"));
+    return Mismatch(pixels, name, settings, Differences(*expected, pixels));
+}
+
+::testing::AssertionResult MatchesGoldenChecksum(const SurfacePixels& pixels,
+                                                 const std::string& name,
+                                                 const GoldenSettings& settings) {
+    const std::filesystem::path golden = settings.goldenFolder / (name + ".sum");
+    const std::string line = ChecksumLine(pixels);
+    if (settings.update) {
+        if (!WriteFile(golden, line) ||
+            !WritePicture(pixels, settings.outputFolder / (name + ".png")))
+            return ::testing::AssertionFailure() << "cannot write " << golden.string();
+        return ::testing::AssertionSuccess();
+    }
+    const std::optional<Bytes> bytes = ReadFile(golden);
+    if (!bytes) return Mismatch(pixels, name, settings, "there is no " + golden.string());
+    const std::string expected(bytes->begin(), bytes->end());
+    if (expected == line) return ::testing::AssertionSuccess();
+    return Mismatch(pixels, name, settings,
+                    "the golden checksum is \"" + expected.substr(0, expected.find('\n')) +
+                        "\", this picture's \"" + line.substr(0, line.size() - 1) + "\"");
+}
+
+} // namespace kalv::test
