@@ -12,6 +12,7 @@
 #include "port/prim_records.h"
 #include "port/screen_text.h"
 #include "port_fixture.h"
+#include "support/golden_image.h"
 #include "support/raster_world.h"
 #include "testkit/ctr_writer.h"
 #include "testkit/font_file.h"
@@ -137,6 +138,9 @@ TEST_P(TextPixels, TwoBoxesOfTextInTwoColours) {
     for (const auto& l : lines)
         EXPECT_EQ(Line(l.x, l.y, static_cast<int>(l.pixels.size())), l.pixels) << l.name;
     EXPECT_EQ(Line(201, 173, 3), (std::vector<std::uint32_t>{b, b, b})) << "D is 8 rows high";
+    EXPECT_TRUE(kalv::test::MatchesGoldenImage(kalv::test::ReadSurfacePixels(surface),
+                                               std::string("screen_text_two_boxes_") +
+                                                   (Is8Bit() ? "8bit" : "16bit")));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModes, TextPixels, ::testing::ValuesIn(graphics_test::kModes),
