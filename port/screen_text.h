@@ -201,7 +201,8 @@ struct FrameDrawContext {
 void AddTextToOTag(FrameDrawContext& context, OTagCell* table, std::int32_t entry, OTagCell* second,
                    std::int32_t secondBox);
 
-// ---- box operations; a box outside 0..10, or a closed or free one, is left alone ----
+// ---- box operations: a box outside 0..10 is left alone, and by hide, show, clear and close
+// also a closed or free one ----
 
 // Size 0, and this buffer's glyphs freed; the items stay. A box hidden twice loses its saved
 // size too.
