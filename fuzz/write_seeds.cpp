@@ -16,6 +16,7 @@
 #include "testkit/ctr_writer.h"
 #include "testkit/dct_encoder.h"
 #include "testkit/film_writer.h"
+#include "testkit/font_file.h"
 #include "testkit/model_writer.h"
 #include "testkit/resource_data.h"
 
@@ -212,6 +213,27 @@ void ModelSeeds(Corpus& corpus) {
     add(tk::ModelBytes({{tk::BoxModel(8, colours)}}), 2048);
 }
 
+// Screen fonts: one font, three of different sizes with coloured text, the most fonts whose
+// tables still fit the section, and one font more than that.
+void FontSeeds(Corpus& corpus) {
+    tk::FontFileSpec one;
+    one.fonts = {tk::UniformFont(5, 8)};
+    corpus.Add("font", tk::FontFileBytes(one));
+    tk::FontFileSpec three;
+    three.boxTemplate = 2;
+    three.textureId = 0x4100;
+    three.fonts = {tk::UniformFont(6, 10, 5), tk::UniformFont(3, 5, 2), tk::UniformFont(8, 16, 6)};
+    for (std::size_t c = 0; c < three.colours.size(); ++c)
+        three.colours[c] = {static_cast<std::uint8_t>(16 * c), 200, static_cast<std::uint8_t>(c),
+                            0};
+    corpus.Add("font", tk::FontFileBytes(three));
+    tk::FontFileSpec most;
+    most.fonts.assign(28, tk::UniformFont(4, 7, 3));
+    corpus.Add("font", tk::FontFileBytes(most));
+    most.fonts.push_back(tk::UniformFont(4, 7, 3));
+    corpus.Add("font", tk::FontFileBytes(most));
+}
+
 void AdpcmSeeds(Corpus& corpus) {
     Bytes mono = ::testkit::EncodeAdpcm(Wave(200), false);
     mono.insert(mono.begin(), 0);
@@ -277,6 +299,7 @@ int main(int argc, char** argv) {
     FilmSeeds(corpus);
     AdpcmSeeds(corpus);
     ModelSeeds(corpus);
+    FontSeeds(corpus);
     SaveSeeds(corpus);
     RegistrySeeds(corpus);
     return 0;

@@ -205,22 +205,26 @@ std::int32_t LoadResourceById(ResourceId id) {
     return section;
 }
 
+void UnloadResource(std::int32_t n) {
+    if (g_files.handles == nullptr || n < 0 || n >= g_files.count || g_files.handles[n] == nullptr)
+        return;
+    // Through the manager, which finds the resource again each time: the last release may
+    // remove it.
+    const ResourceId id = g_files.list[n];
+    // A resource that stays known must not tell a loader that may be gone by then.
+    ResourceOf(g_files.handles[n])->SetOwner(nullptr);
+    while (g_pVezRes) {
+        CResource* resource = ResourceOf(g_pVezRes->Find(id));
+        if (resource == nullptr || resource->ReferenceCount() == 0) break;
+        g_pVezRes->Release(id);
+    }
+    g_files.handles[n] = nullptr;
+}
+
 void ReleaseAll() {
     if (g_files.handles == nullptr) return;
-    for (std::int32_t n = 0; n < g_files.count; ++n) {
-        if (g_files.handles[n] == nullptr) continue;
-        // Through the manager, which finds the resource again each time: the last release may
-        // remove it.
-        const ResourceId id = g_files.list[n];
-        // A resource that stays known must not tell a loader that may be gone by then.
-        ResourceOf(g_files.handles[n])->SetOwner(nullptr);
-        while (g_pVezRes) {
-            CResource* resource = ResourceOf(g_pVezRes->Find(id));
-            if (resource == nullptr || resource->ReferenceCount() == 0) break;
-            g_pVezRes->Release(id);
-        }
-        g_files.handles[n] = nullptr;
-    }
+    for (std::int32_t n = 0; n < g_files.count; ++n)
+        UnloadResource(n);
 }
 
 void Shutdown() {

@@ -74,6 +74,8 @@ std::int32_t LoadResourcePart(std::int32_t section, std::int32_t n, std::int32_t
 std::int64_t FileSize(std::int32_t n);
 // Loads the file of that id and waits until its section is loaded; -1 for an id not listed.
 std::int32_t LoadResourceById(ResourceId id);
+// Drops every reference of file n's resource, if one was made; the next use makes it again.
+void UnloadResource(std::int32_t n);
 // Drops every reference of every file's resource made so far.
 void ReleaseAll();
 // Frees the handle table and the section loader.

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/output_stream.h"
+#include "core/resource_manager.h"
 #include "graphics/remap_table.h"
 #include "port/graphics_glue.h"
 #include "port/numbered_data.h"
@@ -11,6 +12,9 @@
 #include "port/sections.h"
 
 namespace {
+
+// Never a clip word: those keep y in 9 bits and x in 10.
+constexpr std::uint32_t kNoClipWord = 0xFFFFFFFF;
 
 // Palette rows the glyph images use: the glyph body and its shade.
 constexpr std::uint8_t kBodyRow = 10;
@@ -26,9 +30,15 @@ struct TextSystem {
     TextBox boxes[kTextBoxCount];
     TextItem items[kTextItemCount];
     std::int32_t freeItem = 0; // kTextItemCount: none
-    GlyphSprite sprites[kMaxGlyphSprites];
+    // Sprites 1 to the capacity; sprite 0 is never handed out, so that a chain of it marked
+    // to be freed after drawing (0 | 0x8000) cannot be taken for the mark alone.
+    GlyphSprite sprites[kMaxGlyphSprites + 1];
     std::int32_t freeSprite = -1;
     std::int32_t freeSprites = 0;
+    // Each box's environment that gives the screen back after it, per buffer.
+    PrimDrawEnv restore[kTextBoxCount][2] = {};
+    // What every clip environment starts from: the font's texture page, dither, draw on display.
+    DrawEnvironment clipTemplate = {};
 };
 TextSystem g_text;
 
@@ -137,6 +147,10 @@ std::int32_t InitTextSystem(std::int32_t fileNumber, ResourceId palette) {
         DeleteColour(c);
         BuildColour(c);
     }
+    g_text.clipTemplate = DrawEnvironment{};
+    g_text.clipTemplate.texturePage = static_cast<std::int16_t>(g_text.font.TextureId());
+    g_text.clipTemplate.dither = 1;
+    g_text.clipTemplate.drawOnDisplay = 1;
     // The box area's template copy of the console layout has no counterpart here: the fields
     // it touched are rewritten by DefineTextBox and the clip rebuild before they are read.
     for (TextBox& box : g_text.boxes)
@@ -146,14 +160,14 @@ std::int32_t InitTextSystem(std::int32_t fileNumber, ResourceId palette) {
         g_text.items[i].next = static_cast<std::uint8_t>(i + 1);
     }
     g_text.freeItem = 0;
-    for (std::int32_t i = 0; i < g_text.glyphCapacity; ++i) {
+    for (std::int32_t i = 1; i <= g_text.glyphCapacity; ++i) {
         GlyphSprite& sprite = g_text.sprites[i];
-        sprite.next = i + 1 < g_text.glyphCapacity ? i + 1 : -1;
+        sprite.next = i < g_text.glyphCapacity ? i + 1 : -1;
         sprite.prim = PrimGlyph{};
         InitGlyphPrim(&sprite.prim);
         SetSemiTrans(&sprite.prim, 1);
     }
-    g_text.freeSprite = 0;
+    g_text.freeSprite = 1;
     g_text.freeSprites = g_text.glyphCapacity;
     g_text.on = true;
     return 1;
@@ -183,6 +197,27 @@ void SetTextColourValue(std::int32_t colour, std::uint32_t bgr) {
 
 const CRemapTable* TextColourTable(std::int32_t colour) {
     return colour >= 0 && colour < kTextColours ? g_text.colours[colour] : nullptr;
+}
+
+void LoadFontGlyphs(ResourceId first, ResourceId last) {
+    if (g_pVezRes == nullptr || last < first) return;
+    const std::uint32_t type = g_pVezRes->Get(first, ResourceType::kZrle, 1) != nullptr
+                                   ? ResourceType::kZrle
+                                   : ResourceType::kTexture;
+    // One missing image leaves its glyph blank, not the ones after it.
+    for (std::uint64_t id = type == ResourceType::kZrle ? first + std::uint64_t{1} : first;
+         id <= last; ++id)
+        g_pVezRes->Get(static_cast<ResourceId>(id), type, 1);
+    GlyphImageState().first = first;
+    GlyphImageState().last = last;
+}
+
+void UnloadFontGlyphs(ResourceId first, ResourceId last) {
+    if (g_pVezRes == nullptr || last < first) return;
+    for (std::uint64_t id = first; id <= last; ++id)
+        g_pVezRes->Release(static_cast<ResourceId>(id));
+    GlyphImages& glyphs = GlyphImageState();
+    if (glyphs.first == first && glyphs.last == last) glyphs.first = glyphs.last = 0;
 }
 
 void FreeTextColours() {
@@ -350,6 +385,20 @@ void UnlinkItem(std::int32_t item) {
         box.last = it.previous;
 }
 
+// Appends the item to the box's list and makes it the box's.
+void LinkItemAtEnd(std::int32_t index, std::int32_t box) {
+    TextItem& item = g_text.items[index];
+    TextBox& owner = g_text.boxes[box];
+    item.box = static_cast<std::uint8_t>(box);
+    item.next = kNoTextItem;
+    item.previous = owner.last;
+    if (owner.last != kNoTextItem)
+        g_text.items[owner.last].next = static_cast<std::uint8_t>(index);
+    else
+        owner.first = static_cast<std::uint8_t>(index);
+    owner.last = static_cast<std::uint8_t>(index);
+}
+
 void FreeItem(std::int32_t item) {
     UnlinkItem(item);
     TextItem& it = g_text.items[item];
@@ -367,7 +416,7 @@ const TextItem* TextItemAt(std::int32_t item) {
     return item >= 0 && item < kTextItemCount ? &g_text.items[item] : nullptr;
 }
 const GlyphSprite* GlyphSpriteAt(std::int32_t sprite) {
-    return sprite >= 0 && sprite < g_text.glyphCapacity ? &g_text.sprites[sprite] : nullptr;
+    return sprite > 0 && sprite <= g_text.glyphCapacity ? &g_text.sprites[sprite] : nullptr;
 }
 std::int32_t FreeGlyphSprites() {
     return g_text.freeSprites;
@@ -380,6 +429,9 @@ void DefineTextBox(std::int32_t index, std::int32_t placed, const TextRect& rect
     if (!g_text.on || !BoxInRange(index)) return;
     TextBox& box = g_text.boxes[index];
     box.rebuild = kTextBoxRebuild;
+    // Two rebuilds may both fall in one buffer when the box is hidden in between: a word no
+    // position gives makes each buffer build its clip environment once all the same.
+    box.clipWord[0] = box.clipWord[1] = kNoClipWord;
     box.x = rect.x;
     box.y = rect.y;
     box.width = rect.width;
@@ -419,18 +471,11 @@ std::int32_t CreateText(const char* text, std::int32_t box, std::int32_t x, std:
     item = TextItem{};
     item.font = static_cast<std::uint8_t>(font);
     item.colour = static_cast<std::uint8_t>(colour);
-    item.box = static_cast<std::uint8_t>(box);
     item.x = static_cast<std::int16_t>(x);
     item.y = static_cast<std::int16_t>(y);
     item.chain[buffer] = static_cast<std::int16_t>(chain);
-    item.glyphCount = static_cast<std::uint8_t>(count);
-    TextBox& owner = g_text.boxes[box];
-    item.previous = owner.last;
-    if (owner.last != kNoTextItem)
-        g_text.items[owner.last].next = static_cast<std::uint8_t>(index);
-    else
-        owner.first = static_cast<std::uint8_t>(index);
-    owner.last = static_cast<std::uint8_t>(index);
+    item.glyphCount = static_cast<std::uint16_t>(count);
+    LinkItemAtEnd(index, box);
 
     const Pen end = LayOut(bytes, chain, {x, y, font, colour}, x);
     item.y = static_cast<std::int16_t>(end.y);
@@ -482,4 +527,260 @@ void MeasureText(const char* text, std::int32_t font, TextSize& out) {
     const std::int32_t widest = end.widest;
     out.width = static_cast<std::int16_t>(font == 2 ? widest : std::max(widest - 1, 0));
     out.height = static_cast<std::int16_t>(end.y + LineHeight(font));
+}
+
+std::int32_t PrintText(const char* text, std::int32_t box, std::int32_t x, std::int32_t y,
+                       std::int32_t font, std::int32_t colour) {
+    const std::int32_t index = CreateText(text, box, x, y, font, colour);
+    if (index < 0) return -1;
+    g_text.items[index].chain[TextBufferIndex() ^ 1] = kFreeAfterDrawing;
+    return index;
+}
+
+// ---- drawing ----
+
+namespace {
+
+constexpr std::int16_t kScreenWidth = 320;
+constexpr std::int16_t kScreenHeight = 240;
+constexpr std::int32_t kLastDrawnGlyph = 94; // character 127
+
+// A new chain of this buffer with the glyphs of the other's; -1 when the pool is short.
+std::int32_t CopyChain(std::int32_t from) {
+    std::int32_t count = 0;
+    for (std::int32_t s = from; s >= 0; s = g_text.sprites[s].next)
+        ++count;
+    const std::int32_t chain = TakeSprites(count);
+    for (std::int32_t to = chain; to >= 0; to = g_text.sprites[to].next) {
+        const PrimGlyph& a = g_text.sprites[from].prim;
+        PrimGlyph& b = g_text.sprites[to].prim;
+        b.head.r = a.head.r;
+        b.head.g = a.head.g;
+        b.head.b = a.head.b;
+        b.x = a.x;
+        b.y = a.y;
+        b.font = a.font;
+        b.glyph = a.glyph;
+        b.colour = a.colour;
+        from = g_text.sprites[from].next;
+    }
+    return chain;
+}
+
+// Moves the chain so that its first glyph lies at the item's position and recolours it, as the
+// change bits ask.
+void ApplyChanges(const TextItem& item, std::int32_t chain, std::uint8_t changes) {
+    if (chain < 0 || changes == 0) return;
+    const PrimGlyph& first = g_text.sprites[chain].prim;
+    const std::int32_t dx = (changes & TextChange::kX) != 0 ? item.x - first.x : 0;
+    const std::int32_t dy = (changes & TextChange::kY) != 0 ? item.y - first.y : 0;
+    for (std::int32_t s = chain; s >= 0; s = g_text.sprites[s].next) {
+        PrimGlyph& prim = g_text.sprites[s].prim;
+        prim.x = static_cast<std::int16_t>(prim.x + dx);
+        prim.y = static_cast<std::int16_t>(prim.y + dy);
+        if ((changes & TextChange::kColour) != 0) SetGlyphColour(prim, item.colour);
+    }
+}
+
+// Brings one item's chain of this buffer up to date and adds its glyphs when the box shows.
+void AddItem(std::int32_t index, OTagCell* cell, bool visible, std::int32_t buffer) {
+    TextItem& item = g_text.items[index];
+    std::int16_t& here = item.chain[buffer];
+    std::int16_t& other = item.chain[buffer ^ 1];
+    if (here == kNoGlyphChain && other < 0) return; // gone here, and going or gone there
+    if (other == kNoGlyphChain && (here & kFreeAfterDrawing) != 0) {
+        FreeChain(ChainStart(here));
+        FreeItem(index);
+        return;
+    }
+    if (here == kNoGlyphChain && visible) {
+        const std::int32_t copy = CopyChain(other);
+        if (copy >= 0) here = static_cast<std::int16_t>(copy);
+        const std::uint8_t pending = item.changes >> 4;
+        item.changes = static_cast<std::uint8_t>((item.changes & 0xF0) | (item.changes & pending));
+    }
+    const std::int32_t chain = ChainStart(here);
+    ApplyChanges(item, chain, item.changes & 0x0F);
+    if (visible) {
+        for (std::int32_t s = chain; s >= 0; s = g_text.sprites[s].next) {
+            if (g_text.sprites[s].prim.glyph <= kLastDrawnGlyph)
+                AddPrim(cell, &g_text.sprites[s].prim);
+        }
+    }
+    if (other == kFreeAfterDrawing) {
+        if (here != kNoGlyphChain) here = static_cast<std::int16_t>(here | kFreeAfterDrawing);
+        other = kNoGlyphChain;
+    }
+    item.changes = static_cast<std::uint8_t>(item.changes >> 4);
+}
+
+void AddBackground(TextBox& box, OTagCell* cell, bool visible, std::int32_t buffer) {
+    PrimTile& tile = box.tile[buffer];
+    if ((box.background & 0x80) != 0) {
+        tile.head.r = box.backRed;
+        tile.head.g = box.backGreen;
+        tile.head.b = box.backBlue;
+        box.background = static_cast<std::uint8_t>(box.background - 64);
+    }
+    if (box.background == 0 || !visible) return;
+    InitTilePrim(&tile);
+    SetSemiTrans(&tile, box.background & 1);
+    AddPrim(cell, &tile);
+}
+
+void AddClip(TextBox& box, const FrameDrawContext& context, OTagCell* cell, std::int32_t buffer) {
+    std::int32_t x = box.x, y = box.y;
+    if (box.state == 0) {
+        x += context.originX;
+        y += context.originY;
+    }
+    const std::uint32_t word =
+        static_cast<std::uint32_t>(y & 0x1FF) << 16 | static_cast<std::uint32_t>(x & 0x3FF);
+    if (box.rebuild != 0 || word != box.clipWord[buffer]) {
+        box.rebuild = static_cast<std::uint8_t>(box.rebuild * 2);
+        box.clipWord[buffer] = word;
+        DrawEnvironment env = g_text.clipTemplate;
+        InitDrawEnv(env, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), box.width,
+                    box.height);
+        SetDrawEnvPrim(nullptr, &box.clip[buffer], env);
+    }
+    AddPrim(cell, &box.clip[buffer]);
+}
+
+} // namespace
+
+void AddTextToOTag(FrameDrawContext& context, OTagCell* table, std::int32_t entry, OTagCell* second,
+                   std::int32_t secondBox) {
+    if (!g_text.on || table == nullptr) return;
+    InitDrawEnv(context.env.env, 0, 0, kScreenWidth, kScreenHeight);
+    SetDrawEnvPrim(nullptr, &context.env, context.env.env);
+    AddPrim(table + entry, &context.env);
+    const std::int32_t buffer = TextBufferIndex();
+    for (std::int32_t b = kTextBoxCount - 1; b >= 0; --b) {
+        TextBox& box = g_text.boxes[b];
+        if (box.state == kTextBoxFree) continue;
+        OTagCell* cell = (second != nullptr && b == secondBox ? second : table) + entry + b;
+        PrimDrawEnv& restore = g_text.restore[b][buffer];
+        SetDrawEnvPrim(nullptr, &restore, context.env.env);
+        AddPrim(cell, &restore);
+        const bool visible = box.width != 0 && box.height != 0;
+        for (std::int32_t item = box.first; item != kNoTextItem;) {
+            const std::int32_t next = g_text.items[item].next; // the item may be freed
+            AddItem(item, cell, visible, buffer);
+            item = next;
+        }
+        AddBackground(box, cell, visible, buffer);
+        if (visible) AddClip(box, context, cell, buffer);
+        if ((box.state & kTextBoxClosed) != 0 && box.last == kNoTextItem) box.state = kTextBoxFree;
+    }
+}
+
+// ---- box operations ----
+
+namespace {
+
+// A box that is defined and not closed, or null.
+TextBox* OpenBox(std::int32_t index) {
+    if (!g_text.on || !BoxInRange(index)) return nullptr;
+    TextBox& box = g_text.boxes[index];
+    return (box.state & kTextBoxClosed) == 0 ? &box : nullptr;
+}
+
+void DeleteAllItems(const TextBox& box) {
+    for (std::int32_t item = box.first; item != kNoTextItem;) {
+        const std::int32_t next = g_text.items[item].next;
+        DeleteText(item);
+        item = next;
+    }
+}
+
+} // namespace
+
+void HideTextBox(std::int32_t index) {
+    TextBox* box = OpenBox(index);
+    if (box == nullptr) return;
+    if (box->width == 0 && box->height == 0) box->savedWidth = box->savedHeight = 0;
+    box->width = box->height = 0;
+    const std::int32_t buffer = TextBufferIndex();
+    for (std::int32_t item = box->first; item != kNoTextItem;) {
+        TextItem& it = g_text.items[item];
+        const std::int32_t next = it.next;
+        std::int16_t& here = it.chain[buffer];
+        if (here != kNoGlyphChain && (here & kFreeAfterDrawing) != 0) {
+            DeleteText(item);
+        } else {
+            FreeChain(ChainStart(here));
+            here = kNoGlyphChain;
+        }
+        item = next;
+    }
+}
+
+void ShowTextBox(std::int32_t index) {
+    TextBox* box = OpenBox(index);
+    if (box == nullptr) return;
+    box->width = box->savedWidth;
+    box->height = box->savedHeight;
+}
+
+void ClearTextBox(std::int32_t index) {
+    if (TextBox* box = OpenBox(index)) DeleteAllItems(*box);
+}
+
+std::int32_t CloseTextBox(std::int32_t index) {
+    TextBox* box = OpenBox(index);
+    if (box == nullptr) return 0;
+    DeleteAllItems(*box);
+    if (box->first == kNoTextItem) {
+        box->state = kTextBoxFree;
+    } else {
+        box->state |= kTextBoxClosed;
+        box->width = box->height = 0;
+    }
+    return 0;
+}
+
+void SetTextBoxBackground(std::int32_t index, std::int32_t colour, std::int32_t semiTransparent) {
+    if (!g_text.on || !BoxInRange(index)) return;
+    TextBox& box = g_text.boxes[index];
+    if (colour < 0 || colour >= kTextColours) {
+        box.background = 0;
+        return;
+    }
+    box.background = semiTransparent != 0 ? 193 : 192;
+    const std::uint32_t word = g_text.font.ColourWord(colour);
+    box.backRed = static_cast<std::uint8_t>(word);
+    box.backGreen = static_cast<std::uint8_t>(word >> 8);
+    box.backBlue = static_cast<std::uint8_t>(word >> 16);
+}
+
+void SetTextBoxMode(std::int32_t, std::int32_t) {}
+
+std::int32_t AppendText(std::int32_t index, const char* text) {
+    if (!ItemInUse(index) || text == nullptr) return 0;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
+    const std::int32_t count = CountGlyphs(bytes);
+    if (g_text.freeSprites < 2 * count) return 0;
+    TextItem& item = g_text.items[index];
+    const Pen start{item.x + item.width, item.y, item.font, item.colour};
+    for (std::int16_t& chain : item.chain) {
+        std::int32_t tail = ChainStart(chain);
+        if (tail < 0 || count == 0) continue;
+        while (g_text.sprites[tail].next != -1)
+            tail = g_text.sprites[tail].next;
+        const std::int32_t added = TakeSprites(count);
+        g_text.sprites[tail].next = added;
+        LayOut(bytes, added, start, item.x);
+    }
+    const Pen end = LayOut(bytes, -1, start, item.x);
+    item.glyphCount = static_cast<std::uint16_t>(item.glyphCount + count);
+    item.y = static_cast<std::int16_t>(end.y);
+    item.width = static_cast<std::uint8_t>(end.x - item.x);
+    return 1;
+}
+
+void MoveTextToBox(std::int32_t index, std::int32_t box) {
+    if (!ItemInUse(index) || !BoxInRange(box) || g_text.boxes[box].state == kTextBoxFree) return;
+    UnlinkItem(index);
+    LinkItemAtEnd(index, box);
 }

@@ -89,6 +89,12 @@ std::int32_t TextGlyphCapacity();
 void SetTextColourValue(std::int32_t colour, std::uint32_t bgr);
 // The remap table of a text colour, or null.
 const CRemapTable* TextColourTable(std::int32_t colour);
+// Loads the glyph images of characters 33.. from first to last, each kept loaded: as run-length
+// images when the first is one, else all as textures. Records the range, first being the image
+// of glyph 0 for the glyph drawer.
+void LoadFontGlyphs(ResourceId first, ResourceId last);
+// Releases the images of the range; the recorded range is cleared when it is this one.
+void UnloadFontGlyphs(ResourceId first, ResourceId last);
 // Deletes the 16 remap tables and clears their slots in the glyph drawer's list.
 void FreeTextColours();
 // The width and height of a character's glyph table entry; zeros while the system is off.
@@ -126,7 +132,9 @@ struct TextItem {
     std::uint8_t font = 0, colour = 0, box = 0;
     std::int16_t x = 0, y = 0; // y: the last line's after layout
     std::uint8_t width = 0;    // of the last line
-    std::uint8_t glyphCount = 0;
+    // Wider than a byte: a text may take more glyphs than 255 from a pool of several hundred,
+    // and a count that wrapped to 0 would make the item look free.
+    std::uint16_t glyphCount = 0;
     std::int16_t chain[2] = {kNoGlyphChain, kNoGlyphChain};
 };
 
@@ -149,7 +157,8 @@ struct TextSize {
     std::int16_t width = 0, height = 0;
 };
 
-// The tables, for the drawing and for inspection; null for an index outside them.
+// The tables, for the drawing and for inspection; null for an index outside them. Glyph
+// sprites are numbered from 1.
 const TextBox* TextBoxAt(std::int32_t box);
 const TextItem* TextItemAt(std::int32_t item);
 const GlyphSprite* GlyphSpriteAt(std::int32_t sprite);
@@ -170,3 +179,48 @@ void MoveText(std::int32_t item, std::int32_t x, std::int32_t y);
 void SetTextColour(std::int32_t item, std::int32_t colour);
 // The widest line and the total height of the text in the font.
 void MeasureText(const char* text, std::int32_t font, TextSize& out);
+// CreateText for one frame: the item is freed once this buffer was drawn; answers it or -1.
+std::int32_t PrintText(const char* text, std::int32_t box, std::int32_t x, std::int32_t y,
+                       std::int32_t font, std::int32_t colour);
+
+// ---- drawing ----
+
+// The frame's draw context: the origin of the boxes placed relative to it, and the
+// environment that gives the whole screen back after every box.
+struct FrameDrawContext {
+    std::int16_t originX = 0, originY = 0;
+    PrimDrawEnv env = {};
+};
+
+// Adds this buffer's text to the ordering table: the context's environment at the entry, then
+// box b at entry + b, each as its clip environment, background tile, glyphs and the restoring
+// environment in drawing order. The box named last goes into cell entry + b of the second
+// table instead, when one is given. Applies the items' pending moves and colour changes to this
+// buffer's glyphs, copies a chain missing here from the other buffer and frees what was
+// marked to be freed once drawn.
+void AddTextToOTag(FrameDrawContext& context, OTagCell* table, std::int32_t entry, OTagCell* second,
+                   std::int32_t secondBox);
+
+// ---- box operations: a box outside 0..10 is left alone, and by hide, show, clear and close
+// also a closed or free one ----
+
+// Size 0, and this buffer's glyphs freed; the items stay. A box hidden twice loses its saved
+// size too.
+void HideTextBox(std::int32_t box);
+// Gives the box its saved size back; its glyphs come back from the other buffer.
+void ShowTextBox(std::int32_t box);
+// Deletes every item of the box.
+void ClearTextBox(std::int32_t box);
+// Deletes every item; the box is free once none remains, until then closed with size 0.
+// Answers 0.
+std::int32_t CloseTextBox(std::int32_t box);
+// A solid or semi-transparent tile of the text colour behind the box; a colour above 15
+// removes it.
+void SetTextBoxBackground(std::int32_t box, std::int32_t colour, std::int32_t semiTransparent);
+// Does nothing: the callers' modes have no effect on this platform's text.
+void SetTextBoxMode(std::int32_t box, std::int32_t value);
+// Lays the text out after the end of the item's last line in every buffer that has a chain;
+// answers 1, or 0 for a negative item or when fewer than twice its glyphs are free.
+std::int32_t AppendText(std::int32_t item, const char* text);
+// Moves the item to the end of another box's list.
+void MoveTextToBox(std::int32_t item, std::int32_t box);

@@ -77,7 +77,7 @@ std::uint16_t AddGlyphImages(CtrWriter& writer, const GlyphTable& font) {
     return first;
 }
 
-Bytes TextPaletteData(const std::vector<Rgb>& extraRows) {
+std::vector<Rgb> TextPaletteRows(const std::vector<Rgb>& extraRows) {
     std::vector<Rgb> rows(256);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const auto grey = static_cast<std::uint8_t>(i);
@@ -88,7 +88,11 @@ Bytes TextPaletteData(const std::vector<Rgb>& extraRows) {
     // Rows the test wants a remap to find, placed after the body row.
     for (std::size_t i = 0; i < extraRows.size() && kGlyphBodyRow + 1 + i < kGlyphShadeRow; ++i)
         rows[kGlyphBodyRow + 1 + i] = extraRows[i];
-    return PaletteData(rows);
+    return rows;
+}
+
+Bytes TextPaletteData(const std::vector<Rgb>& extraRows) {
+    return PaletteData(TextPaletteRows(extraRows));
 }
 
 } // namespace kalv::testkit

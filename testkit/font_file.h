@@ -56,8 +56,10 @@ Bytes GlyphPixels(std::uint16_t width, std::uint16_t height);
 // Adds one ZRLE entry per character 33..127 of the font's table to the writer, in character
 // order (so that the first is the glyph image base); answers the first entry number.
 std::uint16_t AddGlyphImages(CtrWriter& writer, const GlyphTable& font);
-// The text palette: 256 grey rows with the body and shade rows left black, so that a remap
-// to a colour lands on a row of its own.
+// The rows of the text palette: 256 grey rows with the body and shade rows left black, so that
+// a remap to a colour lands on a row of its own; the extra rows follow the body row.
+std::vector<Rgb> TextPaletteRows(const std::vector<Rgb>& extraRows = {});
+// The text palette resource of those rows.
 Bytes TextPaletteData(const std::vector<Rgb>& extraRows = {});
 
 } // namespace kalv::testkit

@@ -8,7 +8,7 @@
 #include "graphics/remap_table.h"
 #include "port/prim_records.h"
 #include "port/screen_text.h"
-#include "port_fixture.h"
+#include "screen_text_fixture.h"
 #include "testkit/font_file.h"
 
 namespace port_test {
@@ -18,49 +18,6 @@ using kalv::testkit::FontFileBytes;
 using kalv::testkit::FontFileSpec;
 using kalv::testkit::Rgb;
 using kalv::testkit::UniformFont;
-
-constexpr std::int32_t kFontFile = 0;
-
-// A font file as numbered file 0 and the text palette in a second file, the palette's rows
-// 11 and up being the extra rows given; the text colours are freed at the end.
-struct FontWorld {
-    FontWorld() : files(2) {}
-    ~FontWorld() { FreeTextColours(); }
-
-    // Writes the files and starts the text system; answers what InitTextSystem answered.
-    std::int32_t Start(const Bytes& font, const std::vector<Rgb>& extraRows = {}) {
-        files.Child(0, {font});
-        kalv::testkit::CtrWriter palettes;
-        palettes.Add("TEXT", ResourceType::kPalette, kalv::testkit::TextPaletteData(extraRows));
-        files.world.Save(palettes, "C1.CTR");
-        files.Open({MakeResourceId(1, 1)});
-        Qeb_RSRC::InitialiseResourceList();
-        return InitTextSystem(kFontFile, MakeResourceId(2, 1));
-    }
-
-    AsyncSwitch sync{false};
-    NumberedFiles files;
-    SectionsMemory memory;
-};
-
-FontFileSpec TwoFonts() {
-    FontFileSpec spec;
-    spec.textureId = 0x1234;
-    spec.boxTemplate = 3;
-    spec.fonts = {UniformFont(5, 8, 4), UniformFont(3, 6, 2)};
-    spec.colours[0] = {200, 40, 0, 0x77};
-    spec.colours[1] = {0, 255, 255, 0};
-    return spec;
-}
-
-class ScreenText : public ::testing::Test {
-protected:
-    std::int32_t Start(const Bytes& font, const std::vector<Rgb>& extraRows = {}) {
-        return w.Start(font, extraRows);
-    }
-    FontWorld w;
-    NumberedFiles& files = w.files;
-};
 
 TEST(GlyphSprites, CapacityIsTheWholeSlotsBehindTheTextTables) {
     const struct {
@@ -207,36 +164,6 @@ TEST_F(ScreenText, FreeTextColoursClearsEverySlot) {
         EXPECT_EQ(GlyphImageState().remap[c], nullptr);
     }
 }
-
-// Three fonts: 0 glyphs 5 x 8 with spaces of 4, 1 glyphs 3 x 6 with spaces of 2, 2 glyphs 4 x 10
-// (drawn without the pixel between glyphs); box 1 placed.
-class TextLayout : public ScreenText {
-protected:
-    void SetUp() override {
-        FontFileSpec spec = TwoFonts();
-        spec.fonts.push_back(UniformFont(4, 10, 3));
-        ASSERT_EQ(Start(FontFileBytes(spec)), 1) << files.Errors();
-        DefineTextBox(1, 1, {40, 50, 200, 100});
-    }
-
-    struct Glyph {
-        std::int16_t x, y;
-        std::int32_t font, glyph, colour;
-        bool operator==(const Glyph&) const = default;
-    };
-    // The glyphs of an item's chain in this buffer, in chain order.
-    static std::vector<Glyph> Chain(std::int32_t item) {
-        std::vector<Glyph> out;
-        const TextItem* it = TextItemAt(item);
-        for (std::int32_t s = it ? it->chain[TextBufferIndex()] : -1; s >= 0;) {
-            const GlyphSprite* sprite = GlyphSpriteAt(s);
-            out.push_back({sprite->prim.x, sprite->prim.y, sprite->prim.font, sprite->prim.glyph,
-                           sprite->prim.colour});
-            s = sprite->next;
-        }
-        return out;
-    }
-};
 
 TEST_F(TextLayout, ControlCodesMoveThePenAndChangeFontAndColour) {
     const struct {
@@ -413,6 +340,72 @@ TEST_F(TextLayout, DefineTextBoxKeepsTheSavedSizeOfAHiddenBox) {
     EXPECT_EQ(box->tile[1].w, 30);
     DefineTextBox(11, 1, {0, 0, 1, 1}); // no such box
     DefineTextBox(-1, 1, {0, 0, 1, 1});
+}
+
+CResource* Loaded(FontWorld& world, ResourceId id) {
+    return ResourceOf(world.files.world.manager->Find(id));
+}
+std::uint32_t References(FontWorld& world, ResourceId id) {
+    CResource* r = Loaded(world, id);
+    return r ? r->ReferenceCount() : 0;
+}
+
+TEST(FontGlyphImages, AreLoadedAsRunLengthImagesOrElseAsTextures) {
+    FontWorld world;
+    const kalv::testkit::GlyphTable font = UniformFont(5, 8, 4);
+    ASSERT_EQ(world.Start(FontFileBytes(TwoFonts()), {}, &font), 1) << world.files.Errors();
+    kalv::testkit::CtrWriter textures;
+    for (int e = 0; e < 3; ++e)
+        textures.Add("T", ResourceType::kTexture,
+                     kalv::testkit::TextureData(4, 4,
+                                                [](int, int) {
+                                                    return Rgb{1, 2, 3};
+                                                }),
+                     kalv::testkit::TextureHeader(4, 4, 0, 0));
+    world.files.world.Save(textures, "C2.CTR");
+    const ResourceId firstTexture = MakeResourceId(3, 1);
+
+    const struct {
+        const char* name;
+        ResourceId first, last;
+        std::uint32_t type;
+    } cases[] = {
+        {"run-length images", kFirstGlyphImage, kLastGlyphImage, ResourceType::kZrle},
+        {"textures", firstTexture, firstTexture + 2, ResourceType::kTexture},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadFontGlyphs(c.first, c.last);
+        EXPECT_EQ(GlyphImageState().first, c.first) << "the glyph drawer's base";
+        EXPECT_EQ(GlyphImageState().last, c.last);
+        for (ResourceId id : {c.first, c.first + 1, c.last}) {
+            ASSERT_NE(Loaded(world, id), nullptr) << id;
+            EXPECT_EQ(Loaded(world, id)->Type(), c.type);
+            EXPECT_EQ(References(world, id), 1u) << "one reference each";
+        }
+        EXPECT_EQ(References(world, c.last + 1), 0u);
+        UnloadFontGlyphs(c.first, c.last);
+        EXPECT_EQ(References(world, c.first), 0u);
+        EXPECT_EQ(References(world, c.last), 0u);
+        EXPECT_EQ(GlyphImageState().first, 0u) << "the range is forgotten";
+    }
+    LoadFontGlyphs(kLastGlyphImage, kFirstGlyphImage); // an empty range loads nothing
+    EXPECT_EQ(GlyphImageState().first, 0u);
+}
+
+TEST(FontGlyphImages, TheFontFileIsUnloadedByItsNumber) {
+    FontWorld world;
+    ASSERT_EQ(world.Start(FontFileBytes(TwoFonts())), 1) << world.files.Errors();
+    const ResourceId fontId = MakeResourceId(1, 1);
+    EXPECT_EQ(References(world, fontId), 1u);
+    Qeb_RSRC::UnloadResource(kFontFile);
+    EXPECT_EQ(References(world, fontId), 0u);
+    Qeb_RSRC::UnloadResource(kFontFile); // nothing left to release
+    Qeb_RSRC::UnloadResource(-1);
+    Qeb_RSRC::UnloadResource(kNumberedFileCount);
+    EXPECT_EQ(Qeb_RSRC::FileSize(kFontFile),
+              static_cast<std::int64_t>(FontFileBytes(TwoFonts()).size()))
+        << "the next use makes the file's resource again";
 }
 
 } // namespace
