@@ -10,6 +10,8 @@
 #include "fullscreen_fixture.h"
 #include "graphics/d3d_driver.h"
 #include "graphics/d3d_execute_buffer.h"
+#include "graphics/primitives.h"
+#include "graphics/screen_surface.h"
 
 namespace graphics_test {
 
@@ -63,5 +65,66 @@ inline bool Blends(const plat::testing::ExecuteRecord& e) {
         if (s.dwState == plat::D3DRENDERSTATE_BLENDENABLE && s.dwValue == 1) return true;
     return false;
 }
+
+} // namespace graphics_test
+
+namespace graphics_test {
+
+// The "Primitives" subsystem's renderers made on the world's manager and bound by its driver;
+// gone again with the object.
+class WorldPrimitives {
+public:
+    explicit WorldPrimitives(DisplayWorld& world) : m_world(world) {
+        primitives.Initialise(*cerr, world.manager->Options());
+        world.Driver().BindPrimitives();
+    }
+    ~WorldPrimitives() {
+        primitives.Quit(*cerr);
+        m_world.manager->Remove(&primitives);
+        BindSoftwarePrimitives();
+    }
+    WorldPrimitives(const WorldPrimitives&) = delete;
+    WorldPrimitives& operator=(const WorldPrimitives&) = delete;
+
+    CPrimitivesInit primitives;
+
+private:
+    DisplayWorld& m_world;
+};
+
+// The screen surface made current with the clip rectangle and draw offset given, and the
+// driver's buffers published, for one test.
+class D3DDrawing : public ::testing::Test {
+protected:
+    void SetUp() override {
+        surface = g_pScreenSurface;
+        ASSERT_NE(surface, nullptr);
+        saved = g_pDrawSurface;
+        savedClip = surface->clip;
+        g_pDrawSurface = surface;
+        Clip(CRect(320, 240, 0, 0));
+        D3D().BeginPrimitives();
+        D3DDepthCounter = 257;
+        D3DDepthStep = 1;
+    }
+    void TearDown() override {
+        D3D().EndPrimitives();
+        surface->clip = savedClip;
+        surface->SetDrawOffset(CPoint(0, 0));
+        g_pDrawSurface = saved;
+    }
+    void Clip(const CRect& rect, CPoint offset = CPoint(0, 0)) {
+        surface->clip = rect;
+        surface->SetDrawOffset(offset);
+    }
+    CD3DDriver& D3D() { return Direct3DOf(*world); }
+    CD3DExecuteBuffer& Opaque() { return *D3D().OpaqueBuffer(); }
+    CD3DExecuteBuffer& Transparent() { return *D3D().TransparentBuffer(); }
+
+    FullScreenWorld world{16, "d3d"};
+    CRawSurface* surface = nullptr;
+    CRawSurface* saved = nullptr;
+    CRect savedClip;
+};
 
 } // namespace graphics_test

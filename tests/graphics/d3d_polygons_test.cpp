@@ -9,47 +9,11 @@
 
 #include "d3d_fixture.h"
 #include "graphics/d3d_renderers.h"
-#include "graphics/screen_surface.h"
 
 namespace graphics_test {
 namespace {
 
 namespace t = plat::testing;
-
-// The screen surface made current with the clip rectangle and draw offset given, and the
-// driver's buffers published, for one test.
-class D3DDrawing : public ::testing::Test {
-protected:
-    void SetUp() override {
-        surface = g_pScreenSurface;
-        ASSERT_NE(surface, nullptr);
-        saved = g_pDrawSurface;
-        savedClip = surface->clip;
-        g_pDrawSurface = surface;
-        Clip(CRect(320, 240, 0, 0));
-        D3D().BeginPrimitives();
-        D3DDepthCounter = 257;
-        D3DDepthStep = 1;
-    }
-    void TearDown() override {
-        D3D().EndPrimitives();
-        surface->clip = savedClip;
-        surface->SetDrawOffset(CPoint(0, 0));
-        g_pDrawSurface = saved;
-    }
-    void Clip(const CRect& rect, CPoint offset = CPoint(0, 0)) {
-        surface->clip = rect;
-        surface->SetDrawOffset(offset);
-    }
-    CD3DDriver& D3D() { return Direct3DOf(*world); }
-    CD3DExecuteBuffer& Opaque() { return *D3D().OpaqueBuffer(); }
-    CD3DExecuteBuffer& Transparent() { return *D3D().TransparentBuffer(); }
-
-    FullScreenWorld world{16, "d3d"};
-    CRawSurface* surface = nullptr;
-    CRawSurface* saved = nullptr;
-    CRect savedClip;
-};
 
 RasterPolygon Polygon(std::initializer_list<std::pair<int, int>> points, std::uint8_t kind = 0) {
     RasterPolygon p;
