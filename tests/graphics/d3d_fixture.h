@@ -127,4 +127,39 @@ protected:
     CRect savedClip;
 };
 
+// Draws a tile, a flat quad and a line through the bound interfaces into the screen surface
+// and shows the frame.
+inline void DrawTestScene(CD3DDriver& d3d) {
+    CRawSurface& screen = *g_pScreenSurface;
+    CRawSurface* saved = g_pDrawSurface;
+    screen.LockPixels(1);
+    g_pDrawSurface = &screen;
+    screen.clip = CRect(320, 240, 0, 0);
+    screen.SetDrawOffset(CPoint(0, 0));
+    d3d.BeginFrame();
+    TileCommand tile;
+    tile.colour15 = 0x7C00; // red
+    tile.use15 = 1;
+    tile.width = 20;
+    tile.height = 10;
+    tile.x = 10;
+    tile.y = 10;
+    g_pTile->DrawTile(tile);
+    RasterPolygon quad;
+    quad.count = 4;
+    const std::int16_t corners[4][2] = {{50, 50}, {69, 50}, {69, 69}, {50, 69}};
+    for (int i = 0; i < 4; ++i) {
+        quad.vertices[i].x = corners[i][0];
+        quad.vertices[i].y = corners[i][1];
+    }
+    quad.vertices[0].blue = 0xF8;
+    CPolygon::CalcBounds(quad);
+    g_pPolyF->Draw(&quad);
+    LineRecord line{100, 5, 140, 5, {0, 0xF8, 0, 0}, {0, 0xF8, 0, 0}, 0};
+    g_pFlatLine->Draw(line);
+    screen.UnlockPixels(1);
+    g_pDrawSurface = saved;
+    d3d.FlushFrame();
+}
+
 } // namespace graphics_test
