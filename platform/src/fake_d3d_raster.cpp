@@ -4,6 +4,7 @@
 #include "fake_d3d_raster.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -23,19 +24,15 @@ Colour ColourOfVertex(D3DCOLOR c) {
             static_cast<double>(c & 0xFF), static_cast<double>(c >> 24)};
 }
 
+// The lowest set bit of the mask (32 for none).
 int ShiftOf(DWORD mask) {
-    int shift = 0;
-    while (shift < 32 && !(mask & (1u << shift)))
-        ++shift;
-    return shift;
+    return std::countr_zero(static_cast<std::uint32_t>(mask));
 }
 
+// The length of the run of set bits from the lowest one.
 int BitsOf(DWORD mask) {
-    const int shift = ShiftOf(mask);
-    int bits = 0;
-    while (shift + bits < 32 && (mask & (1u << (shift + bits))))
-        ++bits;
-    return bits;
+    if (mask == 0) return 0;
+    return std::countr_one(static_cast<std::uint32_t>(mask) >> ShiftOf(mask));
 }
 
 // A channel of a 16-bit value widened to 0..255 by repeating its bits.
@@ -61,8 +58,9 @@ std::uint32_t Pack(int value, DWORD mask) {
     return (narrowed << ShiftOf(mask)) & mask;
 }
 
+// To the nearest whole value, halves up (the value is never negative here).
 int Round(double v) {
-    return static_cast<int>(std::lround(std::clamp(v, 0.0, 255.0)));
+    return static_cast<int>(std::clamp(v, 0.0, 255.0) + 0.5);
 }
 
 std::uint32_t Read16(const BYTE* at) {
@@ -183,7 +181,25 @@ public:
             owns[i] = (dy == 0 && dx > 0) || dy < 0;
         }
         for (int py = y0; py < y1; ++py) {
-            for (int px = x0; px < x1; ++px) {
+            // The row's candidates: where every edge can hold the centre, widened by a pixel
+            // on each side so that rounding in this estimate never drops a pixel the exact
+            // test below would draw.
+            double lo = x0, hi = x1;
+            const double cyRow = py + 0.5;
+            for (int i = 0; i < 3; ++i) {
+                const int p = (i + 1) % 3, q = (i + 2) % 3;
+                const double dy = y[q] - y[p];
+                if (dy == 0) continue;
+                const double at = x[p] + (x[q] - x[p]) * (cyRow - y[p]) / dy - 0.5;
+                if (dy < 0) {
+                    lo = std::max(lo, std::floor(at) - 1);
+                } else {
+                    hi = std::min(hi, std::ceil(at) + 2);
+                }
+            }
+            const int first = static_cast<int>(std::max(lo, static_cast<double>(x0)));
+            const int last = static_cast<int>(std::min(hi, static_cast<double>(x1)));
+            for (int px = first; px < last; ++px) {
                 const double cx = px + 0.5, cy = py + 0.5;
                 double w[3];
                 bool inside = true;
@@ -310,7 +326,7 @@ private:
             depth = target.depths + static_cast<std::size_t>(y) * target.depthPitch +
                     static_cast<std::size_t>(x) * 2;
             const double clamped = std::isfinite(a.z) ? std::clamp(a.z, 0.0, 1.0) : 1.0;
-            z = static_cast<std::uint32_t>(std::lround(clamped * 65535.0));
+            z = static_cast<std::uint32_t>(clamped * 65535.0 + 0.5);
             if (z > Read16(depth)) return; // less or equal passes
         }
         int r = Round(c.r), g = Round(c.g), b = Round(c.b);
