@@ -163,6 +163,7 @@ public:
             area = -area;
         }
         const Colour flat = ColourOfVertex(a.color);
+        const double inverse = 1.0 / area;
         auto span = [](double lo, double hi, int limit) {
             const double first = std::clamp(std::floor(lo), 0.0, static_cast<double>(limit));
             const double last = std::clamp(std::ceil(hi), 0.0, static_cast<double>(limit));
@@ -209,7 +210,7 @@ public:
                     inside = w[i] > 0 || (w[i] == 0 && owns[i]);
                 }
                 if (!inside) continue;
-                const double weight[3] = {w[0] / area, w[1] / area, w[2] / area};
+                const double weight[3] = {w[0] * inverse, w[1] * inverse, w[2] * inverse};
                 Attributes mixed = Mix(at, weight, 3);
                 if (Flat()) mixed.colour = flat;
                 Shade(px, py, mixed);
@@ -500,17 +501,26 @@ void ClearTarget(const RasterTarget& target, const D3DRECT& rect, const D3DCOLOR
     const LONG x1 = std::max<LONG>(rect.x1, 0), y1 = std::max<LONG>(rect.y1, 0);
     const LONG x2 = std::min<LONG>(rect.x2, target.width);
     const LONG y2 = std::min<LONG>(rect.y2, target.height);
-    for (LONG y = y1; y < y2; ++y) {
-        for (LONG x = x1; x < x2; ++x) {
-            if (colour) {
-                WritePixel(target, x, y, Round(colour->r * 255.0), Round(colour->g * 255.0),
-                           Round(colour->b * 255.0));
-            }
-            if (depths && target.depths) {
-                Write16(target.depths + static_cast<std::size_t>(y) * target.depthPitch +
-                            static_cast<std::size_t>(x) * 2,
-                        0xFFFF);
-            }
+    if (x1 >= x2 || y1 >= y2) return;
+    // The first pixel of the rectangle is written as any pixel is; the rest copy its value.
+    if (colour) {
+        WritePixel(target, x1, y1, Round(colour->r * 255.0), Round(colour->g * 255.0),
+                   Round(colour->b * 255.0));
+        const int bytes = target.format.bits == 8 ? 1 : 2;
+        const BYTE* first = target.pixels + static_cast<std::size_t>(y1) * target.pitch +
+                            static_cast<std::size_t>(x1) * bytes;
+        for (LONG y = y1; y < y2; ++y) {
+            BYTE* row = target.pixels + static_cast<std::size_t>(y) * target.pitch;
+            for (LONG x = x1; x < x2; ++x)
+                std::memcpy(row + static_cast<std::size_t>(x) * bytes, first,
+                            static_cast<std::size_t>(bytes));
+        }
+    }
+    if (depths && target.depths) {
+        for (LONG y = y1; y < y2; ++y) {
+            BYTE* row = target.depths + static_cast<std::size_t>(y) * target.depthPitch;
+            std::memset(row + static_cast<std::size_t>(x1) * 2, 0xFF,
+                        static_cast<std::size_t>(x2 - x1) * 2);
         }
     }
 }
