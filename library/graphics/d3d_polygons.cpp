@@ -92,6 +92,16 @@ void OnEdge(ClipVertex& point, const ClipVertex& a, const ClipVertex& b) {
     point.blue = Along(a.blue, b.blue, ca, cb, cp);
 }
 
+// Every value of the point between A and B, in proportion along one coordinate (a, b, p).
+void AllAlong(ClipVertex& point, const ClipVertex& a, const ClipVertex& b, std::int32_t ca,
+              std::int32_t cb, std::int32_t p) {
+    point.u = Along(a.u, b.u, ca, cb, p);
+    point.v = Along(a.v, b.v, ca, cb, p);
+    point.red = Along(a.red, b.red, ca, cb, p);
+    point.green = Along(a.green, b.green, ca, cb, p);
+    point.blue = Along(a.blue, b.blue, ca, cb, p);
+}
+
 // A rectangle corner inside the outline: the values of the outline's scan line at the corner.
 void AtCorner(ClipVertex& corner, const ClipVertex* in, std::int32_t count) {
     for (std::int32_t i = 0; i < count; ++i) {
@@ -110,20 +120,10 @@ void AtCorner(ClipVertex& corner, const ClipVertex* in, std::int32_t count) {
         crossing.y = corner.y;
         if (a.y != b.y) {
             crossing.x = Along(a.x, b.x, a.y, b.y, corner.y);
-            const std::int32_t p = corner.y;
-            crossing.u = Along(a.u, b.u, a.y, b.y, p);
-            crossing.v = Along(a.v, b.v, a.y, b.y, p);
-            crossing.red = Along(a.red, b.red, a.y, b.y, p);
-            crossing.green = Along(a.green, b.green, a.y, b.y, p);
-            crossing.blue = Along(a.blue, b.blue, a.y, b.y, p);
+            AllAlong(crossing, a, b, a.y, b.y, corner.y);
         } else {
             crossing.x = std::clamp(corner.x, std::min(a.x, b.x), std::max(a.x, b.x));
-            const std::int32_t p = crossing.x;
-            crossing.u = Along(a.u, b.u, a.x, b.x, p);
-            crossing.v = Along(a.v, b.v, a.x, b.x, p);
-            crossing.red = Along(a.red, b.red, a.x, b.x, p);
-            crossing.green = Along(a.green, b.green, a.x, b.x, p);
-            crossing.blue = Along(a.blue, b.blue, a.x, b.x, p);
+            AllAlong(crossing, a, b, a.x, b.x, crossing.x);
         }
         if (!found) {
             left = right = crossing;
@@ -134,13 +134,7 @@ void AtCorner(ClipVertex& corner, const ClipVertex* in, std::int32_t count) {
             right = crossing;
         }
     }
-    if (!found) return;
-    const std::int32_t p = corner.x;
-    corner.u = Along(left.u, right.u, left.x, right.x, p);
-    corner.v = Along(left.v, right.v, left.x, right.x, p);
-    corner.red = Along(left.red, right.red, left.x, right.x, p);
-    corner.green = Along(left.green, right.green, left.x, right.x, p);
-    corner.blue = Along(left.blue, right.blue, left.x, right.x, p);
+    if (found) AllAlong(corner, left, right, left.x, right.x, corner.x);
 }
 
 } // namespace

@@ -76,15 +76,6 @@ void PlaceQuad(CD3DQuad& quad, const CRect& rect) {
     quad.height = rect.height;
 }
 
-// The page's surface, its handle locked for drawing once.
-CRawSurface* Hold(COffscreenPage& page) {
-    if (page.address == nullptr) {
-        page.surface->Lock();
-        page.address = CRawSurface::FromHandle(page.surface);
-    }
-    return page.address;
-}
-
 } // namespace
 
 // ---- the quad -------------------------------------------------------------------------------
@@ -209,7 +200,7 @@ void CD3DRenderPage::BeginPage(COffscreenPage* page) {
         d3d == nullptr) {
         return;
     }
-    CRawSurface* target = Hold(*page);
+    CRawSurface* target = page->Hold();
     auto* bitmap = dynamic_cast<CD3DBitmap*>(target->bitmap);
     if (bitmap == nullptr || bitmap->buffer == nullptr) {
         page->surface->Unlock();
@@ -228,7 +219,7 @@ void CD3DRenderPage::BeginPage(COffscreenPage* page) {
 void CD3DRenderPage::EndPage(COffscreenPage* page) {
     CD3DDriver* d3d = PrimaryDirect3D();
     if (page == nullptr || page->surface == nullptr || !page->active || d3d == nullptr) return;
-    CRawSurface* target = Hold(*page);
+    CRawSurface* target = page->Hold();
     auto* bitmap = static_cast<CD3DBitmap*>(target->bitmap);
     bitmap->buffer->Submit(1);
     d3d->RestoreDevice(*bitmap);
