@@ -59,12 +59,19 @@ class CD3DFlatPoly : public CD3DPolygon {
 public:
     CD3DFlatPoly() : CD3DPolygon(false) {}
 };
-class CD3DTexturedPoly final : public CD3DFlatPoly {};
+// A record that names no span kind is drawn as the renderer's own opaque kind.
+class CD3DTexturedPoly final : public CD3DFlatPoly {
+public:
+    CD3DTexturedPoly() { defaultKind = 0x8; }
+};
 class CD3DGouraudPoly : public CD3DPolygon {
 public:
-    CD3DGouraudPoly() : CD3DPolygon(true) {}
+    CD3DGouraudPoly() : CD3DPolygon(true) { defaultKind = 0x1; }
 };
-class CD3DGouraudTexturedPoly final : public CD3DGouraudPoly {};
+class CD3DGouraudTexturedPoly final : public CD3DGouraudPoly {
+public:
+    CD3DGouraudTexturedPoly() { defaultKind = 0x9; }
+};
 
 // A clipped polygon's corner: position, colour and texel position.
 struct ClipVertex {
