@@ -52,11 +52,6 @@ template <std::size_t N> void CopyField(char (&field)[N], const char* text) {
     if (text) std::strncpy(field, text, N - 1);
 }
 
-template <typename T> void ReleaseOnce(T*& object) {
-    if (object) object->Release();
-    object = nullptr;
-}
-
 } // namespace
 
 plat::DDSURFACEDESC TextureDescription(int width, int height, const std::uint32_t* masks,

@@ -14,6 +14,12 @@
 #include "graphics/ddraw_driver.h"
 #include "plat/d3d.h"
 
+// Gives back a Direct3D or DirectDraw interface once; the pointer is left null.
+template <typename T> void ReleaseOnce(T*& object) {
+    if (object) object->Release();
+    object = nullptr;
+}
+
 // The device's maker of kinds 8 (full screen) and 10 (windowed).
 CGraphicsDriver* MakeDirect3DDriver(std::int32_t kind, std::int32_t pixelMode, CSize size);
 
@@ -82,6 +88,27 @@ struct DriverRecord {
 
 class CD3DExecuteBuffer;
 
+// A surface with a Direct3D device of its own, into which the off-screen page is drawn, and
+// which polygons then sample as a texture. Its pixels are never locked: only the device writes
+// them.
+class CD3DBitmap : public CDDBitmap {
+public:
+    CD3DBitmap() : CDDBitmap(nullptr) {}
+    // Deletes the execute buffer and gives back the viewport, the device and the surface.
+    ~CD3DBitmap() override;
+    std::int32_t Lock(std::uint32_t) override { return 1; }
+    std::int32_t Unlock(std::uint32_t) override { return 1; }
+    void SetInterfaces(plat::IDirectDrawSurface* made, plat::IDirect3DDevice* madeDevice,
+                       plat::IDirect3DViewport* madeViewport, CD3DExecuteBuffer* madeBuffer);
+
+    plat::IDirect3DDevice* device = nullptr;
+    plat::IDirect3DViewport* viewport = nullptr;
+    CD3DExecuteBuffer* buffer = nullptr;
+    // The surface's texture handle on the driver's device, kept at every GetOffscreenTextureHandle
+    // so that a polygon naming the surface finds it; 0 before the first.
+    plat::D3DTEXTUREHANDLE textureHandle = 0;
+};
+
 class CD3DDriver : public CDDrawDriver {
 public:
     // Ready when every step of the construction succeeded; each failure is reported on cerr,
@@ -98,6 +125,43 @@ public:
     std::int32_t SetPixelMode(std::int32_t mode) override;
     CSize GetScreenSize() override { return {320, 240}; }
     std::int32_t CreatePrimary() override { return CreateSurfaces(); }
+
+    // ---- frames, 2D mode, surface loss and bitmaps ----
+    // Flag 0: a bitmap over the render surface, which every such bitmap shares; otherwise a
+    // CD3DBitmap with its own device, viewport and execute buffer. None after a failure, with
+    // whatever was made for it given back.
+    CDeviceBitmap* CreateBitmap(CDriverContext* context, BitmapFormat& format,
+                                std::int32_t topLevel) override;
+    // Submits both buffers in the submission order and shows the frame (2D mode: empties them
+    // and shows nothing); the depth counter restarts at 257. Nothing while the surfaces are lost.
+    void FlushFrame() override;
+    // Publishes the driver's two buffers (the bitmap's one in bitmap mode) for the renderers
+    // until the last EndPrimitives.
+    void BeginPrimitives() override;
+    void EndPrimitives() override;
+    void LoseSurfaces() override;
+    void RestoreSurfaces() override;
+    // 2D mode binds the software primitives; leaving it binds the Direct3D ones again.
+    void Set2DMode(std::int32_t flag) override;
+    std::int32_t Is2DMode() override { return m_2DMode; }
+    // The first BeginFrame after the frame was shown clears the render target (when
+    // D3DClearTarget is set); later ones clear nothing.
+    void BeginFrame() override;
+    void EndFrame() override;
+    // The DirectDraw driver's binding, then, outside 2D mode, the Direct3D renderers.
+    void BindPrimitives() override;
+    // The render surface onto the primary: doubled, or centred when the adapter cannot
+    // stretch; then the Z-buffer is cleared for the next frame.
+    void CopyToDisplay();
+    // Drawing goes into the bitmap: its device, its viewport and its one buffer for both kinds
+    // of primitive, until RestoreDevice.
+    void SelectBitmapDevice(CD3DBitmap& bitmap);
+    void RestoreDevice(CD3DBitmap& bitmap);
+    // The bitmap surface's texture handle on the current device, kept as the last off-screen
+    // handle; 0 after a failure message.
+    plat::D3DTEXTUREHANDLE GetOffscreenTextureHandle(plat::IDirectDrawSurface* surface);
+    std::int32_t BitmapMode() const { return m_bitmapMode; }
+    plat::D3DTEXTUREHANDLE LastOffscreenHandle() const { return m_lastOffscreenHandle; }
 
     // ---- steps of construction ----
     std::int32_t FindDevice();
@@ -126,6 +190,9 @@ public:
     std::int32_t LoadTexture(CDriverResource& resource, const ResourceData& data);
     // The page of a resource id, or null.
     CD3DTexturePage* TexturePage(ResourceId id) const;
+    // The texture size recorded in the id's slot (0 while none is); false when the id's page
+    // has no slots.
+    bool RecordedTextureSize(ResourceId id, std::int32_t& width, std::int32_t& height) const;
 
     void ClearZBuffer();
     // The handle on the device of the texture a resource id names, stamping the image as
@@ -188,6 +255,13 @@ private:
     DriverRecord m_records[kMaxRecords] = {};
     std::int32_t m_paletteSet = 0;
     std::int32_t m_2DMode = 0;
+    std::int32_t m_bitmapMode = 0;
+    std::int32_t m_primitiveLocks = 0;
+    plat::IDirect3DDevice* m_savedDevice = nullptr;
+    plat::IDirect3DViewport* m_savedViewport = nullptr;
+    CD3DExecuteBuffer* m_savedOpaque = nullptr;
+    CD3DExecuteBuffer* m_savedTransparent = nullptr;
+    plat::D3DTEXTUREHANDLE m_lastOffscreenHandle = 0;
     plat::DDCAPS m_caps;
     plat::DirectDrawEnumerateProc m_enumerate = nullptr;
     std::vector<plat::IDirectDrawSurface*> m_extraSurfaces; // made by "extra", never used

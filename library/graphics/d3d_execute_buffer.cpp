@@ -282,6 +282,13 @@ void CD3DExecuteBuffer::AddPrimitive(CD3DPrimitive& p) {
     m_runCount += p.recordCount;
 }
 
+plat::D3DTLVERTEX CD3DExecuteBuffer::StagedVertex(std::uint32_t i) const {
+    plat::D3DTLVERTEX v{};
+    if (i < m_vertexCount)
+        std::memcpy(&v, m_vertices.data() + std::size_t{i} * kVertexSize, sizeof v);
+    return v;
+}
+
 // ---- submission -----------------------------------------------------------------------------
 
 void CD3DExecuteBuffer::Submit(std::int32_t write) {

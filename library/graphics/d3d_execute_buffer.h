@@ -62,6 +62,10 @@ public:
     std::uint32_t MaxVertices() const { return m_maxVertices; }
     std::uint32_t VertexCount() const { return m_vertexCount; }
     std::uint32_t InstructionLength() const { return m_length; }
+    // The staged vertex i (for listings and checks); a zero vertex past the staged ones.
+    plat::D3DTLVERTEX StagedVertex(std::uint32_t i) const;
+    // The staged instruction bytes, InstructionLength of them.
+    const std::uint8_t* StagedInstructions() const { return m_instructions.data(); }
 
     // Set by a renderer around one append when its polygon names its texture by handle.
     std::int32_t hasFallback = 0;

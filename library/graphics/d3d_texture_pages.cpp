@@ -47,11 +47,6 @@ void ImageSize(CDriverResource& resource, std::int32_t& width, std::int32_t& hei
     }
 }
 
-template <typename T> void ReleaseOnce(T*& object) {
-    if (object) object->Release();
-    object = nullptr;
-}
-
 // The objects of one upload; those still held when it ends are released.
 struct Upload {
     plat::IDirectDrawSurface* source = nullptr;
@@ -105,6 +100,15 @@ CResourcePage** CD3DDriver::AllocPages(std::uint16_t count) {
 
 CD3DTexturePage* CD3DDriver::TexturePage(ResourceId id) const {
     return static_cast<CD3DTexturePage*>(Page(ResourceFileIndex(id)));
+}
+
+bool CD3DDriver::RecordedTextureSize(ResourceId id, std::int32_t& width,
+                                     std::int32_t& height) const {
+    CD3DTexturePage* page = TexturePage(id);
+    return page && page->WithTexture(SlotIndex(id), [&](CD3DTextureSlot& s) {
+        width = s.width;
+        height = s.height;
+    });
 }
 
 bool CD3DDriver::RegisterResource(CDriverResource& resource, ResourceData& out) {

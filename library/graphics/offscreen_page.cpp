@@ -23,25 +23,20 @@ COffscreenPage::~COffscreenPage() {
     if (surface && g_pGraphicsDevice) g_pGraphicsDevice->DeleteSurface(surface);
 }
 
-namespace {
-
-// The page's surface, its handle locked for drawing once.
-CRawSurface* Hold(COffscreenPage& page) {
-    if (page.address == nullptr) {
-        page.surface->Lock();
-        page.address = CRawSurface::FromHandle(page.surface);
+CRawSurface* COffscreenPage::Hold() {
+    if (address == nullptr) {
+        surface->Lock();
+        address = CRawSurface::FromHandle(surface);
     }
-    return page.address;
+    return address;
 }
-
-} // namespace
 
 void CSoftRenderPage::BeginPage(COffscreenPage* page) {
     CRawSurface* current = g_pDrawSurface;
     // Beginning an active page again would make it its own previous surface, and the screen
     // could not be reached again.
     if (page == nullptr || page->surface == nullptr || page->active || current == nullptr) return;
-    CRawSurface* target = Hold(*page);
+    CRawSurface* target = page->Hold();
     if (CSpanBuffer* spans = current->SpanBuffer()) {
         page->savedFlush = spans->flushFlag;
         spans->flushFlag = 0;
@@ -58,7 +53,7 @@ void CSoftRenderPage::BeginPage(COffscreenPage* page) {
 
 void CSoftRenderPage::EndPage(COffscreenPage* page) {
     if (page == nullptr || page->surface == nullptr || !page->active) return;
-    CRawSurface* target = Hold(*page);
+    CRawSurface* target = page->Hold();
     target->EndFrame();
     target->UnlockPixels(1);
     CRawSurface* previous = page->previous;

@@ -26,6 +26,9 @@ public:
     COffscreenPage(const COffscreenPage&) = delete;
     COffscreenPage& operator=(const COffscreenPage&) = delete;
 
+    // The page's surface, its handle locked for drawing once (until the page ends).
+    CRawSurface* Hold();
+
     CMEM* surface = nullptr;
     // The page's surface while its handle is locked for drawing (between BeginPage and
     // EndPage), else null.

@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "graphics/d3d_renderers.h"
 #include "graphics/offscreen_page.h"
 #include "graphics/polygon_rasteriser.h"
 #include "graphics/raster_drawables.h"
@@ -75,6 +76,25 @@ void BindSoftwarePrimitives() {
     Bind(g_pSprite, Renderer::kSoftSprite);
     Bind(g_pParticleSprite, Renderer::kSoftSprite2);
     Bind(g_pRenderPage, Renderer::kSoftRenderPage);
+}
+
+void BindDirect3DPrimitives() {
+    Bind(g_pPixel, Renderer::kD3DPixel);
+    Bind(g_pPolyF, Renderer::kD3DFlatPoly);
+    Bind(g_pPolyFTrans, Renderer::kD3DFlatPoly);
+    Bind(g_pPolyG, Renderer::kD3DGouraudPoly);
+    Bind(g_pPolyGTrans, Renderer::kD3DGouraudPoly);
+    Bind(g_pPolyT, Renderer::kD3DTexturedPoly);
+    Bind(g_pPolyTTrans, Renderer::kD3DTexturedPoly);
+    Bind(g_pPolyGT, Renderer::kD3DGouraudTexturedPoly);
+    Bind(g_pPolyGTTrans, Renderer::kD3DGouraudTexturedPoly);
+    Bind(g_pFlatLine, Renderer::kD3DLine);
+    Bind(g_pGouraudLine, Renderer::kD3DLine);
+    Bind(g_pSprite, Renderer::kD3DSprite);
+    Bind(g_pParticleSprite, Renderer::kD3DSprite);
+    Bind(g_pTile, Renderer::kD3DTile);
+    Bind(g_pRenderPage, Renderer::kD3DRenderPage);
+    Bind(g_pImage, Renderer::kD3DImage);
 }
 
 void UnbindPrimitivesFor24Bit() {
@@ -151,6 +171,17 @@ int CPrimitivesInit::_Initialise(COutputStream&, COptionStore&) {
     table[Renderer::kSoftRenderPage] = new (std::nothrow) CSoftRenderPage;
     table[Renderer::kSoftImage] = new (std::nothrow) CSoftImage;
     table[Renderer::kSoftBitmapImage] = new (std::nothrow) CSoftBitmapImage;
+    table[Renderer::kD3DPixel] = new (std::nothrow) CD3DPixel;
+    table[Renderer::kD3DLine] = new (std::nothrow) CD3DLine;
+    table[Renderer::kD3DFlatPoly] = new (std::nothrow) CD3DFlatPoly;
+    table[Renderer::kD3DGouraudPoly] = new (std::nothrow) CD3DGouraudPoly;
+    table[Renderer::kD3DTexturedPoly] = new (std::nothrow) CD3DTexturedPoly;
+    table[Renderer::kD3DGouraudTexturedPoly] = new (std::nothrow) CD3DGouraudTexturedPoly;
+    table[Renderer::kD3DTile] = new (std::nothrow) CD3DTile;
+    table[Renderer::kD3DSprite] = new (std::nothrow) CD3DSprite;
+    table[Renderer::kD3DRenderPage] = new (std::nothrow) CD3DRenderPage;
+    table[Renderer::kD3DImage] = new (std::nothrow) CD3DImage;
+    // Entry 41, the Direct3D list-frame drawable, is never bound and stays empty.
     table[Renderer::kTexturedPolyAlias] = table[Renderer::kSoftTexturedPolyIf];
     table[Renderer::kGouraudTexturedPolyAlias] = table[Renderer::kSoftGouraudTexturedPolyIf];
     return result;

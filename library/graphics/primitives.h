@@ -22,8 +22,10 @@ class CRawSurface;
 constexpr std::size_t kRendererCount = 42;
 namespace Renderer {
 constexpr std::size_t kSoftPixel = 0;
+constexpr std::size_t kD3DPixel = 1;
 constexpr std::size_t kSoftLine = 2;
 constexpr std::size_t kSoftGouraudLine = 3;
+constexpr std::size_t kD3DLine = 4;
 constexpr std::size_t kSoftTile = 5;
 constexpr std::size_t kSoftScaledSprite = 6;
 constexpr std::size_t kSoftSprite = 7;
@@ -34,6 +36,12 @@ constexpr std::size_t kSoftTexturedPoly = 16;
 constexpr std::size_t kSoftTexturedPolyIf = 17;
 constexpr std::size_t kSoftGouraudTexturedPoly = 18;
 constexpr std::size_t kSoftGouraudTexturedPolyIf = 19;
+constexpr std::size_t kD3DFlatPoly = 20;
+constexpr std::size_t kD3DGouraudPoly = 21;
+constexpr std::size_t kD3DTexturedPoly = 22;
+constexpr std::size_t kD3DGouraudTexturedPoly = 23;
+constexpr std::size_t kD3DTile = 24;
+constexpr std::size_t kD3DSprite = 25;
 constexpr std::size_t kSoftFlatPolyTrans = 26;
 constexpr std::size_t kSoftGouraudPolyTrans = 27;
 constexpr std::size_t kSoftTexturedPolyTrans = 30;
@@ -43,7 +51,9 @@ constexpr std::size_t kSoftPolyExtra = 33;
 constexpr std::size_t kTexturedPolyAlias = 34;
 constexpr std::size_t kGouraudTexturedPolyAlias = 35;
 constexpr std::size_t kSoftRenderPage = 36;
+constexpr std::size_t kD3DRenderPage = 37;
 constexpr std::size_t kSoftImage = 38;
+constexpr std::size_t kD3DImage = 39;
 constexpr std::size_t kSoftBitmapImage = 40;
 } // namespace Renderer
 
@@ -102,6 +112,9 @@ CNullRenderer* NullRenderer();
 // Points every interface of the software set at its table entry (the null renderer where the
 // entry holds no renderer of the interface's kind).
 void BindSoftwarePrimitives();
+// Over the software set, the Direct3D renderers: one renderer serves the opaque and the
+// semi-transparent interface of its kind, both line interfaces and both sprite interfaces.
+void BindDirect3DPrimitives();
 // The interfaces a screen of 24 or 32 bits cannot draw go to the null renderer; the page
 // switch and whole bitmaps stay bound.
 void UnbindPrimitivesFor24Bit();

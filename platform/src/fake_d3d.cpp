@@ -416,10 +416,11 @@ void ForgetHandles(World& w, const void* object) {
 
 // ---- what tests read back -------------------------------------------------------------------
 
-// The newest device still alive.
-IDirect3DDevice* NewestDevice(World& w) {
-    for (auto it = w.objects.rbegin(); it != w.objects.rend(); ++it)
-        if (auto* d = dynamic_cast<FakeDevice*>(it->get()); d && d->target) return d;
+IDirect3DDevice* NewestDevice(World& w, bool texture) {
+    for (auto it = w.objects.rbegin(); it != w.objects.rend(); ++it) {
+        auto* d = dynamic_cast<FakeDevice*>(it->get());
+        if (d && d->target && ((d->target->caps & DDSCAPS_TEXTURE) != 0) == texture) return d;
+    }
     return nullptr;
 }
 

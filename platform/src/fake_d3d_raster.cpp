@@ -4,6 +4,7 @@
 #include "fake_d3d_raster.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -23,19 +24,15 @@ Colour ColourOfVertex(D3DCOLOR c) {
             static_cast<double>(c & 0xFF), static_cast<double>(c >> 24)};
 }
 
+// The lowest set bit of the mask (32 for none).
 int ShiftOf(DWORD mask) {
-    int shift = 0;
-    while (shift < 32 && !(mask & (1u << shift)))
-        ++shift;
-    return shift;
+    return std::countr_zero(static_cast<std::uint32_t>(mask));
 }
 
+// The length of the run of set bits from the lowest one.
 int BitsOf(DWORD mask) {
-    const int shift = ShiftOf(mask);
-    int bits = 0;
-    while (shift + bits < 32 && (mask & (1u << (shift + bits))))
-        ++bits;
-    return bits;
+    if (mask == 0) return 0;
+    return std::countr_one(static_cast<std::uint32_t>(mask) >> ShiftOf(mask));
 }
 
 // A channel of a 16-bit value widened to 0..255 by repeating its bits.
@@ -61,8 +58,9 @@ std::uint32_t Pack(int value, DWORD mask) {
     return (narrowed << ShiftOf(mask)) & mask;
 }
 
+// To the nearest whole value, halves up (the value is never negative here).
 int Round(double v) {
-    return static_cast<int>(std::lround(std::clamp(v, 0.0, 255.0)));
+    return static_cast<int>(std::clamp(v, 0.0, 255.0) + 0.5);
 }
 
 std::uint32_t Read16(const BYTE* at) {
@@ -165,6 +163,7 @@ public:
             area = -area;
         }
         const Colour flat = ColourOfVertex(a.color);
+        const double inverse = 1.0 / area;
         auto span = [](double lo, double hi, int limit) {
             const double first = std::clamp(std::floor(lo), 0.0, static_cast<double>(limit));
             const double last = std::clamp(std::ceil(hi), 0.0, static_cast<double>(limit));
@@ -183,7 +182,25 @@ public:
             owns[i] = (dy == 0 && dx > 0) || dy < 0;
         }
         for (int py = y0; py < y1; ++py) {
-            for (int px = x0; px < x1; ++px) {
+            // The row's candidates: where every edge can hold the centre, widened by a pixel
+            // on each side so that rounding in this estimate never drops a pixel the exact
+            // test below would draw.
+            double lo = x0, hi = x1;
+            const double cyRow = py + 0.5;
+            for (int i = 0; i < 3; ++i) {
+                const int p = (i + 1) % 3, q = (i + 2) % 3;
+                const double dy = y[q] - y[p];
+                if (dy == 0) continue;
+                const double at = x[p] + (x[q] - x[p]) * (cyRow - y[p]) / dy - 0.5;
+                if (dy < 0) {
+                    lo = std::max(lo, std::floor(at) - 1);
+                } else {
+                    hi = std::min(hi, std::ceil(at) + 2);
+                }
+            }
+            const int first = static_cast<int>(std::max(lo, static_cast<double>(x0)));
+            const int last = static_cast<int>(std::min(hi, static_cast<double>(x1)));
+            for (int px = first; px < last; ++px) {
                 const double cx = px + 0.5, cy = py + 0.5;
                 double w[3];
                 bool inside = true;
@@ -193,7 +210,7 @@ public:
                     inside = w[i] > 0 || (w[i] == 0 && owns[i]);
                 }
                 if (!inside) continue;
-                const double weight[3] = {w[0] / area, w[1] / area, w[2] / area};
+                const double weight[3] = {w[0] * inverse, w[1] * inverse, w[2] * inverse};
                 Attributes mixed = Mix(at, weight, 3);
                 if (Flat()) mixed.colour = flat;
                 Shade(px, py, mixed);
@@ -310,7 +327,7 @@ private:
             depth = target.depths + static_cast<std::size_t>(y) * target.depthPitch +
                     static_cast<std::size_t>(x) * 2;
             const double clamped = std::isfinite(a.z) ? std::clamp(a.z, 0.0, 1.0) : 1.0;
-            z = static_cast<std::uint32_t>(std::lround(clamped * 65535.0));
+            z = static_cast<std::uint32_t>(clamped * 65535.0 + 0.5);
             if (z > Read16(depth)) return; // less or equal passes
         }
         int r = Round(c.r), g = Round(c.g), b = Round(c.b);
@@ -484,17 +501,26 @@ void ClearTarget(const RasterTarget& target, const D3DRECT& rect, const D3DCOLOR
     const LONG x1 = std::max<LONG>(rect.x1, 0), y1 = std::max<LONG>(rect.y1, 0);
     const LONG x2 = std::min<LONG>(rect.x2, target.width);
     const LONG y2 = std::min<LONG>(rect.y2, target.height);
-    for (LONG y = y1; y < y2; ++y) {
-        for (LONG x = x1; x < x2; ++x) {
-            if (colour) {
-                WritePixel(target, x, y, Round(colour->r * 255.0), Round(colour->g * 255.0),
-                           Round(colour->b * 255.0));
-            }
-            if (depths && target.depths) {
-                Write16(target.depths + static_cast<std::size_t>(y) * target.depthPitch +
-                            static_cast<std::size_t>(x) * 2,
-                        0xFFFF);
-            }
+    if (x1 >= x2 || y1 >= y2) return;
+    // The first pixel of the rectangle is written as any pixel is; the rest copy its value.
+    if (colour) {
+        WritePixel(target, x1, y1, Round(colour->r * 255.0), Round(colour->g * 255.0),
+                   Round(colour->b * 255.0));
+        const int bytes = target.format.bits == 8 ? 1 : 2;
+        const BYTE* first = target.pixels + static_cast<std::size_t>(y1) * target.pitch +
+                            static_cast<std::size_t>(x1) * bytes;
+        for (LONG y = y1; y < y2; ++y) {
+            BYTE* row = target.pixels + static_cast<std::size_t>(y) * target.pitch;
+            for (LONG x = x1; x < x2; ++x)
+                std::memcpy(row + static_cast<std::size_t>(x) * bytes, first,
+                            static_cast<std::size_t>(bytes));
+        }
+    }
+    if (depths && target.depths) {
+        for (LONG y = y1; y < y2; ++y) {
+            BYTE* row = target.depths + static_cast<std::size_t>(y) * target.depthPitch;
+            std::memset(row + static_cast<std::size_t>(x1) * 2, 0xFF,
+                        static_cast<std::size_t>(x2 - x1) * 2);
         }
     }
 }

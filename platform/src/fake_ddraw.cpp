@@ -457,6 +457,7 @@ DirectDrawView ReadDirectDraw() {
     Guard lock(w.mutex);
     DirectDrawView v;
     for (const auto& o : w.objects) {
+        ++v.all;
         if (dynamic_cast<FakeDirectDraw*>(o.get())) ++v.objects;
         if (dynamic_cast<FakeSurface*>(o.get())) ++v.surfaces;
         if (dynamic_cast<FakePalette*>(o.get())) ++v.palettes;

@@ -16,6 +16,7 @@ HRESULT FakeDirectDrawEnumerateA(LPDDENUMCALLBACKA callback, void* context);
 
 struct DirectDrawView {
     int objects = 0; // DirectDraw objects alive
+    int all = 0;     // every fake object alive, Direct3D ones too
     int surfaces = 0;
     int palettes = 0;
     bool exclusive = false;

@@ -249,8 +249,9 @@ IDirect3D* MakeDirect3D(World& w, IDirectDraw* owner);
 IDirect3DDevice* MakeDevice(World& w, FakeSurface* target, const GUID& driver, HRESULT& code);
 // Every handle naming the object goes (a device is named by its IDirect3DDevice address).
 void ForgetHandles(World& w, const void* object);
-// The newest device alive, and the surface it draws into (for the test control).
-IDirect3DDevice* NewestDevice(World& w);
+// The newest device alive that draws into a texture surface or into another surface, and the
+// surface it draws into (for the test control).
+IDirect3DDevice* NewestDevice(World& w, bool texture);
 FakeSurface* DeviceSurface(IDirect3DDevice* device);
 
 FakeSurface* SurfaceOf(IDirectDrawSurface* s);

@@ -69,6 +69,7 @@ DirectDrawState ReadDirectDraw() {
     const detail::DirectDrawView v = detail::ReadDirectDraw();
     DirectDrawState s;
     s.objects = v.objects;
+    s.all = v.all;
     s.surfaces = v.surfaces;
     s.palettes = v.palettes;
     s.exclusive = v.exclusive;
@@ -154,13 +155,19 @@ void PlaceTexturesInSystemMemory(bool system) {
 SurfaceValues ReadRenderSurface() {
     auto& w = State();
     Guard lock(w.mutex);
-    return ValuesOf(detail::fakedd::DeviceSurface(detail::fakedd::NewestDevice(w)));
+    return ValuesOf(detail::fakedd::DeviceSurface(detail::fakedd::NewestDevice(w, false)));
+}
+
+SurfaceValues ReadTextureTarget() {
+    auto& w = State();
+    Guard lock(w.mutex);
+    return ValuesOf(detail::fakedd::DeviceSurface(detail::fakedd::NewestDevice(w, true)));
 }
 
 SurfaceValues ReadZBuffer() {
     auto& w = State();
     Guard lock(w.mutex);
-    const auto* s = detail::fakedd::DeviceSurface(detail::fakedd::NewestDevice(w));
+    const auto* s = detail::fakedd::DeviceSurface(detail::fakedd::NewestDevice(w, false));
     return ValuesOf(s ? s->zbuffer : nullptr);
 }
 

@@ -64,6 +64,7 @@ std::vector<BYTE> ReadVgaMemory(int segment);
 
 struct DirectDrawState {
     int objects = 0; // DirectDraw objects, surfaces and palettes alive
+    int all = 0;     // every fake object alive: also devices, viewports, materials, buffers
     int surfaces = 0;
     int palettes = 0;
     bool exclusive = false;
@@ -115,9 +116,11 @@ struct SurfaceValues {
     }
 };
 // The surface the newest Direct3D device draws into, and its attached Z-buffer; empty when
-// there is none.
+// there is none. Devices drawing into texture surfaces are passed over: ReadTextureTarget
+// reads the newest of those.
 SurfaceValues ReadRenderSurface();
 SurfaceValues ReadZBuffer();
+SurfaceValues ReadTextureTarget();
 
 // One Execute as the device read it: its result, the instructions, the render states as they
 // were set, and the primitives drawn (vertex indices; a line uses two, a point one).
