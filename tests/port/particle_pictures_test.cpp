@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "core/resource.h"
 #include "model_scene.h"
 #include "pixel_world.h"
 #include "port/particles.h"
@@ -110,6 +112,27 @@ TEST_P(ParticlePictures, SpriteFramesMatchTheirGoldenPicture) {
     EXPECT_TRUE(
         kalv::test::MatchesGoldenImage(kalv::test::ReadSurfacePixels(surface), Name("sprites")));
     StopEmitter(e);
+}
+
+TEST_P(ParticlePictures, ATexturedEmitterHoldsItsEightFramesUntilStopped) {
+    auto references = [this] {
+        std::vector<std::uint32_t> counts;
+        for (int f = 0; f <= kEmitterFrames; ++f) {
+            const CResource* r =
+                ResourceOf(world.vezRes->Find(kFirstFrame + static_cast<ResourceId>(f)));
+            counts.push_back(r ? r->ReferenceCount() : 0);
+        }
+        return counts;
+    };
+    const EmitterDef d = Definition(kEmitterKindSprite, 2);
+    const std::int32_t e = StartEmitter(d);
+    ASSERT_GE(e, 0);
+    EXPECT_EQ(references(), (std::vector<std::uint32_t>{1, 1, 1, 1, 1, 1, 1, 1, 0}));
+    StopEmitter(e);
+    EXPECT_EQ(references(), std::vector<std::uint32_t>(9, 0));
+    StopEmitter(e); // a second stop has nothing more to give back
+    EXPECT_EQ(references(), std::vector<std::uint32_t>(9, 0));
+    EXPECT_EQ(g_Emitters[e].active, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ParticlePictures, ::testing::ValuesIn(graphics_test::kModes),
