@@ -320,6 +320,8 @@ void DrawClipped(const ModelReader& model, std::uint64_t record, const RasterPol
     DrawPolygonPrim(model, record, polygon);
 }
 
+} // namespace
+
 // The surface of the game's off-screen page, or null while no page is installed. The page
 // object lives in library memory, locked for good: its address stays.
 CMEM* PageSurface() {
@@ -350,8 +352,6 @@ CPolygon* RasterInterface(std::uint8_t mode) {
         return g_pPolyGTTrans;
     }
 }
-
-} // namespace
 
 ViewVertex* ModelVertexBuffer() {
     return g_vertices;

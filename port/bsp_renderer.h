@@ -42,6 +42,12 @@ constexpr std::uint32_t kNear = 0x200;   // near the eye
 constexpr std::uint32_t kFar = 0x400;
 } // namespace ClipCode
 
+// The raster interface of a polygon mode: bit 0 gouraud, bit 1 translucent, bit 3 textured.
+CPolygon* RasterInterface(std::uint8_t mode);
+// The surface of the game's off-screen page, which textured polygons without a texture id
+// take; null while no page is installed.
+CMEM* PageSurface();
+
 // The renderer's buffers, valid while one model is drawn.
 ViewVertex* ModelVertexBuffer();
 const std::uint8_t* BoxClasses();

@@ -244,9 +244,11 @@ ModelPart BoxModel(std::int16_t half, const std::array<BoxFace, 6>& faces) {
                                  static_cast<std::int16_t>(i & 4 ? half : -half), 0});
     part.normals = {{kFixedOne, 0, 0, 0},  {-kFixedOne, 0, 0, 0}, {0, kFixedOne, 0, 0},
                     {0, -kFixedOne, 0, 0}, {0, 0, kFixedOne, 0},  {0, 0, -kFixedOne, 0}};
-    constexpr std::int16_t kFaceCorners[6][4] = {{1, 3, 7, 5}, {0, 4, 6, 2}, {2, 6, 7, 3},
-                                                 {0, 1, 5, 4}, {4, 5, 7, 6}, {0, 2, 3, 1}};
-    constexpr std::int16_t kUv[4][2] = {{0, 0}, {63, 0}, {63, 63}, {0, 63}};
+    // Each quad in the raster order (0 top left, 1 top right, 2 bottom left, 3 bottom right),
+    // so that 0-1-3-2 runs around the face.
+    constexpr std::int16_t kFaceCorners[6][4] = {{1, 3, 5, 7}, {0, 4, 2, 6}, {2, 6, 3, 7},
+                                                 {0, 1, 4, 5}, {4, 5, 6, 7}, {0, 2, 1, 3}};
+    constexpr std::int16_t kUv[4][2] = {{0, 0}, {63, 0}, {0, 63}, {63, 63}};
     ModelBspNode root;
     root.first.push_back({0, {}});
     for (std::uint16_t f = 0; f < 6; ++f) {

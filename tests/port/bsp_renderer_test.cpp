@@ -395,12 +395,12 @@ struct NodeCase {
 TEST_F(Renderer, ANodeDrawsItsModelItsAliasOrNothing) {
     kalv::test::LibraryHeap heap{0x800000, 1024};
     port_test::SectionsMemory sections{0x100000};
-    const port_test::ModelInSection node(port_test::RasterOrderBox(50, [] {
+    const port_test::ModelInSection node(kalv::testkit::BoxModel(50, [] {
         std::array<kalv::testkit::BoxFace, 6> faces;
         faces.fill({'N', 0, 0, 0});
         return faces;
     }()));
-    const port_test::ModelInSection alias(port_test::RasterOrderBox(50, [] {
+    const port_test::ModelInSection alias(kalv::testkit::BoxModel(50, [] {
         std::array<kalv::testkit::BoxFace, 6> faces;
         faces.fill({'A', 0, 0, 0});
         return faces;
@@ -428,7 +428,7 @@ TEST_F(Renderer, ANodeDrawsItsModelItsAliasOrNothing) {
         EXPECT_EQ(drawn, c.drawn ? std::string(1, static_cast<char>(c.drawn)) : "");
     }
     // A model the cache found damaged is never drawn.
-    kalv::testkit::ModelPart broken = port_test::RasterOrderBox(50, {});
+    kalv::testkit::ModelPart broken = kalv::testkit::BoxModel(50, {});
     broken.polygons[5].vertexCount = 7;
     const port_test::ModelInSection damaged(broken);
     EXPECT_NE(damaged.Node().flags & ModelFlag::kDamaged, 0);

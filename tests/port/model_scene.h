@@ -30,18 +30,6 @@ struct WrittenModel {
     ModelReader reader;
 };
 
-// The test kit's box with each quad's corners in the raster order (0 top left, 1 top right,
-// 2 bottom left, 3 bottom right) instead of around the outline.
-inline kalv::testkit::ModelPart RasterOrderBox(std::int16_t half,
-                                               const std::array<kalv::testkit::BoxFace, 6>& faces) {
-    kalv::testkit::ModelPart part = kalv::testkit::BoxModel(half, faces);
-    for (kalv::testkit::ModelPolygon& p : part.polygons) {
-        std::swap(p.indices[2], p.indices[3]);
-        std::swap(p.corners[2], p.corners[3]);
-    }
-    return part;
-}
-
 // A model copied into a section of its own, loaded, and handed to the model cache, which
 // relocates, checks and readies it at once; released and freed (section and all) afterwards.
 // Needs sections memory and an emptied cache.

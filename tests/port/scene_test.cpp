@@ -21,8 +21,8 @@ namespace {
 
 using graphics_test::Frame;
 using kalv::testkit::BoxFace;
+using kalv::testkit::BoxModel;
 using port_test::ModelInSection;
-using port_test::RasterOrderBox;
 
 // The first entry of the root file: a 64 x 64 texture of 8 x 8 checks.
 constexpr ResourceId kChecks = MakeResourceId(0, 1);
@@ -80,7 +80,7 @@ protected:
 };
 
 TEST_P(Scene, ATurnedBoxMatchesItsGoldenPictureAndItsProjection) {
-    const ModelInSection box(RasterOrderBox(100, kFaces));
+    const ModelInSection box(BoxModel(100, kFaces));
     Hang(0, 0, 1000, 512, DrawModelNode, box.Index());
     Render();
     EXPECT_TRUE(
@@ -115,7 +115,7 @@ TEST_P(Scene, ABoxCrossingTheNearPlaneIsCutThere) {
     // view space, the silhouette corners at x = -213 and 212, z = 150. Both faces shown are cut
     // at z = 16, t = (16 - 150) / (8 - 150), at x = -13 and 11: screen columns 160 + 10 x =
     // 30 and 270. From there they reach past the screen's sides, top and bottom.
-    const ModelInSection box(RasterOrderBox(100, kFaces));
+    const ModelInSection box(BoxModel(100, kFaces));
     Hang(0, 0, 150, 512, DrawModelNode, box.Index());
     Render();
     EXPECT_TRUE(
@@ -132,7 +132,7 @@ TEST_P(Scene, ABoxCrossingTheNearPlaneIsCutThere) {
 }
 
 TEST_P(Scene, ABoxBehindTheCameraDrawsNothing) {
-    const ModelInSection box(RasterOrderBox(100, kFaces));
+    const ModelInSection box(BoxModel(100, kFaces));
     Hang(0, 0, -1000, 512, DrawModelNode, box.Index());
     for (std::uint32_t i = 0; i < 8; ++i)
         ModelVertexBuffer()[i].code = 0xDEAD;
@@ -147,9 +147,9 @@ TEST_P(Scene, ABoxBehindTheCameraDrawsNothing) {
 TEST_P(Scene, TheNearerBoxHidesTheFartherAndATranslucentOneShowsIt) {
     const BoxFace nearFace{0xF8, 0x40, 0x40, 0};
     const BoxFace farFace{0x40, 0x40, 0xF8, 0};
-    const ModelInSection farBox(RasterOrderBox(100, Plain(0x40, 0x40, 0xF8)));
+    const ModelInSection farBox(BoxModel(100, Plain(0x40, 0x40, 0xF8)));
     auto nearFaces = Plain(0xF8, 0x40, 0x40);
-    kalv::testkit::ModelPart nearPart = RasterOrderBox(60, nearFaces);
+    kalv::testkit::ModelPart nearPart = BoxModel(60, nearFaces);
     const ModelInSection nearBox(nearPart);
     // The farther box is hung first: the sort puts the nearer first, and the coverage keeps the
     // farther box's pixels out of what the nearer drew.
@@ -173,7 +173,7 @@ TEST_P(Scene, TheNearerBoxHidesTheFartherAndATranslucentOneShowsIt) {
 }
 
 TEST_P(Scene, ATexturedFaceWithoutTextureShowsTheOffscreenPage) {
-    kalv::testkit::ModelPart part = RasterOrderBox(100, Plain(10, 20, 30));
+    kalv::testkit::ModelPart part = BoxModel(100, Plain(10, 20, 30));
     for (kalv::testkit::ModelPolygon& p : part.polygons)
         p.mode = 8 | 1; // textured and gouraud, with texture id 0
     const ModelInSection box(part);
