@@ -50,6 +50,8 @@ TEST(DisplaySwitch, ToEachFullScreenTypeAndBackToTheWindow) {
         EXPECT_EQ(w.window->position.y, 0);
         EXPECT_EQ(shell_pending::g_ResetFrameTimerCalls, 1);
 
+        // Only the Direct3D type makes the Direct3D driver.
+        EXPECT_EQ(UsesDirect3D(), c.type == DriverType::kDirect3DFull640 ? 1 : 0) << c.type;
         if (c.type == DriverType::kDirect3DFull640) {
             EXPECT_EQ(DisplaySwitch(DriverType::kCds), c.type) << "Direct3D is kept";
             continue;
