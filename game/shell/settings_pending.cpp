@@ -1,13 +1,6 @@
-// Stand-ins for the player's settings and for the help and dialog calls, until the settings
-// module and the platform's help viewer and dialogs replace them. Each call records itself.
+// Stand-ins for the help and dialog calls, until the platform's help viewer and dialogs
+// replace them. Each call records itself.
 #include "shell/settings_pending.h"
-
-// Stand-ins until the settings module owns the player's settings.
-std::int32_t g_KeyBindings[kKeyBindingCount] = {1,  2,  3,  4,  76,  106, 7,  13,
-                                                93, 20, 83, 82, 102, 103, 23, 12};
-std::int32_t g_VolumeXA = 900;
-std::int32_t g_FilmsEnabled = 1;
-std::int32_t g_ZoomShift = 0;
 
 namespace settings_pending {
 std::int32_t g_HelpCalls = 0;

@@ -1,23 +1,13 @@
-// Settings and platform calls the shell's window uses before their own modules are in the
-// build: the player's settings (key bindings, the film volume, films, zoom), the help viewer and
-// the modal dialog.
+// Platform calls the shell's window uses before their own modules are in the build: the help
+// viewer and the modal dialog. The player's settings are in shell_settings.h.
 #pragma once
 
 #include <cstdint>
 
-// The key bindings: one library key code for each of the 16 actions, in the order of the
-// settings ("Forwards/Up" ... "Smile (Happy)").
-constexpr std::int32_t kKeyBindingCount = 16;
-extern std::int32_t g_KeyBindings[kKeyBindingCount];
+#include "shell/shell_settings.h"
+
 constexpr std::int32_t kActionAccessOpen = 5;
 constexpr std::int32_t kActionCancelConfirmSpeech = 8;
-
-// The film-volume slider, -900..900.
-extern std::int32_t g_VolumeXA;
-// Whether films are shown.
-extern std::int32_t g_FilmsEnabled;
-// The zoom shift of the windowed driver: 0 (zoom 1) or 1 (zoom 2).
-extern std::int32_t g_ZoomShift;
 
 // The help viewer's commands.
 constexpr std::uint32_t kHelpKey = 0x0101;

@@ -196,17 +196,19 @@ int CRegistry::SetSubInt(const char* sub, const char* valueName, std::uint32_t v
 }
 
 int CRegistry::QuerySubValue(const char* sub, const char* valueName, void* buffer,
-                             std::uint32_t size) {
+                             std::uint32_t size, plat::DWORD* type, plat::DWORD* length) {
     char path[kPathSize];
     if (buffer == nullptr || !SubPath(sub, path)) return 0;
-    plat::DWORD length = size;
-    if (!QueryValue(m_rootKey, path, valueName, nullptr, buffer, &length)) return 0;
-    if (length < size) static_cast<char*>(buffer)[length] = 0;
+    plat::DWORD read = size;
+    if (!QueryValue(m_rootKey, path, valueName, type, buffer, &read)) return 0;
+    if (read < size) static_cast<char*>(buffer)[read] = 0;
+    if (length) *length = read;
     return 1;
 }
 
-int CRegistry::GetSubValue(const char* sub, const char* valueName, void* buffer) {
-    return QuerySubValue(sub, valueName, buffer, kPathSize);
+int CRegistry::GetSubValue(const char* sub, const char* valueName, void* buffer, plat::DWORD* type,
+                           plat::DWORD* length) {
+    return QuerySubValue(sub, valueName, buffer, kPathSize, type, length);
 }
 
 int CRegistry::CreateSubKey(const char* sub) {

@@ -87,9 +87,12 @@ public:
     int SetSubString(const char* sub, const char* valueName, const char* text);
     int SetSubInt(const char* sub, const char* valueName, std::uint32_t value);
     // Reads at most size bytes; a terminator follows the value when there is room for one.
-    int QuerySubValue(const char* sub, const char* valueName, void* buffer, std::uint32_t size);
+    // The value's type and its length in bytes go to type and length when they are given.
+    int QuerySubValue(const char* sub, const char* valueName, void* buffer, std::uint32_t size,
+                      plat::DWORD* type = nullptr, plat::DWORD* length = nullptr);
     // The same into a buffer of kPathSize bytes.
-    int GetSubValue(const char* sub, const char* valueName, void* buffer);
+    int GetSubValue(const char* sub, const char* valueName, void* buffer,
+                    plat::DWORD* type = nullptr, plat::DWORD* length = nullptr);
     int CreateSubKey(const char* sub);
     int CreateNamedKey(KeyRecord& record, const char* root, const char* name);
 

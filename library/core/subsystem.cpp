@@ -4,6 +4,7 @@
 #include "core/memory_broker.h"
 #include "core/output_stream.h"
 #include "core/sysout.h"
+#include "plat/kernel.h"
 
 namespace {
 
@@ -174,6 +175,8 @@ int CSubSystemManager::AbortQuit() {
 }
 
 int CSubSystemManager::Poll() {
+    // Lets a test's virtual clock step on and its per-POLL hook act (nothing otherwise).
+    plat::NotifyPoll();
     for (CListNode* node = m_list.head; node; node = node->next) {
         const int result = static_cast<CSubSystemInit*>(node)->_Poll();
         if (result != 0) {

@@ -26,6 +26,14 @@ public:
                                              unsigned type) = 0;
     // What the real display shows of a window's client area; false when it shows nothing.
     virtual bool ReadShownWindow(HWND window, Picture& picture) = 0;
+    // What the real display shows of a top-level window: its menu bar's row (with an open
+    // popup) above its client area; false when it shows nothing.
+    virtual bool ReadShownWithMenuBar(HWND /*window*/, Picture& /*picture*/) { return false; }
+    // Where the real display shows the title of the window's menu bar item `popup` (item -1)
+    // or an item of that popup while it is open, in the real display's coordinates.
+    virtual std::optional<RECT> MenuPlace(HWND /*window*/, int /*popup*/, int /*item*/) {
+        return std::nullopt;
+    }
     // Puts the real mouse at the screen point when a window it shows lies there.
     virtual void MoveCursor(int /*x*/, int /*y*/) {}
 };
@@ -55,7 +63,11 @@ bool HostShowsFullScreen();
 // For tests: runs the given host from now on (the SDL host starts at once, on the main
 // thread). False, with the reason, when it cannot run; the headless host runs then.
 bool UseHost(HostKind kind, std::string* error);
-// What the running host shows of a window on the real display.
+// What the running host shows of a window on the real display: its client area, or the
+// whole window with its menu bar.
 bool ReadHostWindow(HWND window, Picture& picture);
+bool ReadHostWindowWithMenuBar(HWND window, Picture& picture);
+// Where the running host shows a menu bar's title or an open popup's item (see MenuPlace).
+std::optional<RECT> HostMenuPlace(HWND window, int popup, int item);
 
 } // namespace plat::detail

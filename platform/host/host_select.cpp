@@ -116,6 +116,19 @@ bool ReadHostWindow(HWND window, Picture& picture) {
     return state.host && state.host->ReadShownWindow(window, picture);
 }
 
+bool ReadHostWindowWithMenuBar(HWND window, Picture& picture) {
+    auto& state = State();
+    std::lock_guard lock(state.mutex);
+    return state.host && state.host->ReadShownWithMenuBar(window, picture);
+}
+
+std::optional<RECT> HostMenuPlace(HWND window, int popup, int item) {
+    auto& state = State();
+    std::lock_guard lock(state.mutex);
+    if (!state.host) return std::nullopt;
+    return state.host->MenuPlace(window, popup, item);
+}
+
 } // namespace plat::detail
 
 namespace plat {

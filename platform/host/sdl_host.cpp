@@ -6,12 +6,17 @@
 // shows that screen instead, doubled when it is narrow, and its input goes to the window that
 // holds the screen. A windowed DirectDraw program's primary surface (the desktop's) shows in
 // that window too, beside the program's windows, which stay shown.
+// A window with a menu bar shows it in the row above its client area; the bar and its popups
+// take the clicks and keys meant for them (sdl_menu.h), and a command chosen there reaches the
+// window as the user's menu choice.
 // Runs on the main thread only, from the message retrieval.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,6 +25,7 @@
 #include "host_backend.h"
 #include "plat/user.h"
 #include "sdl_keys.h"
+#include "sdl_menu.h"
 #include "sound_engine.h"
 #include "window_input.h"
 #include "window_system.h"
@@ -34,6 +40,7 @@ struct TopWindow {
     bool minimised = false;
     RECT client; // on the screen
     std::string title;
+    bool menu = false; // it has a menu bar
 };
 
 std::vector<TopWindow> TopWindows() {
@@ -44,7 +51,7 @@ std::vector<TopWindow> TopWindows() {
         Window* w = FindWindowLocked(top);
         if (!w) continue;
         tops.push_back({top, (w->style & WS_VISIBLE) != 0, (w->style & WS_MINIMIZE) != 0,
-                        ClientScreenRectLocked(*w), w->title});
+                        ClientScreenRectLocked(*w), w->title, HasMenuBarLocked(*w)});
     }
     return tops;
 }
@@ -156,34 +163,31 @@ public:
         return chosen;
     }
 
-    // The window that holds the full screen shows as the full screen.
+    // The window that holds the full screen shows as the full screen; of a window with a
+    // menu bar, the client area below the bar's row.
     bool ReadShownWindow(HWND window, Picture& picture) override {
-        SDL_Window* shownWindow = nullptr;
         if (fullScreen_ && window && window == FullScreenWindow()) {
-            shownWindow = fullScreen_;
-        } else if (auto it = shown_.find(window); it != shown_.end()) {
-            shownWindow = it->second.window;
+            return ReadSurface(fullScreen_, 0, picture);
         }
-        if (!shownWindow) return false;
-        SDL_Surface* surface = SDL_GetWindowSurface(shownWindow);
-        if (!surface) return false;
-        SDL_Surface* colours = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGB888, 0);
-        if (!colours) return false;
-        picture.width = colours->w;
-        picture.height = colours->h;
-        picture.pixels.assign(
-            static_cast<std::size_t>(colours->w) * static_cast<std::size_t>(colours->h), 0);
-        for (int y = 0; y < colours->h; ++y) {
-            const auto* row = static_cast<const BYTE*>(colours->pixels) +
-                              static_cast<std::ptrdiff_t>(y) * colours->pitch;
-            std::memcpy(
-                &picture.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(colours->w)],
-                row, static_cast<std::size_t>(colours->w) * 4);
-        }
-        for (Rgb& pixel : picture.pixels)
-            pixel &= 0x00FFFFFF;
-        SDL_FreeSurface(colours);
-        return true;
+        auto it = shown_.find(window);
+        if (it == shown_.end() || !it->second.window) return false;
+        return ReadSurface(it->second.window, it->second.menuRow, picture);
+    }
+
+    bool ReadShownWithMenuBar(HWND window, Picture& picture) override {
+        auto it = shown_.find(window);
+        if (it == shown_.end() || !it->second.window) return false;
+        return ReadSurface(it->second.window, 0, picture);
+    }
+
+    std::optional<RECT> MenuPlace(HWND window, int popup, int item) override {
+        auto it = shown_.find(window);
+        if (it == shown_.end() || !it->second.window || it->second.menuRow == 0) return {};
+        std::optional<RECT> place = it->second.menus.Place(popup, item);
+        if (!place) return {};
+        int x = 0, y = 0;
+        SDL_GetWindowPosition(it->second.window, &x, &y);
+        return RECT{place->left + x, place->top + y, place->right + x, place->bottom + y};
     }
 
     // A point of a shown window (or of the full screen) puts the real mouse there. Motions
@@ -206,7 +210,7 @@ public:
                     y < top.client.bottom) {
                     target = it->second.window;
                     windowX = x - top.client.left;
-                    windowY = y - top.client.top;
+                    windowY = y - top.client.top + it->second.menuRow;
                     break;
                 }
             }
@@ -226,7 +230,58 @@ private:
         std::string title;
         std::uint64_t stamp = 0;
         bool stale = true; // shown again at the next pump whatever the stamp says
+        int menuRow = 0;   // the menu bar's row above the client area (0: no menu bar)
+        MenuBarView menus;
     };
+
+    Shown* ShownOf(Uint32 id) {
+        if (IsFullScreen(id)) return nullptr;
+        for (auto& [handle, shown] : shown_) {
+            if (SDL_GetWindowID(shown.window) == id) return &shown;
+        }
+        return nullptr;
+    }
+
+    // What the bar or a popup did with an input: a chosen command goes to the window as the
+    // user's menu choice (only an enabled item of its menu can be chosen there).
+    static void Apply(HWND window, Shown& shown, const MenuBarView::Outcome& outcome) {
+        if (outcome.chosen) InputMenuCommand(window, *outcome.chosen);
+        if (outcome.redraw) shown.stale = true;
+    }
+
+    // A point of a window with a menu bar goes to the bar while it is in the bar's row or a
+    // popup is open; otherwise it is moved to the client area's coordinates. True when the
+    // menu took it.
+    template <typename Feed> static bool ToMenu(HWND window, Shown* shown, int& y, Feed feed) {
+        if (!shown || shown->menuRow == 0) return false;
+        const MenuBarView::Outcome outcome = feed(shown->menus);
+        Apply(window, *shown, outcome);
+        y -= shown->menuRow;
+        return outcome.consumed;
+    }
+
+    static bool ReadSurface(SDL_Window* shownWindow, int skipRows, Picture& picture) {
+        SDL_Surface* surface = SDL_GetWindowSurface(shownWindow);
+        if (!surface) return false;
+        SDL_Surface* colours = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGB888, 0);
+        if (!colours) return false;
+        const int rows = std::max(colours->h - skipRows, 0);
+        picture.width = colours->w;
+        picture.height = rows;
+        picture.pixels.assign(static_cast<std::size_t>(colours->w) * static_cast<std::size_t>(rows),
+                              0);
+        for (int y = 0; y < rows; ++y) {
+            const auto* row = static_cast<const BYTE*>(colours->pixels) +
+                              static_cast<std::ptrdiff_t>(y + skipRows) * colours->pitch;
+            std::memcpy(
+                &picture.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(colours->w)],
+                row, static_cast<std::size_t>(colours->w) * 4);
+        }
+        for (Rgb& pixel : picture.pixels)
+            pixel &= 0x00FFFFFF;
+        SDL_FreeSurface(colours);
+        return true;
+    }
 
     bool IsFullScreen(Uint32 id) const { return fullScreen_ && SDL_GetWindowID(fullScreen_) == id; }
 
@@ -257,14 +312,20 @@ private:
             case SDL_KEYDOWN:
             case SDL_KEYUP: {
                 KeyCode key = KeyOfScancode(event.key.keysym.scancode);
-                if (key.virtualKey) {
+                if (key.virtualKey && !KeyToMenu(event.key, key.virtualKey)) {
                     InputKey(key.virtualKey, key.scanCode, key.extended, event.type == SDL_KEYDOWN);
                 }
                 break;
             }
             case SDL_MOUSEMOTION:
                 if (HWND window = WindowOf(event.motion.windowID)) {
-                    MoveTo(event.motion.windowID, window, event.motion.x, event.motion.y);
+                    int y = event.motion.y;
+                    const int x = event.motion.x;
+                    if (ToMenu(window, ShownOf(event.motion.windowID), y,
+                               [&](MenuBarView& m) { return m.MouseMove(x, y); })) {
+                        break;
+                    }
+                    MoveTo(event.motion.windowID, window, x, y);
                 }
                 break;
             case SDL_MOUSEBUTTONDOWN:
@@ -275,8 +336,18 @@ private:
                              : event.button.button == SDL_BUTTON_MIDDLE ? 2
                                                                         : -1;
                 if (!window || button < 0) break;
+                const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+                int y = event.button.y;
+                const int x = event.button.x;
+                // The left button works the menu; the others do nothing on it.
+                if (ToMenu(window, ShownOf(event.button.windowID), y, [&](MenuBarView& m) {
+                        if (button != 0) return m.OtherButton(y);
+                        return down ? m.MouseDown(x, y) : m.MouseUp(x, y);
+                    })) {
+                    break;
+                }
                 // Double clicks are the window system's to find, by its own rules.
-                MoveTo(event.button.windowID, window, event.button.x, event.button.y);
+                MoveTo(event.button.windowID, window, x, y);
                 InputMouseButton(button, event.type == SDL_MOUSEBUTTONDOWN);
                 break;
             }
@@ -309,7 +380,24 @@ private:
         }
         // The focus going from one of the program's windows to another is no switch to
         // another program.
-        if (lost && !gained) InputDeactivate();
+        if (lost && !gained) {
+            InputDeactivate();
+            for (auto& [handle, shown] : shown_)
+                if (shown.menus.Close()) shown.stale = true;
+        }
+    }
+
+    // A key for the menu of the window that has the keyboard: true when the menu took it.
+    // The release of a key whose press the menu took is the menu's too.
+    bool KeyToMenu(const SDL_KeyboardEvent& key, UINT virtualKey) {
+        const bool down = key.type == SDL_KEYDOWN;
+        if (!down && menuKeys_.erase(key.keysym.scancode) > 0) return true;
+        Shown* shown = ShownOf(key.windowID);
+        if (!shown || shown->menuRow == 0) return false;
+        const MenuBarView::Outcome outcome = shown->menus.Key(virtualKey, down);
+        Apply(WindowOf(key.windowID), *shown, outcome);
+        if (outcome.consumed && down) menuKeys_.insert(key.keysym.scancode);
+        return outcome.consumed;
     }
 
     // While the full screen shows, the desktop's windows are hidden behind it.
@@ -320,20 +408,34 @@ private:
             int height = top.client.bottom - top.client.top;
             if (!top.shown || width <= 0 || height <= 0) continue;
             keep.insert(top.handle);
+            // The menu bar's row lies above the client area, inside the real window.
+            const int menuRow = top.menu ? GetSystemMetrics(SM_CYMENU) : 0;
+            height += menuRow;
             auto it = shown_.find(top.handle);
             if (it == shown_.end() || !it->second.window) {
                 Uint32 flags = SDL_WINDOW_SHOWN | (top.minimised ? SDL_WINDOW_MINIMIZED : 0);
-                SDL_Window* window = SDL_CreateWindow(top.title.c_str(), top.client.left,
-                                                      top.client.top, width, height, flags);
+                SDL_Window* window =
+                    SDL_CreateWindow(top.title.c_str(), top.client.left, top.client.top - menuRow,
+                                     width, height, flags);
                 if (!window) {
                     std::fprintf(stderr, "The SDL host cannot open a window: %s\n", SDL_GetError());
                     continue;
                 }
                 Shown& shown = shown_[top.handle];
-                shown = {window, width, height, top.minimised, top.title, 0, true};
+                shown = {window, width, height,  top.minimised,       top.title,
+                         0,      true,  menuRow, MenuBarView(menuRow)};
+                shown.menus.SetBar(ReadMenuBar(top.handle));
                 continue;
             }
             Shown& shown = it->second;
+            if (shown.menuRow != menuRow) {
+                shown.menuRow = menuRow;
+                shown.menus = MenuBarView(menuRow);
+                shown.stale = true;
+            }
+            if (shown.menus.SetBar(menuRow ? ReadMenuBar(top.handle) : std::vector<MenuEntry>{})) {
+                shown.stale = true;
+            }
             if (shown.width != width || shown.height != height) {
                 SDL_SetWindowSize(shown.window, width, height);
                 shown.width = width;
@@ -372,6 +474,7 @@ private:
             Picture picture = ShownPicture(handle);
             SDL_Surface* target = SDL_GetWindowSurface(shown.window);
             if (!target || picture.width <= 0 || picture.height <= 0) continue;
+            if (shown.menuRow > 0) picture = WithMenuBar(picture, shown);
             SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
                 picture.pixels.data(), picture.width, picture.height, 32, picture.width * 4,
                 SDL_PIXELFORMAT_RGB888);
@@ -382,6 +485,26 @@ private:
             shown.stamp = stamp;
             shown.stale = false;
         }
+    }
+
+    // The client picture below the menu bar's row, the bar above it and an open popup over it.
+    static Picture WithMenuBar(const Picture& client, const Shown& shown) {
+        Picture frame;
+        frame.width = shown.width;
+        frame.height = shown.height;
+        frame.pixels.assign(
+            static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height), 0);
+        const int columns = std::min(client.width, frame.width);
+        const int rows = std::min(client.height, frame.height - shown.menuRow);
+        for (int y = 0; y < rows; ++y) {
+            std::memcpy(&frame.pixels[static_cast<std::size_t>(y + shown.menuRow) *
+                                      static_cast<std::size_t>(frame.width)],
+                        &client.pixels[static_cast<std::size_t>(y) *
+                                       static_cast<std::size_t>(client.width)],
+                        static_cast<std::size_t>(columns) * sizeof(Rgb));
+        }
+        shown.menus.Draw(frame.pixels, frame.width, frame.height);
+        return frame;
     }
 
     // 16-bit stereo at the mix's rate; without an audio device the devices stay silent.
@@ -441,6 +564,7 @@ private:
     }
 
     std::map<HWND, Shown> shown_;
+    std::set<SDL_Scancode> menuKeys_; // keys pressed for a menu, whose release is its too
     int cursorShown_ = SDL_ENABLE;
     bool audioTried_ = false;
     SDL_AudioDeviceID audio_ = 0;

@@ -16,9 +16,13 @@ namespace plat::detail {
 struct ClockState {
     bool virtualClock = false;
     DWORD virtualNow = 0;
+    DWORD stepPerPoll = 0; // added to the virtual clock at every library POLL
 };
 ClockState& Clock();
 std::mutex& ClockMutex();
+
+// Runs once per library POLL, after the clock's step (empty: none). Guarded by ClockMutex.
+std::function<void()>& PollHook();
 
 // System allocations larger than this fail (0: no limit).
 extern std::atomic<std::size_t> g_heapAllocLimit;
@@ -54,5 +58,18 @@ struct CaptureState {
 };
 CaptureState& Capture();
 std::mutex& CaptureMutex();
+
+// Help requests, kept while a test records them (there is no help viewer).
+struct HelpRequestRecord {
+    std::string file;
+    UINT command = 0;
+    std::string keyword;
+};
+struct HelpState {
+    bool recording = false;
+    std::vector<HelpRequestRecord> requests;
+};
+HelpState& Help();
+std::mutex& HelpMutex();
 
 } // namespace plat::detail

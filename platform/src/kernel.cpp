@@ -20,6 +20,10 @@ std::mutex& ClockMutex() {
     static std::mutex m;
     return m;
 }
+std::function<void()>& PollHook() {
+    static std::function<void()> hook;
+    return hook;
+}
 
 std::function<void(UINT)> g_exitHook;
 std::atomic<std::size_t> g_heapAllocLimit{0};
@@ -57,6 +61,24 @@ DWORD GetTickCount() {
 }
 
 DWORD timeGetTime() { return GetTickCount(); }
+
+void NotifyPoll() {
+    // A hook that runs the program's loop reaches POLL again: it does not run inside itself.
+    thread_local bool inHook = false;
+    std::function<void()> hook;
+    {
+        std::lock_guard lock(detail::ClockMutex());
+        detail::ClockState& clock = detail::Clock();
+        if (clock.virtualClock) clock.virtualNow += clock.stepPerPoll;
+        if (!inHook) hook = detail::PollHook();
+    }
+    if (!hook) return;
+    inHook = true;
+    struct Leave {
+        ~Leave() { inHook = false; }
+    } leave;
+    hook();
+}
 
 void InitializeCriticalSection(CRITICAL_SECTION*) {}
 void DeleteCriticalSection(CRITICAL_SECTION*) {}

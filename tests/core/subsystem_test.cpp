@@ -1,11 +1,14 @@
 // Subsystem registration, INIT, POLL, QUIT and the abort walk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "core/output_stream.h"
 #include "core/subsystem.h"
+#include "plat/kernel.h"
+#include "plat/testing/clock.h"
 #include "support/capture_sink.h"
 #include "support/library_heap.h"
 
@@ -126,6 +129,71 @@ TEST_F(ManagerTest, PollRunsInPollKeyOrderAndStopsAtTheFirstNonZero) {
     EXPECT_EQ(g_calls, "P:B P:C ");
     EXPECT_EQ(manager.LastPollResult(), 5);
     manager.Quit();
+}
+
+// A test drives a program's own loop through POLL: the virtual clock steps on and the hook
+// runs once per POLL, before the subsystems are polled.
+TEST_F(ManagerTest, PollStepsTheVirtualClockAndRunsTheHook) {
+    struct Case {
+        plat::DWORD step;
+        bool hook;
+        plat::DWORD movedBy;
+        int hookCalls;
+    } cases[] = {{33, true, 330, 10}, {0, false, 0, 0}, {0, true, 0, 10}, {33, false, 330, 0}};
+    CSubSystemManager manager;
+    Probe a("A", 1, 1);
+    manager.Init();
+    for (const Case& c : cases) {
+        plat::testing::VirtualClock clock(1000);
+        clock.SetStepPerPoll(c.step);
+        int hookCalls = 0;
+        std::string seenFirst;
+        if (c.hook) {
+            plat::testing::SetPollHook([&] {
+                ++hookCalls;
+                if (seenFirst.empty()) seenFirst = g_calls.empty() ? "hook" : "subsystem";
+            });
+        }
+        g_calls.clear();
+        for (int i = 0; i < 10; ++i)
+            manager.Poll();
+        plat::testing::SetPollHook({});
+        EXPECT_EQ(clock.Now(), 1000 + c.movedBy) << "step " << c.step;
+        EXPECT_EQ(hookCalls, c.hookCalls) << "step " << c.step;
+        if (c.hook) {
+            EXPECT_EQ(seenFirst, "hook") << "the hook runs at the start of POLL";
+        }
+        EXPECT_EQ(g_calls.size(), std::string("P:A ").size() * 10) << "every POLL polled";
+    }
+    manager.Quit();
+}
+
+TEST_F(ManagerTest, AHookThatPollsDoesNotRunInsideItself) {
+    plat::testing::VirtualClock clock(0);
+    clock.SetStepPerPoll(5);
+    int depth = 0, deepest = 0, calls = 0;
+    plat::testing::SetPollHook([&] {
+        ++calls;
+        deepest = std::max(deepest, ++depth);
+        plat::NotifyPoll(); // a loop run by the hook polls too
+        --depth;
+    });
+    plat::NotifyPoll();
+    plat::NotifyPoll();
+    plat::testing::SetPollHook({});
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(deepest, 1);
+    EXPECT_EQ(clock.Now(), 20u) << "the inner POLLs still step the clock";
+}
+
+TEST(VirtualClockStep, TheStepEndsWithTheClock) {
+    {
+        plat::testing::VirtualClock clock(0);
+        clock.SetStepPerPoll(40);
+    }
+    plat::testing::VirtualClock clock(7);
+    plat::NotifyPoll();
+    EXPECT_EQ(clock.Now(), 7u);
 }
 
 TEST_F(ManagerTest, LibraryKeysGiveTheDocumentedPollOrder) {

@@ -13,6 +13,10 @@ namespace plat {
 DWORD GetTickCount();
 DWORD timeGetTime();
 
+// The library's POLL tells the platform at its start: in tests a virtual clock may step on
+// and a hook may run there (plat/testing/clock.h); otherwise nothing happens.
+void NotifyPoll();
+
 // A recursive lock: a thread may enter a section it holds again and must leave it as often.
 struct CRITICAL_SECTION {
     std::recursive_mutex mutex;

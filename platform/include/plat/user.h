@@ -2,6 +2,8 @@
 // message queues, input and menus.
 #pragma once
 
+#include <cstdint>
+
 #include "plat/menu.h"
 #include "plat/types.h"
 #include "plat/window.h"
@@ -41,5 +43,32 @@ constexpr int IDNO = 7;
 // standard error; tests script the answers; a box that nobody is asked takes the button that
 // ends or declines (see plat/host.h).
 int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type);
+
+// ---- dialog boxes ------------------------------------------------------------------------------
+
+using INT_PTR = std::intptr_t;
+using ULONG_PTR = std::uintptr_t;
+using DLGPROC = INT_PTR (*)(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Runs the modal dialog made from the program's dialog template (named by number or by
+// text) and answers what the dialog ended with; -1, with ERROR_RESOURCE_NAME_NOT_FOUND, when
+// the program has no such template. No program registers a dialog template yet, so every
+// call answers -1.
+INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC procedure,
+                        LPARAM parameter);
+
+// ---- help ------------------------------------------------------------------------------------
+
+constexpr UINT HELP_CONTEXT = 0x0001;
+constexpr UINT HELP_QUIT = 0x0002;
+constexpr UINT HELP_CONTENTS = 0x0003;
+constexpr UINT HELP_HELPONHELP = 0x0004;
+constexpr UINT HELP_KEY = 0x0101;
+constexpr UINT HELP_PARTIALKEY = 0x0105;
+
+// There is no help viewer here: every request fails (FALSE) and opens nothing. With
+// HELP_KEY and HELP_PARTIALKEY `data` is the keyword's text. Tests read the requests back
+// (plat/testing/help.h).
+BOOL WinHelpA(HWND window, LPCSTR helpFile, UINT command, ULONG_PTR data);
 
 } // namespace plat

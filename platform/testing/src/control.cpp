@@ -1,9 +1,12 @@
 // The test control surface over the platform's internal switches.
+#include <utility>
+
 #include "hooks.h"
 #include "plat/testing/capture.h"
 #include "plat/testing/clock.h"
 #include "plat/testing/exit_trap.h"
 #include "plat/testing/faults.h"
+#include "plat/testing/help.h"
 #include "plat/testing/message_boxes.h"
 
 namespace plat::testing {
@@ -16,6 +19,15 @@ VirtualClock::VirtualClock(DWORD start) {
 VirtualClock::~VirtualClock() {
     std::lock_guard lock(detail::ClockMutex());
     detail::Clock().virtualClock = false;
+    detail::Clock().stepPerPoll = 0;
+}
+void VirtualClock::SetStepPerPoll(DWORD milliseconds) {
+    std::lock_guard lock(detail::ClockMutex());
+    detail::Clock().stepPerPoll = milliseconds;
+}
+void SetPollHook(std::function<void()> hook) {
+    std::lock_guard lock(detail::ClockMutex());
+    detail::PollHook() = std::move(hook);
 }
 void VirtualClock::Advance(DWORD milliseconds) {
     std::lock_guard lock(detail::ClockMutex());
@@ -103,5 +115,26 @@ HeapAllocLimit::HeapAllocLimit(std::size_t largestBytes) {
     detail::g_heapAllocLimit = largestBytes == 0 ? 1 : largestBytes;
 }
 HeapAllocLimit::~HeapAllocLimit() { detail::g_heapAllocLimit = 0; }
+
+} // namespace plat::testing
+
+namespace plat::testing {
+
+HelpRecorder::HelpRecorder() {
+    std::lock_guard lock(detail::HelpMutex());
+    detail::Help() = {};
+    detail::Help().recording = true;
+}
+HelpRecorder::~HelpRecorder() {
+    std::lock_guard lock(detail::HelpMutex());
+    detail::Help() = {};
+}
+std::vector<HelpRequest> HelpRecorder::Requests() const {
+    std::lock_guard lock(detail::HelpMutex());
+    std::vector<HelpRequest> requests;
+    for (const auto& r : detail::Help().requests)
+        requests.push_back({r.file, r.command, r.keyword});
+    return requests;
+}
 
 } // namespace plat::testing

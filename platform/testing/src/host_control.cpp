@@ -29,4 +29,14 @@ std::optional<Picture> ReadHostWindow(HWND window) {
     return Picture{picture.width, picture.height, std::move(picture.pixels)};
 }
 
+std::optional<Picture> ReadHostWindowWithMenuBar(HWND window) {
+    detail::Picture picture;
+    if (!detail::ReadHostWindowWithMenuBar(window, picture)) return std::nullopt;
+    return Picture{picture.width, picture.height, std::move(picture.pixels)};
+}
+
+std::optional<RECT> HostMenuPlace(HWND window, int popup, int item) {
+    return detail::HostMenuPlace(window, popup, item);
+}
+
 } // namespace plat::testing

@@ -1,6 +1,8 @@
 // A virtual millisecond clock that a test advances by hand.
 #pragma once
 
+#include <functional>
+
 #include "plat/types.h"
 
 namespace plat::testing {
@@ -16,6 +18,14 @@ public:
     void Advance(DWORD milliseconds);
     void Set(DWORD now);
     DWORD Now() const;
+    // From now on every library POLL moves the clock on by this step first (0, the start:
+    // POLL leaves the clock alone). The step ends with the clock.
+    void SetStepPerPoll(DWORD milliseconds);
 };
+
+// Installs the one function that runs at every library POLL, after the clock's step; an empty
+// function removes it. A POLL reached from inside the hook does not run it again. The hook
+// stays until it is removed.
+void SetPollHook(std::function<void()> hook);
 
 } // namespace plat::testing

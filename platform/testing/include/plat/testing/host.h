@@ -29,5 +29,12 @@ public:
 // What the running host shows of the window's client area on the real display; none with the
 // headless host or for a window it does not show.
 std::optional<Picture> ReadHostWindow(HWND window);
+// The same for the whole window: the menu bar's row (with an open popup) above the client
+// area.
+std::optional<Picture> ReadHostWindowWithMenuBar(HWND window);
+// Where the running host shows the title of the menu bar's item `popup` (item -1), or item
+// `item` of that popup while it is open, in the real display's coordinates; none with the
+// headless host or when it is not shown.
+std::optional<RECT> HostMenuPlace(HWND window, int popup, int item = -1);
 
 } // namespace plat::testing

@@ -1,0 +1,43 @@
+// Help and dialog boxes that have nothing to show: no help viewer exists here and no program
+// has a dialog template yet. Help requests are kept while a test records them.
+#include <mutex>
+
+#include "hooks.h"
+#include "plat/kernel.h"
+#include "plat/user.h"
+
+namespace plat {
+
+namespace detail {
+
+HelpState& Help() {
+    static HelpState state;
+    return state;
+}
+std::mutex& HelpMutex() {
+    static std::mutex m;
+    return m;
+}
+
+} // namespace detail
+
+INT_PTR DialogBoxParamA(HINSTANCE, LPCSTR, HWND, DLGPROC, LPARAM) {
+    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return -1;
+}
+
+BOOL WinHelpA(HWND, LPCSTR helpFile, UINT command, ULONG_PTR data) {
+    std::lock_guard lock(detail::HelpMutex());
+    detail::HelpState& help = detail::Help();
+    if (help.recording) {
+        detail::HelpRequestRecord request;
+        request.file = helpFile ? helpFile : "";
+        request.command = command;
+        const bool keyword = command == HELP_KEY || command == HELP_PARTIALKEY;
+        if (keyword && data != 0) request.keyword = reinterpret_cast<const char*>(data);
+        help.requests.push_back(std::move(request));
+    }
+    return 0;
+}
+
+} // namespace plat
