@@ -3,6 +3,7 @@
 #include "graphics/screen_surface.h"
 #include "port/graphics_glue.h"
 #include "shell/game_window.h"
+#include "shell/main_loop.h"
 #include "shell/shell_pending.h"
 #include "sound/sound_selector.h"
 

@@ -8,6 +8,7 @@
 #include "plat/menu.h"
 #include "port/port_calls.h"
 #include "shell/game_window.h"
+#include "shell/main_loop.h"
 #include "shell/settings_pending.h"
 #include "shell/shell_pending.h"
 #include "world/world_pending.h"

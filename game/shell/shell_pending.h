@@ -18,12 +18,9 @@ extern std::int32_t g_SavePanelOpen;
 // The device's pixel-mode code, for the front end's option screens.
 extern std::int32_t g_PixelModeCode;
 
-// The main loop's frame timer starts again: the next pass draws.
-void ResetFrameTimer();
 // The front end asks whether the player really wants to leave.
 void OpenQuitConfirmation();
 
 namespace shell_pending {
-extern std::int32_t g_ResetFrameTimerCalls;
 extern std::int32_t g_QuitConfirmationCalls;
 } // namespace shell_pending

@@ -11,6 +11,7 @@
 #include "crew/crew_pending_record.h"
 #include "crew/talk_menu.h"
 #include "shell/game_window.h"
+#include "shell/main_loop.h"
 #include "shell/processor.h"
 #include "shell/settings_pending.h"
 #include "shell/shell_pending.h"
@@ -46,7 +47,7 @@ inline void ResetShellState() {
     g_DisplayChanged = 0;
     g_SavePanelOpen = 0;
     g_PixelModeCode = 0;
-    shell_pending::g_ResetFrameTimerCalls = 0;
+    g_FrameTimer = FrameTimer();
     shell_pending::g_QuitConfirmationCalls = 0;
     settings_pending::g_HelpCalls = 0;
     settings_pending::g_LastHelp = {nullptr, 0, nullptr};
