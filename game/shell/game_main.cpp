@@ -146,6 +146,7 @@ void InstallBlankFilms() {
     for (int i = 0; i < 2; ++i)
         g_GameResourceList[kBlankFilmEntries[i]] = kBlankFilms[i];
     Qeb_RSRC::InstallResourceList(g_GameResourceList);
+    g_FilmList = g_GameResourceList;
 }
 
 void ChooseFirstProcessor(COptionStore& options, CGameWindow& window) {

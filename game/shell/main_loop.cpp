@@ -19,6 +19,7 @@ std::int32_t g_NoSync = 0;
 std::int32_t g_QuitRequested = 0;
 std::int32_t g_QueuedFilm = 0;
 std::int32_t g_QueuedFilmMode = 0;
+const ResourceId* g_FilmList = ResourceIdList;
 
 namespace {
 
@@ -170,7 +171,7 @@ std::int32_t RunMainLoopPass() {
 void PlayFilmInWindow(std::int32_t film, std::int32_t, std::int32_t, std::int32_t) {
     CGameWindow* const window = GameWindow();
     if (!g_FilmsEnabled || window == nullptr) return;
-    if (film < 0 || film >= kFilmCount || ResourceIdList[film] == 0) return;
+    if (film < 0 || film >= kFilmCount || g_FilmList[film] == 0) return;
     SetPointerVisible(0);
     window->SetMovieType(MovieType::kFilm);
     const bool direct3D = UsesDirect3D() != 0;
@@ -178,7 +179,7 @@ void PlayFilmInWindow(std::int32_t film, std::int32_t, std::int32_t, std::int32_
         g_pGraphicsDevice->Set2DMode(1);
         window->SetZoomLayout(2);
     }
-    window->PlayMovie(ResourceIdList[film]);
+    window->PlayMovie(g_FilmList[film]);
     while (window->IsPlaying() && SubSystemManager().LastPollResult() == 0) {
         POLL();
         if (!window->IsOpen()) break;

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "core/resource_id.h"
+
 // One frame at 30 frames a second, and the lag above which the account starts again.
 constexpr double kFrameMilliseconds = 33.333333333333336;
 constexpr double kLagResetMilliseconds = 2000.0000000000002;
@@ -49,6 +51,10 @@ extern std::int32_t g_QuitRequested;
 // The film a frame asked for (0 none) and its mode word.
 extern std::int32_t g_QueuedFilm;
 extern std::int32_t g_QueuedFilmMode;
+
+// The resource-id list films are played from: the game's list, or the one with the "blank"
+// films in place.
+extern const ResourceId* g_FilmList;
 
 // One pass: 1 when the loop must end, else 0.
 std::int32_t RunMainLoopPass();
