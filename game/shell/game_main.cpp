@@ -59,10 +59,6 @@ std::int32_t Switch(COptionStore& options, const char* name, std::int32_t fallba
     return value;
 }
 
-void SetPointerVisible(std::int32_t visible) {
-    if (g_pPointer) g_pPointer->imageVisible = visible;
-}
-
 // Asks for the CD until the data can be found; false when the player cancels.
 bool FindCd() {
     char path[CRegistry::kPathSize];
@@ -73,19 +69,6 @@ bool FindCd() {
         if (answer == plat::IDCANCEL) return false;
     }
     return true;
-}
-
-std::int32_t ModeIndexOf(std::int32_t type) {
-    switch (type) {
-    case DriverType::kModeX:
-        return 1;
-    case DriverType::kDirectDrawFull640:
-        return 2;
-    case DriverType::kDirect3DFull640:
-        return 3;
-    default:
-        return 0;
-    }
 }
 
 std::int32_t TrySwitch(std::int32_t type, std::int32_t sixteenBit) {
@@ -114,7 +97,7 @@ std::int32_t ChooseDisplay(COptionStore& options, std::int16_t& x, std::int16_t&
         y = static_cast<std::int16_t>(static_cast<std::int16_t>(screen.height - kGameViewHeight) /
                                       2);
     }
-    g_DisplayModeIndex = ModeIndexOf(device ? device->type : DriverType::kNone);
+    g_DisplayModeIndex = DisplayModeIndexOf(device ? device->type : DriverType::kNone);
     return ddraw;
 }
 

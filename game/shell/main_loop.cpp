@@ -26,10 +26,6 @@ namespace {
 constexpr std::uint32_t kDrawWindowMilliseconds = 5000;
 constexpr std::uint32_t kStatisticsFrames = 100;
 
-void SetPointerVisible(std::int32_t visible) {
-    if (g_pPointer) g_pPointer->imageVisible = visible;
-}
-
 // The draw-time window of a driver type, or -1 for a type that has none.
 int DrawWindowOf(std::int32_t type) {
     switch (type) {
@@ -132,6 +128,10 @@ void DrawFrame(CGameWindow& window) {
 }
 
 } // namespace
+
+void SetPointerVisible(std::int32_t visible) {
+    if (g_pPointer) g_pPointer->imageVisible = visible;
+}
 
 void ResetFrameTimer() {
     g_FrameTimer.lag = 0.0;

@@ -63,5 +63,7 @@ void ResetFrameTimer();
 // Plays one film of the resource-id list in the game window until it ends or the window
 // closes; the three further values are not used.
 void PlayFilmInWindow(std::int32_t film, std::int32_t a, std::int32_t b, std::int32_t c);
+// Shows or hides the pointer's image.
+void SetPointerVisible(std::int32_t visible);
 // One POLL, for long loads.
 void PumpGameMessages();
