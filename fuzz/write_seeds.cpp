@@ -11,7 +11,10 @@
 
 #include "fuzz_input.h"
 #include "fuzzed_types.h"
+#include "port/scratch_area.h"
 #include "registry_store.h"
+#include "shell/game_config.h"
+#include "shell/shell_settings.h"
 #include "testkit/adpcm_encoder.h"
 #include "testkit/ctr_writer.h"
 #include "testkit/dct_encoder.h"
@@ -284,6 +287,22 @@ void RegistrySeeds(Corpus& corpus) {
                                                                     "<CDROM::KALV14M><SaveDir>")}));
 }
 
+// The record as the front end writes it with its defaults and with every slider at an end.
+void GameConfigSeeds(Corpus& corpus) {
+    SetConfigDefaults();
+    const std::uint8_t* record = WriteConfigRecord();
+    corpus.Add("game_config", Bytes(record, record + kGameConfigSize));
+    for (const std::int32_t slider : {-900, 900}) {
+        g_VolumeEnv = g_VolumeSFX = g_VolumeXA = slider;
+        g_DiffSim = g_DiffDisease = g_DiffRespect = slider;
+        for (std::int32_t& t : g_TuningSliders)
+            t = slider;
+        g_LoadMarker = 3;
+        record = WriteConfigRecord();
+        corpus.Add("game_config", Bytes(record, record + kGameConfigSize));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -302,5 +321,6 @@ int main(int argc, char** argv) {
     FontSeeds(corpus);
     SaveSeeds(corpus);
     RegistrySeeds(corpus);
+    GameConfigSeeds(corpus);
     return 0;
 }

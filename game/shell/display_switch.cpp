@@ -3,12 +3,11 @@
 #include "graphics/screen_surface.h"
 #include "port/graphics_glue.h"
 #include "shell/game_window.h"
+#include "shell/main_loop.h"
 #include "shell/shell_pending.h"
 #include "sound/sound_selector.h"
 
-namespace {
-
-std::int32_t ModeIndexOf(std::int32_t type) {
+std::int32_t DisplayModeIndexOf(std::int32_t type) {
     switch (type) {
     case DriverType::kModeX:
         return 1;
@@ -20,6 +19,8 @@ std::int32_t ModeIndexOf(std::int32_t type) {
         return 0;
     }
 }
+
+namespace {
 
 // The full-screen layout: the view at the top-left at the zoom.
 void LayOutFullScreen(std::int32_t zoom) {
@@ -70,7 +71,7 @@ std::int32_t DisplaySwitch(std::int32_t type) {
     if (UsesDirect3D()) return DriverType::kDirect3DFull640;
     TrySwitchDriver(type == 0 ? DriverType::kDirect3DFull640 : type);
     const std::int32_t now = g_pGraphicsDevice ? g_pGraphicsDevice->type : DriverType::kNone;
-    g_DisplayModeIndex = ModeIndexOf(now);
+    g_DisplayModeIndex = DisplayModeIndexOf(now);
     if (g_pScreenSurface) g_pScreenSurface->SetBrightness(g_nGamma, 1);
     g_GammaSlider = GammaSliderOf(g_nGamma);
     return now;

@@ -1,5 +1,6 @@
 // The game window: its life, its events, its drawing, the fades and the zoom layout.
 #include "shell/game_window.h"
+#include "shell/main_loop.h"
 
 #include <algorithm>
 

@@ -190,6 +190,8 @@ std::int32_t GammaSliderOf(std::int32_t gamma);
 // and answers the type in effect afterwards.
 std::int32_t DisplaySwitch(std::int32_t type);
 void TrySwitchDriver(std::int32_t type);
+// The display-mode index of a driver type: 1 Mode X, 2 DirectDraw, 3 Direct3D, else 0.
+std::int32_t DisplayModeIndexOf(std::int32_t type);
 
 // The in-game options' action codes.
 constexpr std::int32_t kOptionWindow = 1;

@@ -9,6 +9,7 @@
 #include "plat/user.h"
 #include "port/port_calls.h"
 #include "shell/game_window.h"
+#include "shell/main_loop.h"
 #include "shell/shell_pending.h"
 #include "shell/shell_settings.h"
 #include "world/world_pending.h"

@@ -17,15 +17,9 @@ std::int32_t g_SavePanelOpen = 0;
 std::int32_t g_PixelModeCode = 0;
 
 namespace shell_pending {
-std::int32_t g_ResetFrameTimerCalls = 0;
 std::int32_t g_QuitConfirmationCalls = 0;
 const char* g_LastDialog = nullptr;
 } // namespace shell_pending
-
-// Stand-in until the main loop's frame pacing exists.
-void ResetFrameTimer() {
-    ++shell_pending::g_ResetFrameTimerCalls;
-}
 
 // Stand-in until the front end's quit confirmation exists.
 void OpenQuitConfirmation() {

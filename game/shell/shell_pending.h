@@ -18,8 +18,6 @@ extern std::int32_t g_SavePanelOpen;
 // The device's pixel-mode code, for the front end's option screens.
 extern std::int32_t g_PixelModeCode;
 
-// The main loop's frame timer starts again: the next pass draws.
-void ResetFrameTimer();
 // The front end asks whether the player really wants to leave.
 void OpenQuitConfirmation();
 // The modal dialog of the program's template, owned by the game window: the dialog's result,
@@ -27,7 +25,6 @@ void OpenQuitConfirmation();
 std::intptr_t ShowModalDialog(const char* templateName);
 
 namespace shell_pending {
-extern std::int32_t g_ResetFrameTimerCalls;
 extern std::int32_t g_QuitConfirmationCalls;
 extern const char* g_LastDialog;
 } // namespace shell_pending

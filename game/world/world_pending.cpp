@@ -6,11 +6,20 @@
 
 namespace world_pending {
 std::int32_t g_StopAmbienceCalls = 0;
+std::int32_t g_StartAmbienceCalls = 0;
 } // namespace world_pending
 
-// Stand-in until the game sound module stops the ambience itself.
+std::int32_t g_AmbiencePlaying = 0;
+
+// Stand-ins until the game sound module plays the ambience itself.
 void StopAmbience() {
     ++world_pending::g_StopAmbienceCalls;
+    g_AmbiencePlaying = 0;
+}
+
+void StartAmbience() {
+    ++world_pending::g_StartAmbienceCalls;
+    g_AmbiencePlaying = 1;
 }
 
 // Stand-ins until the player motion module owns the two inertia switches (both on).

@@ -5,6 +5,9 @@
 
 // Stops the ambient sound of the deck.
 void StopAmbience();
+// Starts it again, and whether it plays.
+void StartAmbience();
+extern std::int32_t g_AmbiencePlaying;
 // Whether the player's forward and backward movement, and the turning, run on with inertia.
 extern std::int32_t g_ForwardInertia;
 extern std::int32_t g_RotationInertia;

@@ -5,4 +5,5 @@
 
 namespace world_pending {
 extern std::int32_t g_StopAmbienceCalls;
+extern std::int32_t g_StartAmbienceCalls;
 } // namespace world_pending

@@ -30,3 +30,17 @@ extern WorldState g_WorldState;
 extern WorldHold g_WorldHold;
 // 0 none; 1..13 an ending the story reached; -1 asks the game to go back to the front end.
 extern std::int32_t g_EndingNumber;
+
+// Where a new game starts instead of its own start, when the options gave all of it.
+struct StartPositionOverride {
+    std::int32_t active = 0;
+    std::int32_t deck = 0;
+    std::int32_t room = 0;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+};
+extern StartPositionOverride g_StartOverride;
+// Whether the scene shows its portals.
+extern std::int32_t g_PortalsVisible;
+// Set when the game was loaded from a saved game.
+extern std::int32_t g_GameLoaded;

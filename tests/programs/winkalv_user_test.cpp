@@ -88,9 +88,12 @@ TEST_F(WinkalvUser, TheFullScreenDriverRunsWhereTheDisplayDevicesAreOffered) {
         << withdrawn.output;
 }
 
-// Each folder that does not work gives one line, and the run goes on.
+// Each folder that does not work gives one line, and the run goes on (to the game's request
+// for its CD, which these runs do not have).
 TEST_F(WinkalvUser, FoldersThatDoNotWorkAreNamedOnce) {
     const std::string missingCd = folder.File("no-such-cd");
+    const std::string cdRequest =
+        "[Unable to locate Kalvenor CD] Please place Kalvenor CD in local CD drive\n";
     struct Case {
         kalv::test::Environment environment;
         std::string line;
@@ -104,9 +107,9 @@ TEST_F(WinkalvUser, FoldersThatDoNotWorkAreNamedOnce) {
     for (const Case& c : cases) {
         auto r = Run({}, c.environment);
         EXPECT_EQ(r.exitCode, 0) << c.line;
-        EXPECT_EQ(r.errors, c.line);
+        EXPECT_EQ(r.errors, c.line + cdRequest);
     }
-    EXPECT_EQ(Run({}).errors, "");
+    EXPECT_EQ(Run({}).errors, cdRequest);
 }
 
 } // namespace

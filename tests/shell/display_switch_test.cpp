@@ -48,7 +48,7 @@ TEST(DisplaySwitch, ToEachFullScreenTypeAndBackToTheWindow) {
         EXPECT_EQ(w.window->width, 320 * c.zoom) << c.type;
         EXPECT_EQ(w.window->position.x, 0);
         EXPECT_EQ(w.window->position.y, 0);
-        EXPECT_EQ(shell_pending::g_ResetFrameTimerCalls, 1);
+        EXPECT_EQ(g_FrameTimer.drawNext, 1);
 
         // Only the Direct3D type makes the Direct3D driver.
         EXPECT_EQ(UsesDirect3D(), c.type == DriverType::kDirect3DFull640 ? 1 : 0) << c.type;
@@ -89,7 +89,7 @@ TEST(DisplaySwitch, ADirect3DDriverIsNeverLeft) {
     g_nGamma = 60;
     for (std::int32_t type : {0, 1, 3, 4, 8}) {
         EXPECT_EQ(DisplaySwitch(type), DriverType::kDirect3DFull640) << type;
-        EXPECT_EQ(shell_pending::g_ResetFrameTimerCalls, 0) << "nothing was tried";
+        EXPECT_EQ(g_FrameTimer.drawNext, 0) << "nothing was tried";
     }
     EXPECT_NE(g_GammaSlider, GammaSliderOf(60)) << "nothing changed";
     w.Device().type = DriverType::kCds;

@@ -83,14 +83,14 @@ TEST_F(Fade, OutEndsBlackAndResetsTheFrameTimer) {
     ASSERT_FALSE(WindowIsBlack());
     window->FadeOut();
     EXPECT_TRUE(WindowIsBlack());
-    EXPECT_EQ(shell_pending::g_ResetFrameTimerCalls, 1);
+    EXPECT_EQ(g_FrameTimer.drawNext, 1);
 }
 
 TEST_F(Fade, OutStopsWhenTheWindowCloses) {
     window->closeAtStep = 3;
     window->FadeOut();
     EXPECT_EQ(window->levels.size(), 3u);
-    EXPECT_EQ(shell_pending::g_ResetFrameTimerCalls, 1);
+    EXPECT_EQ(g_FrameTimer.drawNext, 1);
 }
 
 TEST_F(Fade, ALevelOfZeroSkipsTheRampsButStillFillsAndResets) {
@@ -100,7 +100,7 @@ TEST_F(Fade, ALevelOfZeroSkipsTheRampsButStillFillsAndResets) {
     EXPECT_TRUE(window->levels.empty());
     EXPECT_EQ(window->brightnessLevel, 0);
     EXPECT_TRUE(WindowIsBlack());
-    EXPECT_EQ(shell_pending::g_ResetFrameTimerCalls, 1);
+    EXPECT_EQ(g_FrameTimer.drawNext, 1);
     g_FadeSetToggleRequest = 1;
     window->FadeOut();
     EXPECT_EQ(g_FadeSet, 1) << "the picture set still changes";

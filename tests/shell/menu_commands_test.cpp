@@ -49,7 +49,7 @@ const CommandCase kCommands[] = {
          EXPECT_EQ(g_ZoomShift, 0);
          EXPECT_EQ(w.window->zoom, 1);
          EXPECT_EQ(g_DisplayChanged, 1);
-         EXPECT_EQ(shell_pending::g_ResetFrameTimerCalls, 1);
+         EXPECT_EQ(g_FrameTimer.drawNext, 1);
      }},
     {"Zoom x2 in a window that fits", nullptr, kMsgMenuCommand, 4, 1,
      "Menu requested double Zoom mode\n", "",
@@ -57,14 +57,14 @@ const CommandCase kCommands[] = {
          EXPECT_EQ(g_ZoomShift, 1);
          EXPECT_EQ(w.window->zoom, 2);
          EXPECT_EQ(g_DisplayChanged, 1);
-         EXPECT_EQ(shell_pending::g_ResetFrameTimerCalls, 1);
+         EXPECT_EQ(g_FrameTimer.drawNext, 1);
      }},
     {"Pause in background", nullptr, kMsgMenuCommand, 6, 1,
      "Menu requested Pause in Background enabled/Disabled\n", "",
      [](ShellWorld& w) {
          EXPECT_EQ(w.window->pauseInBackground, 0);
          EXPECT_EQ(g_DisplayChanged, 1);
-         EXPECT_EQ(shell_pending::g_ResetFrameTimerCalls, 1);
+         EXPECT_EQ(g_FrameTimer.drawNext, 1);
      }},
     {"Movies", nullptr, kMsgMenuCommand, 7, 1, "Menu requested Movies enabled/Disabled\n", "",
      [](ShellWorld&) {
@@ -76,7 +76,7 @@ const CommandCase kCommands[] = {
          EXPECT_EQ(LastHelp(w).file, "kalvenor.hlp");
          EXPECT_EQ(LastHelp(w).command, plat::HELP_KEY);
          EXPECT_EQ(LastHelp(w).keyword, "CONTENTS");
-         EXPECT_EQ(shell_pending::g_ResetFrameTimerCalls, 1);
+         EXPECT_EQ(g_FrameTimer.drawNext, 1);
      }},
     {"Search topic", nullptr, kMsgMenuCommand, 9, 0, "Couldn't help ya!\n", "",
      [](ShellWorld& w) {
@@ -88,7 +88,7 @@ const CommandCase kCommands[] = {
     {"About finds no dialog", nullptr, kMsgMenuCommand, 11, 0, "", "",
      [](ShellWorld&) {
          EXPECT_STREQ(shell_pending::g_LastDialog, "AboutBox");
-         EXPECT_EQ(shell_pending::g_ResetFrameTimerCalls, 1);
+         EXPECT_EQ(g_FrameTimer.drawNext, 1);
      }},
     {"Sound off stops the ambience", nullptr, kMsgMenuCommand, 14, 1, "", "",
      [](ShellWorld& w) {
@@ -138,7 +138,7 @@ TEST_P(MenuCommand, ConsumesWritesAndActs) {
     if (c.before) c.before();
     world.streams.error.Clear();
     world.streams.stream.Clear();
-    shell_pending::g_ResetFrameTimerCalls = 0;
+    g_FrameTimer.drawNext = 0;
     EXPECT_EQ(world.Send(c.type, c.param), c.consumed);
     EXPECT_EQ(world.streams.error.Text(), c.error);
     if (c.report) {
@@ -167,7 +167,7 @@ TEST(MenuCommandZoom, DoubleZoomIsRefusedWhenItDoesNotFitOrTheScreenIsFull) {
     EXPECT_EQ(g_ZoomShift, 0);
     EXPECT_EQ(world.window->zoom, 1);
     EXPECT_EQ(world.streams.error.Text(), "");
-    EXPECT_EQ(shell_pending::g_ResetFrameTimerCalls, 0);
+    EXPECT_EQ(g_FrameTimer.drawNext, 0);
 }
 
 // ---- UpdateMenus ----------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "crew/talk_menu.h"
 #include "plat/testing/help.h"
 #include "shell/game_window.h"
+#include "shell/main_loop.h"
 #include "shell/processor.h"
 #include "shell/shell_pending.h"
 #include "shell/shell_settings.h"
@@ -47,7 +48,7 @@ inline void ResetShellState() {
     g_DisplayChanged = 0;
     g_SavePanelOpen = 0;
     g_PixelModeCode = 0;
-    shell_pending::g_ResetFrameTimerCalls = 0;
+    g_FrameTimer = FrameTimer();
     shell_pending::g_QuitConfirmationCalls = 0;
     shell_pending::g_LastDialog = nullptr;
     world_pending::g_StopAmbienceCalls = 0;
