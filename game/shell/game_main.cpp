@@ -48,6 +48,9 @@ constexpr ResourceId kPointerImage = 0x4C0001;
 constexpr ResourceId kBlankFilms[2] = {0x460001, 0x460002};
 constexpr std::int32_t kBlankFilmEntries[2] = {101, 102};
 constexpr std::int32_t kScreenFontFile = 95;
+// The glyph images of the screen font: characters 33 to 127.
+constexpr ResourceId kFirstGlyphImage = 0x410004;
+constexpr ResourceId kLastGlyphImage = 0x410062;
 constexpr int kClassTextSize = 256;
 
 // The game's resource-id list with the "blank" films in place.
@@ -200,6 +203,7 @@ std::int32_t CheckOtherInstances() {
 
 void StartGameModules() {
     Qeb_RSRC::InitialiseResourceList();
+    LoadFontGlyphs(kFirstGlyphImage, kLastGlyphImage);
     SetupConsole();
     ResetGameView();
     ResetTextureBanks();
@@ -214,7 +218,9 @@ void StopGameModules() {
     FreeZTable();
     FreeOTag(g_OrderingTable, kOrderingTableSize);
     UnloadSpriteSet(0);
+    UnloadFontGlyphs(kFirstGlyphImage, kLastGlyphImage);
     FreeTextColours();
+    Qeb_RSRC::UnloadResource(kScreenFontFile);
     Qeb_RSRC::ReleaseAll();
     Qeb_RSRC::Shutdown();
     if (g_pVezRes) g_pVezRes->Close();

@@ -8,6 +8,7 @@
 #include "port/graphics_glue.h"
 #include "port/models.h"
 #include "port/numbered_data.h"
+#include "port/particles.h"
 #include "port/port_calls.h"
 #include "port/render_list.h"
 #include "port/screen_text.h"
@@ -64,6 +65,7 @@ std::int32_t SetupGameMode(std::int32_t useCodebookMemory) {
     SeedGameRand(kModeSeed);
     ResetRenderList();
     ResetFrames();
+    ResetParticles();
     ResetModelCache();
     ResetDrawBuffers();
     AllocPrimitiveBuffers(kPrimitiveBufferSectors);
