@@ -1,7 +1,8 @@
-// The free-block index: a sorted array of (size, place) keys.
+// The free-block index: (size, place) keys in sorted size classes.
 #include "core/free_block_index.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -18,23 +19,43 @@ template <typename T> bool GrowTo(T*& items, std::uint32_t room) {
 } // namespace
 
 CFreeBlockIndex::~CFreeBlockIndex() {
-    std::free(m_keys);
-    std::free(m_indices);
+    if (m_table) {
+        for (Class& c : m_table->classes)
+            std::free(c.entries);
+        std::free(m_table);
+    }
     std::free(m_keyOf);
     std::free(m_in);
 }
 
-std::uint32_t CFreeBlockIndex::Find(std::uint64_t key) const {
-    if (m_count == 0) return 0;
+std::uint32_t CFreeBlockIndex::ClassOf(std::uint32_t size) {
+    if (size < 256) return size >> 4;
+    // The power of two (8 to 31) and the next four bits below it.
+    const auto power = static_cast<std::uint32_t>(std::bit_width(size)) - 1;
+    return 16 + (power - 8) * 16 + ((size >> (power - 4)) & 15);
+}
+
+std::uint32_t CFreeBlockIndex::Find(const Class& c, std::uint64_t key) {
     // Halving without a branch on the comparison, which no predictor can guess.
-    const std::uint64_t* base = m_keys;
-    std::uint32_t n = m_count;
+    if (c.count == 0) return 0;
+    const Entry* base = c.entries;
+    std::uint32_t n = c.count;
     while (n > 1) {
         const std::uint32_t half = n / 2;
-        base = base[half] < key ? base + half : base;
+        base = base[half].key < key ? base + half : base;
         n -= half;
     }
-    return static_cast<std::uint32_t>(base - m_keys) + (*base < key ? 1 : 0);
+    return static_cast<std::uint32_t>(base - c.entries) + (base->key < key ? 1 : 0);
+}
+
+std::uint32_t CFreeBlockIndex::NextFilled(std::uint32_t after) const {
+    std::uint32_t at = after + 1;
+    while (at < kClasses) {
+        const std::uint64_t bits = m_table->filled[at / 64] >> (at % 64);
+        if (bits) return at + static_cast<std::uint32_t>(std::countr_zero(bits));
+        at = (at / 64 + 1) * 64;
+    }
+    return kClasses;
 }
 
 bool CFreeBlockIndex::Insert(std::uint32_t index, std::uint32_t size, std::uint32_t place) {
@@ -45,19 +66,23 @@ bool CFreeBlockIndex::Insert(std::uint32_t index, std::uint32_t size, std::uint3
         std::fill(m_in + m_known, m_in + known, false);
         m_known = known;
     }
-    if (m_count == m_room) {
-        const std::uint32_t room = std::max(m_room * 2, 64u);
-        if (!GrowTo(m_keys, room) || !GrowTo(m_indices, room)) return false;
-        m_room = room;
+    if (m_table == nullptr) {
+        m_table = static_cast<Table*>(std::calloc(1, sizeof(Table)));
+        if (m_table == nullptr) return false;
+    }
+    const std::uint32_t which = ClassOf(size);
+    Class& c = m_table->classes[which];
+    if (c.count == c.room) {
+        const std::uint32_t room = std::max(c.room * 2, 8u);
+        if (!GrowTo(c.entries, room)) return false;
+        c.room = room;
     }
     const std::uint64_t key = KeyOf(size, place);
-    const std::uint32_t at = Find(key);
-    const std::uint32_t after = m_count - at;
-    std::memmove(m_keys + at + 1, m_keys + at, sizeof(std::uint64_t) * after);
-    std::memmove(m_indices + at + 1, m_indices + at, sizeof(std::uint32_t) * after);
-    m_keys[at] = key;
-    m_indices[at] = index;
-    ++m_count;
+    const std::uint32_t at = Find(c, key);
+    std::memmove(c.entries + at + 1, c.entries + at, sizeof(Entry) * (c.count - at));
+    c.entries[at] = {key, index};
+    ++c.count;
+    m_table->filled[which / 64] |= std::uint64_t{1} << (which % 64);
     m_keyOf[index] = key;
     m_in[index] = true;
     return true;
@@ -65,20 +90,30 @@ bool CFreeBlockIndex::Insert(std::uint32_t index, std::uint32_t size, std::uint3
 
 void CFreeBlockIndex::Erase(std::uint32_t index) {
     if (!Contains(index)) return;
+    const std::uint64_t key = m_keyOf[index];
+    const std::uint32_t which = ClassOf(static_cast<std::uint32_t>(key >> 32));
+    Class& c = m_table->classes[which];
     // Places of free blocks differ, so the key leads to the entry; the index confirms it.
-    std::uint32_t at = Find(m_keyOf[index]);
-    while (at < m_count && m_indices[at] != index)
+    std::uint32_t at = Find(c, key);
+    while (at < c.count && c.entries[at].index != index)
         ++at;
-    if (at < m_count) {
-        const std::uint32_t after = m_count - at - 1;
-        std::memmove(m_keys + at, m_keys + at + 1, sizeof(std::uint64_t) * after);
-        std::memmove(m_indices + at, m_indices + at + 1, sizeof(std::uint32_t) * after);
-        --m_count;
+    if (at < c.count) {
+        std::memmove(c.entries + at, c.entries + at + 1, sizeof(Entry) * (c.count - at - 1));
+        if (--c.count == 0) m_table->filled[which / 64] &= ~(std::uint64_t{1} << (which % 64));
     }
     m_in[index] = false;
 }
 
 std::uint32_t CFreeBlockIndex::LowerBound(std::uint32_t size) const {
-    const std::uint32_t at = Find(KeyOf(size, 0));
-    return at < m_count ? m_indices[at] : kNone;
+    if (m_table == nullptr) return kNone;
+    // Every key of a later class is larger than every key of this one.
+    const std::uint32_t which = ClassOf(size);
+    const Class& c = m_table->classes[which];
+    const std::uint32_t at = Find(c, KeyOf(size, 0));
+    if (at < c.count) return c.entries[at].index;
+    const std::uint32_t next = NextFilled(which);
+    return next < kClasses ? m_table->classes[next].entries[0].index : kNone;
 }
+
+// The main heap's size, which reports show, depends on the size of its manager.
+static_assert(sizeof(CFreeBlockIndex) == 48);

@@ -4,10 +4,13 @@
 
 #include <cstdint>
 
-// A sorted array of the free blocks' keys, with each block's key kept by its handle-pool
-// index. A heap has about a hundred free blocks while thousands are in use, so a binary
-// search and a short move of the array beat a walk and a tree alike. Its memory is system
-// memory, never a heap it describes: growing it may not allocate from the manager it serves.
+// The free blocks' keys (size, then place) in size classes: each class a short sorted array,
+// with a bit per class that says whether it holds any block. Classes rise with the size, so the
+// best fit is the first key of at least the need in the need's class, or else the first key of
+// the next class that holds any. A heap has hundreds of free blocks while thousands are in use:
+// a search and a move in a short array beat a walk, a tree and one long sorted array alike. Its
+// memory is system memory, never a heap it describes: growing it may not allocate from the
+// manager it serves.
 class CFreeBlockIndex {
 public:
     static constexpr std::uint32_t kNone = 0xFFFFFFFF;
@@ -29,20 +32,42 @@ public:
     std::uint32_t LowerBound(std::uint32_t size) const;
 
 private:
+    // Sizes below 256 bytes have a class per 16 bytes; above, each power of two is cut in 16.
+    static constexpr std::uint32_t kClasses = 16 + 24 * 16;
+    static constexpr std::uint32_t kWords = (kClasses + 63) / 64;
+
+    struct Entry {
+        std::uint64_t key;
+        std::uint32_t index;
+    };
+    struct Class {
+        Entry* entries = nullptr;
+        std::uint32_t count = 0;
+        std::uint32_t room = 0;
+    };
+
     // Size and place in one number, ordered as the pair is.
     static std::uint64_t KeyOf(std::uint32_t size, std::uint32_t place) {
         return std::uint64_t{size} << 32 | place;
     }
-    // The first entry whose key is not below the given one.
-    std::uint32_t Find(std::uint64_t key) const;
+    static std::uint32_t ClassOf(std::uint32_t size);
+    // The first entry of the class whose key is not below the given one.
+    static std::uint32_t Find(const Class& c, std::uint64_t key);
+    // The first class after the given one that holds a block, or kClasses.
+    std::uint32_t NextFilled(std::uint32_t after) const;
 
-    // The entries in key order: their keys, and the pool index of each.
-    std::uint64_t* m_keys = nullptr;
-    std::uint32_t* m_indices = nullptr;
-    std::uint32_t m_count = 0;
-    std::uint32_t m_room = 0;
+    struct Table {
+        Class classes[kClasses];
+        std::uint64_t filled[kWords]; // a bit per class that holds a block
+    };
+
+    // Made on the first insertion, in system memory like the rest.
+    Table* m_table = nullptr;
     // By pool index: the key of each block and whether it is in.
     std::uint64_t* m_keyOf = nullptr;
     bool* m_in = nullptr;
     std::uint32_t m_known = 0;
+    // The manager holds the index and the main heap's manager sits at the start of its region:
+    // the index keeps the size it always had, so that the heap it leaves keeps its size too.
+    std::uint32_t m_spare[5] = {};
 };

@@ -38,7 +38,8 @@ bool DescriptorBefore(const CMemBroker::Descriptor& a, const CMemBroker::Descrip
 CMemBroker::CMemBroker(std::uint32_t capacity, CMemoryManager* mainManager)
     : m_capacity(capacity), m_main(mainManager) {
     CMEM* array = nullptr;
-    if (!m_main || !m_main->Allocate(array, m_capacity * sizeof(Descriptor), "Mem Broker Descriptor array")) {
+    if (!m_main ||
+        !m_main->Allocate(array, m_capacity * sizeof(Descriptor), "Mem Broker Descriptor array")) {
         if (cerr) *cerr << "Unable to allocate Broker descriptor array\n";
         LibExit(kFatalExitCode);
     }
@@ -63,7 +64,9 @@ CMemBroker::~CMemBroker() {
 CMemBroker::Descriptor* CMemBroker::LockDescriptors() {
     return static_cast<Descriptor*>(m_descriptors->Lock());
 }
-void CMemBroker::UnlockDescriptors() { m_descriptors->Unlock(); }
+void CMemBroker::UnlockDescriptors() {
+    m_descriptors->Unlock();
+}
 
 void CMemBroker::SortDescriptors(Descriptor* d) {
     // A stable insertion sort in place: a library sort may take a buffer through operator
@@ -71,7 +74,8 @@ void CMemBroker::SortDescriptors(Descriptor* d) {
     for (std::uint32_t i = 1; i < m_capacity; ++i) {
         const Descriptor moving = d[i];
         std::uint32_t j = i;
-        for (; j > 0 && DescriptorBefore(moving, d[j - 1]); --j) d[j] = d[j - 1];
+        for (; j > 0 && DescriptorBefore(moving, d[j - 1]); --j)
+            d[j] = d[j - 1];
         d[j] = moving;
     }
 }
@@ -215,7 +219,8 @@ CMemoryManager* CMemBroker::FindManager(std::uint32_t mask, std::uint32_t value)
     Descriptor* d = LockDescriptors();
     CMemoryManager* found = nullptr;
     for (std::uint32_t i = 0; i < m_count && !found; ++i) {
-        if (d[i].manager && d[i].active && (mask & d[i].manager->flags) == value) found = d[i].manager;
+        if (d[i].manager && d[i].active && (mask & d[i].manager->flags) == value)
+            found = d[i].manager;
     }
     UnlockDescriptors();
     return found;
@@ -311,18 +316,31 @@ bool Retire(CMemoryManager* manager) {
 // A block from the broker, locked for good; null when no manager has room.
 void* BrokerNew(CMemBroker* broker, std::size_t size) {
     CMEM* handle = nullptr;
-    if (size > 0xFFFFFFFFu || !broker->Allocate(handle, static_cast<std::uint32_t>(size), 1, 1, nullptr)) {
+    if (size > 0xFFFFFFFFu ||
+        !broker->Allocate(handle, static_cast<std::uint32_t>(size), 1, 1, nullptr)) {
         return nullptr;
     }
     // Locked once for the object's whole life: the block never moves.
     return handle->Lock();
 }
 
-void FreeIn(CMemoryManager* manager, void* pointer, CMemBroker* broker) {
-    CMEM* handle = manager->BlockHandleFromPointer(pointer);
+void FreeIn(CMemoryManager* manager, void* pointer) {
+    CMEM* handle = nullptr;
+    int freed = 0;
+    {
+        // One hold of the manager's lock for the lookup and the free: the calls inside take
+        // it again, which costs nothing for the thread that holds it.
+        CLockGuard guard(*manager);
+        handle = manager->BlockHandleFromPointer(pointer);
+        if (handle) {
+            handle->Unlock();
+            // The block handle is the manager's own (its owner is the manager), so the broker
+            // would find no other: it goes straight back, without a walk over the descriptors.
+            freed = manager->Free(handle);
+        }
+    }
+    // Reported once the lock is given back: writing a stream may itself allocate.
     if (handle == nullptr) ReportAssertion("pCMEM!=NULL", "CTMEM", 58);
-    handle->Unlock();
-    const int freed = broker ? broker->Free(handle) : manager->Free(handle);
     if (!freed) ReportAssertion("fFreedOK", "CTMEM", 67);
 }
 
@@ -347,9 +365,9 @@ void MemDelete(void* pointer) {
     // and over-aligned memory).
     CMemBroker* broker = g_pMemBroker;
     if (CMemoryManager* owner = broker ? broker->OwnerOf(pointer) : nullptr) {
-        FreeIn(owner, pointer, broker);
+        FreeIn(owner, pointer);
     } else if (CMemoryManager* retired = RetiredOwnerOf(pointer)) {
-        FreeIn(retired, pointer, nullptr);
+        FreeIn(retired, pointer);
     } else {
         std::free(pointer);
     }
@@ -364,8 +382,8 @@ public:
     static constexpr std::uint32_t kDefaultCmemCount = 512;
     static constexpr std::uint32_t kDefaultMemorySize = 0x400000;
     // The manager object stands at the region start and manages the rest.
-    static constexpr std::size_t kManagerBytes = (sizeof(CMainHeapManager) + kMemAlignment - 1) /
-                                                 kMemAlignment * kMemAlignment;
+    static constexpr std::size_t kManagerBytes =
+        (sizeof(CMainHeapManager) + kMemAlignment - 1) / kMemAlignment * kMemAlignment;
 
     CMainMemoryInit() : CSubSystemInit("MainMemoryManager", 10, 10) {}
 
@@ -385,7 +403,8 @@ public:
         void* poolMemory = plat::HeapAlloc(heap, 0, sizeof(CHandlePool));
         m_region = static_cast<std::uint8_t*>(plat::HeapAlloc(heap, 0, memorySize));
         if (m_handles == nullptr || poolMemory == nullptr || m_region == nullptr) {
-            for (void* taken : {static_cast<void*>(m_handles), poolMemory, static_cast<void*>(m_region)}) {
+            for (void* taken :
+                 {static_cast<void*>(m_handles), poolMemory, static_cast<void*>(m_region)}) {
                 if (taken) plat::HeapFree(heap, 0, taken);
             }
             m_handles = nullptr;
@@ -405,10 +424,10 @@ public:
             return 0;
         }
         g_pMainHandlePool = m_pool;
-        m_manager = new (m_region) CMainHeapManager(m_region + kManagerBytes,
-                                                    static_cast<std::uint32_t>(memorySize - kManagerBytes),
-                                                    m_pool, kMainHeapFlags, "Main Memory Manager",
-                                                    static_cast<std::uint8_t>(kMemAlignment));
+        m_manager = new (m_region) CMainHeapManager(
+            m_region + kManagerBytes, static_cast<std::uint32_t>(memorySize - kManagerBytes),
+            m_pool, kMainHeapFlags, "Main Memory Manager",
+            static_cast<std::uint8_t>(kMemAlignment));
 
         CMEM* brokerBlock = nullptr;
         if (!m_manager->Allocate(brokerBlock, sizeof(CMemBroker), "Memory Broker")) {

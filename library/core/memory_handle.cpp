@@ -18,7 +18,8 @@ int CMEM::Free() {
 int CMEM::IsLocked() const {
     if (parent) return parent->IsLocked();
     std::int64_t total = lockCount.load();
-    for (CListNode* l = interiors.head; l; l = l->next) total += HandleOfLink(l)->lockCount.load();
+    for (CListNode* l = interiors.head; l; l = l->next)
+        total += HandleOfLink(l)->lockCount.load();
     return total != 0 ? 1 : 0;
 }
 
@@ -32,13 +33,15 @@ void* CMEM::Lock() {
     // Compaction marks a block before it checks its lock counts; a count raised while the
     // mark is set waits until the move is over (or abandoned) before reading the address.
     const CMEM* block = parent ? parent : this;
-    while (block->flags.load() & kMemMoving) std::this_thread::yield();
+    while (block->flags.load() & kMemMoving)
+        std::this_thread::yield();
     return base + offset;
 }
 
 // ---- CHandlePool --------------------------------------------------------------------------
 
-CHandlePool::CHandlePool(CMEM* items, std::uint32_t capacity) : m_items(items), m_capacity(capacity) {}
+CHandlePool::CHandlePool(CMEM* items, std::uint32_t capacity)
+    : m_items(items), m_capacity(capacity) {}
 
 void CHandlePool::Build() {
     std::lock_guard lock(m_mutex);
@@ -54,7 +57,8 @@ void CHandlePool::Build() {
 
 void CHandlePool::Destroy() {
     std::lock_guard lock(m_mutex);
-    for (std::uint32_t i = 0; i < m_capacity; ++i) m_items[i].~CMEM();
+    for (std::uint32_t i = 0; i < m_capacity; ++i)
+        m_items[i].~CMEM();
     m_free.head = nullptr;
     m_free.count = 0;
 }
@@ -64,7 +68,9 @@ CMEM* CHandlePool::Take() {
     if (m_free.head == nullptr) return nullptr;
     CMEM* handle = HandleOfLink(m_free.head);
     m_free.Remove(m_free.head);
-    handle->flags.fetch_and(~kMemInPool);
+    // Nobody else writes the flags of a handle in the pool: no read-modify-write is needed.
+    handle->flags.store(handle->flags.load(std::memory_order_relaxed) & ~kMemInPool,
+                        std::memory_order_release);
     ++m_inUse;
     if (m_inUse > m_maxInUse) m_maxInUse = m_inUse;
     return handle;
@@ -93,7 +99,8 @@ std::uint32_t CHandlePool::IndexOf(const CMEM* handle) const {
     // Compared as numbers: the address may be anything, not only an item of this pool.
     const auto first = reinterpret_cast<std::uintptr_t>(m_items);
     const auto address = reinterpret_cast<std::uintptr_t>(handle);
-    if (address < first || address - first >= std::uintptr_t{m_capacity} * sizeof(CMEM)) return kNoIndex;
+    if (address < first || address - first >= std::uintptr_t{m_capacity} * sizeof(CMEM))
+        return kNoIndex;
     if ((address - first) % sizeof(CMEM) != 0) return kNoIndex;
     return static_cast<std::uint32_t>((address - first) / sizeof(CMEM));
 }

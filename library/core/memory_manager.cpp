@@ -2,10 +2,10 @@
 #include "core/memory_manager.h"
 
 #include <algorithm>
-#include <cstring>
-#include <cstdlib>
-#include <cstdio>
 #include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <new>
@@ -49,11 +49,19 @@ std::uintptr_t AlignUp(std::uintptr_t value, std::uintptr_t alignment) {
     return (value + alignment - 1) / alignment * alignment;
 }
 
-CMEM* NextBlock(const CMEM* handle) { return HandleOfLink(handle->link.next); }
-CMEM* PreviousBlock(const CMEM* handle) { return HandleOfLink(handle->link.prev); }
+CMEM* NextBlock(const CMEM* handle) {
+    return HandleOfLink(handle->link.next);
+}
+CMEM* PreviousBlock(const CMEM* handle) {
+    return HandleOfLink(handle->link.prev);
+}
 
-bool IsFree(const CMEM* handle) { return handle->flags.load() & kMemFree; }
-bool IsUsed(const CMEM* handle) { return handle->flags.load() & kMemInUse; }
+bool IsFree(const CMEM* handle) {
+    return handle->flags.load() & kMemFree;
+}
+bool IsUsed(const CMEM* handle) {
+    return handle->flags.load() & kMemInUse;
+}
 
 } // namespace
 
@@ -83,7 +91,8 @@ CMemoryManager::CMemoryManager(void* region, std::uint32_t areaSize, CMEM* handl
         // The handles are carved from the start of the area, which shrinks by their size
         // (and there are only as many as the area holds).
         const auto begin = reinterpret_cast<std::uintptr_t>(start);
-        const std::uintptr_t skip = std::min<std::uintptr_t>(AlignUp(begin, alignof(CMEM)) - begin, areaSize);
+        const std::uintptr_t skip =
+            std::min<std::uintptr_t>(AlignUp(begin, alignof(CMEM)) - begin, areaSize);
         handleCount = static_cast<std::uint32_t>(
             std::min<std::uintptr_t>(handleCount, (areaSize - skip) / sizeof(CMEM)));
         const std::uintptr_t used = skip + std::uintptr_t{handleCount} * sizeof(CMEM);
@@ -204,7 +213,9 @@ int CMemoryManager::Allocate(CMEM*& out, std::uint32_t size, const char* descrip
         IndexDrop(best);
         if (best->size > need64 + kMemSplitSlack && !Split(best, need)) outOfHandles = true;
 
-        best->flags.store(kMemInUse);
+        // Flags change under the manager's lock and never touch the moving mark, whose order
+        // against the lock counts is what CMEM::Lock relies on: a release store is enough.
+        best->flags.store(kMemInUse, std::memory_order_release);
         best->SetDescription(description);
         m_freeBytes -= best->size;
         m_mostUsed = std::max(m_mostUsed, m_heapSize - m_freeBytes);
@@ -242,7 +253,7 @@ int CMemoryManager::Split(CMEM* block, std::uint32_t need) {
     rest->owner = this;
     rest->parent = nullptr;
     rest->size = remainder;
-    rest->flags.store(kMemFree);
+    rest->flags.store(kMemFree, std::memory_order_release);
     rest->offset = kMemHeaderSize;
     if (flags & kMemMgrDownwards) {
         rest->base = block->base;
@@ -260,7 +271,7 @@ void CMemoryManager::Merge(CMEM* first, CMEM* second) {
     first->size += second->size;
     m_blocks.Remove(&second->link);
     if (flags & kMemMgrDownwards) first->base = second->base;
-    second->flags.store(kMemInPool);
+    second->flags.store(kMemInPool, std::memory_order_release);
     second->owner = nullptr;
     m_pool->GiveBack(second);
 }
@@ -269,7 +280,7 @@ void CMemoryManager::ReleaseInteriors(CMEM* block) {
     while (block->interiors.head) {
         CMEM* interior = HandleOfLink(block->interiors.head);
         block->interiors.Remove(block->interiors.head);
-        interior->flags.store(kMemInPool);
+        interior->flags.store(kMemInPool, std::memory_order_release);
         interior->parent = nullptr;
         interior->owner = nullptr;
         interior->offset = kMemHeaderSize;
@@ -283,7 +294,7 @@ int CMemoryManager::Free(CMEM* handle) {
     if (handle == nullptr) return 0;
     if (handle->parent) handle = handle->parent;
     if (!IsUsed(handle) || handle->owner != this) return 0;
-    handle->flags.store(kMemFree);
+    handle->flags.store(kMemFree, std::memory_order_release);
     ReleaseInteriors(handle);
     m_freeBytes += handle->size;
     CMEM* merged = handle;
@@ -357,7 +368,8 @@ int CMemoryManager::MoveBlock(CMEM* p, CMEM* q) {
         p->base = freeBase + q->size;
     }
     const std::ptrdiff_t distance = newUsedBase - usedBase;
-    for (CListNode* l = q->interiors.head; l; l = l->next) HandleOfLink(l)->base += distance;
+    for (CListNode* l = q->interiors.head; l; l = l->next)
+        HandleOfLink(l)->base += distance;
     q->base = newUsedBase;
     m_blocks.Swap(&p->link, &q->link);
 
@@ -409,7 +421,8 @@ CMEM* CMemoryManager::BlockFromHeader(const std::uint8_t* data) {
     // A tag alone proves nothing (any data may hold those bytes): the handle must be an
     // in-use block of this manager that starts right there.
     CMEM* block = header.handle;
-    if (!IsOwnBlock(block) || !IsUsed(block) || block->base + kMemHeaderSize != data) return nullptr;
+    if (!IsOwnBlock(block) || !IsUsed(block) || block->base + kMemHeaderSize != data)
+        return nullptr;
     return block;
 }
 
