@@ -189,6 +189,43 @@ void ResetDrives(bool useDefaults) {
     Paths() = {};
 }
 
+bool StartDrive(char& letter, std::string& folder) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path cwd = fs::current_path(error);
+    if (error) return false;
+    const std::string working = cwd.lexically_normal().string();
+    std::size_t deepest = 0;
+    {
+        std::lock_guard lock(TableMutex());
+        for (const auto& [drive, stored] : Table().drives) {
+            const fs::path root = fs::weakly_canonical(FromHost(stored.hostFolder), error);
+            if (error) continue;
+            std::string base = root.lexically_normal().string();
+            while (base.size() > 1 && base.back() == '/')
+                base.pop_back();
+            // The working folder is the drive's folder or lies below it (not merely beside it
+            // with a longer name).
+            const bool inside =
+                working.compare(0, base.size(), base) == 0 &&
+                (working.size() == base.size() || working[base.size()] == '/' || base == "/");
+            if (!inside || base.size() < deepest) continue;
+            deepest = base.size();
+            letter = drive;
+            folder = HostToWindows(working.substr(base == "/" ? 0 : base.size()));
+        }
+    }
+    if (letter == 0) return false;
+    if (folder == "\\") folder.clear();
+    // "X:" and the folder (or "X:\" at the root) must fit the longest full path.
+    if (2 + (folder.empty() ? 1 : folder.size()) > 259) {
+        letter = 0;
+        folder.clear();
+        return false;
+    }
+    return true;
+}
+
 } // namespace detail
 
 void MapDrive(const DriveEntry& entry) {

@@ -89,7 +89,18 @@ std::string HostPathOf(const std::string& base, const std::vector<std::string>& 
 } // namespace
 
 PathState& Paths() {
-    static auto* state = new (std::malloc(sizeof(PathState))) PathState;
+    // Made on first use, which comes before the program has changed any folder: the process
+    // starts on the drive whose host folder holds the host's working folder, if any.
+    static auto* state = [] {
+        auto* start = new (std::malloc(sizeof(PathState))) PathState;
+        char letter = 0;
+        std::string folder;
+        if (StartDrive(letter, folder)) {
+            start->drive = letter;
+            if (!folder.empty()) start->folders[letter] = ToHost(folder);
+        }
+        return start;
+    }();
     return *state;
 }
 

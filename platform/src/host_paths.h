@@ -22,6 +22,7 @@ struct PathState {
     // The current folder of each drive, "\A\B" (no letter); a drive not listed is at its root.
     HostMap<char, HostString> folders;
 };
+// The state at start: see StartDrive.
 PathState& Paths();
 std::mutex& PathMutex();
 
@@ -41,6 +42,12 @@ bool ResolvePath(const char* path, ResolvedPath& out);
 
 // The host path alone (see ResolvePath).
 bool HostPathFor(const char* path, std::string& hostPath);
+
+// The drive a process starts on: the drive of the table whose host folder holds the host's
+// working folder (the deepest one when several do), with that folder as its current folder in
+// the form "\A\B" (empty at the drive's root). False when the working folder lies inside no
+// drive's folder, or when the full path would be too long: no drive is current then.
+bool StartDrive(char& letter, std::string& folder);
 
 // The full Windows form of a host folder while no drive is current: "/a/b" -> "\a\b".
 std::string HostToWindows(const std::string& hostPath);

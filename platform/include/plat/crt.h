@@ -33,8 +33,8 @@ int remove(const char* path);
 // Drives are numbered 1 = A:, 2 = B:, 3 = C: ...
 // The current drive, 0 while no drive is current.
 int _getdrive();
-// Makes drive n current; 0 on success, -1 when it does not exist. _chdrive(0) returns to the
-// start state, in which no drive is current.
+// Makes drive n current; 0 on success, -1 when it does not exist. _chdrive(0) leaves no drive
+// current, as after a start outside every drive's folder.
 int _chdrive(int drive);
 // The current folder of a drive (0: the current drive) as a full path ("C:\GAMES"); null when
 // the drive does not exist or the buffer is too small.
