@@ -50,6 +50,66 @@ int Channel(std::uint32_t value, DWORD mask) {
     return static_cast<int>(out >> (filled - 8));
 }
 
+// A channel's place in a 16-bit value and its widening to 0..255 by table (the same values
+// Channel gives), so that a pixel costs no bit counting.
+struct ChannelTable {
+    DWORD mask = 0;
+    int shift = 0;
+    int bits = 0;
+    std::array<std::uint8_t, 256> wide{};
+
+    int Wide(std::uint32_t value) const {
+        if (bits > 8) return Channel(value, mask);
+        return wide[(value & mask) >> shift];
+    }
+};
+
+struct FormatTables {
+    ChannelTable red, green, blue;
+
+    // A 0..255 channel narrowed into its place, as Pack does.
+    static std::uint32_t Narrow(int value, const ChannelTable& c) {
+        if (c.mask == 0) return 0;
+        const auto v = static_cast<std::uint32_t>(std::clamp(value, 0, 255));
+        const std::uint32_t narrowed = c.bits >= 8 ? v << (c.bits - 8) : v >> (8 - c.bits);
+        return (narrowed << c.shift) & c.mask;
+    }
+    std::uint32_t Pack(int r, int g, int b) const {
+        return Narrow(r, red) | Narrow(g, green) | Narrow(b, blue);
+    }
+};
+
+ChannelTable MakeChannelTable(DWORD mask) {
+    ChannelTable t;
+    t.mask = mask;
+    if (mask == 0) return t;
+    t.shift = ShiftOf(mask);
+    t.bits = BitsOf(mask);
+    if (t.bits <= 8)
+        for (std::uint32_t v = 0; v < (1u << t.bits); ++v)
+            t.wide[v] = static_cast<std::uint8_t>(Channel(v << t.shift, mask));
+    return t;
+}
+
+// The tables of a format, kept for the few formats a thread draws with.
+const FormatTables& TablesOf(const Format& format) {
+    struct Kept {
+        DWORD red, green, blue;
+        FormatTables tables;
+    };
+    thread_local std::vector<Kept> kept;
+    for (const Kept& k : kept)
+        if (k.red == format.red && k.green == format.green && k.blue == format.blue)
+            return k.tables;
+    if (kept.size() >= 8) kept.erase(kept.begin());
+    kept.push_back({format.red,
+                    format.green,
+                    format.blue,
+                    {MakeChannelTable(format.red), MakeChannelTable(format.green),
+                     MakeChannelTable(format.blue)}});
+    return kept.back().tables;
+}
+
 std::uint32_t Pack(int value, DWORD mask) {
     if (mask == 0) return 0;
     const int bits = BitsOf(mask);
@@ -100,9 +160,9 @@ Colour ReadPixel(const RasterTarget& t, int x, int y) {
                 static_cast<double>(e.peBlue), 255};
     }
     const std::uint32_t v = Read16(at + static_cast<std::size_t>(x) * 2);
-    return {static_cast<double>(Channel(v, t.format.red)),
-            static_cast<double>(Channel(v, t.format.green)),
-            static_cast<double>(Channel(v, t.format.blue)), 255};
+    const FormatTables& f = TablesOf(t.format);
+    return {static_cast<double>(f.red.Wide(v)), static_cast<double>(f.green.Wide(v)),
+            static_cast<double>(f.blue.Wide(v)), 255};
 }
 
 void WritePixel(const RasterTarget& t, int x, int y, int r, int g, int b) {
@@ -125,16 +185,25 @@ Attributes AttributesOf(const D3DTLVERTEX& v) {
     return {v.sz, v.tu, v.tv, ColourOfVertex(v.color)};
 }
 
-Attributes Mix(const Attributes* a, const double* weight, int count) {
+// Which attributes a pixel needs; the others are left at 0.
+struct Needs {
+    bool z = true, uv = true, colour = true;
+};
+
+Attributes Mix(const Attributes* a, const double* weight, int count, Needs needs = {}) {
     Attributes out;
     for (int i = 0; i < count; ++i) {
-        out.z += a[i].z * weight[i];
-        out.u += a[i].u * weight[i];
-        out.v += a[i].v * weight[i];
-        out.colour.r += a[i].colour.r * weight[i];
-        out.colour.g += a[i].colour.g * weight[i];
-        out.colour.b += a[i].colour.b * weight[i];
-        out.colour.a += a[i].colour.a * weight[i];
+        if (needs.z) out.z += a[i].z * weight[i];
+        if (needs.uv) {
+            out.u += a[i].u * weight[i];
+            out.v += a[i].v * weight[i];
+        }
+        if (needs.colour) {
+            out.colour.r += a[i].colour.r * weight[i];
+            out.colour.g += a[i].colour.g * weight[i];
+            out.colour.b += a[i].colour.b * weight[i];
+            out.colour.a += a[i].colour.a * weight[i];
+        }
     }
     return out;
 }
@@ -146,7 +215,8 @@ constexpr int kStipple[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {1
 class Rasteriser {
 public:
     Rasteriser(const DeviceStates& s, const RasterTarget& t, const RasterTexture* tex)
-        : states(s), target(t), texture(tex) {}
+        : states(s), target(t), texture(tex), textureTables(tex ? &TablesOf(tex->format) : nullptr),
+          targetTables(t.format.bits == 16 ? &TablesOf(t.format) : nullptr) {}
 
     void Triangle(const D3DTLVERTEX& a, const D3DTLVERTEX& b, const D3DTLVERTEX& c) {
         const D3DTLVERTEX* v[3] = {&a, &b, &c};
@@ -180,6 +250,10 @@ public:
             const int p = (i + 1) % 3, q = (i + 2) % 3;
             const double dx = x[q] - x[p], dy = y[q] - y[p];
             owns[i] = (dy == 0 && dx > 0) || dy < 0;
+        }
+        if (OnGrid(x) && OnGrid(y)) {
+            GridTriangle(x, y, at, owns, flat, inverse, x0, x1, y0, y1);
+            return;
         }
         for (int py = y0; py < y1; ++py) {
             // The row's candidates: where every edge can hold the centre, widened by a pixel
@@ -261,6 +335,84 @@ public:
     }
 
 private:
+    // Vertices on a grid of sixteenths (whole screen positions among them) within this reach
+    // give edge values that are whole numbers of 1/256: exact in 64-bit integers and in doubles.
+    static constexpr double kGrid = 16;
+    static constexpr double kGridReach = 1 << 20;
+
+    static bool OnGrid(const double (&c)[3]) {
+        for (double v : c)
+            if (!(std::fabs(v) <= kGridReach) || std::floor(v * kGrid) != v * kGrid) return false;
+        return true;
+    }
+
+    // Floor and ceiling of n / d for a positive d.
+    static std::int64_t FloorDiv(std::int64_t n, std::int64_t d) {
+        return n >= 0 ? n / d : -((-n + d - 1) / d);
+    }
+    static std::int64_t CeilDiv(std::int64_t n, std::int64_t d) { return -FloorDiv(-n, d); }
+
+    // The same coverage as the centre test of Triangle, found as spans: each row's first and
+    // last covered pixels come from the edge values in whole 1/256ths, which then step along
+    // the span by a whole number. The weights of each pixel are the exact values the centre
+    // test would give, so the pixels come out the same.
+    void GridTriangle(const double (&x)[3], const double (&y)[3], const Attributes (&at)[3],
+                      const bool (&owns)[3], const Colour& flat, double inverse, int x0, int x1,
+                      int y0, int y1) {
+        std::int64_t gx[3], gy[3];
+        for (int i = 0; i < 3; ++i) {
+            gx[i] = static_cast<std::int64_t>(x[i] * kGrid);
+            gy[i] = static_cast<std::int64_t>(y[i] * kGrid);
+        }
+        // Edge i at pixel (px, py): c[i] - step[i] * px, with c[i] holding the row's part.
+        std::int64_t a[3], b[3], step[3];
+        for (int i = 0; i < 3; ++i) {
+            const int p = (i + 1) % 3, q = (i + 2) % 3;
+            a[i] = gx[q] - gx[p];
+            b[i] = gy[q] - gy[p];
+            step[i] = b[i] * 16;
+        }
+        const bool flatShade = Flat();
+        const Needs needs{ZTest(), texture != nullptr, !flatShade};
+        for (int py = y0; py < y1; ++py) {
+            std::int64_t c[3];
+            std::int64_t first = x0, last = x1 - 1;
+            for (int i = 0; i < 3; ++i) {
+                const int p = (i + 1) % 3;
+                c[i] = a[i] * (16 * py + 8 - gy[p]) - b[i] * (8 - gx[p]);
+                // Inside: the edge value above 0, or at 0 on an edge that owns its pixels.
+                if (step[i] == 0) {
+                    if (c[i] < 0 || (c[i] == 0 && !owns[i])) first = last + 1;
+                } else if (step[i] < 0) {
+                    const std::int64_t rise = -step[i];
+                    first =
+                        std::max(first, owns[i] ? CeilDiv(-c[i], rise) : FloorDiv(-c[i], rise) + 1);
+                } else {
+                    last = std::min(last,
+                                    owns[i] ? FloorDiv(c[i], step[i]) : CeilDiv(c[i], step[i]) - 1);
+                }
+            }
+            if (first > last) continue;
+            std::int64_t w[3];
+            for (int i = 0; i < 3; ++i)
+                w[i] = c[i] - step[i] * first;
+            for (std::int64_t px = first; px <= last; ++px) {
+                const double weight[3] = {static_cast<double>(w[0]) / 256 * inverse,
+                                          static_cast<double>(w[1]) / 256 * inverse,
+                                          static_cast<double>(w[2]) / 256 * inverse};
+                Attributes mixed = Mix(at, weight, 3, needs);
+                if (flatShade) mixed.colour = flat;
+                Shade(static_cast<int>(px), py, mixed);
+                for (int i = 0; i < 3; ++i)
+                    w[i] -= step[i];
+            }
+        }
+    }
+
+    bool ZTest() const {
+        return states.value[D3DRENDERSTATE_ZENABLE] != 0 && target.depths != nullptr;
+    }
+
     bool Flat() const { return states.value[D3DRENDERSTATE_SHADEMODE] == D3DSHADE_FLAT; }
 
     void Plot(double x, double y, const Attributes& a) {
@@ -269,7 +421,7 @@ private:
     }
 
     // The texel at u, v (clamped to the texture); false when it is keyed out.
-    bool Texel(double u, double v, Colour& out) const {
+    [[gnu::always_inline]] bool Texel(double u, double v, Colour& out) const {
         const RasterTexture& t = *texture;
         auto value = [&t](int tx, int ty) {
             tx = std::clamp(tx, 0, t.width - 1);
@@ -277,10 +429,11 @@ private:
             return Read16(t.texels + static_cast<std::size_t>(ty) * t.pitch +
                           static_cast<std::size_t>(tx) * 2);
         };
-        auto colour = [&t](std::uint32_t texel) {
-            return Colour{static_cast<double>(Channel(texel, t.format.red)),
-                          static_cast<double>(Channel(texel, t.format.green)),
-                          static_cast<double>(Channel(texel, t.format.blue)), 255};
+        const FormatTables& f = *textureTables;
+        auto colour = [&f](std::uint32_t texel) {
+            return Colour{static_cast<double>(f.red.Wide(texel)),
+                          static_cast<double>(f.green.Wide(texel)),
+                          static_cast<double>(f.blue.Wide(texel)), 255};
         };
         const double fu = std::isfinite(u) ? std::clamp(u, -4.0, 4.0) * t.width : 0;
         const double fv = std::isfinite(v) ? std::clamp(v, -4.0, 4.0) * t.height : 0;
@@ -310,7 +463,7 @@ private:
         return true;
     }
 
-    void Shade(int x, int y, const Attributes& a) {
+    [[gnu::always_inline]] void Shade(int x, int y, const Attributes& a) {
         Colour c = a.colour;
         if (texture) {
             Colour t;
@@ -320,7 +473,7 @@ private:
             c.g = t.g * c.g / 255.0;
             c.b = t.b * c.b / 255.0;
         }
-        const bool zTest = states.value[D3DRENDERSTATE_ZENABLE] != 0 && target.depths != nullptr;
+        const bool zTest = ZTest();
         BYTE* depth = nullptr;
         std::uint32_t z = 0;
         if (zTest) {
@@ -337,20 +490,38 @@ private:
                 if (kStipple[y & 3][x & 3] >= alpha / 16) return;
             } else {
                 // Source alpha over inverse source alpha.
-                const Colour under = ReadPixel(target, x, y);
+                Colour under;
+                if (targetTables) {
+                    const std::uint32_t v =
+                        Read16(target.pixels + static_cast<std::size_t>(y) * target.pitch +
+                               static_cast<std::size_t>(x) * 2);
+                    under = {static_cast<double>(targetTables->red.Wide(v)),
+                             static_cast<double>(targetTables->green.Wide(v)),
+                             static_cast<double>(targetTables->blue.Wide(v)), 255};
+                } else {
+                    under = ReadPixel(target, x, y);
+                }
                 const double s = alpha / 255.0;
                 r = Round(c.r * s + under.r * (1 - s));
                 g = Round(c.g * s + under.g * (1 - s));
                 b = Round(c.b * s + under.b * (1 - s));
             }
         }
-        WritePixel(target, x, y, r, g, b);
+        if (targetTables) {
+            Write16(target.pixels + static_cast<std::size_t>(y) * target.pitch +
+                        static_cast<std::size_t>(x) * 2,
+                    targetTables->Pack(r, g, b));
+        } else {
+            WritePixel(target, x, y, r, g, b);
+        }
         if (zTest && states.value[D3DRENDERSTATE_ZWRITEENABLE] != 0) Write16(depth, z);
     }
 
     const DeviceStates& states;
     const RasterTarget& target;
     const RasterTexture* texture;
+    const FormatTables* textureTables;
+    const FormatTables* targetTables; // of a 16-bit target
 };
 
 template <typename T> T ReadRecord(const std::vector<BYTE>& buffer, std::size_t at) {
@@ -507,14 +678,18 @@ void ClearTarget(const RasterTarget& target, const D3DRECT& rect, const D3DCOLOR
         WritePixel(target, x1, y1, Round(colour->r * 255.0), Round(colour->g * 255.0),
                    Round(colour->b * 255.0));
         const int bytes = target.format.bits == 8 ? 1 : 2;
-        const BYTE* first = target.pixels + static_cast<std::size_t>(y1) * target.pitch +
-                            static_cast<std::size_t>(x1) * bytes;
-        for (LONG y = y1; y < y2; ++y) {
-            BYTE* row = target.pixels + static_cast<std::size_t>(y) * target.pitch;
-            for (LONG x = x1; x < x2; ++x)
-                std::memcpy(row + static_cast<std::size_t>(x) * bytes, first,
-                            static_cast<std::size_t>(bytes));
+        const std::size_t left = static_cast<std::size_t>(x1) * bytes;
+        const std::size_t length = static_cast<std::size_t>(x2 - x1) * bytes;
+        BYTE* first = target.pixels + static_cast<std::size_t>(y1) * target.pitch + left;
+        // The first row doubles its filled stretch; the other rows copy the first.
+        for (std::size_t filled = static_cast<std::size_t>(bytes); filled < length;) {
+            const std::size_t more = std::min(filled, length - filled);
+            std::memcpy(first + filled, first, more);
+            filled += more;
         }
+        for (LONG y = y1 + 1; y < y2; ++y)
+            std::memcpy(target.pixels + static_cast<std::size_t>(y) * target.pitch + left, first,
+                        length);
     }
     if (depths && target.depths) {
         for (LONG y = y1; y < y2; ++y) {

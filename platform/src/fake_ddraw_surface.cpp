@@ -228,6 +228,14 @@ namespace {
 
 // Copies, scaling each target pixel from the source pixel its place falls on; through a copy
 // of the source when both are one surface.
+// One row stretched or shrunk to the nearest source pixel, pixels of a fixed size (the copy of
+// a known size stays a plain move instead of a library call per pixel).
+template <int kBytes> void ScaleRow(BYTE* out, const BYTE* row, const std::vector<int>& columns) {
+    const std::size_t tw = columns.size();
+    for (std::size_t x = 0; x < tw; ++x)
+        std::memcpy(out + x * kBytes, row + static_cast<std::size_t>(columns[x]) * kBytes, kBytes);
+}
+
 void CopyScaled(FakeSurface& to, const RECT& t, FakeSurface& from, const RECT& s) {
     const int bytes = to.format.Bytes();
     const int tw = t.right - t.left, th = t.bottom - t.top;
@@ -239,6 +247,14 @@ void CopyScaled(FakeSurface& to, const RECT& t, FakeSurface& from, const RECT& s
         copy = from.pixels;
         base = copy.data();
     }
+    // The source column of each target column, the same for every row.
+    std::vector<int> columns;
+    if (tw != sw) {
+        columns.resize(static_cast<std::size_t>(tw));
+        for (int x = 0; x < tw; ++x)
+            columns[static_cast<std::size_t>(x)] =
+                s.left + static_cast<int>(static_cast<long long>(x) * sw / tw);
+    }
     for (int y = 0; y < th; ++y) {
         const int sy = s.top + static_cast<int>(static_cast<long long>(y) * sh / th);
         const BYTE* row = base + static_cast<std::size_t>(sy) * from.pitch;
@@ -248,11 +264,19 @@ void CopyScaled(FakeSurface& to, const RECT& t, FakeSurface& from, const RECT& s
                         static_cast<std::size_t>(tw) * bytes);
             continue;
         }
-        for (int x = 0; x < tw; ++x) {
-            const int sx = s.left + static_cast<int>(static_cast<long long>(x) * sw / tw);
-            std::memcpy(out + static_cast<std::size_t>(x) * bytes,
-                        row + static_cast<std::size_t>(sx) * bytes,
-                        static_cast<std::size_t>(bytes));
+        switch (bytes) {
+        case 1:
+            ScaleRow<1>(out, row, columns);
+            break;
+        case 2:
+            ScaleRow<2>(out, row, columns);
+            break;
+        case 3:
+            ScaleRow<3>(out, row, columns);
+            break;
+        default:
+            ScaleRow<4>(out, row, columns);
+            break;
         }
     }
 }

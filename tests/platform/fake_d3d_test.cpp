@@ -106,12 +106,12 @@ protected:
             reinterpret_cast<DirectDrawCreateProc>(GetProcAddress(module, "DirectDrawCreate"));
         ASSERT_EQ(create(nullptr, &dd, nullptr), DD_OK);
         ASSERT_EQ(dd->QueryInterface(IID_IDirect3D, reinterpret_cast<void**>(&d3d)), DD_OK);
-        DDSURFACEDESC d = SurfaceDesc(DDSCAPS_3DDEVICE, kSize, kSize);
+        DDSURFACEDESC d = SurfaceDesc(DDSCAPS_3DDEVICE, size, size);
         ASSERT_EQ(dd->CreateSurface(&d, &target, nullptr), DD_OK);
         DDSURFACEDESC z;
         z.dwSize = kSurfaceDescSize;
         z.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_ZBUFFERBITDEPTH;
-        z.dwWidth = z.dwHeight = kSize;
+        z.dwWidth = z.dwHeight = static_cast<DWORD>(size);
         z.dwZBufferBitDepth = 16;
         z.ddsCaps.dwCaps = DDSCAPS_ZBUFFER | DDSCAPS_VIDEOMEMORY;
         ASSERT_EQ(dd->CreateSurface(&z, &zbuffer, nullptr), DD_OK);
@@ -184,15 +184,20 @@ protected:
 
     // A 2 x 2 texture loaded into video memory, texel value 0 keyed out; answers its handle.
     D3DTEXTUREHANDLE Texture(std::array<WORD, 4> texels) {
+        return Texture(2, 2, std::vector<WORD>(texels.begin(), texels.end()));
+    }
+    // A square texture of the side given, rows of texels, loaded and keyed the same way.
+    D3DTEXTUREHANDLE Texture(int side, int rows, const std::vector<WORD>& texels) {
         IDirectDrawSurface* source = nullptr;
-        DDSURFACEDESC d = SurfaceDesc(DDSCAPS_TEXTURE | DDSCAPS_SYSTEMMEMORY, 2, 2);
+        DDSURFACEDESC d = SurfaceDesc(DDSCAPS_TEXTURE | DDSCAPS_SYSTEMMEMORY, side, rows);
         EXPECT_EQ(dd->CreateSurface(&d, &source, nullptr), DD_OK);
         DDSURFACEDESC locked;
         locked.dwSize = kSurfaceDescSize;
         EXPECT_EQ(source->Lock(nullptr, &locked, 0, nullptr), DD_OK);
-        for (int y = 0; y < 2; ++y)
-            std::memcpy(static_cast<BYTE*>(locked.lpSurface) + y * locked.lPitch, &texels[y * 2],
-                        4);
+        for (int y = 0; y < rows; ++y)
+            std::memcpy(static_cast<BYTE*>(locked.lpSurface) + y * locked.lPitch,
+                        &texels[static_cast<std::size_t>(y * side)],
+                        static_cast<std::size_t>(side) * 2);
         EXPECT_EQ(source->Unlock(nullptr), DD_OK);
         IDirectDrawSurface* dest = nullptr;
         d.ddsCaps.dwCaps = DDSCAPS_TEXTURE | DDSCAPS_VIDEOMEMORY | DDSCAPS_ALLOCONLOAD;
@@ -222,6 +227,7 @@ protected:
         return n;
     }
 
+    int size = kSize; // the side of the render target
     t::FakeDisplayDevices devices{true, false};
     HMODULE module = nullptr;
     IDirectDraw* dd = nullptr;
@@ -446,6 +452,93 @@ TEST_F(FakeDirect3D, AHandleOfNoTextureDrawsUntexturedAndIsCounted) {
     ASSERT_EQ(Run(p), DD_OK);
     EXPECT_EQ(At(0, 0), 0xF800u);
     unknownHandles = 1;
+}
+
+// A larger target for scenes of many primitives.
+class FakeDirect3DScene : public FakeDirect3D {
+protected:
+    FakeDirect3DScene() { size = 64; }
+
+    // A hash of every pixel of the target, to pin a scene's picture exactly.
+    static std::uint64_t PictureHash() {
+        std::uint64_t h = 1469598103934665603ull;
+        for (std::uint32_t v : t::ReadRenderSurface().values)
+            h = (h ^ v) * 1099511628211ull;
+        return h;
+    }
+};
+
+// Seeded scenes of overlapping triangles, some sharing vertices, with coordinates on whole,
+// half and arbitrary positions reaching past every edge of the target, drawn in each of the
+// device's modes. The pictures are pinned: any change to coverage, interpolation, texturing,
+// blending or the Z test changes them.
+TEST_F(FakeDirect3DScene, SeededScenesKeepTheirExactPictures) {
+    std::vector<WORD> texels(16 * 16);
+    for (std::size_t i = 0; i < texels.size(); ++i)
+        texels[i] = static_cast<WORD>(i % 7 == 0 ? 0 : i * 2654435761u >> 7);
+    const D3DTEXTUREHANDLE texture = Texture(16, 16, texels);
+    struct Mode {
+        const char* name;
+        std::vector<std::pair<DWORD, DWORD>> states;
+        std::uint64_t hash;
+    };
+    const Mode modes[] = {
+        {"flat", {{D3DRENDERSTATE_SHADEMODE, D3DSHADE_FLAT}}, 5904210015998422036ull},
+        {"gouraud", {}, 4193149611368645392ull},
+        {"textured", {{D3DRENDERSTATE_TEXTUREHANDLE, texture}}, 14823115104337044436ull},
+        {"filtered",
+         {{D3DRENDERSTATE_TEXTUREHANDLE, texture}, {D3DRENDERSTATE_TEXTUREMAG, D3DFILTER_LINEAR}},
+         14665073479380479906ull},
+        {"blended", {{D3DRENDERSTATE_BLENDENABLE, 1}}, 16725720918961812057ull},
+        {"textured blended",
+         {{D3DRENDERSTATE_TEXTUREHANDLE, texture}, {D3DRENDERSTATE_BLENDENABLE, 1}},
+         12164477726912335477ull},
+        {"stippled",
+         {{D3DRENDERSTATE_BLENDENABLE, 1}, {D3DRENDERSTATE_STIPPLEDALPHA, 1}},
+         17188013541918110227ull},
+        {"no z", {{D3DRENDERSTATE_ZENABLE, 0}}, 13125847636128457794ull},
+        {"z kept", {{D3DRENDERSTATE_ZWRITEENABLE, 0}}, 4056239308712280024ull},
+    };
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (const Mode& mode : modes) {
+        std::vector<D3DTLVERTEX> vertices;
+        for (int i = 0; i < 48; ++i) {
+            float x = static_cast<float>(next() % 9600) / 100.0f - 16.0f;
+            float y = static_cast<float>(next() % 9600) / 100.0f - 16.0f;
+            if (i % 3 == 0) x = std::floor(x), y = std::floor(y);
+            if (i % 3 == 1) x = std::floor(x) + 0.5f, y = std::floor(y) + 0.5f;
+            const D3DCOLOR colour = next() | (next() % 2 ? 0xFF000000u : 0);
+            vertices.push_back(Vertex(x, y, colour, static_cast<float>(next() % 1000) / 999.0f,
+                                      static_cast<float>(next() % 300) / 100.0f - 1.0f,
+                                      static_cast<float>(next() % 300) / 100.0f - 1.0f));
+        }
+        std::vector<D3DTRIANGLE> triangles;
+        for (int i = 0; i < 80; ++i)
+            triangles.push_back({static_cast<WORD>(next() % 48), static_cast<WORD>(next() % 48),
+                                 static_cast<WORD>(next() % 48), 0});
+        Program p;
+        p.Vertices(vertices);
+        // The device keeps its states from one buffer to the next: start each from the same.
+        const std::pair<DWORD, DWORD> defaults[] = {{D3DRENDERSTATE_SHADEMODE, D3DSHADE_GOURAUD},
+                                                    {D3DRENDERSTATE_TEXTUREHANDLE, 0},
+                                                    {D3DRENDERSTATE_TEXTUREMAG, D3DFILTER_NEAREST},
+                                                    {D3DRENDERSTATE_BLENDENABLE, 0},
+                                                    {D3DRENDERSTATE_STIPPLEDALPHA, 0},
+                                                    {D3DRENDERSTATE_ZENABLE, 1},
+                                                    {D3DRENDERSTATE_ZWRITEENABLE, 1}};
+        for (const auto& [state, value] : defaults)
+            p.State(state, value);
+        for (const auto& [state, value] : mode.states)
+            p.State(state, value);
+        p.Process().Triangles(triangles).Exit();
+        Background(0.25f, 0.5f, 0.75f);
+        ASSERT_EQ(Run(p), DD_OK) << mode.name;
+        EXPECT_EQ(PictureHash(), mode.hash) << mode.name;
+    }
 }
 
 TEST_F(FakeDirect3D, RecordsOfAnotherSizeAreRefused) {
