@@ -2,6 +2,7 @@
 #include "graphics/dirty_map.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "graphics/graphics_memory.h"
@@ -10,6 +11,21 @@ CDirtyMap::~CDirtyMap() {
     FreeGraphicsBlock(m_list);
     FreeCells();
 }
+
+namespace {
+
+std::int32_t ShiftOf(std::int32_t size) {
+    return size > 0 && std::has_single_bit(static_cast<std::uint32_t>(size))
+               ? std::countr_zero(static_cast<std::uint32_t>(size))
+               : -1;
+}
+
+// The cell holding a non-negative coordinate.
+std::int32_t CellOf(std::int32_t at, std::int32_t size, std::int32_t shift) {
+    return shift >= 0 ? at >> shift : at / size;
+}
+
+} // namespace
 
 void CDirtyMap::FreeCells() {
     FreeGraphicsBlock(m_cells);
@@ -27,6 +43,8 @@ void CDirtyMap::Init(std::int32_t capacity, CSize cell, CSize size) {
             : nullptr;
     if (m_list == nullptr) m_capacity = 0;
     m_cell = cell;
+    m_columnShift = ShiftOf(cell.width);
+    m_rowShift = ShiftOf(cell.height);
     m_size = size;
     m_columns = cell.width > 0 ? (size.width + cell.width - 1) / cell.width : 0;
     m_rows = cell.height > 0 ? (size.height + cell.height - 1) / cell.height : 0;
@@ -79,10 +97,10 @@ void CDirtyMap::MarkRect(const CRect& rect) {
         y = 0;
     }
     if (w <= 0 || h <= 0) return;
-    const std::int32_t c0 = x / m_cell.width;
-    const std::int32_t r0 = y / m_cell.height;
-    std::int32_t columns = (x + w + m_cell.width - 1) / m_cell.width - c0;
-    std::int32_t rows = (y + h + m_cell.height - 1) / m_cell.height - r0;
+    const std::int32_t c0 = CellOf(x, m_cell.width, m_columnShift);
+    const std::int32_t r0 = CellOf(y, m_cell.height, m_rowShift);
+    std::int32_t columns = CellOf(x + w + m_cell.width - 1, m_cell.width, m_columnShift) - c0;
+    std::int32_t rows = CellOf(y + h + m_cell.height - 1, m_cell.height, m_rowShift) - r0;
     if (r0 + rows > m_rows) rows = m_rows - r0;
     if (c0 + columns > m_columns) columns = m_columns - c0;
     if (columns <= 0 || rows <= 0) return;

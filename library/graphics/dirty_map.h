@@ -73,6 +73,10 @@ private:
     CMEM* m_cells = nullptr;
     CSize m_size;
     CSize m_cell;
+    // log2 of the cell width and height when they are powers of two, else -1: the cell of a
+    // pixel is then a shift instead of a division.
+    std::int32_t m_columnShift = -1;
+    std::int32_t m_rowShift = -1;
     std::int32_t m_columns = 0;
     std::int32_t m_rows = 0;
     std::int32_t m_allocated = 0;

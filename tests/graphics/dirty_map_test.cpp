@@ -32,6 +32,7 @@ TEST_F(DirtyMapTest, MarkedCellsMergeIntoRectangles) {
         const char* what;
         std::vector<CRect> marks;
         std::vector<CRect> expected;
+        CSize cell = {8, 8};
     } cases[] = {
         {"two cells of one row", {{16, 8, 8, 8}}, {{16, 8, 8, 8}}},
         {"a part of a cell marks the cell", {{1, 1, 9, 9}}, {{8, 8, 8, 8}}},
@@ -42,9 +43,12 @@ TEST_F(DirtyMapTest, MarkedCellsMergeIntoRectangles) {
         {"cut at the right and bottom edges", {{40, 40, 300, 220}}, {{24, 24, 296, 216}}},
         {"cut at the left and top edges", {{20, 12, -10, -4}}, {{16, 8, 0, 0}}},
         {"wholly outside", {{8, 8, 400, 0}, {8, 8, -20, 0}}, {}},
+        {"cells of 6 x 5", {{5, 5, 7, 4}}, {{6, 10, 6, 0}}, {6, 5}},
+        {"cells of 16 x 4, one pixel in", {{1, 1, 15, 3}}, {{16, 4, 0, 0}}, {16, 4}},
+        {"cells of 16 x 4, across four", {{2, 2, 15, 3}}, {{32, 8, 0, 0}}, {16, 4}},
     };
     for (const auto& c : cases) {
-        map.Init(kDirtyRectCapacity, {8, 8}, {320, 240});
+        map.Init(kDirtyRectCapacity, c.cell, {320, 240});
         for (const CRect& r : c.marks)
             map.MarkRect(r);
         EXPECT_EQ(Build(map), c.expected) << c.what;
