@@ -68,11 +68,13 @@ TEST(DebugWindowPaint, AThousandPaintsLeaveTheHeapAndHandlesAsTheyWere) {
     ASSERT_EQ(std::sscanf(r.output.c_str() + at, "free handles %u -> %u, used bytes %u -> %u",
                           &handlesBefore, &handlesAfter, &bytesBefore, &bytesAfter),
               4);
-    // The program's other threads may take or give back a block of their own meanwhile; a
-    // paint that kept anything would show a thousand times over.
-    const auto apart = [](unsigned a, unsigned b) { return a > b ? a - b : b - a; };
-    EXPECT_LE(apart(handlesAfter, handlesBefore), 2u) << r.output;
-    EXPECT_LE(apart(bytesAfter, bytesBefore), 256u) << r.output;
+    // A paint that kept anything would show a thousand times over as handles taken and bytes
+    // used. The program's other threads may take a block of their own meanwhile, or give back
+    // what they held at the first count (a busy machine can leave the window thread freeing
+    // the log lines' messages for a while), so only what was taken is limited.
+    const auto rise = [](unsigned from, unsigned to) { return to > from ? to - from : 0u; };
+    EXPECT_LE(rise(handlesAfter, handlesBefore), 2u) << "free handles fell\n" << r.output;
+    EXPECT_LE(rise(bytesBefore, bytesAfter), 256u) << "used bytes rose\n" << r.output;
 }
 
 } // namespace
