@@ -187,6 +187,28 @@ TEST_F(HotAreas, AnAreaRemovedByItsOwnCallbackGoesAtTheNextUpdate) {
     g_rebuilt = nullptr;
 }
 
+// A callback that takes the first area away by its index, busy or not.
+void RemoveFirstOnPress(std::int32_t event, std::int32_t value, std::uint32_t data) {
+    HearGame(event, value, data);
+    if (event == kAreaLeftDown) RemoveArea(*g_rebuilt, 0);
+}
+
+TEST_F(HotAreas, AnAreaDeletedByItsOwnCallbackIsLeftAlone) {
+    g_rebuilt = &list;
+    g_pGameAreaCallback = &RemoveFirstOnPress;
+    AddGameArea(list, CRect(40, 20, 10, 10), 1, 0, 7);
+    At(20, 15);
+    pt::Click(Button::Left, 20, 15);
+    Dispatch();
+    EXPECT_EQ(Take(), "1:1:0 4:1:0 ");
+    EXPECT_EQ(list.count, 0) << "by index an area goes at once";
+    EXPECT_EQ(Children(), 0);
+    pt::Click(Button::Left, 20, 15);
+    Dispatch();
+    EXPECT_EQ(Take(), "");
+    g_rebuilt = nullptr;
+}
+
 TEST_F(HotAreas, RemovingByIndexAndClearing) {
     for (std::uint8_t item = 0; item < 3; ++item)
         EXPECT_EQ(AddFrontendArea(list, CRect(20, 20, 10 + 30 * item, 10), 0, item), item);
