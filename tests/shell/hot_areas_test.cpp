@@ -116,15 +116,27 @@ TEST_F(HotAreas, EachKindReportsItsEvents) {
     }
 }
 
-TEST_F(HotAreas, AStickyFrontEndAreaHearsTheReleaseOutside) {
+TEST_F(HotAreas, OnlyAStickyFrontEndAreaReportsTheReleaseOutside) {
     AddFrontendArea(list, CRect(40, 20, 10, 10), 0, 3);
-    HotAreaAt(list, 0)->sticky = 1;
-    At(20, 15);
-    pt::PressButton(Button::Left, 20, 15);
-    Dispatch();
-    pt::ReleaseButton(Button::Left, 100, 100);
-    Dispatch();
-    EXPECT_EQ(Take(), "1:3@0,0 3:3@20,15 4:3@20,15 2:3@0,0 6:3@100,100 ");
+    AddGameArea(list, CRect(40, 20, 10, 40), 2, 0, 0);
+    struct Case {
+        std::int32_t sticky; // the index of the area that hears releases anywhere
+        int y;               // where the press is
+        const char* heard;
+    };
+    const Case cases[] = {{0, 15, "1:3@0,0 3:3@20,15 4:3@20,15 2:3@0,0 6:3@100,100 "},
+                          {1, 45, "1:2:0 4:2:0 "}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.y);
+        for (std::int32_t i = 0; i < 2; ++i)
+            HotAreaAt(list, i)->sticky = i == c.sticky ? 1 : 0;
+        At(20, c.y);
+        pt::PressButton(Button::Left, 20, c.y);
+        Dispatch();
+        pt::ReleaseButton(Button::Left, 100, 100);
+        Dispatch();
+        EXPECT_EQ(Take(), c.heard);
+    }
 }
 
 TEST_F(HotAreas, TheLastColumnAndRowAreOutside) {
