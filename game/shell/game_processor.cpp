@@ -7,8 +7,10 @@
 #include "graphics/pointer.h"
 #include "port/pad_words.h"
 #include "shell/game_window.h"
+#include "shell/hot_areas.h"
 #include "shell/key_pad.h"
 #include "shell/main_loop.h"
+#include "shell/pointer_ops.h"
 #include "world/world_driver.h"
 #include "world/world_state.h"
 
@@ -59,7 +61,7 @@ void PointerStirred() {
 }
 
 void LookFrom(CPoint point) {
-    g_GameInput.lookCurrent = point;
+    g_MouseLookCurrent = point;
     g_GameInput.lookPrevious = point;
     g_GameInput.lookDeltaX = 0;
     g_GameInput.lookDeltaY = 0;
@@ -165,7 +167,7 @@ int CGameProcessor::ButtonDown(const CMessage& message) {
                 FollowMouse(0);
                 const CPoint centre = ViewCentre();
                 MovePointer(centre);
-                g_GameInput.lookCurrent = centre;
+                g_MouseLookCurrent = centre;
                 g_GameInput.lookPrevious = centre;
             }
             break;
@@ -198,7 +200,7 @@ int CGameProcessor::ButtonUp(const CMessage& message) {
             FollowMouse(1);
             break;
         default:
-            SetPointerImage(kNormalPointer);
+            SetPointerImage(kNormalPointerImage);
             FollowMouse(1);
             break;
         }
@@ -220,19 +222,27 @@ int CGameProcessor::PointerMove(const CMessage& message) {
         TakeViewRect();
         GameInput& in = g_GameInput;
         in.lookActive = 1;
-        in.lookPrevious = in.lookCurrent;
-        in.lookCurrent = PointOf(message.param);
-        in.lookDeltaX = in.lookCurrent.x - in.lookPrevious.x;
-        in.lookDeltaY = in.lookCurrent.y - in.lookPrevious.y;
+        in.lookPrevious = g_MouseLookCurrent;
+        const CPoint current = PointOf(message.param);
+        in.lookDeltaX = current.x - in.lookPrevious.x;
+        in.lookDeltaY = current.y - in.lookPrevious.y;
         const CPoint centre = ViewCentre();
         MovePointer(centre);
-        in.lookCurrent = centre;
+        g_MouseLookCurrent = centre;
     }
     return 1;
 }
 
+template <typename F> std::int32_t CGameProcessor::WithAreas(F&& function) {
+    if (hotAreas.Empty()) return 0;
+    CHeldObject::Lock<CHotAreaList> list(hotAreas);
+    return function(*list.get());
+}
+
 void CGameProcessor::Start() {
-    // PADHOT the hot-area list is made here.
+    auto* list = new CHotAreaList;
+    hotAreas = CHeldObject(list);
+    if (CMEM* block = hotAreas.Handle()) block->Unlock();
     view.Activate();
     StartWorld();
     CProcessor::Start();
@@ -240,7 +250,17 @@ void CGameProcessor::Start() {
 }
 
 void CGameProcessor::Stop() {
-    // PADHOT the hot-area list is deleted here.
+    if (!hotAreas.Empty()) {
+        // Locked once more for the delete, which gives that lock back as it frees the block.
+        CHotAreaList* list = nullptr;
+        {
+            CHeldObject::Lock<CHotAreaList> lock(hotAreas);
+            list = lock.get();
+            if (CMEM* block = hotAreas.Handle()) block->Lock();
+        }
+        hotAreas = CHeldObject();
+        delete list;
+    }
     view.Deactivate();
     StopWorld();
     CProcessor::Stop();
@@ -248,7 +268,8 @@ void CGameProcessor::Stop() {
 
 std::int32_t CGameProcessor::Process() {
     const std::int32_t result = WorldTick();
-    // PADHOT the hot-area list drops the areas marked for removal.
+    // Areas whose callback removed them during the tick go now.
+    WithAreas([](CHotAreaList& list) { return UpdateAreas(list); });
     if (result == 0 || g_EndingNumber > 0) {
         next = PROC_ENDING;
         return 0;
@@ -270,16 +291,19 @@ void CGameProcessor::Deactivate() {
     view.Detach();
 }
 
-std::int32_t CGameProcessor::AddGameArea(const CRect&, std::int32_t, void*, void*) {
-    return 0; // PADHOT
+std::int32_t CGameProcessor::AddGameArea(const CRect& rect, std::int32_t value, std::uint32_t data,
+                                         std::uintptr_t owner) {
+    return WithAreas(
+        [&](CHotAreaList& list) { return ::AddGameArea(list, rect, value, data, owner); });
 }
 
-std::int32_t CGameProcessor::RemoveArea(std::int32_t) {
-    return 1; // PADHOT
+std::int32_t CGameProcessor::RemoveArea(std::int32_t index) {
+    WithAreas([&](CHotAreaList& list) { return ::RemoveArea(list, index); });
+    return 1;
 }
 
-std::int32_t CGameProcessor::RemoveAreaFor(std::int32_t) {
-    return 1; // PADHOT
+std::int32_t CGameProcessor::RemoveAreaFor(std::uintptr_t owner) {
+    return WithAreas([&](CHotAreaList& list) { return ::RemoveAreaFor(list, owner); });
 }
 
 CProcessor* MakeGameProcessor() {

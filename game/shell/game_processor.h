@@ -24,8 +24,8 @@ struct GameInput {
     std::int32_t skipNextLeftPress = 0;
     // The raw position of the last button-down.
     std::uint32_t pressPosition = 0;
-    // Mouse-look: pointer positions in window pixels and their difference for this message.
-    CPoint lookCurrent;
+    // Mouse-look: the previous pointer position (the current one is the pointer operations'
+    // g_MouseLookCurrent) and their difference for this message.
     CPoint lookPrevious;
     std::int32_t lookDeltaX = 0;
     std::int32_t lookDeltaY = 0;
@@ -35,8 +35,7 @@ extern GameInput g_GameInput;
 // The on-screen debug switch (toggled by I while I is not bound).
 extern std::int32_t g_OnScreenDebug;
 
-// The pointer images of the game mode.
-constexpr ResourceId kNormalPointer = 0x4C0001;
+// The pointer image while the right button looks around.
 constexpr ResourceId kMouseLookPointer = 0x4C0003;
 
 // The calls through which the game view draws, so that their order can be followed; they are
@@ -92,14 +91,15 @@ public:
     std::int32_t Process() override;
     void Activate() override;
     void Deactivate() override;
-    std::int32_t AddGameArea(const CRect& rect, std::int32_t value, void* data,
-                             void* owner) override;
+    std::int32_t AddGameArea(const CRect& rect, std::int32_t value, std::uint32_t data,
+                             std::uintptr_t owner) override;
     std::int32_t RemoveArea(std::int32_t index) override;
-    std::int32_t RemoveAreaFor(std::int32_t value) override;
+    std::int32_t RemoveAreaFor(std::uintptr_t owner) override;
 
     CGameView view;
     ViewRect viewRect;
-    CMEM* hotAreas = nullptr;
+    // The game's hot-area list, made by Start and deleted by Stop; unlocked between calls.
+    CHeldObject hotAreas;
 
 private:
     int KeyDown(CMessage& message);
@@ -107,6 +107,7 @@ private:
     int ButtonUp(const CMessage& message);
     int PointerMove(const CMessage& message);
     void TakeViewRect();
+    template <typename F> std::int32_t WithAreas(F&& function);
     CPoint ViewCentre() const;
 };
 

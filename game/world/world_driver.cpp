@@ -6,10 +6,13 @@
 #include "port/game_random.h"
 #include "port/graphics_glue.h"
 #include "port/models.h"
+#include "port/pad_state.h"
 #include "port/port_calls.h"
 #include "port/prim_records.h"
 #include "port/sections.h"
 #include "shell/game_config.h"
+#include "shell/key_sequences.h"
+#include "shell/pointer_ops.h"
 #include "world/game_clock.h"
 #include "world/world_pending.h"
 #include "world/world_setup.h"
@@ -74,7 +77,7 @@ void StartWorld() {
     if (const std::uint8_t* record = TakeFrontEndSettings()) {
         SetFilmVolume(record);
         TakeControlCodes(ReadGameConfig(record).controlCodes);
-        // PADHOT InitPad(record);
+        InitPad();
         // The game sound's volumes are set from the record here once it exists.
     }
     ResetGameView();
@@ -124,7 +127,7 @@ std::int32_t WorldTick() {
     if (g_WorldHold != kWorldRuns) {
         // The hidden cells are dropped here.
         BeginFrame();
-        // PADHOT CheckKeySequences();
+        CheckKeySequences();
         // The talk menus or the speech confirmation run here.
     } else {
         // The player's input is read here.
@@ -132,7 +135,7 @@ std::int32_t WorldTick() {
         // The deck transport, the crew, the player's motion, scene streaming, portals,
         // walkers and doors run here, and the hidden cells are dropped.
         BeginFrame();
-        // PADHOT CheckKeySequences();
+        CheckKeySequences();
         // The visible slots, the turn to a speaker, the talk menus, the HUD, the effects and
         // the game menu's Pause key run here.
     }
@@ -145,7 +148,7 @@ std::int32_t WorldTick() {
 }
 
 void ShutdownWorld() {
-    // PADHOT SetCursorShape(2);
+    SetCursorShape(2);
     // The menu boxes and speech close, the deck unloads, the routing is freed and the ambience
     // stops here.
     ClearTextBox(0);

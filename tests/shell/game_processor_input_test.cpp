@@ -9,6 +9,7 @@
 #include "graphics/pointer.h"
 #include "port/pad_words.h"
 #include "shell/game_processor.h"
+#include "shell/pointer_ops.h"
 #include "shell_fixture.h"
 #include "support/file_test_support.h"
 #include "world/world_driver.h"
@@ -58,7 +59,7 @@ protected:
         std::copy(std::begin(kInitialKeyBindings), std::end(kInitialKeyBindings), g_KeyBindings);
         crew_pending::g_TalkMenuBackCalls = 0;
         g_FrameStatistics.pointerMoved = 0;
-        g_pPointer->SetImage(kNormalPointer);
+        g_pPointer->SetImage(kNormalPointerImage);
         g_pPointer->followMouse = 1;
         g_pPointer->imageVisible = 1;
         g_pPointer->SetPosition(CPoint(0, 0));
@@ -175,7 +176,7 @@ TEST_F(GameInputTest, ButtonsByWorldState) {
          0,
          0,
          0,
-         kNormalPointer,
+         kNormalPointerImage,
          1,
          {0, 0}},
         {"left skipped once",
@@ -190,7 +191,7 @@ TEST_F(GameInputTest, ButtonsByWorldState) {
          0,
          0,
          0,
-         kNormalPointer,
+         kNormalPointerImage,
          1,
          {0, 0}},
         {"right walking",
@@ -220,7 +221,7 @@ TEST_F(GameInputTest, ButtonsByWorldState) {
          1,
          0,
          1,
-         kNormalPointer,
+         kNormalPointerImage,
          1,
          {0, 0}},
         {"right talking",
@@ -235,7 +236,7 @@ TEST_F(GameInputTest, ButtonsByWorldState) {
          1,
          0,
          1,
-         kNormalPointer,
+         kNormalPointerImage,
          0,
          {0, 0}},
         {"right picking in the inventory",
@@ -250,7 +251,7 @@ TEST_F(GameInputTest, ButtonsByWorldState) {
          1,
          0,
          0,
-         kNormalPointer,
+         kNormalPointerImage,
          0,
          {0, 0}},
         {"right in pointer mode",
@@ -265,7 +266,7 @@ TEST_F(GameInputTest, ButtonsByWorldState) {
          1,
          0,
          0,
-         kNormalPointer,
+         kNormalPointerImage,
          0,
          {0, 0}},
         {"right at the deck transport",
@@ -280,10 +281,24 @@ TEST_F(GameInputTest, ButtonsByWorldState) {
          1,
          0,
          0,
-         kNormalPointer,
+         kNormalPointerImage,
          1,
          {0, 0}},
-        {"middle", kMsgButtonDown, 69, WS_WALK, 0, 0, 0, "", 0, 0, 0, 0, kNormalPointer, 1, {0, 0}},
+        {"middle",
+         kMsgButtonDown,
+         69,
+         WS_WALK,
+         0,
+         0,
+         0,
+         "",
+         0,
+         0,
+         0,
+         0,
+         kNormalPointerImage,
+         1,
+         {0, 0}},
         {"left up",
          kMsgButtonUp,
          67,
@@ -311,7 +326,7 @@ TEST_F(GameInputTest, ButtonsByWorldState) {
          0,
          0,
          0,
-         kNormalPointer,
+         kNormalPointerImage,
          1,
          {0, 0}},
         {"right up at the deck transport",
@@ -373,7 +388,7 @@ TEST_F(GameInputTest, ARightDragReportsDeltasAndKeepsThePointerStill) {
     const CPoint press(200, 150);
     Send(kMsgButtonDown, PackPoint(press.x, press.y), kChannelRight);
     EXPECT_EQ(g_pPointer->position, CPoint(160, 120)) << "the view centre";
-    EXPECT_EQ(g_GameInput.lookCurrent, CPoint(160, 120));
+    EXPECT_EQ(g_MouseLookCurrent, CPoint(160, 120));
     struct Move {
         CPoint to;
         std::int32_t dx, dy;
@@ -384,13 +399,13 @@ TEST_F(GameInputTest, ARightDragReportsDeltasAndKeepsThePointerStill) {
         EXPECT_EQ(g_GameInput.lookDeltaY, m.dy);
         EXPECT_EQ(g_GameInput.lookActive, 1);
         EXPECT_EQ(g_pPointer->position, CPoint(160, 120));
-        EXPECT_EQ(g_GameInput.lookCurrent, CPoint(160, 120));
+        EXPECT_EQ(g_MouseLookCurrent, CPoint(160, 120));
     }
     Send(kMsgButtonUp, PackPoint(170, 125), kChannelRight);
     EXPECT_EQ(g_pPointer->position, press) << "the pointer reappears where the button went down";
-    EXPECT_EQ(g_pPointer->imageId, kNormalPointer);
+    EXPECT_EQ(g_pPointer->imageId, kNormalPointerImage);
     EXPECT_EQ(g_pPointer->followMouse, 1);
-    EXPECT_EQ(g_GameInput.lookCurrent, CPoint(170, 125)) << "relative to the client area";
+    EXPECT_EQ(g_MouseLookCurrent, CPoint(170, 125)) << "relative to the client area";
     // Without the right button held, or while talking, a move is only a move.
     g_GameInput.lookDeltaX = 0;
     Send(kMsgPointerMove, PackPoint(10, 10));

@@ -9,6 +9,7 @@
 #include "port/geometry_unit.h"
 #include "port/sections.h"
 #include "shell/game_processor.h"
+#include "shell/hot_areas.h"
 #include "shell_fixture.h"
 #include "world/world_driver.h"
 #include "world/world_setup.h"
@@ -96,6 +97,34 @@ TEST_F(GameFrame, TheEndingNumberDecidesWhereTheGameGoes) {
         EXPECT_EQ(next, c.next) << c.ending;
         g_ProcessorSwitch.Switch(PROC_NONE);
     }
+}
+
+TEST_F(GameFrame, AnAreaRemovedFromItsOwnCallbackGoesAfterTheTick) {
+    g_ProcessorSwitch.Switch(PROC_GAME);
+    constexpr std::uintptr_t kOwner = 77;
+    EXPECT_EQ(window->AddGameHotArea(CRect(40, 10, 0, 0), 5, 6, kOwner), 0);
+    EXPECT_EQ(window->AddGameHotArea(CRect(40, 10, 0, 20), 7, 8, 78), 1);
+    auto count = [] {
+        std::int32_t n = -1;
+        g_ProcessorSwitch.WithProcessor([&](CProcessor& p) {
+            CHeldObject::Lock<CHotAreaList> list(static_cast<CGameProcessor&>(p).hotAreas);
+            n = list->count;
+        });
+        return n;
+    };
+    // The area's callback is running: the removal only marks it.
+    g_ProcessorSwitch.WithProcessor([&](CProcessor& p) {
+        CHeldObject::Lock<CHotAreaList> list(static_cast<CGameProcessor&>(p).hotAreas);
+        static_cast<CGameHotArea*>(HotAreaAt(*list.get(), 0))->busy = 1;
+    });
+    EXPECT_EQ(window->RemoveHotArea(kOwner), 1);
+    EXPECT_EQ(count(), 2);
+    g_ProcessorSwitch.WithProcessor([&](CProcessor& p) {
+        CHeldObject::Lock<CHotAreaList> list(static_cast<CGameProcessor&>(p).hotAreas);
+        static_cast<CGameHotArea*>(HotAreaAt(*list.get(), 0))->busy = 0;
+    });
+    EXPECT_EQ(Process(), 1);
+    EXPECT_EQ(count(), 1);
 }
 
 TEST_F(GameFrame, LeavingTheGameAsksForTheOtherFadePictures) {
