@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "graphics/raster_commands.h"
-#include "shell/processor.h"
+#include "shell/view_processor.h"
 
 // One intro film: its number and the three values handed to PlayFilm.
 struct IntroFilm {
@@ -26,21 +26,16 @@ public:
     TileCommand tile;
 };
 
-class CIntroProcessor : public CProcessor {
+class CIntroProcessor : public CViewProcessor<CIntroView> {
 public:
     // Clears the game's ordering table.
     CIntroProcessor();
     ~CIntroProcessor() override = default;
 
     int ProcessMsg(CMessage& message) override;
-    void Start() override;
-    void Stop() override;
     // Plays the whole list within one call, then hands over to the front end.
     std::int32_t Process() override;
-    void Activate() override;
-    void Deactivate() override;
 
-    CIntroView view;
     std::int32_t skip = 0;
 };
 

@@ -131,14 +131,7 @@ protected:
         s->UnlockPixels(0);
         return shown;
     }
-    std::int32_t Process() {
-        std::int32_t result = -1;
-        g_ProcessorSwitch.WithProcessor([&](CProcessor& p) {
-            result = p.Process();
-            next = p.next;
-        });
-        return result;
-    }
+    std::int32_t Process() { return ProcessCurrent(next); }
     // A key down and up, dispatched at once.
     void PressAndRelease(std::uint32_t key) {
         world.Send(kMsgKeyDown, key);
