@@ -12,6 +12,7 @@
 #include "port/graphics_glue.h"
 #include "port/screen_text.h"
 #include "shell/game_window.h"
+#include "shell/intro_processor.h"
 #include "shell/key_pad.h"
 #include "shell/shell_pending.h"
 #include "world/world_setup.h"
@@ -71,11 +72,7 @@ CEndingView::~CEndingView() {
 }
 
 void CEndingView::Activate() {
-    ClearPadWords();
-    tile.width = kGameViewWidth;
-    tile.height = kGameViewHeight;
-    tile.x = 0;
-    tile.y = 0;
+    ReadyFullScreenView(tile);
     CView::Activate();
     showTime = plat::GetTickCount();
     panelDeadline = showTime + kEndingWaitMilliseconds;

@@ -14,12 +14,16 @@ const IntroFilm kIntroFilms[] = {
 
 // ---- CIntroView -----------------------------------------------------------------------------
 
-void CIntroView::Activate() {
+void ReadyFullScreenView(TileCommand& tile) {
     ClearPadWords();
     tile.width = kGameViewWidth;
     tile.height = kGameViewHeight;
     tile.x = 0;
     tile.y = 0;
+}
+
+void CIntroView::Activate() {
+    ReadyFullScreenView(tile);
     CView::Activate();
 }
 

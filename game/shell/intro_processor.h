@@ -17,6 +17,10 @@ struct IntroFilm {
 // The films in playing order, ended by film -1.
 extern const IntroFilm kIntroFilms[];
 
+// Readies a view that covers the screen: the pad words cleared and the tile over the whole
+// 320 x 240 view.
+void ReadyFullScreenView(TileCommand& tile);
+
 // Blanks the view behind the films.
 class CIntroView : public CView {
 public:

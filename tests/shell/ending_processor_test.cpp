@@ -11,6 +11,7 @@
 #include "graphics/movie_player.h"
 #include "graphics/movie_stream.h"
 #include "graphics/primitives.h"
+#include "picture_fixture.h"
 #include "port/graphics_glue.h"
 #include "port/numbered_data.h"
 #include "shell/ending_processor.h"
@@ -21,22 +22,13 @@
 namespace shell_test {
 namespace {
 
-using kalv::testkit::Bytes;
 using kalv::testkit::CtrWriter;
 using kalv::testkit::Rgb;
 
-constexpr int kPictureWidth = 4, kPictureHeight = 2;
 constexpr std::uint8_t kPanelFirst = 200;
 
 std::uint8_t PictureFirst(std::int32_t ending) {
     return static_cast<std::uint8_t>(10 * ending);
-}
-
-Bytes Picture(std::uint8_t first) {
-    Bytes pixels;
-    for (int i = 0; i < kPictureWidth * kPictureHeight; ++i)
-        pixels.push_back(static_cast<std::uint8_t>(first + i));
-    return pixels;
 }
 
 std::vector<Rgb> PaletteMarked(std::uint8_t marker) {
@@ -97,10 +89,10 @@ protected:
         for (int entry = 1; entry <= 0x1E; ++entry) {
             const std::string name = "E" + std::to_string(entry);
             if (entry <= kLastEnding) {
-                endings.Add(name, ResourceType::kBitmap, Picture(PictureFirst(entry)),
+                endings.Add(name, ResourceType::kBitmap, PicturePixels(PictureFirst(entry)),
                             kalv::testkit::BitmapHeader(kPictureWidth, kPictureHeight, 8));
             } else if (entry == 0x10) {
-                endings.Add(name, ResourceType::kBitmap, Picture(kPanelFirst),
+                endings.Add(name, ResourceType::kBitmap, PicturePixels(kPanelFirst),
                             kalv::testkit::BitmapHeader(kPictureWidth, kPictureHeight, 8));
             } else if (entry >= 0x12) {
                 endings.Add(name, ResourceType::kPalette,

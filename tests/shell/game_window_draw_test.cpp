@@ -8,6 +8,7 @@
 #include "core/resource.h"
 #include "graphics/palette.h"
 #include "graphics/primitives.h"
+#include "picture_fixture.h"
 #include "plat/testing/gdi.h"
 #include "shell_fixture.h"
 #include "testkit/ctr_writer.h"
@@ -16,11 +17,8 @@
 namespace shell_test {
 namespace {
 
-using kalv::testkit::Bytes;
 using kalv::testkit::CtrWriter;
 using kalv::testkit::Rgb;
-
-constexpr int kPictureWidth = 4, kPictureHeight = 2;
 
 // A palette whose row i is (i, 2i, 3i) but for the few rows the test names.
 std::vector<Rgb> PaletteWith(std::uint8_t marker) {
@@ -30,13 +28,6 @@ std::vector<Rgb> PaletteWith(std::uint8_t marker) {
                    static_cast<std::uint8_t>(3 * i)};
     rows[1] = {marker, 0, 0};
     return rows;
-}
-
-Bytes PicturePixels(std::uint8_t first) {
-    Bytes pixels;
-    for (int i = 0; i < kPictureWidth * kPictureHeight; ++i)
-        pixels.push_back(static_cast<std::uint8_t>(first + i));
-    return pixels;
 }
 
 // The game's resource files: the game palette (file 0x45), the two fade pictures and their
