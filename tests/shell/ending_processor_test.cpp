@@ -106,23 +106,6 @@ protected:
         ASSERT_TRUE(world.OpenResources(root));
     }
 
-    void Scribble(std::uint8_t index) {
-        CRawSurface* s = window->Surface();
-        s->LockPixels(0);
-        for (int y = 0; y < kGameViewHeight; ++y)
-            std::memset(s->lines.Row(y), index, kGameViewWidth);
-        s->UnlockPixels(0);
-    }
-    bool ShowsPicture(std::uint8_t first, CPoint at) {
-        CRawSurface* s = window->Surface();
-        s->LockPixels(0);
-        bool shown = true;
-        for (int y = 0; y < kPictureHeight; ++y)
-            for (int x = 0; x < kPictureWidth; ++x)
-                shown = shown && s->lines.Row(at.y + y)[at.x + x] == first + x + kPictureWidth * y;
-        s->UnlockPixels(0);
-        return shown;
-    }
     std::int32_t Process() { return ProcessCurrent(next); }
     // A key down and up, dispatched at once.
     void PressAndRelease(std::uint32_t key) {
@@ -163,13 +146,13 @@ TEST_F(Ending, EachEndingShowsItsPictureWithItsPaletteAndThePanelAfterFiveSecond
         EXPECT_EQ(Processor().scoreY, c.score.y);
         EXPECT_STREQ(Processor().view.scoreText, "0");
         EXPECT_EQ(Process(), 1);
-        Scribble(9);
+        Scribble(*window, 9);
         window->Flush(nullptr);
-        EXPECT_TRUE(ShowsPicture(PictureFirst(c.shown), CPoint(0, 0)));
-        EXPECT_FALSE(ShowsPicture(kPanelFirst, c.panel)) << "no panel before five seconds";
+        EXPECT_TRUE(ShowsPicture(*window, PictureFirst(c.shown), CPoint(0, 0)));
+        EXPECT_FALSE(ShowsPicture(*window, kPanelFirst, c.panel)) << "no panel before five seconds";
         world.clock.Advance(kEndingWaitMilliseconds + 1);
         window->Flush(nullptr);
-        EXPECT_TRUE(ShowsPicture(kPanelFirst, c.panel));
+        EXPECT_TRUE(ShowsPicture(*window, kPanelFirst, c.panel));
         g_ProcessorSwitch.Switch(PROC_NONE);
         EXPECT_EQ(window->palette, kGamePalette) << "put back as the ending goes";
     }

@@ -89,29 +89,12 @@ protected:
     }
 
     // Writes the index into the surface without reporting the change.
-    void Scribble(std::uint8_t index) {
-        CRawSurface* s = window->Surface();
-        s->LockPixels(0);
-        for (int y = 0; y < kGameViewHeight; ++y)
-            std::memset(s->lines.Row(y), index, kGameViewWidth);
-        s->UnlockPixels(0);
-    }
-    std::uint8_t SurfaceAt(int x, int y) {
-        CRawSurface* s = window->Surface();
-        s->LockPixels(0);
-        const std::uint8_t value = s->lines.Row(y)[x];
-        s->UnlockPixels(0);
-        return value;
-    }
+    void Scribble(std::uint8_t index) { shell_test::Scribble(*window, index); }
+    std::uint8_t SurfaceAt(int x, int y) { return shell_test::SurfaceAt(*window, x, y); }
     std::uint32_t ScreenAt(int x, int y) {
         return plat::testing::ReadClientPicture(window->hwnd).At(x, y);
     }
-    bool ShowsPicture(std::uint8_t first) {
-        for (int y = 0; y < kPictureHeight; ++y)
-            for (int x = 0; x < kPictureWidth; ++x)
-                if (SurfaceAt(x, y) != first + x + kPictureWidth * y) return false;
-        return true;
-    }
+    bool ShowsPicture(std::uint8_t first) { return shell_test::ShowsPicture(*window, first); }
 
     ~Draw() override {
         g_ProcessorSwitch.Switch(PROC_NONE);
