@@ -46,6 +46,6 @@ void BuildMainMenu();
 void StartGameFromMenu();
 
 // The front end's hot-area callback: 1 enter, 4 left button down, 7 right button down.
-void FrontendAreaCallback(std::int32_t event, std::int32_t item, CPoint point);
+void FrontendAreaCallback(std::int32_t event, std::uint8_t item, CPoint point);
 // Points the menu engine at the shell: hot areas, waits, the effects volume.
 void InstallFrontendHooks();

@@ -7,19 +7,18 @@
 #include "menu/menu_items.h"
 #include "shell/frontend/frontend.h"
 #include "shell/game_window.h"
+#include "shell/hot_areas.h"
 #include "shell/shell_settings.h"
 
 namespace {
 
 void ClearFrontendHotAreas() {
-    if (CGameWindow* window = GameWindow()) window->ClearHotAreas();
+    ClearFrontendMenuHotAreas();
 }
 
+// The area carries the item index as its value and as the item id its callback gets.
 void AddFrontendHotArea(const CRect& rect, std::int32_t item) {
-    CGameWindow* window = GameWindow();
-    if (window == nullptr) return;
-    window->AddFrontendHotArea(rect, window,
-                               reinterpret_cast<void*>(static_cast<std::intptr_t>(item)));
+    AddFrontendMenuHotArea(rect, item, static_cast<std::uint8_t>(item));
 }
 
 // A wait turn polls the program; it ends once the window was closed or the program quits.
@@ -32,7 +31,7 @@ bool FrontendWaitTurn() {
 
 } // namespace
 
-void FrontendAreaCallback(std::int32_t event, std::int32_t item, CPoint point) {
+void FrontendAreaCallback(std::int32_t event, std::uint8_t item, CPoint point) {
     MenuPointerInput(event, item, point.x, MenuItemScreenRect(item));
 }
 

@@ -15,6 +15,7 @@
 #include "shell/frontend/frontend.h"
 #include "shell/game_config.h"
 #include "shell/game_window.h"
+#include "shell/hot_areas.h"
 #include "shell/main_loop.h"
 #include "shell/shell_pending.h"
 #include "shell/shell_settings.h"
@@ -117,7 +118,7 @@ void BuildMainMenu() {
         MoveMenuBackdrop(400, -200, 130);
     SetMenuTextCallback(nullptr);
     SetMenuItemCount(count);
-    InstallFrontendHooks();
+    g_pFrontendAreaCallback = FrontendAreaCallback;
 }
 
 void FrontendStart() {

@@ -108,6 +108,7 @@ void CFrontendView::Render(CBaseWindow&, const CRect&) {
 // ---- the processor --------------------------------------------------------------------------
 
 void CFrontendProcessor::Start() {
+    areas = new CHotAreaList;
     view.Activate();
     FrontendStart();
     CProcessor::Start();
@@ -117,7 +118,8 @@ void CFrontendProcessor::Start() {
 }
 
 void CFrontendProcessor::Stop() {
-    ClearAreas();
+    delete areas;
+    areas = nullptr;
     view.Deactivate();
     FrontendStop();
     CProcessor::Stop();
@@ -191,6 +193,19 @@ int CFrontendProcessor::ProcessMsg(CMessage& message) {
     else
         g_Pad.raw &= ~bit;
     return 1;
+}
+
+std::int32_t CFrontendProcessor::AddFrontendArea(const CRect& rect, std::int32_t value,
+                                                 std::uint8_t item) {
+    return areas ? ::AddFrontendArea(*areas, rect, value, item) : -1;
+}
+
+std::int32_t CFrontendProcessor::RemoveArea(std::int32_t index) {
+    return areas ? ::RemoveArea(*areas, index) : 0;
+}
+
+std::int32_t CFrontendProcessor::ClearAreas() {
+    return areas ? ::ClearAreas(*areas) : 0;
 }
 
 CProcessor* MakeFrontendProcessor() {

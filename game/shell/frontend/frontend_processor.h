@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "shell/hot_areas.h"
 #include "shell/processor.h"
 
 class CFrontendView : public CView {
@@ -41,8 +42,13 @@ public:
     std::int32_t Process() override;
     void Activate() override;
     void Deactivate() override;
+    std::int32_t AddFrontendArea(const CRect& rect, std::int32_t value, std::uint8_t item) override;
+    std::int32_t RemoveArea(std::int32_t index) override;
+    std::int32_t ClearAreas() override;
 
     CFrontendView view;
+    // The front end's hot areas, made at Start and deleted at Stop.
+    CHotAreaList* areas = nullptr;
     // The idle deadline (GetTickCount), and the menu activity tick it was last set from.
     std::uint32_t deadline = 0;
     std::uint32_t activitySeen = 0;

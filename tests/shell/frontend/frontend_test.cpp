@@ -22,6 +22,7 @@
 #include "shell/frontend/frontend.h"
 #include "shell/frontend/frontend_processor.h"
 #include "shell/game_config.h"
+#include "shell/hot_areas.h"
 #include "shell_fixture.h"
 #include "world/world_setup.h"
 
@@ -152,6 +153,22 @@ TEST_F(Frontend, RepeatedVisitsUseNoMoreFramesSlotsOrSections) {
     EXPECT_EQ(SectionsInUse(), used);
     EXPECT_EQ(DrawSlotCount(), 0);
     EXPECT_EQ(world.streams.error.Text(), "") << "every image, sheet and sample was found";
+}
+
+TEST_F(Frontend, EachMainMenuItemGetsAHotAreaWhenTheMoveEnds) {
+    world.OpenWindow();
+    StartProcessor();
+    processor->Activate();
+    for (int frame = 0; frame < 70; ++frame) {
+        processor->Process();
+        if (frame == 30) {
+            EXPECT_EQ(processor->areas->count, 0) << "none while the camera moves";
+        }
+        g_MenuScene.hotAreasPending = 0; // the frame was drawn
+    }
+    EXPECT_EQ(processor->areas->count, 7);
+    EXPECT_EQ(g_pFrontendAreaCallback, &FrontendAreaCallback);
+    processor->Deactivate();
 }
 
 TEST_F(Frontend, BoundKeysSetAndClearPadBitsUnboundKeysPassOn) {
