@@ -1,6 +1,7 @@
 // The game's application main, the check for another copy, and the start-up and shutdown of
 // the console-style modules.
 #include "shell/game_main.h"
+#include "shell/frontend/frontend_processor.h"
 
 #include <algorithm>
 #include <cstring>
@@ -264,6 +265,7 @@ int GameMain(COptionStore& options) {
     auto* page = new COffscreenPage;
     SetOffscreenPage(CMemBroker::HandleOf(page));
 
+    InstallFrontendProcessor();
     ChooseFirstProcessor(options, *window);
     if (!Switch(options, "movies", 1)) g_FilmsEnabled = 0;
     CTimerStatistic* const loopTime = StartStatistics();
