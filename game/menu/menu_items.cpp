@@ -97,8 +97,8 @@ void ShowItem(const MenuItem& item) {
 
 // Writes the entry and the end mark after it, and frees what the entry's old occupant held.
 MenuItem& NewEntry(std::int32_t index, std::int32_t kind, std::int32_t image,
-                   std::int32_t highlightImage, std::int32_t up, std::int32_t down, MenuAction back,
-                   MenuAction select) {
+                   std::int32_t highlightImage, std::int32_t up, std::int32_t down,
+                   std::int32_t left, std::int32_t right, MenuAction back, MenuAction select) {
     static MenuItem s_discard;
     if (!ValidIndex(index)) {
         *cerr << "Menu: item " << index << " outside the table\n";
@@ -112,6 +112,8 @@ MenuItem& NewEntry(std::int32_t index, std::int32_t kind, std::int32_t image,
     item.highlightImage = highlightImage;
     item.up = up;
     item.down = down;
+    item.left = left;
+    item.right = right;
     item.back = back;
     item.select = select;
     g_MenuTables.current[index + 1] = MenuItem{};
@@ -157,23 +159,20 @@ void PlaceMarker(const MenuItem& item, std::int32_t dz) {
 void AddMenuButton(std::int32_t index, std::int32_t image, std::int32_t highlightImage,
                    std::int32_t up, std::int32_t down, std::int32_t left, std::int32_t right,
                    MenuAction back, MenuAction select) {
-    MenuItem& item = NewEntry(index, kMenuButton, image, highlightImage, up, down, back, select);
-    item.left = left;
-    item.right = right;
+    NewEntry(index, kMenuButton, image, highlightImage, up, down, left, right, back, select);
 }
 
 void AddMenuSpinner(std::int32_t index, std::int32_t image, std::int32_t highlightImage,
                     std::int32_t up, std::int32_t down, std::int32_t left, std::int32_t right,
                     MenuAction back, MenuAction select) {
-    MenuItem& item = NewEntry(index, kMenuSpinner, image, highlightImage, up, down, back, select);
-    item.left = left;
-    item.right = right;
+    NewEntry(index, kMenuSpinner, image, highlightImage, up, down, left, right, back, select);
 }
 
 void AddMenuSlider(std::int32_t index, std::int32_t image, std::int32_t highlightImage,
                    std::int32_t markerImage, std::int32_t markerHighlightImage, std::int32_t up,
                    std::int32_t down, std::int32_t* value, MenuAction back, MenuAction select) {
-    MenuItem& item = NewEntry(index, kMenuSlider, image, highlightImage, up, down, back, select);
+    MenuItem& item =
+        NewEntry(index, kMenuSlider, image, highlightImage, up, down, -1, -1, back, select);
     item.value = value;
     item.secondImage = markerImage;
     item.secondHighlightImage = markerHighlightImage;
@@ -183,7 +182,8 @@ void AddMenuSlider(std::int32_t index, std::int32_t image, std::int32_t highligh
 void AddMenuToggle(std::int32_t index, std::int32_t image, std::int32_t highlightImage,
                    std::int32_t image0, std::int32_t highlightImage0, std::int32_t up,
                    std::int32_t down, std::int32_t* value, MenuAction back, MenuAction select) {
-    MenuItem& item = NewEntry(index, kMenuToggle, image, highlightImage, up, down, back, select);
+    MenuItem& item =
+        NewEntry(index, kMenuToggle, image, highlightImage, up, down, -1, -1, back, select);
     item.value = value;
     item.secondImage = image0;
     item.secondHighlightImage = highlightImage0;
