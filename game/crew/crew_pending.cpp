@@ -1,6 +1,7 @@
 // Stand-ins for talk-menu calls and flags the shell already uses: each records that it was used
 // and does nothing else, until the talk menus replace it.
 #include "crew/crew_pending_record.h"
+#include "crew/end_score.h"
 #include "crew/talk_menu.h"
 
 namespace crew_pending {
@@ -31,3 +32,11 @@ void ShowModeUnavailable(std::int32_t wanted, std::int32_t effective) {
     crew_pending::g_ModeUnavailableWanted = wanted;
     crew_pending::g_ModeUnavailableEffective = effective;
 }
+
+// Stand-in until the crew's records give the score: nothing earned.
+std::int32_t EndScore() {
+    return 0;
+}
+
+// Stand-in until the talk menus keep the pointer's pick mode.
+std::int32_t g_PointerPickMode = 0;

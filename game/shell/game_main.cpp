@@ -1,7 +1,6 @@
 // The game's application main, the check for another copy, and the start-up and shutdown of
 // the console-style modules.
 #include "shell/game_main.h"
-#include "shell/frontend/frontend_processor.h"
 
 #include <algorithm>
 #include <cstring>
@@ -26,6 +25,7 @@
 #include "shell/game_window.h"
 #include "shell/main_loop.h"
 #include "shell/processor.h"
+#include "shell/processor_makers.h"
 #include "shell/shell_pending.h"
 #include "shell/shell_settings.h"
 #include "sound/sound_selector.h"
@@ -265,7 +265,7 @@ int GameMain(COptionStore& options) {
     auto* page = new COffscreenPage;
     SetOffscreenPage(CMemBroker::HandleOf(page));
 
-    InstallFrontendProcessor();
+    InstallProcessorMakers();
     ChooseFirstProcessor(options, *window);
     if (!Switch(options, "movies", 1)) g_FilmsEnabled = 0;
     CTimerStatistic* const loopTime = StartStatistics();

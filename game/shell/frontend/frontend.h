@@ -23,9 +23,6 @@ struct FrontendState {
 };
 extern FrontendState g_Frontend;
 
-// The last library key code that went down in the front end (0 none), for the key-binding
-// screen.
-extern std::int32_t g_FrontendLastKey;
 // Cleared while the front end runs; the game and ending views read it.
 extern std::int32_t g_ShellRenderFlag;
 

@@ -16,13 +16,13 @@
 #include "shell/game_config.h"
 #include "shell/game_window.h"
 #include "shell/hot_areas.h"
+#include "shell/key_pad.h"
 #include "shell/main_loop.h"
 #include "shell/shell_pending.h"
 #include "shell/shell_settings.h"
 #include "world/world_setup.h"
 
 FrontendState g_Frontend;
-std::int32_t g_FrontendLastKey = 0;
 std::int32_t g_ShellRenderFlag = 1;
 
 namespace {
@@ -123,7 +123,7 @@ void BuildMainMenu() {
 
 void FrontendStart() {
     g_MenuWaitingForKey = 0;
-    g_FrontendLastKey = 0;
+    g_LastKeyDown = 0;
     g_Frontend.startGame = 0;
     SetupGameMode(0);
     g_Frontend.firstFrame = 1;

@@ -12,17 +12,13 @@
 #include "menu/menu_scene.h"
 #include "plat/kernel.h"
 #include "port/graphics_glue.h"
-#include "port/pad_words.h"
 #include "port/prim_records.h"
 #include "port/render_list.h"
 #include "shell/frontend/frontend.h"
 #include "shell/game_window.h"
+#include "shell/key_pad.h"
 #include "shell/shell_pending.h"
 #include "shell/shell_settings.h"
-
-const std::uint32_t kKeyBindingPadBits[16] = {0x1000, 0x4000, 0x8000, 0x2000, 0x40,  0x8,
-                                              0x20,   0x10,   0x80,   0x800,  0x200, 0x400,
-                                              0x100,  0x2,    0x4,    0x1};
 
 namespace {
 
@@ -54,13 +50,6 @@ void SetDepthState(std::int32_t start, std::int32_t step) {
     D3DDepthStep = step;
 }
 
-// The bit of a bound key, or 0 for a key no line is bound to.
-std::uint32_t PadBitOf(std::uint32_t key) {
-    for (int line = 0; line < kKeyBindingCount; ++line)
-        if (g_KeyBindings[line] == static_cast<std::int32_t>(key)) return kKeyBindingPadBits[line];
-    return 0;
-}
-
 // Past the deadline, by the signed difference, so that the clock's wrap does not matter.
 bool IsPast(std::uint32_t now, std::uint32_t deadline) {
     return static_cast<std::int32_t>(now - deadline) > 0;
@@ -77,7 +66,7 @@ bool (*g_FrontendPanelShown)() = NoPanelShown;
 void CFrontendView::Activate() {
     CView::Activate();
     rect = CRect(kGameViewWidth, kGameViewHeight, 0, 0);
-    g_Pad.raw = 0;
+    ClearPadWords();
 }
 
 void CFrontendView::Deactivate() {
@@ -177,22 +166,17 @@ std::int32_t CFrontendProcessor::Process() {
     return result;
 }
 
+// Bound keys drive the emulated pad; the last key down is kept for the key-binding screen.
 int CFrontendProcessor::ProcessMsg(CMessage& message) {
     if (message.type != kMsgKeyDown && message.type != kMsgKeyUp) return 0;
     const std::uint32_t key = message.param;
-    if (message.type == kMsgKeyDown) {
-        g_FrontendLastKey = static_cast<std::int32_t>(key);
-    } else if (static_cast<std::int32_t>(key) == g_FrontendLastKey) {
-        g_FrontendLastKey = 0;
-    }
     deadline = plat::GetTickCount() + kMainMenuIdleMilliseconds;
-    const std::uint32_t bit = PadBitOf(key);
-    if (bit == 0) return 0;
-    if (message.type == kMsgKeyDown)
-        g_Pad.raw |= bit;
-    else
-        g_Pad.raw &= ~bit;
-    return 1;
+    if (message.type == kMsgKeyDown) {
+        g_LastKeyDown = key;
+        return PressBoundKey(key) ? 1 : 0;
+    }
+    if (key == g_LastKeyDown) g_LastKeyDown = 0;
+    return ReleaseBoundKey(key) ? 1 : 0;
 }
 
 std::int32_t CFrontendProcessor::AddFrontendArea(const CRect& rect, std::int32_t value,
@@ -210,8 +194,4 @@ std::int32_t CFrontendProcessor::ClearAreas() {
 
 CProcessor* MakeFrontendProcessor() {
     return new CFrontendProcessor();
-}
-
-void InstallFrontendProcessor() {
-    SetProcessorMaker(PROC_FRONTEND, MakeFrontendProcessor);
 }

@@ -56,9 +56,4 @@ public:
     std::int32_t forcedIdle = 0;
 };
 
-// The pad bit of each line of the keyboard binding table.
-extern const std::uint32_t kKeyBindingPadBits[16];
-
 CProcessor* MakeFrontendProcessor();
-// Registers the front end's maker as processor 1.
-void InstallFrontendProcessor();

@@ -23,6 +23,7 @@
 #include "shell/frontend/frontend_processor.h"
 #include "shell/game_config.h"
 #include "shell/hot_areas.h"
+#include "shell/key_pad.h"
 #include "shell_fixture.h"
 #include "world/world_setup.h"
 
@@ -195,7 +196,7 @@ TEST_F(Frontend, BoundKeysSetAndClearPadBitsUnboundKeysPassOn) {
         message.param = c.key;
         EXPECT_EQ(p.ProcessMsg(message), c.consumed) << c.type << " " << c.key;
         EXPECT_EQ(g_Pad.raw, c.raw) << c.type << " " << c.key;
-        EXPECT_EQ(g_FrontendLastKey, c.lastKey) << c.type << " " << c.key;
+        EXPECT_EQ(static_cast<std::int32_t>(g_LastKeyDown), c.lastKey) << c.type << " " << c.key;
     }
 }
 
