@@ -112,8 +112,16 @@ void WaitMenuSheets() {
         s_sheetMissing[i] = IsSpriteSheetResident(static_cast<std::uint16_t>(kMenuSheets[i])) == 0;
         if (s_sheetMissing[i]) *cerr << "Menu: sprite sheet " << kMenuSheets[i] << " is missing\n";
     }
-    while (IsLoadingResources() && WaitTurn())
+    const auto pending = [] {
+        for (int i = 0; i < 2; ++i)
+            if (!s_sheetMissing[i] &&
+                IsSpriteSheetResident(static_cast<std::uint16_t>(kMenuSheets[i])) == 0)
+                return true;
+        return IsLoadingResources() != 0;
+    };
+    while (pending() && WaitTurn())
         EmptyFrame();
+    // The sun is made from these sheets here once the front end has its sun and star field.
 }
 
 void ReleaseMenuSheets() {
@@ -180,6 +188,7 @@ void DrawMenuFrame() {
         g_VisibleList.entries[g_VisibleList.count++] = static_cast<std::int16_t>(s.backdropSlot);
     if (g_MenuHooks.drawPanel) g_MenuHooks.drawPanel();
     SortDrawSlots(g_VisibleList.entries, g_VisibleList.count);
+    // The sun and the star field are drawn here once the front end has them.
     if (s.backdrop) RotateFrameY(s.backdrop, 3);
     AddTextToOTag(s_textContext, g_OrderingTable, kTextEntry, nullptr, 0);
 }

@@ -160,6 +160,7 @@ void FrontendStart() {
     g_Frontend.workSection = Allocate(kWorkSectionSectors);
 
     SetupMenuScene(true);
+    // The star field of 2000 stars is made here once the front end has it.
     BuildMainMenu();
     SetScreenSize(320, 240);
     SetAspectRatio(4, 3);
@@ -181,6 +182,7 @@ std::int32_t FrontendFrame() {
 const std::uint8_t* FrontendStop() {
     ClearMenuTexts();
     FreeOTag(g_OrderingTable, kOrderingTableSize);
+    // The star field and the sun are freed here once the front end has them.
     ReleaseMenuSheets();
     UninstallMenuSamples();
     TearDownMenuScene();
