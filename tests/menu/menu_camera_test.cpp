@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "menu_fixture.h"
+#include "port/sections.h"
+#include "support/library_heap.h"
 
 namespace menu_test {
 namespace {
@@ -190,6 +192,40 @@ TEST_F(MenuFixture, ThePreviousScreenStaysUntilTheNextIsBuilt) {
     EXPECT_TRUE(g_DrawSlots[first].active) << "still drawn during the move";
     EXPECT_EQ(GetMenuItemCount(), 2);
     EXPECT_EQ(GetBuiltMenuItemCount(), 1);
+}
+
+} // namespace
+} // namespace menu_test
+
+namespace menu_test {
+namespace {
+
+// Images whose data cannot be had (here: no data file at all) are reported once and not waited
+// for: the front end goes on with the items drawing nothing.
+class MenuImages : public MenuFixture {
+protected:
+    MenuImages() { SetupMM(0x100000); }
+    ~MenuImages() override {
+        ReleaseMenuImages();
+        ResetModelCache();
+        ResetBuffer();
+    }
+    kalv::test::LibraryHeap heap{0x400000, 1024};
+};
+
+TEST_F(MenuImages, MissingImagesAreReportedAndNotWaitedFor) {
+    static int turns = 0;
+    turns = 0;
+    g_MenuHooks.waitTurn = [] { return ++turns < 1000; };
+    LoadMenuImages(0, 3);
+    EXPECT_LT(turns, 1000) << "the wait ended by itself";
+    for (std::int32_t image = 0; image < 3; ++image)
+        EXPECT_TRUE(MenuImageSettled(image)) << image;
+    MenuImageSettled(0);
+    const std::string errors = streams.error.Text();
+    const std::string line = "Model [169:0:43] damaged: no data";
+    EXPECT_NE(errors.find(line), std::string::npos) << errors;
+    EXPECT_EQ(errors.find(line), errors.rfind(line)) << "once";
 }
 
 } // namespace
