@@ -12,6 +12,7 @@
 #include "port/graphics_glue.h"
 #include "port/screen_text.h"
 #include "shell/game_window.h"
+#include "shell/intro_processor.h"
 #include "shell/key_pad.h"
 #include "shell/shell_pending.h"
 #include "world/world_setup.h"
@@ -71,11 +72,7 @@ CEndingView::~CEndingView() {
 }
 
 void CEndingView::Activate() {
-    ClearPadWords();
-    tile.width = kGameViewWidth;
-    tile.height = kGameViewHeight;
-    tile.x = 0;
-    tile.y = 0;
+    ReadyFullScreenView(tile);
     CView::Activate();
     showTime = plat::GetTickCount();
     panelDeadline = showTime + kEndingWaitMilliseconds;
@@ -128,30 +125,21 @@ CEndingProcessor::CEndingProcessor() {
 }
 
 int CEndingProcessor::ProcessMsg(CMessage& message) {
-    if (message.type == kMsgKeyDown) {
-        g_LastKeyDown = message.param;
-        return PressBoundKey(message.param) ? 1 : 0;
-    }
+    if (message.type == kMsgKeyDown) return RememberKeyDown(message.param);
     if (message.type != kMsgKeyUp) return 0;
-    if (message.param == g_LastKeyDown) g_LastKeyDown = 0;
+    ForgetKeyDown(message.param);
     // Any key counts once the picture has been shown long enough, bound or not.
     if (view.waited) view.keyReleased = 1;
     return ReleaseBoundKey(message.param) ? 1 : 0;
 }
 
 void CEndingProcessor::Start() {
-    view.Activate();
-    CProcessor::Start();
+    CViewProcessor::Start();
     view.firstFrame = 1;
     view.startTime = plat::GetTickCount();
     view.inputDeadline = view.startTime + kEndingWaitMilliseconds;
     view.waited = 0;
     view.keyReleased = 0;
-}
-
-void CEndingProcessor::Stop() {
-    view.Deactivate();
-    CProcessor::Stop();
 }
 
 std::int32_t CEndingProcessor::Process() {
@@ -173,16 +161,6 @@ std::int32_t CEndingProcessor::Process() {
         }
     }
     return 1;
-}
-
-void CEndingProcessor::Activate() {
-    CProcessor::Activate();
-    view.Attach();
-}
-
-void CEndingProcessor::Deactivate() {
-    CProcessor::Deactivate();
-    view.Detach();
 }
 
 CProcessor* MakeEndingProcessor() {

@@ -6,7 +6,7 @@
 
 #include "core/resource_id.h"
 #include "graphics/raster_commands.h"
-#include "shell/processor.h"
+#include "shell/view_processor.h"
 
 // The endings 1..13: picture 0x4A0000 + n and palette 0x4A0011 + n; the score panel picture.
 constexpr ResourceId kEndingPictureBase = 0x4A0000;
@@ -36,7 +36,7 @@ public:
     char scoreText[128] = {};
 };
 
-class CEndingProcessor : public CProcessor {
+class CEndingProcessor : public CViewProcessor<CEndingView> {
 public:
     // Takes the ending number (at most 13), its palette and the score.
     CEndingProcessor();
@@ -44,12 +44,8 @@ public:
 
     int ProcessMsg(CMessage& message) override;
     void Start() override;
-    void Stop() override;
     std::int32_t Process() override;
-    void Activate() override;
-    void Deactivate() override;
 
-    CEndingView view;
     std::int16_t scoreX = 0;
     std::int16_t scoreY = 0;
 };

@@ -281,16 +281,6 @@ std::int32_t CGameProcessor::Process() {
     return result;
 }
 
-void CGameProcessor::Activate() {
-    CProcessor::Activate();
-    view.Attach();
-}
-
-void CGameProcessor::Deactivate() {
-    CProcessor::Deactivate();
-    view.Detach();
-}
-
 std::int32_t CGameProcessor::AddGameArea(const CRect& rect, std::int32_t value, std::uint32_t data,
                                          std::uintptr_t owner) {
     return WithAreas(

@@ -12,7 +12,7 @@
 #include "graphics/polygon.h"
 #include "graphics/raster_commands.h"
 #include "port/prim_records.h"
-#include "shell/processor.h"
+#include "shell/view_processor.h"
 
 // What the game processor's input handler leaves for the world and the talk menus.
 struct GameInput {
@@ -80,7 +80,7 @@ struct ViewRect {
     std::int16_t y = 0;
 };
 
-class CGameProcessor : public CProcessor {
+class CGameProcessor : public CViewProcessor<CGameView> {
 public:
     // Asks the game window to use the other fade pictures at the next fade-out.
     ~CGameProcessor() override;
@@ -89,14 +89,11 @@ public:
     void Start() override;
     void Stop() override;
     std::int32_t Process() override;
-    void Activate() override;
-    void Deactivate() override;
     std::int32_t AddGameArea(const CRect& rect, std::int32_t value, std::uint32_t data,
                              std::uintptr_t owner) override;
     std::int32_t RemoveArea(std::int32_t index) override;
     std::int32_t RemoveAreaFor(std::uintptr_t owner) override;
 
-    CGameView view;
     ViewRect viewRect;
     // The game's hot-area list, made by Start and deleted by Stop; unlocked between calls.
     CHeldObject hotAreas;

@@ -83,10 +83,9 @@ void CGameView::DrawFlash(std::int32_t semiTransparent, CSize view) {
     g_GameViewCalls.drawPolygon(semiTransparent, flash);
 }
 
-void CGameView::Render(CBaseWindow& base, const CRect&) {
+void CGameView::Render(CBaseWindow&, const CRect&) {
     CGameWindow* const window = GameWindow();
     if (window == nullptr) return;
-    (void)base;
     if (!g_GameViewPaletteSet && !window->switching) {
         g_GameViewPaletteSet = 1;
         window->SetPaletteOnBase(kGamePalette);

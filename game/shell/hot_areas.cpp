@@ -43,6 +43,15 @@ std::int32_t Append(CHotAreaList& list, CHandleNode* node, CHotArea& area) {
     return list.count++;
 }
 
+// The node at the index, or null when the index is not below the count.
+CMEM* NodeAt(const CHotAreaList& list, std::int32_t index) {
+    if (index < 0 || index >= list.count) return nullptr;
+    CMEM* handle = list.nodes.head;
+    for (std::int32_t i = 0; i < index && handle; ++i)
+        handle = NodeOf(handle)->next;
+    return handle;
+}
+
 void Delete(CHotAreaList& list, CMEM* handle) {
     CHandleNode* node = NodeOf(handle);
     list.nodes.Remove(handle);
@@ -145,10 +154,7 @@ std::int32_t AddGameArea(CHotAreaList& list, const CRect& rect, std::int32_t val
 }
 
 std::int32_t RemoveArea(CHotAreaList& list, std::int32_t index) {
-    if (index < 0 || index >= list.count) return 0;
-    CMEM* handle = list.nodes.head;
-    for (std::int32_t i = 0; i < index && handle; ++i)
-        handle = NodeOf(handle)->next;
+    CMEM* handle = NodeAt(list, index);
     if (handle == nullptr) return 0;
     Delete(list, handle);
     return 1;
@@ -188,10 +194,7 @@ std::int32_t UpdateAreas(CHotAreaList& list) {
 }
 
 CMouseRegion* HotAreaAt(const CHotAreaList& list, std::int32_t index) {
-    if (index < 0 || index >= list.count) return nullptr;
-    CMEM* handle = list.nodes.head;
-    for (std::int32_t i = 0; i < index && handle; ++i)
-        handle = NodeOf(handle)->next;
+    CMEM* handle = NodeAt(list, index);
     return handle ? AreaOf(NodeOf(handle)) : nullptr;
 }
 

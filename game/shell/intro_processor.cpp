@@ -14,12 +14,16 @@ const IntroFilm kIntroFilms[] = {
 
 // ---- CIntroView -----------------------------------------------------------------------------
 
-void CIntroView::Activate() {
+void ReadyFullScreenView(TileCommand& tile) {
     ClearPadWords();
     tile.width = kGameViewWidth;
     tile.height = kGameViewHeight;
     tile.x = 0;
     tile.y = 0;
+}
+
+void CIntroView::Activate() {
+    ReadyFullScreenView(tile);
     CView::Activate();
 }
 
@@ -34,12 +38,9 @@ CIntroProcessor::CIntroProcessor() {
 }
 
 int CIntroProcessor::ProcessMsg(CMessage& message) {
-    if (message.type == kMsgKeyDown) {
-        g_LastKeyDown = message.param;
-        return PressBoundKey(message.param) ? 1 : 0;
-    }
+    if (message.type == kMsgKeyDown) return RememberKeyDown(message.param);
     if (message.type != kMsgKeyUp) return 0;
-    if (message.param == g_LastKeyDown) g_LastKeyDown = 0;
+    ForgetKeyDown(message.param);
     if (message.param == kKeyEscape) {
         // Escape ends the whole intro, not only the film that plays.
         CGameWindow* const window = GameWindow();
@@ -50,16 +51,6 @@ int CIntroProcessor::ProcessMsg(CMessage& message) {
         return 1;
     }
     return ReleaseBoundKey(message.param) ? 1 : 0;
-}
-
-void CIntroProcessor::Start() {
-    view.Activate();
-    CProcessor::Start();
-}
-
-void CIntroProcessor::Stop() {
-    view.Deactivate();
-    CProcessor::Stop();
 }
 
 std::int32_t CIntroProcessor::Process() {
@@ -73,16 +64,6 @@ std::int32_t CIntroProcessor::Process() {
     }
     next = PROC_FRONTEND;
     return 0;
-}
-
-void CIntroProcessor::Activate() {
-    CProcessor::Activate();
-    view.Attach();
-}
-
-void CIntroProcessor::Deactivate() {
-    CProcessor::Deactivate();
-    view.Detach();
 }
 
 CProcessor* MakeIntroProcessor() {

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "graphics/raster_commands.h"
-#include "shell/processor.h"
+#include "shell/view_processor.h"
 
 // One intro film: its number and the three values handed to PlayFilm.
 struct IntroFilm {
@@ -17,6 +17,10 @@ struct IntroFilm {
 // The films in playing order, ended by film -1.
 extern const IntroFilm kIntroFilms[];
 
+// Readies a view that covers the screen: the pad words cleared and the tile over the whole
+// 320 x 240 view.
+void ReadyFullScreenView(TileCommand& tile);
+
 // Blanks the view behind the films.
 class CIntroView : public CView {
 public:
@@ -26,21 +30,16 @@ public:
     TileCommand tile;
 };
 
-class CIntroProcessor : public CProcessor {
+class CIntroProcessor : public CViewProcessor<CIntroView> {
 public:
     // Clears the game's ordering table.
     CIntroProcessor();
     ~CIntroProcessor() override = default;
 
     int ProcessMsg(CMessage& message) override;
-    void Start() override;
-    void Stop() override;
     // Plays the whole list within one call, then hands over to the front end.
     std::int32_t Process() override;
-    void Activate() override;
-    void Deactivate() override;
 
-    CIntroView view;
     std::int32_t skip = 0;
 };
 

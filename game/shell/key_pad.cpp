@@ -35,3 +35,12 @@ void ClearPadWords() {
     g_Pad.raw = 0;
     g_Pad.pressed = 0;
 }
+
+int RememberKeyDown(std::uint32_t keyCode) {
+    g_LastKeyDown = keyCode;
+    return PressBoundKey(keyCode) ? 1 : 0;
+}
+
+void ForgetKeyDown(std::uint32_t keyCode) {
+    if (keyCode == g_LastKeyDown) g_LastKeyDown = 0;
+}

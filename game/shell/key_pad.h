@@ -15,6 +15,12 @@ bool ReleaseBoundKey(std::uint32_t keyCode);
 // Clears the raw and the pressed pad words, as a view does when it becomes active.
 void ClearPadWords();
 
+// A key down remembered as the last one, with its action's pad bit set: 1 when it is bound
+// (consumed), else 0.
+int RememberKeyDown(std::uint32_t keyCode);
+// A key up forgets the last key down when it is that key.
+void ForgetKeyDown(std::uint32_t keyCode);
+
 // The library key code of the last key that went down and is still down (0 none), which the
 // intro, the ending and the front end share.
 extern std::uint32_t g_LastKeyDown;

@@ -11,6 +11,7 @@
 #include "graphics/movie_player.h"
 #include "graphics/movie_stream.h"
 #include "graphics/primitives.h"
+#include "picture_fixture.h"
 #include "port/graphics_glue.h"
 #include "port/numbered_data.h"
 #include "shell/ending_processor.h"
@@ -21,22 +22,13 @@
 namespace shell_test {
 namespace {
 
-using kalv::testkit::Bytes;
 using kalv::testkit::CtrWriter;
 using kalv::testkit::Rgb;
 
-constexpr int kPictureWidth = 4, kPictureHeight = 2;
 constexpr std::uint8_t kPanelFirst = 200;
 
 std::uint8_t PictureFirst(std::int32_t ending) {
     return static_cast<std::uint8_t>(10 * ending);
-}
-
-Bytes Picture(std::uint8_t first) {
-    Bytes pixels;
-    for (int i = 0; i < kPictureWidth * kPictureHeight; ++i)
-        pixels.push_back(static_cast<std::uint8_t>(first + i));
-    return pixels;
 }
 
 std::vector<Rgb> PaletteMarked(std::uint8_t marker) {
@@ -97,10 +89,10 @@ protected:
         for (int entry = 1; entry <= 0x1E; ++entry) {
             const std::string name = "E" + std::to_string(entry);
             if (entry <= kLastEnding) {
-                endings.Add(name, ResourceType::kBitmap, Picture(PictureFirst(entry)),
+                endings.Add(name, ResourceType::kBitmap, PicturePixels(PictureFirst(entry)),
                             kalv::testkit::BitmapHeader(kPictureWidth, kPictureHeight, 8));
             } else if (entry == 0x10) {
-                endings.Add(name, ResourceType::kBitmap, Picture(kPanelFirst),
+                endings.Add(name, ResourceType::kBitmap, PicturePixels(kPanelFirst),
                             kalv::testkit::BitmapHeader(kPictureWidth, kPictureHeight, 8));
             } else if (entry >= 0x12) {
                 endings.Add(name, ResourceType::kPalette,
@@ -114,31 +106,7 @@ protected:
         ASSERT_TRUE(world.OpenResources(root));
     }
 
-    void Scribble(std::uint8_t index) {
-        CRawSurface* s = window->Surface();
-        s->LockPixels(0);
-        for (int y = 0; y < kGameViewHeight; ++y)
-            std::memset(s->lines.Row(y), index, kGameViewWidth);
-        s->UnlockPixels(0);
-    }
-    bool ShowsPicture(std::uint8_t first, CPoint at) {
-        CRawSurface* s = window->Surface();
-        s->LockPixels(0);
-        bool shown = true;
-        for (int y = 0; y < kPictureHeight; ++y)
-            for (int x = 0; x < kPictureWidth; ++x)
-                shown = shown && s->lines.Row(at.y + y)[at.x + x] == first + x + kPictureWidth * y;
-        s->UnlockPixels(0);
-        return shown;
-    }
-    std::int32_t Process() {
-        std::int32_t result = -1;
-        g_ProcessorSwitch.WithProcessor([&](CProcessor& p) {
-            result = p.Process();
-            next = p.next;
-        });
-        return result;
-    }
+    std::int32_t Process() { return ProcessCurrent(next); }
     // A key down and up, dispatched at once.
     void PressAndRelease(std::uint32_t key) {
         world.Send(kMsgKeyDown, key);
@@ -178,13 +146,13 @@ TEST_F(Ending, EachEndingShowsItsPictureWithItsPaletteAndThePanelAfterFiveSecond
         EXPECT_EQ(Processor().scoreY, c.score.y);
         EXPECT_STREQ(Processor().view.scoreText, "0");
         EXPECT_EQ(Process(), 1);
-        Scribble(9);
+        Scribble(*window, 9);
         window->Flush(nullptr);
-        EXPECT_TRUE(ShowsPicture(PictureFirst(c.shown), CPoint(0, 0)));
-        EXPECT_FALSE(ShowsPicture(kPanelFirst, c.panel)) << "no panel before five seconds";
+        EXPECT_TRUE(ShowsPicture(*window, PictureFirst(c.shown), CPoint(0, 0)));
+        EXPECT_FALSE(ShowsPicture(*window, kPanelFirst, c.panel)) << "no panel before five seconds";
         world.clock.Advance(kEndingWaitMilliseconds + 1);
         window->Flush(nullptr);
-        EXPECT_TRUE(ShowsPicture(kPanelFirst, c.panel));
+        EXPECT_TRUE(ShowsPicture(*window, kPanelFirst, c.panel));
         g_ProcessorSwitch.Switch(PROC_NONE);
         EXPECT_EQ(window->palette, kGamePalette) << "put back as the ending goes";
     }

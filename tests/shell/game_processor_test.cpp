@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "port/geometry_unit.h"
+#include "port/graphics_glue.h"
 #include "port/sections.h"
 #include "shell/game_processor.h"
 #include "shell/hot_areas.h"
@@ -65,16 +66,10 @@ protected:
         g_ScreenClearFlag = 1;
         // The projection's table lives in the test's library heap.
         FreeZTable();
+        FreePrimitiveBuffers();
         ResetBuffer();
     }
-    std::int32_t Process() {
-        std::int32_t result = -1;
-        g_ProcessorSwitch.WithProcessor([&](CProcessor& p) {
-            result = p.Process();
-            next = p.next;
-        });
-        return result;
-    }
+    std::int32_t Process() { return ProcessCurrent(next); }
 
     ShellWorld world;
     RecordingMakers makers;

@@ -8,6 +8,7 @@
 #include "core/resource.h"
 #include "graphics/palette.h"
 #include "graphics/primitives.h"
+#include "picture_fixture.h"
 #include "plat/testing/gdi.h"
 #include "shell_fixture.h"
 #include "testkit/ctr_writer.h"
@@ -16,11 +17,8 @@
 namespace shell_test {
 namespace {
 
-using kalv::testkit::Bytes;
 using kalv::testkit::CtrWriter;
 using kalv::testkit::Rgb;
-
-constexpr int kPictureWidth = 4, kPictureHeight = 2;
 
 // A palette whose row i is (i, 2i, 3i) but for the few rows the test names.
 std::vector<Rgb> PaletteWith(std::uint8_t marker) {
@@ -30,13 +28,6 @@ std::vector<Rgb> PaletteWith(std::uint8_t marker) {
                    static_cast<std::uint8_t>(3 * i)};
     rows[1] = {marker, 0, 0};
     return rows;
-}
-
-Bytes PicturePixels(std::uint8_t first) {
-    Bytes pixels;
-    for (int i = 0; i < kPictureWidth * kPictureHeight; ++i)
-        pixels.push_back(static_cast<std::uint8_t>(first + i));
-    return pixels;
 }
 
 // The game's resource files: the game palette (file 0x45), the two fade pictures and their
@@ -98,29 +89,12 @@ protected:
     }
 
     // Writes the index into the surface without reporting the change.
-    void Scribble(std::uint8_t index) {
-        CRawSurface* s = window->Surface();
-        s->LockPixels(0);
-        for (int y = 0; y < kGameViewHeight; ++y)
-            std::memset(s->lines.Row(y), index, kGameViewWidth);
-        s->UnlockPixels(0);
-    }
-    std::uint8_t SurfaceAt(int x, int y) {
-        CRawSurface* s = window->Surface();
-        s->LockPixels(0);
-        const std::uint8_t value = s->lines.Row(y)[x];
-        s->UnlockPixels(0);
-        return value;
-    }
+    void Scribble(std::uint8_t index) { shell_test::Scribble(*window, index); }
+    std::uint8_t SurfaceAt(int x, int y) { return shell_test::SurfaceAt(*window, x, y); }
     std::uint32_t ScreenAt(int x, int y) {
         return plat::testing::ReadClientPicture(window->hwnd).At(x, y);
     }
-    bool ShowsPicture(std::uint8_t first) {
-        for (int y = 0; y < kPictureHeight; ++y)
-            for (int x = 0; x < kPictureWidth; ++x)
-                if (SurfaceAt(x, y) != first + x + kPictureWidth * y) return false;
-        return true;
-    }
+    bool ShowsPicture(std::uint8_t first) { return shell_test::ShowsPicture(*window, first); }
 
     ~Draw() override {
         g_ProcessorSwitch.Switch(PROC_NONE);

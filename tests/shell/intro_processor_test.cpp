@@ -68,15 +68,10 @@ protected:
     // Runs the intro's one Process; answers its result.
     std::int32_t RunIntro() {
         g_ProcessorSwitch.Switch(PROC_INTRO);
-        std::int32_t result = -1;
-        g_ProcessorSwitch.WithProcessor([&](CProcessor& p) {
-            result = p.Process();
-            next = p.next;
-        });
-        return result;
+        return ProcessCurrent(next);
     }
 
-    std::vector<ResourceId> Films(std::initializer_list<int> numbers) const {
+    static std::vector<ResourceId> Films(const std::vector<int>& numbers) {
         std::vector<ResourceId> ids;
         for (int n : numbers)
             ids.push_back(MakeResourceId(0, static_cast<std::uint16_t>(n)));
@@ -130,11 +125,7 @@ TEST_F(Intro, WhatHappensDuringTheSecondFilm) {
         actAtFilm = 2;
         action = [&] { c.act(world, *window); };
         EXPECT_EQ(RunIntro(), 0) << c.what;
-        std::vector<int> expected = c.films;
-        std::vector<ResourceId> ids;
-        for (int n : expected)
-            ids.push_back(MakeResourceId(0, static_cast<std::uint16_t>(n)));
-        EXPECT_EQ(played, ids) << c.what;
+        EXPECT_EQ(played, Films(c.films)) << c.what;
         EXPECT_EQ(window->IsOpen(), c.open) << c.what;
         EXPECT_EQ(next, PROC_FRONTEND) << c.what;
         g_ProcessorSwitch.Switch(PROC_NONE);

@@ -3,10 +3,10 @@
 // save buffer given back.
 #include <gtest/gtest.h>
 
+#include "port/geometry_unit.h"
 #include "port/graphics_glue.h"
 #include "port/pad_words.h"
 #include "port/scratch_area.h"
-#include "port/geometry_unit.h"
 #include "port/sections.h"
 #include "shell/game_config.h"
 #include "shell/shell_settings.h"
@@ -35,6 +35,7 @@ protected:
         StopWorld();
         // The projection's table lives in the test's library heap.
         FreeZTable();
+        FreePrimitiveBuffers();
         ResetBuffer();
         g_StartOverride = StartPositionOverride();
         g_GameLoaded = 0;
