@@ -34,6 +34,9 @@ void HearGame(std::int32_t event, std::int32_t value, std::uint32_t data) {
         std::to_string(event) + ":" + std::to_string(value) + ":" + std::to_string(data) + " ";
 }
 
+// The list that a game callback below changes.
+CHotAreaList* g_rebuilt = nullptr;
+
 class HotAreas : public ::testing::Test {
 protected:
     HotAreas() {
@@ -44,6 +47,7 @@ protected:
         Settle(300, 200); // the pointer starts away from every area
     }
     ~HotAreas() override {
+        g_rebuilt = nullptr;
         ClearAreas(list);
         g_pFrontendAreaCallback = nullptr;
         g_pGameAreaCallback = nullptr;
@@ -63,9 +67,20 @@ protected:
         pt::MoveCursor(x, y);
         Dispatch();
     }
+    // The pointer moves there and the left button is clicked.
+    void ClickAt(int x, int y) {
+        At(x, y);
+        pt::Click(Button::Left, x, y);
+        Dispatch();
+    }
     void Settle(int x, int y) {
         At(x, y);
         Take();
+    }
+    // The game callback that changes the test's list.
+    void Rebuild(GameAreaCallbackFn callback) {
+        g_rebuilt = &list;
+        g_pGameAreaCallback = callback;
     }
     std::int32_t Children() {
         std::int32_t n = 0;
@@ -164,21 +179,17 @@ TEST_F(HotAreas, TheLastColumnAndRowAreOutside) {
 
 // A talk menu that rebuilds its box when a row is pressed: the areas of its key go, the
 // pressed one among them.
-CHotAreaList* g_rebuilt = nullptr;
 void RebuildOnPress(std::int32_t event, std::int32_t value, std::uint32_t data) {
     HearGame(event, value, data);
     if (event == kAreaLeftDown) RemoveAreaFor(*g_rebuilt, 7);
 }
 
 TEST_F(HotAreas, AnAreaRemovedByItsOwnCallbackGoesAtTheNextUpdate) {
-    g_rebuilt = &list;
-    g_pGameAreaCallback = &RebuildOnPress;
+    Rebuild(&RebuildOnPress);
     AddGameArea(list, CRect(40, 20, 10, 10), 1, 0, 7);
     AddGameArea(list, CRect(40, 20, 10, 40), 2, 0, 7);
     AddGameArea(list, CRect(40, 20, 10, 70), 3, 0, 8);
-    At(20, 15);
-    pt::Click(Button::Left, 20, 15);
-    Dispatch();
+    ClickAt(20, 15);
     EXPECT_EQ(Take(), "1:1:0 4:1:0 ");
     EXPECT_EQ(list.count, 2) << "the other area of the key went at once, the pressed one stays";
     EXPECT_EQ(Children(), 2);
@@ -190,13 +201,10 @@ TEST_F(HotAreas, AnAreaRemovedByItsOwnCallbackGoesAtTheNextUpdate) {
     EXPECT_EQ(list.count, 1);
     EXPECT_EQ(Children(), 1);
     pt::Click(Button::Left, 20, 15);
-    At(20, 75);
-    pt::Click(Button::Left, 20, 75);
-    Dispatch();
+    ClickAt(20, 75);
     EXPECT_EQ(Take(), "1:3:0 4:3:0 ") << "only the area of the other key is left";
     EXPECT_EQ(UpdateAreas(list), 1);
     EXPECT_EQ(list.count, 1);
-    g_rebuilt = nullptr;
 }
 
 // A callback that takes the first area away by its index, busy or not.
@@ -206,19 +214,15 @@ void RemoveFirstOnPress(std::int32_t event, std::int32_t value, std::uint32_t da
 }
 
 TEST_F(HotAreas, AnAreaDeletedByItsOwnCallbackIsLeftAlone) {
-    g_rebuilt = &list;
-    g_pGameAreaCallback = &RemoveFirstOnPress;
+    Rebuild(&RemoveFirstOnPress);
     AddGameArea(list, CRect(40, 20, 10, 10), 1, 0, 7);
-    At(20, 15);
-    pt::Click(Button::Left, 20, 15);
-    Dispatch();
+    ClickAt(20, 15);
     EXPECT_EQ(Take(), "1:1:0 4:1:0 ");
     EXPECT_EQ(list.count, 0) << "by index an area goes at once";
     EXPECT_EQ(Children(), 0);
     pt::Click(Button::Left, 20, 15);
     Dispatch();
     EXPECT_EQ(Take(), "");
-    g_rebuilt = nullptr;
 }
 
 TEST_F(HotAreas, RemovingByIndexAndClearing) {
@@ -232,9 +236,7 @@ TEST_F(HotAreas, RemovingByIndexAndClearing) {
     EXPECT_EQ(list.count, 2);
     EXPECT_EQ(Children(), 2);
     for (int x : {15, 45, 75}) {
-        At(x, 15);
-        pt::Click(Button::Left, x, 15);
-        Dispatch();
+        ClickAt(x, 15);
     }
     EXPECT_EQ(Take(), "1:0@0,0 3:0@15,15 4:0@15,15 5:0@15,15 2:0@0,0 "
                       "1:2@0,0 3:2@75,15 4:2@75,15 5:2@75,15 ")
