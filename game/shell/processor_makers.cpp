@@ -2,11 +2,13 @@
 #include "shell/processor_makers.h"
 
 #include "shell/ending_processor.h"
+#include "shell/frontend/frontend_processor.h"
 #include "shell/game_processor.h"
 #include "shell/intro_processor.h"
 
 void InstallProcessorMakers() {
     SetProcessorMaker(PROC_INTRO, &MakeIntroProcessor);
+    SetProcessorMaker(PROC_FRONTEND, &MakeFrontendProcessor);
     SetProcessorMaker(PROC_GAME, &MakeGameProcessor);
     SetProcessorMaker(PROC_ENDING, &MakeEndingProcessor);
 }

@@ -1,0 +1,43 @@
+// The front end's side of the menu engine: the pointer on an item's hot area, the hot areas
+// added and cleared through the game window, and the waits for data that keep the window
+// answering.
+#include <cstdint>
+
+#include "core/subsystem.h"
+#include "menu/menu_items.h"
+#include "shell/frontend/frontend.h"
+#include "shell/game_window.h"
+#include "shell/hot_areas.h"
+#include "shell/shell_settings.h"
+
+namespace {
+
+void ClearFrontendHotAreas() {
+    ClearFrontendMenuHotAreas();
+}
+
+// The area carries the item index as its value and as the item id its callback gets.
+void AddFrontendHotArea(const CRect& rect, std::int32_t item) {
+    AddFrontendMenuHotArea(rect, item, static_cast<std::uint8_t>(item));
+}
+
+// A wait turn polls the program; it ends once the window was closed or the program quits.
+bool FrontendWaitTurn() {
+    POLL();
+    if (SubSystemManager().LastPollResult() != 0) return false;
+    CGameWindow* window = GameWindow();
+    return window == nullptr || window->ShouldStop() == 0;
+}
+
+} // namespace
+
+void FrontendAreaCallback(std::int32_t event, std::uint8_t item, CPoint point) {
+    MenuPointerInput(event, item, point.x, MenuItemScreenRect(item));
+}
+
+void InstallFrontendHooks() {
+    g_MenuHooks.clearHotAreas = ClearFrontendHotAreas;
+    g_MenuHooks.addHotArea = AddFrontendHotArea;
+    g_MenuHooks.waitTurn = FrontendWaitTurn;
+    g_MenuEffectsSlider = &g_VolumeSFX;
+}

@@ -1,0 +1,88 @@
+// The main menu of the demo data set as the front end draws it once its move has ended, in the
+// 8-bit and the 16-bit modes: the backdrop, the seven plates with the first highlighted.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "demo_world.h"
+#include "menu/menu_items.h"
+#include "menu/menu_scene.h"
+#include "model_scene.h"
+#include "pixel_world.h"
+#include "port/graphics_glue.h"
+#include "port/models.h"
+#include "port/numbered_data.h"
+#include "port/prim_records.h"
+#include "port/render_list.h"
+#include "port_fixture.h"
+#include "shell/frontend/frontend.h"
+#include "shell_fixture.h"
+#include "support/golden_image.h"
+#include "support/raster_world.h"
+#include "world/world_setup.h"
+
+namespace {
+
+class FrontendPicture : public graphics_test::RasterModeTest, public port_test::ModelScene {
+protected:
+    FrontendPicture() : RasterModeTest({320, 240}), tables(world, surface, Is8Bit()) {
+        shell_test::ResetShellState();
+        g_SaveBufferSection = -1;
+    }
+    ~FrontendPicture() override {
+        ResetModelCache();
+        Qeb_RSRC::ReleaseAll();
+        Qeb_RSRC::Shutdown();
+        Qeb_RSRC::InstallResourceList(nullptr);
+        g_SaveBufferSection = -1;
+        shell_test::ResetShellState();
+    }
+    void SetUp() override {
+        ASSERT_TRUE(cd.Open(*world.vezRes)) << world.streams.error.Text();
+        world.Driver().SizeFromResources();
+        Qeb_RSRC::InstallResourceList(nullptr);
+        ASSERT_EQ(Qeb_RSRC::InitialiseResourceList(), 183);
+    }
+    // What the front end's view draws, after its black fill.
+    void Render() {
+        graphics_test::FillSurface(surface, 0);
+        graphics_test::Frame frame(surface);
+        DrawOTag(g_OrderingTable);
+        RenderScene();
+        RasterFlushLines(320, 240);
+    }
+
+    port_test::TestColourTables tables;
+    port_test::AsyncSwitch async{false};
+    port_test::SectionsMemory sections{0x400000};
+    demo_test::DemoCd cd{world.drive.drives};
+};
+
+TEST_P(FrontendPicture, TheMainMenuWhenItsMoveHasEnded) {
+    FrontendStart();
+    for (int frame = 0; frame < kTransitionDone; ++frame) {
+        FrontendFrame();
+        g_MenuScene.hotAreasPending = 0; // the frame was drawn
+    }
+    EXPECT_EQ(g_MenuScene.transition, kTransitionDone);
+    Render();
+    const kalv::test::SurfacePixels pixels = kalv::test::ReadSurfacePixels(surface);
+    int covered = 0;
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x)
+            covered += pixels.At(x, y) != 0 ? 1 : 0;
+    EXPECT_GT(covered, 320 * 240 / 4) << "the backdrop and the plates fill the view";
+    const std::string name = std::string("frontend_main_menu_") + (Is8Bit() ? "8" : "16");
+    if (Is8Bit()) {
+        EXPECT_TRUE(kalv::test::MatchesGoldenChecksum(pixels, name));
+    } else {
+        EXPECT_TRUE(kalv::test::MatchesGoldenImage(pixels, name));
+    }
+    FrontendStop();
+    EXPECT_EQ(errors.Text(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, FrontendPicture, ::testing::ValuesIn(graphics_test::kModes),
+                         graphics_test::ModeName);
+
+} // namespace

@@ -1,0 +1,290 @@
+// The front end over the demo data set: the settings record it takes behind the mailbox marker
+// and hands to the game, starting a game, leaving with the hum stopped and the samples gone,
+// repeated visits, and the front-end processor's keys, gamma, idle fallback and drawing order.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "demo_world.h"
+#include "menu/menu_items.h"
+#include "menu/menu_scene.h"
+#include "port/coord_frame.h"
+#include "port/models.h"
+#include "port/numbered_data.h"
+#include "port/pad_words.h"
+#include "port/port_calls.h"
+#include "port/render_list.h"
+#include "port/scratch_area.h"
+#include "port/sections.h"
+#include "port_fixture.h"
+#include "shell/frontend/frontend.h"
+#include "shell/frontend/frontend_processor.h"
+#include "shell/game_config.h"
+#include "shell/hot_areas.h"
+#include "shell/key_pad.h"
+#include "shell_fixture.h"
+#include "world/world_setup.h"
+
+namespace {
+
+std::vector<std::string> g_trace;
+
+class Frontend : public ::testing::Test {
+protected:
+    Frontend() {
+        g_SaveBufferSection = -1;
+        g_ScratchWords[kWayBackWord] = 0;
+        g_ConfigLoaded = 0;
+        std::copy(std::begin(kInitialKeyBindings), std::end(kInitialKeyBindings), g_KeyBindings);
+        g_Pad = {};
+        g_trace.clear();
+    }
+    void SetUp() override {
+        ASSERT_TRUE(cd.Open(*world.vezRes)) << world.streams.error.Text();
+        Qeb_RSRC::InstallResourceList(nullptr);
+        ASSERT_EQ(Qeb_RSRC::InitialiseResourceList(), 183);
+        g_pPortTraceHook = [](int, const char* name, int) { g_trace.emplace_back(name); };
+    }
+    ~Frontend() override {
+        g_pPortTraceHook = nullptr;
+        if (processor) {
+            if (processor->active) processor->Stop();
+            delete processor;
+        }
+        ResetModelCache();
+        Qeb_RSRC::ReleaseAll();
+        Qeb_RSRC::Shutdown();
+        Qeb_RSRC::InstallResourceList(nullptr);
+        g_SaveBufferSection = -1;
+        g_ScratchWords[kWayBackWord] = 0;
+    }
+
+    void StartProcessor() {
+        processor = new CFrontendProcessor();
+        processor->Start();
+    }
+    bool Traced(const char* name) const {
+        return std::find(g_trace.begin(), g_trace.end(), name) != g_trace.end();
+    }
+    static int FramesInUse() {
+        int n = 0;
+        for (int i = 0; i < kFramePoolSize; ++i)
+            n += FrameAt(i)->inUse ? 1 : 0;
+        return n;
+    }
+    static int SectionsInUse() {
+        int n = 0;
+        for (int i = 0; i < kSectionCount; ++i)
+            n += (GetSectionFlags(i) & SectionFlag::kAllocated) ? 1 : 0;
+        return n;
+    }
+
+    shell_test::ShellWorld world;
+    port_test::AsyncSwitch async{false};
+    port_test::SectionsMemory sections{0x400000};
+    demo_test::DemoCd cd{world.drive.drives};
+    CFrontendProcessor* processor = nullptr;
+};
+
+TEST_F(Frontend, TakesTheGamesRecordOnlyBehindTheMarker) {
+    for (const bool marker : {true, false}) {
+        SCOPED_TRACE(marker);
+        g_ConfigLoaded = 0;
+        GameConfig record{};
+        record.magic = kGameConfigMagic;
+        record.effectsVolume = 0;     // the slider's left end
+        record.ambienceVolume = 2048; // its middle
+        record.filmVolume = 32767;
+        WriteGameConfig(record, ScratchBytes() + kGameConfigWord * 4);
+        g_ScratchWords[kWayBackWord] = marker ? kGameConfigMagic : 0;
+
+        FrontendStart();
+        EXPECT_EQ(g_ScratchWords[kWayBackWord], 0u) << "the marker is taken once";
+        EXPECT_EQ(g_VolumeSFX, marker ? -900 : 900);
+        EXPECT_EQ(g_VolumeEnv, marker ? 0 : 900);
+        EXPECT_EQ(GetBuiltMenuItemCount(), 7) << "the main menu with sound";
+        FrontendStop();
+    }
+}
+
+TEST_F(Frontend, TheMainMenuWithoutSoundHasSixItems) {
+    g_SoundAvailable = 0;
+    FrontendStart();
+    EXPECT_EQ(GetBuiltMenuItemCount(), 6);
+
+    EXPECT_EQ(g_DrawSlots[GetMenuItemID(2)].node, 45) << "the display item";
+    EXPECT_EQ(g_DrawSlots[GetMenuItemID(0)].node, 7) << "the first item highlighted";
+    FrontendStop();
+}
+
+TEST_F(Frontend, StartingAGameHandsTheSettingsToTheGame) {
+    StartProcessor();
+    EXPECT_EQ(processor->Process(), 1);
+    MenuInput(kMenuSelect); // the main menu's first item
+    EXPECT_EQ(processor->Process(), 0);
+    EXPECT_EQ(processor->next, PROC_GAME);
+    g_trace.clear();
+    processor->Stop();
+    EXPECT_TRUE(Traced("Stop_Sample")) << "the looping hum stops";
+    EXPECT_TRUE(Traced("UnInstall_Samples"));
+    EXPECT_NE(TakeFrontEndSettings(), nullptr) << "the game finds the record";
+    EXPECT_EQ(g_VisibleList.count, 0);
+}
+
+TEST_F(Frontend, RepeatedVisitsUseNoMoreFramesSlotsOrSections) {
+    int frames = 0, slots = 0, used = 0;
+    for (int visit = 0; visit < 20; ++visit) {
+        FrontendStart();
+        for (int f = 0; f < 3; ++f)
+            FrontendFrame();
+        FrontendStop();
+        // The game takes the record and leaves it behind the marker on its way back.
+        TakeFrontEndSettings();
+        ReturnSettingsToFrontEnd();
+        if (visit == 1) {
+            frames = FramesInUse();
+            slots = DrawSlotCount();
+            used = SectionsInUse();
+        }
+    }
+    EXPECT_EQ(FramesInUse(), frames);
+    EXPECT_EQ(DrawSlotCount(), slots);
+    EXPECT_EQ(SectionsInUse(), used);
+    EXPECT_EQ(DrawSlotCount(), 0);
+    EXPECT_EQ(world.streams.error.Text(), "") << "every image, sheet and sample was found";
+}
+
+TEST_F(Frontend, EachMainMenuItemGetsAHotAreaWhenTheMoveEnds) {
+    world.OpenWindow();
+    StartProcessor();
+    processor->Activate();
+    for (int frame = 0; frame < 70; ++frame) {
+        processor->Process();
+        if (frame == 30) {
+            EXPECT_EQ(processor->areas->count, 0) << "none while the camera moves";
+        }
+        g_MenuScene.hotAreasPending = 0; // the frame was drawn
+    }
+    EXPECT_EQ(processor->areas->count, 7);
+    EXPECT_EQ(g_pFrontendAreaCallback, &FrontendAreaCallback);
+    processor->Deactivate();
+}
+
+TEST_F(Frontend, BoundKeysSetAndClearPadBitsUnboundKeysPassOn) {
+    CFrontendProcessor p;
+    struct Case {
+        std::uint16_t type;
+        std::uint32_t key;
+        int consumed;
+        std::uint32_t raw;
+        std::int32_t lastKey;
+    };
+    const Case cases[] = {
+        {kMsgKeyDown, 1, 1, 0x1000, 1},   // Up Arrow
+        {kMsgKeyDown, 93, 1, 0x1080, 93}, // ESC
+        {kMsgKeyUp, 1, 1, 0x80, 93},      // not the last key: kept
+        {kMsgKeyDown, 50, 0, 0x80, 50},   // unbound
+        {kMsgKeyUp, 50, 0, 0x80, 0},      // the last key comes up
+        {kMsgKeyUp, 93, 1, 0, 0},         // ESC up
+        {kMsgButtonDown, 1, 0, 0, 0},     // not a key
+    };
+    for (const Case& c : cases) {
+        CMessage message;
+        message.type = c.type;
+        message.param = c.key;
+        EXPECT_EQ(p.ProcessMsg(message), c.consumed) << c.type << " " << c.key;
+        EXPECT_EQ(g_Pad.raw, c.raw) << c.type << " " << c.key;
+        EXPECT_EQ(static_cast<std::int32_t>(g_LastKeyDown), c.lastKey) << c.type << " " << c.key;
+    }
+}
+
+TEST_F(Frontend, TheGammaSliderSetsTheBrightness) {
+    StartProcessor();
+    struct Case {
+        std::int32_t slider, gamma, sliderAfter;
+    };
+    const Case cases[] = {{-900, 0, -900}, {0, 128, 0}, {900, 255, 899}, {450, 192, 450}};
+    for (const Case& c : cases) {
+        world.streams.debug.Clear();
+        g_GammaSlider = c.slider;
+        processor->Process();
+        EXPECT_EQ(g_nGamma, c.gamma) << c.slider;
+        EXPECT_EQ(g_GammaApplied, c.gamma) << "applied to the screen";
+        EXPECT_EQ(g_GammaSlider, c.sliderAfter);
+        EXPECT_EQ(world.streams.debug.Text(),
+                  "Kalvenor : CFrontendProcessor::Process (ctfront) - Gamma level:  g_nGamma: " +
+                      std::to_string(c.gamma) + "\n");
+    }
+    world.streams.debug.Clear();
+    processor->Process();
+    EXPECT_EQ(world.streams.debug.Text(), "") << "no change, no line";
+}
+
+void SubScreenBack() {}
+
+TEST_F(Frontend, AMinuteIdleOnTheMainMenuWithFilmsGoesBackToTheFilms) {
+    struct Case {
+        const char* what;
+        bool films;
+        bool subScreen;
+        std::int32_t result;
+    };
+    const Case cases[] = {{"main menu, films on", true, false, 0},
+                          {"films off", false, false, 1},
+                          {"a sub-screen", true, true, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartProcessor();
+        g_FilmsEnabled = c.films ? 1 : 0;
+        if (c.subScreen) g_MenuTables.current[0].back = SubScreenBack;
+        world.clock.Advance(59000);
+        EXPECT_EQ(processor->Process(), 1) << "not yet";
+        world.clock.Advance(2000);
+        EXPECT_EQ(processor->Process(), c.result);
+        if (c.result == 0) {
+            EXPECT_EQ(processor->next, PROC_INTRO);
+        }
+        processor->Stop();
+        delete processor;
+        processor = nullptr;
+    }
+}
+
+TEST_F(Frontend, MenuActivityPutsTheIdleDeadlineOff) {
+    StartProcessor();
+    world.clock.Advance(50000);
+    MenuInput(kMenuDown);
+    processor->Process();
+    world.clock.Advance(50000);
+    EXPECT_EQ(processor->Process(), 1);
+}
+
+std::vector<std::string> g_steps;
+
+TEST_F(Frontend, TheViewDrawsFillPanelTableAndScene) {
+    const FrontendRenderSteps saved = g_FrontendRenderSteps;
+    auto* savedShown = g_FrontendPanelShown;
+    g_FrontendRenderSteps = {
+        [] { g_steps.emplace_back("fill"); }, [] { g_steps.emplace_back("panel background"); },
+        [] { g_steps.emplace_back("DrawOTag"); }, [] { g_steps.emplace_back("RenderScene"); }};
+    CFrontendView view;
+    view.Activate();
+    CGameWindow* window = world.OpenWindow();
+    for (const bool shown : {true, false}) {
+        g_FrontendPanelShown = shown ? +[] { return true; } : +[] { return false; };
+        g_steps.clear();
+        g_MenuScene.hotAreasPending = 1;
+        view.Render(*window, CRect());
+        const std::vector<std::string> expected =
+            shown ? std::vector<std::string>{"fill", "panel background", "DrawOTag", "RenderScene"}
+                  : std::vector<std::string>{"fill", "DrawOTag", "RenderScene"};
+        EXPECT_EQ(g_steps, expected);
+        EXPECT_EQ(g_MenuScene.hotAreasPending, 0) << "a drawn frame lets the hot areas come";
+    }
+    g_FrontendRenderSteps = saved;
+    g_FrontendPanelShown = savedShown;
+}
+
+} // namespace
