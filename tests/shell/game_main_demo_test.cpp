@@ -226,16 +226,8 @@ TEST(GameMainRun, TheDisplayDriverFollowsTheWishesAndWhatTheDevicesAllow) {
         {"WindowedEightBit", {"/-16bit"}, 0, kWindowed, k8, 352, 264, 1, 0, kWindowed},
         {"DirectDraw", {"/+ddraw"}, 0, kDirectDraw, k16, 0, 0, 2, 2, kWindowed},
         {"DirectDrawEightBit", {"/+ddraw", "/-16bit"}, 0, kDirectDraw, k8, 0, 0, 2, 2, kWindowed},
-        {"DirectDrawInEightBitsAfterARefusal",
-         {"/+ddraw"},
-         1,
-         kDirectDraw,
-         k8,
-         0,
-         0,
-         2,
-         2,
-         kWindowed},
+        // The 8-bit try follows a refused 16-bit one.
+        {"DirectDrawAfterARefusal", {"/+ddraw"}, 1, kDirectDraw, k8, 0, 0, 2, 2, kWindowed},
         {"DirectDrawRefusedTwice", {"/+ddraw"}, 2, kWindowed, k16, 352, 264, 1, 0, kWindowed},
         // The full-screen driver lays the window out itself, whatever position it was given.
         {"Direct3D", {"/+d3d"}, 0, kDirect3D, k16, 0, 0, 2, 3, kDirect3D},
@@ -256,6 +248,9 @@ TEST(GameMainRun, TheDisplayDriverFollowsTheWishesAndWhatTheDevicesAllow) {
         EXPECT_EQ(m.modeIndex, c.modeIndex);
         ASSERT_NE(g_pGraphicsDevice, nullptr);
         EXPECT_EQ(g_pGraphicsDevice->type, c.typeAfter);
+        if (c.type == kDirectDraw) {
+            EXPECT_EQ(g_pGraphicsDevice->GetPixelMode(), k8) << "back to the window in 8 bits";
+        }
     }
 }
 
