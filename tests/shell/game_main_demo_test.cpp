@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -17,6 +19,7 @@
 #include "graphics/offscreen_page.h"
 #include "graphics/raw_surface.h"
 #include "plat/testing/fake_display.h"
+#include "plat/testing/message_boxes.h"
 #include "plat/testing/sound.h"
 #include "port/numbered_data.h"
 #include "port/port_calls.h"
@@ -127,9 +130,13 @@ void RecordPortCall(int, const char* name, int) {
 
 class GameRun {
 public:
-    explicit GameRun(int desktopBits = 32) : world(graphics_test::WorldOptions(desktopBits)) {
+    // Without the registry's layout the game cannot find its CD.
+    explicit GameRun(bool layoutWritten = true) {
         cd.emplace(world.drive.drives);
-        EXPECT_TRUE(kalv::testkit::WriteRunFromCdRegistry());
+        if (layoutWritten) {
+            EXPECT_TRUE(kalv::testkit::WriteRunFromCdRegistry());
+        }
+        cd->registry.WriteProductKey(); // as the library's start-up does
         m_makers[0] = SetProcessorMaker(PROC_INTRO, &MakeFirst<PROC_INTRO>);
         m_makers[1] = SetProcessorMaker(PROC_FRONTEND, &MakeFirst<PROC_FRONTEND>);
         m_makers[2] = SetProcessorMaker(PROC_GAME, &MakeFirst<PROC_GAME>);
@@ -173,6 +180,12 @@ public:
         return result;
     }
 
+    // The registry store as it stands.
+    std::string Registry() const {
+        std::ifstream in(cd->data.File("registry.txt"));
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
     // The devices outlive the world, whose drivers give back what they hold of them.
     plat::testing::FakeDisplayDevices devices;
     plat::testing::SoundDevices sounds;
@@ -206,6 +219,21 @@ TEST(GameMainRun, StartsAndStopsInOrder) {
     EXPECT_EQ(GameWindow(), nullptr);
     EXPECT_EQ(GetOffscreenPage(), nullptr);
     EXPECT_EQ(g_ProcessorSwitch.Current(), PROC_NONE);
+}
+
+TEST(GameMainRun, ThePlayersSettingsAreWrittenAtTheEndOfARunOnly) {
+    {
+        GameRun game(false);
+        plat::testing::MessageBoxScript boxes;
+        boxes.Answer(plat::IDCANCEL);
+        ASSERT_EQ(game.Run({}), 0);
+        EXPECT_EQ(boxes.Shown().size(), 1u);
+        EXPECT_FALSE(Seen()) << "no processor was made";
+        EXPECT_EQ(game.Registry().find("Config"), std::string::npos) << game.Registry();
+    }
+    GameRun game;
+    ASSERT_EQ(game.Run({}), 0);
+    EXPECT_NE(game.Registry().find("Config"), std::string::npos) << game.Registry();
 }
 
 TEST(GameMainRun, TheDisplayDriverFollowsTheWishesAndWhatTheDevicesAllow) {
