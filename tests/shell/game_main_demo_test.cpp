@@ -325,6 +325,8 @@ TEST(GameMainRun, SoundFallsBackToWaveOutAndTellsThePortLayer) {
 }
 
 TEST(GameMainRun, OptionsChooseTheStartAndTheGamesSwitches) {
+    // Only all four of "deck", "room", "x" and "y" set the start position.
+    const auto noStart = [](const Made& m) { EXPECT_EQ(m.start.active, 0); };
     struct Case {
         const char* name;
         std::vector<const char*> options;
@@ -360,18 +362,10 @@ TEST(GameMainRun, OptionsChooseTheStartAndTheGamesSwitches) {
              EXPECT_EQ(m.start.x, -40);
              EXPECT_EQ(m.start.y, 900);
          }},
-        {"NoDeck",
-         {"/room=12", "/x=1", "/y=2"},
-         [](const Made& m) { EXPECT_EQ(m.start.active, 0); }},
-        {"NoRoom",
-         {"/deck=3", "/x=1", "/y=2"},
-         [](const Made& m) { EXPECT_EQ(m.start.active, 0); }},
-        {"NoX",
-         {"/deck=3", "/room=12", "/y=2"},
-         [](const Made& m) { EXPECT_EQ(m.start.active, 0); }},
-        {"NoY",
-         {"/deck=3", "/room=12", "/x=1"},
-         [](const Made& m) { EXPECT_EQ(m.start.active, 0); }},
+        {"NoDeck", {"/room=12", "/x=1", "/y=2"}, noStart},
+        {"NoRoom", {"/deck=3", "/x=1", "/y=2"}, noStart},
+        {"NoX", {"/deck=3", "/room=12", "/y=2"}, noStart},
+        {"NoY", {"/deck=3", "/room=12", "/x=1"}, noStart},
         {"Blank",
          {"/+blank"},
          [](const Made& m) {
