@@ -22,6 +22,7 @@
 #include "port/screen_text.h"
 #include "port/sections.h"
 #include "shell/config_settings.h"
+#include "shell/game_init.h"
 #include "shell/game_window.h"
 #include "shell/main_loop.h"
 #include "shell/processor.h"
@@ -205,6 +206,9 @@ std::int32_t CheckOtherInstances() {
 void StartGameModules() {
     Qeb_RSRC::InitialiseResourceList();
     LoadFontGlyphs(kFirstGlyphImage, kLastGlyphImage);
+    ResetSubTextureSlots();
+    g_GlueSetupWord = 2;
+    SetConsoleSettings(156, 154);
     SetupConsole();
     ResetGameView();
     ResetTextureBanks();

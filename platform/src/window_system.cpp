@@ -83,6 +83,7 @@ void ResetWindowSystem() {
     s.active = s.focus = s.capture = s.lastActive = nullptr;
     s.programActive = false;
     s.mayTakeForeground = true;
+    s.raiseOnHost = nullptr;
     s.cursor = {};
     s.cursorCount = 0;
     s.cursorShape = nullptr;

@@ -148,6 +148,9 @@ struct WindowSystem {
     // A program may bring itself to the front until the user switches to another program;
     // then only the user brings it back.
     bool mayTakeForeground = true;
+    // A window that another program brought to the front: the host raises it on the real
+    // display at its next pump.
+    HWND raiseOnHost = nullptr;
 
     POINT cursor;
     int cursorCount = 0;
