@@ -22,8 +22,9 @@ struct MEMORYSTATUS {
     DWORD dwAvailVirtual = 0;
 };
 // The host's memory as a 32-bit program saw it: every figure at most 0x7FFFFFFF bytes.
-// Physical memory is the host's; the page file is its swap beside its physical memory; the
-// address space is the 2 GB a 32-bit program had, less what the process uses.
+// Physical memory is the host's; the page file counts its swap and its physical memory
+// together; the address space is the 2 GB a 32-bit program had, less what the process uses.
+// The memory load is the percent of physical memory in use (0 when the total is unknown).
 void GlobalMemoryStatus(MEMORYSTATUS* status);
 
 } // namespace plat

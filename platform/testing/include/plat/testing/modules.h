@@ -55,3 +55,10 @@ public:
 };
 
 } // namespace plat::testing
+
+namespace plat::testing {
+
+// The running program has no version block of its own (as before it registers one).
+void ClearProgramVersion();
+
+} // namespace plat::testing
