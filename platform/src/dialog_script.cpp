@@ -9,6 +9,9 @@ namespace plat::detail {
 namespace {
 
 std::atomic<bool> g_scriptActive{false};
+// A test's own step that pumps messages does not start the next step: it ends first. (A press
+// may open another dialog, whose loop runs the steps that follow.)
+thread_local bool t_stepRunning = false;
 DialogEndObserver g_endObserver = nullptr;
 std::mutex g_observerMutex;
 
@@ -51,7 +54,7 @@ void SetDialogScriptActive(bool active) {
 }
 
 bool RunDialogScriptStep() {
-    if (!g_scriptActive.load()) return false;
+    if (!g_scriptActive.load() || t_stepRunning) return false;
     DialogScriptStep step;
     {
         std::lock_guard lock(DialogScriptMutex());
@@ -76,7 +79,9 @@ bool RunDialogScriptStep() {
         DialogKeyPress(dialog, static_cast<UINT>(step.id));
         break;
     case DialogScriptStep::Kind::Run:
+        t_stepRunning = true;
         if (step.run) step.run(dialog);
+        t_stepRunning = false;
         break;
     }
     return true;

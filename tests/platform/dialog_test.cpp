@@ -274,6 +274,22 @@ TEST_F(Dialogs, KeysAndPressesEndTheDialogWithTheirCommand) {
     }
 }
 
+TEST_F(Dialogs, AStepThatTakesMessagesEndsBeforeTheNextStepRuns) {
+    DialogScript script;
+    bool stillOpen = false;
+    script
+        .Then(kSample,
+              [&](HWND dialog) {
+                  MSG msg;
+                  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+                      DispatchMessageA(&msg);
+                  stillOpen = IsWindowVisible(dialog) != 0;
+              })
+        .Press(kSample, IDOK);
+    EXPECT_EQ(Run(), IDOK);
+    EXPECT_TRUE(stillOpen);
+}
+
 TEST_F(Dialogs, WithNobodyToAskTheDialogEndsAtOnceWithCancel) {
     // The procedure is told as if Escape were pressed, so that it can clean up.
     EXPECT_EQ(Run(), IDCANCEL);

@@ -68,7 +68,7 @@ TEST_F(AboutBox, ShowsTheVersionBlocksValuesAndTheVersionLine) {
     EXPECT_EQ(texts[1025], "Kalvenor for Windows 95");
     EXPECT_EQ(texts[1026], "Master 1.4");
     EXPECT_EQ(texts[1027], "Made for Windows 95 and DirectX"); // names no value: kept
-    EXPECT_EQ(texts[1028], "Kalvenor is a trademark of the Kalvenor Development Team");
+    EXPECT_EQ(texts[1028], "Kalvenor is a trademark of its makers");
     EXPECT_EQ(texts[kAboutSystemInfo], BuildSystemInfoText());
 }
 
