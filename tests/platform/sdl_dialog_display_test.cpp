@@ -3,18 +3,19 @@
 // box turns the mark over in the real window, and a click on OK ends the dialog.
 #include <SDL.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
-#include <thread>
 
+#include "display_wait.h"
 #include "gdi_fixture.h"
 #include "plat/testing/dialogs.h"
 #include "plat/testing/host.h"
 
 namespace gdi_test {
 namespace {
+
+using window_test::PumpUntil;
 
 constexpr WORD kDialog = 113;
 constexpr int kBox = 1009;
@@ -88,17 +89,6 @@ protected:
     void TearDown() override {
         plat::testing::UseHost(HostKind::Headless);
         GdiTest::TearDown();
-    }
-
-    // Pumps until the condition holds or the patience ends.
-    static bool PumpUntil(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (std::chrono::steady_clock::now() < end) {
-            Pump();
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return false;
     }
 
     static Uint32 RealWindowId() {
