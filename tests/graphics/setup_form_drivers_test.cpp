@@ -41,19 +41,19 @@ TEST(SetUpFormDisplay, ActivationTellsTheLibraryWindowsOnlyInTheGamesForm) {
         SCOPED_TRACE(FormName(c.form));
         LibFormScope form(c.form);
         FullScreenWorld world(8, "ddf640");
-        CDDrawDriver& dd = DirectDrawOf(*world);
+        auto& dd = static_cast<CDDrawDriver&>(world->Driver());
         auto* w = world->Open<RecordingWindow>(CRect(640, 480, 0, 0));
         w->calls.clear();
 
-        t::SwitchToOtherProgram();
-        world->Poll();
+        // The background window's own handling, without the focus messages of a real switch.
+        CDDrawWindow& background = *dd.BackgroundWindow();
+        background.HandleMessage(plat::WM_ACTIVATEAPP, 0, 0);
         EXPECT_EQ(w->calls, c.deactivated);
         EXPECT_EQ(dd.SurfacesLost(), 1);
         EXPECT_FALSE(t::CursorClip().has_value()) << "the capture ended";
 
         w->calls.clear();
-        t::ActivateWindow(dd.windowWord);
-        world->Poll();
+        background.HandleMessage(plat::WM_ACTIVATEAPP, 1, 0);
         EXPECT_EQ(w->calls, c.activated);
         EXPECT_EQ(dd.SurfacesLost(), 0);
         EXPECT_TRUE(t::CursorClip().has_value()) << "the capture began";
