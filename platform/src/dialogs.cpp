@@ -167,8 +167,8 @@ void AnswerForNobody(HWND dialog) {
     if (!Ended(dialog)) EndDialog(dialog, IDCANCEL);
 }
 
-// Takes one message for the modal loop; false when the thread got WM_QUIT (its code in
-// `quitCode`).
+// One message taken by the modal loop: Escape and Enter in the dialog answer it, the user's
+// input for the owner is dropped, everything else is dispatched.
 void HandleModalMessage(HWND dialog, HWND owner, const MSG& msg) {
     const bool forDialog = msg.hwnd == dialog || IsChild(dialog, msg.hwnd);
     if (forDialog && msg.message == WM_KEYDOWN &&
