@@ -527,6 +527,13 @@ void CD3DDriver::ClearZBuffer() {
 std::int32_t CD3DDriver::ExecuteScene(plat::IDirect3DExecuteBuffer* buffer) {
     if (m_2DMode || m_surfacesLost || m_device == nullptr || buffer == nullptr) return 1;
     CLockGuard guard(m_lock);
+    if (m_restorePending) {
+        // The set-up form's surfaces come back with the first scene after an activation.
+        if (m_primary) m_primary->Restore();
+        if (m_zbuffer) m_zbuffer->Restore();
+        m_restorePending = 0;
+        ClearZBuffer();
+    }
     ++g_ImageUseCounter;
     plat::HRESULT r = m_device->BeginScene();
     if (r != plat::DD_OK) Report("Failed on Begin scene : ", r);

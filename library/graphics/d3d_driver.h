@@ -39,7 +39,7 @@ extern std::int32_t D3DAppendsSuspended; // the surfaces are lost: no primitives
 
 // In the launcher's build of the library a texture is released only from a loaded slot (a lost
 // one is released as an image) and every release is written on cdebug; the launcher sets
-// this at start-up.
+// this at start-up, and the library's set-up form has it on whatever it holds.
 extern std::int32_t D3DLauncherRelease;
 
 // Slot states of the Direct3D driver's textures (its images keep the base driver's).
@@ -73,6 +73,10 @@ public:
     void LoseTextures();
     // Every lost texture is loaded, and so uploaded, again.
     void RestoreTextures();
+    // The set-up programs' form: only TXTR textures are lost, their Direct3D objects given
+    // back before they unload; and the slots still marked lost are loaded again.
+    void LoseSetUpTextures();
+    void RestoreSetUpTextures();
 };
 
 // One Direct3D driver the enumeration reported.
@@ -195,6 +199,11 @@ public:
     bool RecordedTextureSize(ResourceId id, std::int32_t& width, std::int32_t& height) const;
 
     void ClearZBuffer();
+    // The set-up programs' form of the surface loss and restore: the textures only, and the
+    // surfaces restored when the next scene is executed.
+    void LoseSetUpSurfaces();
+    void RestoreSetUpSurfaces();
+    std::int32_t RestorePending() const { return m_restorePending; }
     // The handle on the device of the texture a resource id names, stamping the image as
     // drawn now; 0 while it is missing, not ready or holds no texture.
     plat::D3DTEXTUREHANDLE TextureHandleFor(ResourceId id);
@@ -244,6 +253,7 @@ private:
     CD3DExecuteBuffer* m_opaque = nullptr;
     CD3DExecuteBuffer* m_transparent = nullptr;
     plat::IDirectDrawSurface* m_zbuffer = nullptr;
+    std::int32_t m_restorePending = 0; // the set-up form restores the surfaces at the next scene
     plat::IDirect3D* m_d3d = nullptr;
     plat::IDirect3DDevice* m_device = nullptr;
     plat::IDirect3DViewport* m_viewport = nullptr;

@@ -130,6 +130,10 @@ template <typename F> void ForEachTexturePage(CD3DDriver& driver, F&& function) 
 
 void CD3DDriver::LoseSurfaces() {
     if (m_surfacesLost) return;
+    if (LibSetupForm()) {
+        LoseSetUpSurfaces();
+        return;
+    }
     m_surfacesLost = 1;
     D3DAppendsSuspended = 1;
     ForEachTexturePage(*this, [](CD3DTexturePage& page) { page.LoseTextures(); });
@@ -137,6 +141,10 @@ void CD3DDriver::LoseSurfaces() {
 
 void CD3DDriver::RestoreSurfaces() {
     if (!m_surfacesLost) return;
+    if (LibSetupForm()) {
+        RestoreSetUpSurfaces();
+        return;
+    }
     // Whatever cannot be restored shows at the next loss or draw; the results are not kept.
     if (m_primary) m_primary->Restore();
     if (m_backBuffer) m_backBuffer->Restore();

@@ -9,6 +9,7 @@
 #include "core/output_stream.h"
 #include "core/resource_manager.h"
 #include "core/resource_types.h"
+#include "core/subsystem.h"
 #include "graphics/d3d_driver.h"
 #include "graphics/d3d_texture_fill.h"
 #include "graphics/palette.h"
@@ -157,8 +158,9 @@ bool CD3DDriver::ReleaseResource(ResourceId id, CMEM* data) {
     CD3DTexturePage* page = TexturePage(id);
     const std::int32_t slot = SlotIndex(id);
     const std::uint32_t state = page ? page->StateOf(slot) : TextureState::kLoaded + 1;
+    const bool launcher = D3DLauncherRelease || LibSetupForm();
     const bool texture =
-        state == TextureState::kLoaded || (state == TextureState::kLost && !D3DLauncherRelease);
+        state == TextureState::kLoaded || (state == TextureState::kLost && !launcher);
     if (!texture) return CGraphicsDriver::ReleaseResource(id, data);
     plat::IDirect3DTexture* held = nullptr;
     plat::IDirectDrawSurface* surface = nullptr;
@@ -172,7 +174,7 @@ bool CD3DDriver::ReleaseResource(ResourceId id, CMEM* data) {
         s.surface = nullptr;
         s.word = 0;
     });
-    if (held && D3DLauncherRelease && cdebug) {
+    if (held && launcher && cdebug) {
         std::lock_guard lock(cdebug->Mutex());
         *cdebug << "Freeing tex handle : " << handle << " for RESID : ";
         cdebug->PutResourceId(id);
