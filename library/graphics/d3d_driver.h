@@ -278,6 +278,8 @@ private:
                                CD3DHeldTexture& made);
     // Gives back every list image's texture.
     void ReleaseListImageTextures();
+    // The texture's handle on the device drawing now; 0 for none, or after a failure message.
+    plat::D3DTEXTUREHANDLE HandleOnDevice(plat::IDirect3DTexture* texture);
 
     // Taken by ExecuteScene, by the texture upload (which may run on the file thread) and by
     // TextureHandleFor. Lock order: this lock first, then an image page's lock, then a

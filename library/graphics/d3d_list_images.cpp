@@ -82,14 +82,6 @@ plat::D3DTEXTUREHANDLE CD3DDriver::TextureHandleFor(CZrleResource& image) {
     if (D3DAppendsSuspended) return 0;
     if (m_listImages.find(&image) == m_listImages.end()) LoadListImage(image);
     auto found = m_listImages.find(&image);
-    plat::IDirect3DTexture* texture = found != m_listImages.end() ? found->second.texture : nullptr;
-    if (texture == nullptr) return 0;
     // The handle belongs to the device drawing now (a bitmap's has its own).
-    plat::D3DTEXTUREHANDLE handle = 0;
-    const plat::HRESULT r = texture->GetHandle(m_device, &handle);
-    if (r != plat::DD_OK) {
-        Report("Could not get handle : ", r);
-        return 0;
-    }
-    return handle;
+    return HandleOnDevice(found != m_listImages.end() ? found->second.texture : nullptr);
 }

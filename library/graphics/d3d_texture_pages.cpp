@@ -384,6 +384,10 @@ plat::D3DTEXTUREHANDLE CD3DDriver::TextureHandleFor(ResourceId id) {
     CD3DTexturePage* page = TexturePage(id);
     plat::IDirect3DTexture* texture = nullptr;
     if (page) page->WithTexture(SlotIndex(id), [&](CD3DTextureSlot& s) { texture = s.texture; });
+    return HandleOnDevice(texture);
+}
+
+plat::D3DTEXTUREHANDLE CD3DDriver::HandleOnDevice(plat::IDirect3DTexture* texture) {
     if (texture == nullptr) return 0;
     plat::D3DTEXTUREHANDLE handle = 0;
     const plat::HRESULT r = texture->GetHandle(m_device, &handle);
