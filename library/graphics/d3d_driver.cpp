@@ -86,6 +86,7 @@ CD3DDriver::CD3DDriver(std::int32_t pixelMode, CSize size, std::int32_t fullScre
     m_screen = size;
     m_fullScreen = fullScreen;
     m_caps.dwSize = plat::kCapsSize;
+    InstallListImagesHook();
     ReadOptions();
     if (FindDevice() && CreateBackgroundWindow("Direct 3D") && ChooseDriver() && CreateSurfaces() &&
         CreatePalette() && CreateZBuffer() && CreateDevice() && TestTextureLoad() &&
@@ -615,5 +616,11 @@ CD3DDriver::~CD3DDriver() {
     if (D3DTransparentBuffer == m_transparent) D3DTransparentBuffer = nullptr;
     delete m_opaque;
     delete m_transparent;
+    // Whatever textures the slots still hold are this driver's own: one taking over from it
+    // took those it copied.
+    for (std::uint32_t i = 0; i < PageCount(); ++i) {
+        if (auto* page = static_cast<CD3DTexturePage*>(Page(i))) page->ReleaseTextures();
+    }
+    ReleaseListImageTextures();
     ReleaseDirect3D();
 }

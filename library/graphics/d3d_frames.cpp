@@ -137,6 +137,8 @@ void CD3DDriver::LoseSurfaces() {
     m_surfacesLost = 1;
     D3DAppendsSuspended = 1;
     ForEachTexturePage(*this, [](CD3DTexturePage& page) { page.LoseTextures(); });
+    // List images are uploaded again when next drawn.
+    ReleaseListImageTextures();
 }
 
 void CD3DDriver::RestoreSurfaces() {
