@@ -11,3 +11,7 @@ extern std::int32_t g_AmbiencePlaying;
 // Whether the player's forward and backward movement, and the turning, run on with inertia.
 extern std::int32_t g_ForwardInertia;
 extern std::int32_t g_RotationInertia;
+// Writes the game through the open save panel's slot: 1 written. Reads the panel's slot into
+// the game: 1 restored.
+std::int32_t WriteSavedGame();
+std::int32_t ReadSavedGame();
