@@ -335,17 +335,16 @@ void CSavePanel::AreaEvent(std::int32_t event, std::int32_t item) {
     }
 }
 
-void CSavePanel::AddHotAreas(CGameWindow& window) {
+void CSavePanel::AddHotAreas(AreaAdder add, void* context) {
     if (!m_deviceReady) return;
-    auto add = [&](const CRect& rect, std::int32_t item) {
+    auto area = [&](const CRect& rect, std::int32_t item) {
         if (cdebug) {
             char line[64];
             std::snprintf(line, sizeof line, "Adding Hot Area (%d,%d,%d,%d)\n", rect.x, rect.y,
                           rect.width, rect.height);
             *cdebug << line;
         }
-        window.AddFrontendHotArea(rect, nullptr,
-                                  reinterpret_cast<void*>(static_cast<std::intptr_t>(item)));
+        add(rect, item, context);
     };
     for (std::int32_t b = 0; b < kPanelButtons; ++b) {
         const PanelDrawRecord& shown = m_records[m_buttons[b].current];
@@ -353,13 +352,13 @@ void CSavePanel::AddHotAreas(CGameWindow& window) {
         if (shown.node >= 0) GetModelExtent(shown.node, extent);
         CRect rect;
         if (shown.frame) GetFrameScreenRect(shown.frame, {extent[0], extent[1]}, rect);
-        add(rect, b);
+        area(rect, b);
     }
     for (std::int32_t r = 0; r < kSavePanelRows; ++r) {
         const PanelRow& row = m_rows[r];
-        add(CRect(static_cast<std::int16_t>(row.width), static_cast<std::int16_t>(row.height),
-                  static_cast<std::int16_t>(row.x), static_cast<std::int16_t>(row.y)),
-            kPanelButtons + r);
+        area(CRect(static_cast<std::int16_t>(row.width), static_cast<std::int16_t>(row.height),
+                   static_cast<std::int16_t>(row.x), static_cast<std::int16_t>(row.y)),
+             kPanelButtons + r);
     }
 }
 
@@ -526,7 +525,13 @@ void DrawSavePanelOverlay() {
 }
 
 void AddSavePanelHotAreas(CGameWindow& window) {
-    if (g_pSavePanel) g_pSavePanel->AddHotAreas(window);
+    if (g_pSavePanel == nullptr) return;
+    g_pSavePanel->AddHotAreas(
+        [](const CRect& rect, std::int32_t item, void* context) {
+            static_cast<CGameWindow*>(context)->AddFrontendHotArea(
+                rect, nullptr, reinterpret_cast<void*>(static_cast<std::intptr_t>(item)));
+        },
+        &window);
 }
 
 void ForgetSaveFolder() {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "core/point_rect.h"
 #include "core/resource_id.h"
 #include "core/saved_games.h"
 
@@ -129,8 +130,10 @@ public:
     void SelectRow(std::int32_t row);
     // The front end's pointer events on its areas: 1 enter, 4 left press, 7 right press.
     void AreaEvent(std::int32_t event, std::int32_t item);
-    // The four buttons' screen rectangles, then the ten rows, as front-end areas 0..13.
-    void AddHotAreas(CGameWindow& window);
+    // The four buttons' screen rectangles, then the ten rows, handed to add as areas 0..13;
+    // each is logged on cdebug.
+    using AreaAdder = void (*)(const CRect& rect, std::int32_t item, void* context);
+    void AddHotAreas(AreaAdder add, void* context);
 
     // 1 written, 0 failed (result 4). The selected row's saved game is overwritten, or a new
     // one is written for an empty row.

@@ -84,8 +84,8 @@ bool WriteChosenPath(OPENFILENAMEA* dialog, const std::string& path) {
     const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     const auto dot = path.find_last_of('.');
     dialog->nFileOffset = static_cast<WORD>(nameStart);
-    dialog->nFileExtension = static_cast<WORD>(
-        dot == std::string::npos || dot < nameStart ? path.size() : dot + 1);
+    dialog->nFileExtension =
+        static_cast<WORD>(dot == std::string::npos || dot < nameStart ? path.size() : dot + 1);
     if (dialog->lpstrFileTitle && dialog->nMaxFileTitle > 0) {
         std::snprintf(dialog->lpstrFileTitle, dialog->nMaxFileTitle, "%s",
                       path.c_str() + nameStart);
@@ -178,7 +178,8 @@ BOOL GetSaveFileNameA(OPENFILENAMEA* dialog) {
     }
     BOOL result = 0;
     if (!answer.cancel) {
-        const std::string path = WithDefaultExtension(std::string(answer.path.c_str()), dialog->lpstrDefExt);
+        const std::string path =
+            WithDefaultExtension(std::string(answer.path.c_str()), dialog->lpstrDefExt);
         result = WriteChosenPath(dialog, path) &&
                  ((dialog->Flags & OFN_NOCHANGEDIR) != 0 || EnterFolderOf(path));
     }

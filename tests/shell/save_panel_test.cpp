@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "core/file_system.h"
+#include "graphics/graphics_device.h"
+#include "graphics/graphics_driver.h"
 #include "plat/comdlg.h"
 #include "plat/crt.h"
 #include "plat/testing/files.h"
@@ -75,6 +77,16 @@ std::int32_t SectionsAllocated() {
         n += (r.flags.load() & SectionFlag::kAllocated) ? 1 : 0;
     return n;
 }
+
+// A display driver that counts how often it leaves full screen and takes it again.
+class SuspendCounter : public CGraphicsDriver {
+public:
+    SuspendCounter() : CGraphicsDriver(1, PixelMode::k16Bit) {}
+    void Suspend() override { ++suspended; }
+    void Reinstate() override { ++reinstated; }
+    int suspended = 0;
+    int reinstated = 0;
+};
 
 class SavePanel : public ::testing::Test {
 protected:
@@ -468,6 +480,11 @@ TEST_F(SavePanel, AFolderThatRefusesTheSaveFallsBackToTheChosenFolder) {
     dialogs.Choose("E:\\CTSG0001.SAV");
     ASSERT_EQ(OpenSavePanel(0, 1, 0, parent, 0, 0), 1);
     const auto data = CountingData(64, 3);
+    // Full screen is left for the boxes and the dialog and taken again afterwards.
+    graphics.reset();
+    kalv::test::CurrentDriver<SuspendCounter> display{g_hPrimaryDriver};
+    CGraphicsDevice device;
+    g_pGraphicsDevice = &device;
 
     EXPECT_EQ(WriteSaveSlot("FIRST", data.data(), 64), 1);
     EXPECT_EQ(Panel().Result(), SavePanelResult::kWorking);
@@ -495,6 +512,8 @@ TEST_F(SavePanel, AFolderThatRefusesTheSaveFallsBackToTheChosenFolder) {
     EXPECT_TRUE(std::filesystem::exists(other.File("CTSG0002.SAV")));
     EXPECT_EQ(boxes.Shown().size(), 2u);
     EXPECT_EQ(dialogs.Shown().size(), 1u);
+    EXPECT_EQ(display.driver->suspended, 2);
+    EXPECT_EQ(display.driver->reinstated, 2);
 }
 
 TEST_F(SavePanel, CancellingTheFallbackGivesUp) {
@@ -539,6 +558,44 @@ TEST_F(SavePanel, ClosingGivesBackTheImageModelsFramesSlotsAndSections) {
         EXPECT_EQ(SectionsAllocated(), sections);
     }
     EXPECT_EQ(files.Errors(), "");
+}
+
+TEST_F(SavePanel, HotAreasCoverTheButtonsThenTheRowsAndAreLogged) {
+    WriteGames(1);
+    ASSERT_EQ(OpenSavePanel(1, 0, 1, parent, 0, 0), 1);
+    struct Area {
+        CRect rect;
+        std::int32_t item;
+    };
+    std::vector<Area> areas;
+    RenderScene(); // the frames' places on the screen, as the front end has drawn them
+    files.world.streams.debug.Clear();
+    Panel().AddHotAreas(
+        [](const CRect& rect, std::int32_t item, void* context) {
+            static_cast<std::vector<Area>*>(context)->push_back({rect, item});
+        },
+        &areas);
+    ASSERT_EQ(areas.size(), 14u);
+    std::string expected;
+    for (std::int32_t i = 0; i < 14; ++i) {
+        SCOPED_TRACE(i);
+        const CRect& r = areas[static_cast<std::size_t>(i)].rect;
+        EXPECT_EQ(areas[static_cast<std::size_t>(i)].item, i);
+        if (i < kPanelButtons) {
+            EXPECT_GT(r.width, 0) << "a button's model covers part of the screen";
+            EXPECT_GT(r.height, 0);
+        } else {
+            const PanelRow& row = Panel().Row(i - kPanelButtons);
+            EXPECT_EQ(r, CRect(static_cast<std::int16_t>(row.width),
+                               static_cast<std::int16_t>(row.height),
+                               static_cast<std::int16_t>(row.x), static_cast<std::int16_t>(row.y)));
+        }
+        expected += "Adding Hot Area (" + std::to_string(r.x) + "," + std::to_string(r.y) + "," +
+                    std::to_string(r.width) + "," + std::to_string(r.height) + ")\n";
+    }
+    EXPECT_EQ(files.world.streams.debug.Text(), expected);
+    // The buttons stand one above the other.
+    EXPECT_NE(areas[0].rect.y, areas[1].rect.y);
 }
 
 } // namespace
