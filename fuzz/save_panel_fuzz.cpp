@@ -16,6 +16,7 @@
 #include "core/options.h"
 #include "fuzz_input.h"
 #include "plat/crt.h"
+#include "save_files_input.h"
 #include "shell/save_panel.h"
 #include "support/file_test_support.h"
 #include "support/library_heap.h"
@@ -31,18 +32,6 @@ struct World {
     kalv::test::TestDriveC c;
 };
 
-void WriteSaves(const std::string& folder, const std::vector<kalv::fuzz::Bytes>& parts) {
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        std::filesystem::remove_all(entry.path());
-    for (std::size_t i = 1; i < parts.size() && i <= kMostFiles; ++i) {
-        char name[16];
-        std::snprintf(name, sizeof name, "CTSG%04zu.SAV", i);
-        std::ofstream out(folder + "/" + name, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(parts[i].data()),
-                  static_cast<std::streamsize>(parts[i].size()));
-    }
-}
-
 void Check(bool holds) {
     if (!holds) __builtin_trap();
 }
@@ -52,7 +41,7 @@ void Check(bool holds) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static World* const world = new World;
     const auto parts = kalv::fuzz::SplitParts(data, size);
-    WriteSaves(world->c.folder.Path(), parts);
+    kalv::fuzz::WriteSaveParts(world->c.folder.Path(), parts, kMostFiles);
     const std::int32_t chosen = parts[0].empty() ? 0 : parts[0][0] % (kSavePanelRows + 2);
 
     kalv::test::LibraryStreams streams;

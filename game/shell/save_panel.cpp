@@ -80,6 +80,14 @@ bool Pressed(std::uint32_t bit) {
     return (g_Pad.pressed & bit) != 0;
 }
 
+// The draw record of a button's look that its two flags choose.
+int LookOf(std::int32_t focused, std::int32_t enabled) {
+    const ButtonLook look =
+        focused ? (enabled ? ButtonLook::kFocusedEnabled : ButtonLook::kFocusedDisabled)
+                : (enabled ? ButtonLook::kUnfocusedEnabled : ButtonLook::kUnfocusedDisabled);
+    return static_cast<int>(look);
+}
+
 void PlaceRow(PanelRow& row, std::int32_t index, const char* text) {
     SaveRowText(row.text, text);
     TextSize size;
@@ -205,11 +213,7 @@ void CSavePanel::MakeButtons() {
     for (std::int32_t b = 0; b < kPanelButtons; ++b) {
         PanelButton& button = m_buttons[b];
         button.focused = b == m_focused;
-        const auto look =
-            button.focused
-                ? (button.enabled ? ButtonLook::kFocusedEnabled : ButtonLook::kFocusedDisabled)
-                : (button.enabled ? ButtonLook::kUnfocusedEnabled : ButtonLook::kUnfocusedDisabled);
-        button.current = button.looks[static_cast<int>(look)];
+        button.current = button.looks[LookOf(button.focused, button.enabled)];
     }
 }
 
@@ -219,10 +223,7 @@ void CSavePanel::SetLook(std::int32_t b, std::int32_t focused, std::int32_t enab
     PanelButton& button = m_buttons[b];
     button.focused = focused;
     button.enabled = enabled;
-    const auto look =
-        focused ? (enabled ? ButtonLook::kFocusedEnabled : ButtonLook::kFocusedDisabled)
-                : (enabled ? ButtonLook::kUnfocusedEnabled : ButtonLook::kUnfocusedDisabled);
-    const std::int32_t shown = button.looks[static_cast<int>(look)];
+    const std::int32_t shown = button.looks[LookOf(focused, enabled)];
     if (shown == button.current) return;
     // The model shown takes the button's place, the one it replaces takes the other's.
     CoordFrame* was = m_records[button.current].frame;

@@ -153,6 +153,8 @@ public:
     const PanelButton& Button(std::int32_t b) const { return m_buttons[b]; }
     const PanelRow& Row(std::int32_t r) const { return m_rows[r]; }
     const PanelDrawRecord& DrawRecord(std::int32_t d) const { return m_records[d]; }
+    // The two values the caller gave at opening.
+    std::int32_t CallerValue(std::int32_t i) const { return m_values[i]; }
 
 private:
     void ListSaves();
