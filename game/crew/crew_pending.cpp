@@ -1,6 +1,7 @@
 // Stand-ins for talk-menu calls and flags the shell already uses: each records that it was used
 // and does nothing else, until the talk menus replace it.
 #include "crew/crew_pending_record.h"
+#include "crew/end_score.h"
 #include "crew/speech_boxes.h"
 #include "crew/talk_menu.h"
 #include "port/screen_text.h"
@@ -44,3 +45,11 @@ void ShowSpeechBoxes() {
     for (std::int32_t box = 5; box <= 7; ++box)
         ShowTextBox(box);
 }
+
+// Stand-in until the crew's records give the score: nothing earned.
+std::int32_t EndScore() {
+    return 0;
+}
+
+// Stand-in until the talk menus keep the pointer's pick mode.
+std::int32_t g_PointerPickMode = 0;

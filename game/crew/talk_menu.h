@@ -30,3 +30,6 @@ void TalkMenuBack();
 // Tells the player on the message line that the display mode of the driver type is not
 // available.
 void ShowModeUnavailable(std::int32_t wanted, std::int32_t effective);
+
+// Set while the pointer picks an item or a person for the talk menus.
+extern std::int32_t g_PointerPickMode;

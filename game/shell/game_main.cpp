@@ -25,6 +25,7 @@
 #include "shell/game_window.h"
 #include "shell/main_loop.h"
 #include "shell/processor.h"
+#include "shell/processor_makers.h"
 #include "shell/save_panel.h"
 #include "shell/shell_pending.h"
 #include "shell/shell_settings.h"
@@ -265,6 +266,7 @@ int GameMain(COptionStore& options) {
     auto* page = new COffscreenPage;
     SetOffscreenPage(CMemBroker::HandleOf(page));
 
+    InstallProcessorMakers();
     LoadGameFromOption(options);
     ChooseFirstProcessor(options, *window);
     if (!Switch(options, "movies", 1)) g_FilmsEnabled = 0;

@@ -207,22 +207,23 @@ void CGameWindow::DetachView(CView*) {
     m_view = CHeldObject();
 }
 
-std::int32_t CGameWindow::AddGameHotArea(const CRect& rect, std::int32_t value, void* data,
-                                         void* owner) {
+std::int32_t CGameWindow::AddGameHotArea(const CRect& rect, std::int32_t value, std::uint32_t data,
+                                         std::uintptr_t owner) {
     return WithProcessor(-1,
                          [&](CProcessor& p) { return p.AddGameArea(rect, value, data, owner); });
 }
 
-std::int32_t CGameWindow::AddFrontendHotArea(const CRect& rect, void* window, void* item) {
-    return WithProcessor(-1, [&](CProcessor& p) { return p.AddFrontendArea(rect, window, item); });
+std::int32_t CGameWindow::AddFrontendHotArea(const CRect& rect, std::int32_t value,
+                                             std::uint8_t item) {
+    return WithProcessor(-1, [&](CProcessor& p) { return p.AddFrontendArea(rect, value, item); });
 }
 
 std::int32_t CGameWindow::RemoveHotAreaAt(std::int32_t index) {
     return WithProcessor(0, [&](CProcessor& p) { return p.RemoveArea(index); });
 }
 
-std::int32_t CGameWindow::RemoveHotArea(std::int32_t value) {
-    return WithProcessor(0, [&](CProcessor& p) { return p.RemoveAreaFor(value); });
+std::int32_t CGameWindow::RemoveHotArea(std::uintptr_t owner) {
+    return WithProcessor(0, [&](CProcessor& p) { return p.RemoveAreaFor(owner); });
 }
 
 std::int32_t CGameWindow::ClearHotAreas() {

@@ -87,10 +87,11 @@ public:
 
     // The hot-area calls go to the active processor: -1 for the adds and 0 for the rest
     // without one.
-    std::int32_t AddGameHotArea(const CRect& rect, std::int32_t value, void* data, void* owner);
-    std::int32_t AddFrontendHotArea(const CRect& rect, void* window, void* item);
+    std::int32_t AddGameHotArea(const CRect& rect, std::int32_t value, std::uint32_t data,
+                                std::uintptr_t owner);
+    std::int32_t AddFrontendHotArea(const CRect& rect, std::int32_t value, std::uint8_t item);
     std::int32_t RemoveHotAreaAt(std::int32_t index);
-    std::int32_t RemoveHotArea(std::int32_t value);
+    std::int32_t RemoveHotArea(std::uintptr_t owner);
     std::int32_t ClearHotAreas();
 
     // 1 once the window was asked to close or is not open; else the processor's quit flag.

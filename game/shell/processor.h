@@ -105,16 +105,19 @@ public:
     virtual std::int32_t Process() { return 1; }
     virtual void Activate();
     virtual void Deactivate();
-    // The hot-area list operations; processors without hot areas answer 0.
-    virtual std::int32_t AddGameArea(const CRect& /*rect*/, std::int32_t /*value*/, void* /*data*/,
-                                     void* /*owner*/) {
+    // The hot-area list operations (shell/hot_areas.h); processors without hot areas answer 0.
+    // A game area carries the value and data its callback gets and the key of its owner; a
+    // front-end area a value and the item id its callback gets.
+    virtual std::int32_t AddGameArea(const CRect& /*rect*/, std::int32_t /*value*/,
+                                     std::uint32_t /*data*/, std::uintptr_t /*owner*/) {
         return 0;
     }
-    virtual std::int32_t AddFrontendArea(const CRect& /*rect*/, void* /*window*/, void* /*item*/) {
+    virtual std::int32_t AddFrontendArea(const CRect& /*rect*/, std::int32_t /*value*/,
+                                         std::uint8_t /*item*/) {
         return 0;
     }
     virtual std::int32_t RemoveArea(std::int32_t /*index*/) { return 0; }
-    virtual std::int32_t RemoveAreaFor(std::int32_t /*value*/) { return 0; }
+    virtual std::int32_t RemoveAreaFor(std::uintptr_t /*owner*/) { return 0; }
     virtual std::int32_t ClearAreas() { return 0; }
 
     std::int32_t active = 0;

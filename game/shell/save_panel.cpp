@@ -18,21 +18,23 @@
 #include "port/coord_frame.h"
 #include "port/graphics_glue.h"
 #include "port/models.h"
+#include "port/pad_state.h"
 #include "port/pad_words.h"
 #include "port/render_list.h"
 #include "port/screen_text.h"
 #include "shell/game_window.h"
+#include "shell/hot_areas.h"
 #include "shell/shell_pending.h"
+#include "world/world_driver.h"
 #include "world/world_pending.h"
 
 namespace {
 
-// The pad bits of the controls the panel reads: the up, down, OK and cancel controls of the
-// game's default key layout.
-constexpr std::uint32_t kUpControl = 0x1000;
-constexpr std::uint32_t kDownControl = 0x4000;
-constexpr std::uint32_t kOkControl = 0x40;
-constexpr std::uint32_t kCancelControl = 0x80;
+// The control words the panel reads: the game's up, down, OK and cancel controls.
+constexpr int kUpControl = 6;
+constexpr int kDownControl = 7;
+constexpr int kOkControl = 10;
+constexpr int kCancelControl = 11;
 
 // The sixteen models' sector rows in the model file, in draw-record order.
 struct SectorRow {
@@ -65,19 +67,14 @@ constexpr std::int32_t kRowStep = 16;
 constexpr std::int32_t kSelectedColour = 7;
 constexpr std::int32_t kRowColour = 2;
 
-// Pointer events of the front end's areas.
-constexpr std::int32_t kAreaEnter = 1;
-constexpr std::int32_t kAreaLeftPress = 4;
-constexpr std::int32_t kAreaRightPress = 7;
-
 CSavePanel* g_pSavePanel = nullptr;
 
 // The folder in which a save succeeded after the device's own folder refused it; later failed
 // writes try it first.
 char g_SaveFolder[BackupDriveRecord::kFolderSize] = {};
 
-bool Pressed(std::uint32_t bit) {
-    return (g_Pad.pressed & bit) != 0;
+bool Pressed(int control) {
+    return PadPressed(g_ControlWords.words[control]) != 0;
 }
 
 // The draw record of a button's look that its two flags choose.
@@ -325,13 +322,13 @@ void CSavePanel::AreaEvent(std::int32_t event, std::int32_t item) {
     const bool button = item >= 0 && item < kPanelButtons;
     if (event == kAreaEnter && button) {
         Focus(item);
-    } else if (event == kAreaLeftPress && button) {
+    } else if (event == kAreaLeftDown && button) {
         Focus(item);
         Press();
-    } else if (event == kAreaLeftPress && item >= kPanelButtons &&
+    } else if (event == kAreaLeftDown && item >= kPanelButtons &&
                item < kPanelButtons + kSavePanelRows) {
         SelectRow(item - kPanelButtons);
-    } else if (event == kAreaRightPress) {
+    } else if (event == kAreaRightDown) {
         Cancel();
     }
 }
@@ -529,8 +526,8 @@ void AddSavePanelHotAreas(CGameWindow& window) {
     if (g_pSavePanel == nullptr) return;
     g_pSavePanel->AddHotAreas(
         [](const CRect& rect, std::int32_t item, void* context) {
-            static_cast<CGameWindow*>(context)->AddFrontendHotArea(
-                rect, nullptr, reinterpret_cast<void*>(static_cast<std::intptr_t>(item)));
+            static_cast<CGameWindow*>(context)->AddFrontendHotArea(rect, 0,
+                                                                   static_cast<std::uint8_t>(item));
         },
         &window);
 }
@@ -539,7 +536,7 @@ void ForgetSaveFolder() {
     g_SaveFolder[0] = 0;
 }
 
-void SavePanelAreaEvent(std::int32_t event, std::int32_t item) {
+void SavePanelAreaEvent(std::int32_t event, std::uint8_t item, CPoint) {
     if (g_pSavePanel) g_pSavePanel->AreaEvent(event, item);
 }
 

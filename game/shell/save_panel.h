@@ -205,8 +205,9 @@ void DrawSavePanelOverlay();
 void AddSavePanelHotAreas(CGameWindow& window);
 // Forgets the folder that a save-file dialog chose (a run starts without one).
 void ForgetSaveFolder();
-// The front end's area callback while the panel is shown.
-void SavePanelAreaEvent(std::int32_t event, std::int32_t item);
+// The front end's area callback while the panel is shown (event 1 enter, 4 left press, 7 right
+// press on area 0..13).
+void SavePanelAreaEvent(std::int32_t event, std::uint8_t item, CPoint point = {});
 // The world's slot write and read through the open panel (0 without one).
 std::int32_t WriteSaveSlot(const char* name, const void* data, std::uint32_t length);
 std::int32_t ReadSaveSlot(void* buffer, std::uint32_t& length);

@@ -32,3 +32,6 @@ std::intptr_t ShowModalDialog(const char* templateName) {
     shell_pending::g_LastDialog = templateName;
     return plat::DialogBoxParamA(nullptr, templateName, nullptr, nullptr, 0);
 }
+
+// Stand-in until the display keeps its per-frame clear flag.
+std::int32_t g_ScreenClearFlag = 1;

@@ -28,3 +28,8 @@ namespace shell_pending {
 extern std::int32_t g_QuitConfirmationCalls;
 extern const char* g_LastDialog;
 } // namespace shell_pending
+
+// The display's per-frame screen clear: while set the display clears the screen before each
+// frame. The ending and the maze deck's view clear it; the end of a deck load sets it again.
+// Kept here until the display keeps it.
+extern std::int32_t g_ScreenClearFlag;

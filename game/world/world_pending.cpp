@@ -2,6 +2,7 @@
 // does nothing else, until the world's own module replaces it.
 #include "world/world_pending.h"
 
+#include "world/game_clock.h"
 #include "world/world_pending_record.h"
 
 namespace world_pending {
@@ -28,6 +29,32 @@ void StartAmbience() {
 // Stand-ins until the player motion module owns the two inertia switches (both on).
 std::int32_t g_ForwardInertia = 1;
 std::int32_t g_RotationInertia = 1;
+
+// Stand-in until the new-game tables reset the clock with the rest of the world's start
+// values: only the clock is put back here.
+void ResetGameClock() {
+    g_GameClock = GameClock();
+    g_GameFrameCounter = 0;
+}
+
+// Stand-ins until the deck loader and the screen effects keep their state: nothing loads and
+// nothing arrives, and each end only clears its flag.
+std::int32_t g_DeckLoading = 0;
+std::int32_t g_DeckLoadingFrames = 0;
+std::int32_t g_DeckArrival = 0;
+std::int32_t g_ArrivalCountdown = 0;
+
+void EndDeckLoading() {
+    g_DeckLoading = 0;
+}
+
+void FinishDeckLoad() {}
+
+void StartDeckArrival() {}
+
+void EndDeckArrival() {
+    g_DeckArrival = 0;
+}
 
 // Stand-ins until the saved-game body is written and read: both fail unless a test says.
 std::int32_t WriteSavedGame() {

@@ -11,6 +11,23 @@ extern std::int32_t g_AmbiencePlaying;
 // Whether the player's forward and backward movement, and the turning, run on with inertia.
 extern std::int32_t g_ForwardInertia;
 extern std::int32_t g_RotationInertia;
+
+// Puts the game clock at day 0, 0:00:00 with no frames counted, for a new game.
+void ResetGameClock();
+
+// The deck loader's state that the game view reads: a deck is loading (with the frames it has
+// taken so far), and the arrival effect that follows a load (with its countdown).
+extern std::int32_t g_DeckLoading;
+extern std::int32_t g_DeckLoadingFrames;
+extern std::int32_t g_DeckArrival;
+extern std::int32_t g_ArrivalCountdown;
+// The end of a load once its resources are in: the loading stops, the deck is finished and the
+// arrival effect starts; the effect's end.
+void EndDeckLoading();
+void FinishDeckLoad();
+void StartDeckArrival();
+void EndDeckArrival();
+
 // Writes the game through the open save panel's slot: 1 written. Reads the panel's slot into
 // the game: 1 restored.
 std::int32_t WriteSavedGame();

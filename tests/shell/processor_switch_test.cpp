@@ -128,13 +128,13 @@ TEST_F(ProcessorSwitch, TheProcessorIsUnlockedBetweenCallsAndLockedDuringOne) {
 
 TEST_F(ProcessorSwitch, HotAreaCallsGoToTheProcessorOrAnswerNone) {
     CRect area(10, 10, 0, 0);
-    EXPECT_EQ(world.window->AddGameHotArea(area, 1, nullptr, nullptr), -1);
-    EXPECT_EQ(world.window->AddFrontendHotArea(area, nullptr, nullptr), -1);
+    EXPECT_EQ(world.window->AddGameHotArea(area, 1, 0, 0), -1);
+    EXPECT_EQ(world.window->AddFrontendHotArea(area, 0, 0), -1);
     EXPECT_EQ(world.window->RemoveHotAreaAt(0), 0);
     g_ProcessorSwitch.Switch(PROC_FRONTEND);
-    EXPECT_EQ(world.window->AddGameHotArea(area, 1, nullptr, nullptr), 0)
+    EXPECT_EQ(world.window->AddGameHotArea(area, 1, 0, 0), 0)
         << "the base processor has no hot areas";
-    EXPECT_EQ(world.window->AddFrontendHotArea(area, nullptr, nullptr), 0);
+    EXPECT_EQ(world.window->AddFrontendHotArea(area, 0, 0), 0);
 }
 
 } // namespace

@@ -30,6 +30,7 @@
 #include "shell/shell_pending.h"
 #include "support/resource_test_support.h"
 #include "support/save_files.h"
+#include "support/save_panel_world.h"
 #include "testkit/font_file.h"
 #include "testkit/model_writer.h"
 #include "testkit/resource_data.h"
@@ -39,23 +40,6 @@ namespace {
 
 using kalv::test::CountingData;
 using kalv::test::SaveFileSpec;
-
-constexpr std::int32_t kModelSector = 2048;
-
-// The sixteen button models, each a box on its row of sectors.
-kalv::testkit::Bytes PanelModelFile() {
-    kalv::testkit::ModelFileWriter file;
-    for (int d = 0; d < kPanelDrawRecords; ++d) {
-        std::array<kalv::testkit::BoxFace, 6> faces{};
-        for (auto& face : faces)
-            face = {static_cast<std::uint8_t>(10 * d), 80, 120, 0};
-        kalv::testkit::Bytes bytes =
-            kalv::testkit::ModelBytes({{kalv::testkit::BoxModel(40, faces)}});
-        bytes.resize(static_cast<std::size_t>(d % 2 == 0 ? 3 : 2) * kModelSector, 0);
-        file.AddRaw(bytes);
-    }
-    return file.Build();
-}
 
 std::int32_t FramesInUse() {
     std::int32_t n = 0;
@@ -90,62 +74,13 @@ public:
 
 class SavePanel : public ::testing::Test {
 protected:
-    SavePanel() : files(0x34) {}
-
     void SetUp() override {
-        kalv::testkit::FontFileSpec font;
-        font.fonts = {kalv::testkit::UniformFont(5, 8, 4)};
-        files.Child(0, {kalv::testkit::FontFileBytes(font)});
-        kalv::testkit::CtrWriter palettes;
-        palettes.Add("TEXT", ResourceType::kPalette, kalv::testkit::TextPaletteData());
-        files.world.Save(palettes, "C1.CTR");
-        files.Child(2, {PanelModelFile()});
-        kalv::testkit::CtrWriter images;
-        images.Add("OTHER", ResourceType::kBitmap, kalv::testkit::Bytes(16, 1),
-                   kalv::testkit::BitmapHeader(4, 4, 8));
-        images.Add("WAITING", ResourceType::kBitmap, kalv::testkit::Bytes(64, 2),
-                   kalv::testkit::BitmapHeader(8, 8, 8));
-        files.world.Save(images, "C51.CTR");
-        std::vector<ResourceId> ids(kSavePanelModelFile + 1, 0);
-        ids[0] = MakeResourceId(1, 1);
-        ids[kSavePanelModelFile] = MakeResourceId(3, 1);
-        files.Open(ids);
-        Qeb_RSRC::InitialiseResourceList();
-        graphics.emplace(g_hPrimaryDriver);
-        ASSERT_EQ(InitTextSystem(0, MakeResourceId(2, 1)), 1) << files.Errors();
-        DefineTextBox(0, 0, {0, 0, 320, 240});
-
-        SetScreenSize(320, 240);
-        ResetRenderList();
-        ResetFrames();
-        ResetModelCache();
-        AllocPrimitiveBuffers(51);
-        // A frame of its own for the buttons, as the front end and the game give the panel.
-        parent = NewFrame(RootFrame());
-
-        g_pFileSystem = fileSystem.get();
-        files.world.c.drives.Map('F', saves.Path());
-        ASSERT_EQ(plat::_chdir("F:\\"), 0);
-        ForgetSaveFolder();
-        g_Pad = PadWords();
-        g_SavePanelOpen = 0;
+        ASSERT_TRUE(w.Start()) << files.Errors();
         world_pending::g_WriteSavedGameCalls = 0;
         world_pending::g_ReadSavedGameCalls = 0;
         world_pending::g_SavedGameAnswer = 0;
     }
-
-    void TearDown() override {
-        CloseSavePanel();
-        FreeSaveBuffer();
-        ForgetSaveFolder();
-        ResetModelCache();
-        FreePrimitiveBuffers();
-        FreeOTag(g_OrderingTable, kOrderingTableSize);
-        FreeTextColours();
-        plat::_chdrive(0);
-        g_pFileSystem = nullptr;
-        world_pending::g_SavedGameAnswer = 0;
-    }
+    void TearDown() override { world_pending::g_SavedGameAnswer = 0; }
 
     void Write(const SaveFileSpec& spec) { kalv::test::WriteSaveFile(saves.Path(), spec); }
     // Saved games 1..n of the game, named GAME1 ...
@@ -171,13 +106,11 @@ protected:
         return result;
     }
 
-    port_test::AsyncSwitch sync{false};
-    port_test::NumberedFiles files;
-    port_test::SectionsMemory memory{0x100000};
-    std::optional<kalv::test::CurrentDriver<kalv::test::FakeImageDriver>> graphics;
-    std::unique_ptr<CFileSystem> fileSystem = std::make_unique<CFileSystem>();
-    kalv::test::TempFolder saves;
-    CoordFrame* parent = nullptr;
+    kalv::test::SavePanelWorld w;
+    port_test::NumberedFiles& files = w.files;
+    kalv::test::TempFolder& saves = w.saves;
+    std::optional<kalv::test::CurrentDriver<kalv::test::FakeImageDriver>>& graphics = w.graphics;
+    CoordFrame*& parent = w.parent;
 };
 
 TEST_F(SavePanel, WithoutSavedGamesEveryRowIsEmptyAndSaveWritesTheFirstFile) {
@@ -385,9 +318,9 @@ TEST_F(SavePanel, PadAndPointerMoveTheFocusAndTheRow) {
         ASSERT_EQ(OpenSavePanel(0, k.save, k.load, parent, 0, 0), 1);
         for (const Step& s : k.steps) {
             if (s.kind == Step::kPad) Frame(s.value);
-            if (s.kind == Step::kEnter) SavePanelAreaEvent(1, static_cast<std::int32_t>(s.value));
+            if (s.kind == Step::kEnter) SavePanelAreaEvent(1, static_cast<std::uint8_t>(s.value));
             if (s.kind == Step::kLeftPress) {
-                SavePanelAreaEvent(4, static_cast<std::int32_t>(s.value));
+                SavePanelAreaEvent(4, static_cast<std::uint8_t>(s.value));
             }
             if (s.kind == Step::kRightPress) SavePanelAreaEvent(7, 0);
         }

@@ -194,4 +194,15 @@ public:
     plat::testing::HelpRecorder help;
 };
 
+// Runs the current processor's Process once: its result (-1 without a processor), with the
+// processor it names next left in next.
+inline std::int32_t ProcessCurrent(ProcessorId& next) {
+    std::int32_t result = -1;
+    g_ProcessorSwitch.WithProcessor([&](CProcessor& p) {
+        result = p.Process();
+        next = p.next;
+    });
+    return result;
+}
+
 } // namespace shell_test

@@ -1,0 +1,197 @@
+// The world's start, tick and shutdown, and the control words. The steps of other world and
+// crew modules are named where they run, so each module adds its call at its place.
+#include "world/world_driver.h"
+
+#include "core/output_stream.h"
+#include "port/game_random.h"
+#include "port/graphics_glue.h"
+#include "port/models.h"
+#include "port/pad_state.h"
+#include "port/port_calls.h"
+#include "port/prim_records.h"
+#include "port/render_list.h"
+#include "port/sections.h"
+#include "shell/game_config.h"
+#include "shell/key_sequences.h"
+#include "shell/pointer_ops.h"
+#include "shell/save_panel.h"
+#include "world/game_clock.h"
+#include "world/world_pending.h"
+#include "world/world_setup.h"
+#include "world/world_state.h"
+
+const ControlWords kDefaultControlWords = {{
+    0x8,    0x40,   0x8, 0x20, 0x10, 0x10, 0x1000, 0x4000, 0x8000, 0x2000, 0x40, 0x80,  0x800,
+    0x1000, 0x4000, 0,   0x4,  0x1,  0x4,  0x1,    0x200,  0x400,  0x100,  0x2,  0x100,
+}};
+const std::int32_t kControlCodeWords[kControlCodeCount] = {
+    0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 15, 13, 14, 16, 17, 20, 21, 22, 23};
+ControlWords g_ControlWords = kDefaultControlWords;
+
+std::int32_t g_HudCapture = 0;
+std::int32_t g_PlayerLock = 0;
+std::int32_t g_CurrentDeck = kStartDeck;
+std::int32_t g_CurrentCell = kStartCell;
+std::int32_t g_CameraX = kStartCameraX;
+std::int32_t g_CameraY = kStartCameraY;
+std::int32_t g_PlayerHeading = kStartHeading;
+std::int32_t g_TransDeckStation = -1;
+std::int32_t g_LimbTextureBank = 0;
+FrameDrawContext g_WorldTextContext;
+std::int32_t g_SavePanelRunning = 0;
+std::int32_t g_SavePanelMenuWord = 0;
+std::int32_t g_SavePanelResult = 0;
+
+namespace {
+
+constexpr std::int32_t kLimbTextureFile = 89;
+constexpr std::int32_t kStartVariant = 5;
+constexpr std::int32_t kFieldOfView = 750;
+constexpr std::int32_t kTextEntry = 13;
+
+void PlaceNewPlayer() {
+    g_CurrentCell = kStartCell;
+    g_TransDeckStation = -1;
+    g_CurrentDeck = kStartDeck;
+    g_CameraX = kStartCameraX;
+    g_CameraY = kStartCameraY;
+    g_PlayerHeading = kStartHeading;
+    if (g_StartOverride.active == 1) {
+        g_CurrentDeck = g_StartOverride.deck;
+        g_CurrentCell = g_StartOverride.room - 1;
+        g_CameraX = g_StartOverride.x;
+        g_CameraY = g_StartOverride.y;
+    }
+}
+
+// The save buffer's section is given back when there is one.
+void ReleaseSaveBuffer() {
+    if (g_SaveBufferSection < 0) return;
+    DeAllocate(g_SaveBufferSection);
+    g_SaveBufferSection = -1;
+}
+
+} // namespace
+
+void TakeControlCodes(const std::uint16_t* codes) {
+    for (int i = 0; i < kControlCodeCount; ++i)
+        g_ControlWords.words[kControlCodeWords[i]] = codes[i];
+}
+
+void StartWorld() {
+    if (const std::uint8_t* record = TakeFrontEndSettings()) {
+        SetFilmVolume(record);
+        TakeControlCodes(ReadGameConfig(record).controlCodes);
+        InitPad();
+        // The game sound's volumes are set from the record here once it exists.
+    }
+    ResetGameView();
+    ResetTextureBanks();
+    // The game sound installs its sample bank here.
+    g_LimbTextureBank = OpenTextureBank(kLimbTextureFile, -1);
+    NewGame();
+}
+
+void NewGame() {
+    g_EndingNumber = 0;
+    g_HudCapture = 0;
+    g_PlayerLock = 0;
+    g_WorldState = WS_WALK;
+    // The figures' defaults and the new-game tables of locations, characters and item kinds
+    // load here; the crew's deck lists are cleared.
+    ResetGameClock();
+    SetupGameMode(0);
+    // The HUD starts here.
+    for (std::int32_t slot = 0; slot < kSubTextureSlots; ++slot)
+        SetSubTextureVariant(g_LimbTextureBank, slot, kStartVariant);
+    // SetupGameMode seeded 123456789; the world's own sequence starts from the root counter.
+    SeedGameRand(static_cast<std::uint32_t>(ReadRootCounter(0)));
+    SetFieldOfView(kFieldOfView);
+    // The figure sequences, the job table, the limb models, the route network and the
+    // locations' places load here.
+    BeginFrame();
+    EndFrame();
+    // The crew, speech, talk menus, scene emitters, effects, collision, camera frame and
+    // walkers start here; the scene's scratch section and the pick highlight sheet are made;
+    // the game-start script event fires and the HUD shows its frame.
+    PlaceNewPlayer();
+    if (g_GameLoaded) {
+        // Restoring the saved game from the save buffer belongs to the saved-game body; until
+        // it exists the game starts new and the buffer's contents are dropped.
+        if (cdebug) *cdebug << "Kalvenor : NewGame - the saved game was not restored\n";
+        g_GameLoaded = 0;
+        ReleaseSaveBuffer();
+        FreeSaveBuffer();
+    }
+    // The player character takes the start position here; the deck loads and the collision
+    // cell is selected.
+}
+
+namespace {
+
+// One frame of the open save panel in place of the world's; the frame after it gave a result
+// closes it. Answers whether the panel is still open.
+bool SavePanelTick() {
+    if (g_SavePanelResult != 0) {
+        CloseSavePanel();
+        g_SavePanelRunning = 0;
+        g_SavePanelMenuWord = 0;
+        ClearTextBox(0);
+        g_SavePanelResult = 0;
+    } else {
+        g_SavePanelResult = UpdateSavePanel();
+        BeginFrame();
+        g_VisibleList.count = 0;
+        DrawSavePanel();
+        SortDrawSlots(g_VisibleList.entries, g_VisibleList.count);
+        AddTextToOTag(g_WorldTextContext, g_OrderingTable, kTextEntry, nullptr, 0);
+        UpdateVisibleSlots();
+        EndFrame();
+    }
+    return g_SavePanelRunning != 0;
+}
+
+} // namespace
+
+std::int32_t WorldTick() {
+    if (g_SavePanelRunning && SavePanelTick()) return 1;
+    // The pick highlight is cleared and the figure data refreshed here.
+    if (g_WorldHold != kWorldRuns) {
+        // The hidden cells are dropped here.
+        BeginFrame();
+        CheckKeySequences();
+        // The talk menus or the speech confirmation run here.
+    } else {
+        // The player's input is read here.
+        GameClockTick();
+        // The deck transport, the crew, the player's motion, scene streaming, portals,
+        // walkers and doors run here, and the hidden cells are dropped.
+        BeginFrame();
+        CheckKeySequences();
+        // The visible slots, the turn to a speaker, the talk menus, the HUD, the effects and
+        // the game menu's Pause key run here.
+    }
+    // Sprites, speech, the hand-held device, effect primitives, the ambience and the pick box
+    // are drawn here.
+    AddTextToOTag(g_WorldTextContext, g_OrderingTable, kTextEntry, nullptr, 0);
+    // The white screen effect is queued here.
+    EndFrame();
+    return 1;
+}
+
+void ShutdownWorld() {
+    SetCursorShape(2);
+    // The menu boxes and speech close, the deck unloads, the routing is freed and the ambience
+    // stops here.
+    ClearTextBox(0);
+    ReleaseAllModels();
+    UnloadSpriteSet(-1);
+    MMDefragment();
+    ReleaseSaveBuffer();
+}
+
+void StopWorld() {
+    ShutdownWorld();
+    FreeOTag(g_OrderingTable, kOrderingTableSize);
+    // The game sound removes its sample bank here.
+}
