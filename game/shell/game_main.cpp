@@ -27,6 +27,7 @@
 #include "shell/main_loop.h"
 #include "shell/processor.h"
 #include "shell/processor_makers.h"
+#include "shell/save_panel.h"
 #include "shell/shell_pending.h"
 #include "shell/shell_settings.h"
 #include "sound/sound_selector.h"
@@ -270,6 +271,7 @@ int GameMain(COptionStore& options) {
     SetOffscreenPage(CMemBroker::HandleOf(page));
 
     InstallProcessorMakers();
+    LoadGameFromOption(options);
     ChooseFirstProcessor(options, *window);
     if (!Switch(options, "movies", 1)) g_FilmsEnabled = 0;
     CTimerStatistic* const loopTime = StartStatistics();
