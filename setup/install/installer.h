@@ -21,6 +21,9 @@ enum : std::uint8_t {
     kScreenNone = 255,
 };
 
+// Set with the installer's own flag when an installation completes; the autorun reads it.
+extern bool g_installationCompleted;
+
 // The size of the installer's path buffers.
 constexpr int kInstallPathSize = 256;
 
@@ -48,6 +51,13 @@ void CompactFileName(const char* path, char* out, int width);
 // or ":", no leading "\" or "/", no ".." component.
 bool IsRelativeListName(const char* name);
 
+// Whether the target file's version is newer than the source's (see IsNewerVersion); files
+// without a version block are never newer.
+bool IsNewerDllVersion(const char* source, const char* target);
+// Makes the shortcut file at linkPath to target, and tells the shell; the last result code.
+std::int32_t CreateShortcut(const char* target, const char* linkPath, const char* description,
+                            const char* workingFolder);
+
 class CInstaller {
 public:
     explicit CInstaller(CInstallScreen& screen);
@@ -70,6 +80,23 @@ public:
     // can go ahead, else the error lines are set.
     bool CheckDestination();
 
+    // The checks of the options screen and the start of the copy, as OK there does them: on
+    // success the copy runs and the copying screen shows, else the error screen.
+    bool ConfirmOptions();
+    // Raises the file thread, opens the list at the start section and readies the records.
+    void StartCopy();
+    // One frame of the copy: progress, the next statement of the list, the end, a cancel.
+    // 0 after an error, 1 otherwise.
+    int CopyStep();
+    void EndCopy();
+    // Asks the running copy to stop (Back on the copying screen).
+    void RequestCancel() { m_cancelRequested = true; }
+    // Renames an installed file in the install folder and its record.
+    void RenameInstalled(const char* oldName, const char* newName);
+
+    bool IsCopying() const { return m_copying; }
+    bool IsInstalled() const { return m_installed; }
+    std::uint8_t ScreenBeforeError() const { return m_screenBeforeError; }
     std::uint8_t CurrentScreen() const { return m_currentScreen; }
     std::uint8_t PreviousScreen() const { return m_previousScreen; }
     std::uint32_t BytesRequired() const { return m_bytesRequired; }
@@ -84,6 +111,14 @@ private:
     static bool JoinPath(char* out, const char* folder, const char* name);
     // The size pass's answer for a file that cannot be opened (or may not be).
     int SizeFailure(const char* path);
+    // Ends the copy on the error screen with the lines given: 0.
+    int CopyFailure(const char* line1, const char* line2, const char* line3, const char* line4);
+    // Starts the copy of one file and records it when asked: 0 after an error, 1 otherwise.
+    int CopyOneFile(const char* source, const char* target, bool fromCopyFile, bool record);
+    // The copy list's next statement: 0 after an error, 1 otherwise.
+    int NextStatement();
+    void ShowPercentage(std::uint64_t bytesDone);
+    void CompleteInstallation();
 
     CInstallScreen& m_screen;
     char m_sourcePath[kInstallPathSize] = {};
@@ -95,4 +130,13 @@ private:
     CCopyScript m_script;
     std::uint32_t m_bytesRequired = 0;
     char m_scriptPath[kInstallPathSize] = {};
+    std::int32_t m_savedPriority = 0;
+    bool m_copying = false;
+    bool m_copyFinished = false;
+    bool m_cancelRequested = false;
+    bool m_cancelPassedOn = false;
+    bool m_installed = false;
+    std::uint8_t m_screenBeforeError = kScreenOptions;
+    double m_bytesCopied = 0;
+    std::uint32_t m_recordCounter = 0;
 };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "install/installer.h"
+#include "install_fixture.h"
 #include "plat/crt.h"
 #include "plat/testing/files.h"
 #include "support/file_test_support.h"
@@ -19,46 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using kalv::testkit::CopyListWriter;
-
-class Installer : public ::testing::Test {
-protected:
-    void SetUp() override {
-        fs::create_directories(c.Path() + "/WINDOWS/SYSTEM");
-        drives.Map('C', c.Path());
-        drives.SetSpace('C', 64 * 1024 * 1024, 512 * 1024 * 1024);
-        drives.Map('D', cd.Path(), plat::DRIVE_CDROM, "KALV14M", false);
-        screen.AddItem(kInstEditField, 20, kScreenOptions, "D:\\");
-        screen.AddItem(kInstEditField, 21, kScreenOptions, "C:\\GAMES\\KALVENOR");
-        for (int id = 30; id <= 33; ++id)
-            screen.AddItem(kInstText, id, kScreenError, "ERROR STRING");
-        ASSERT_EQ(plat::_chdir("D:\\"), 0) << "the CD is the current drive, as at a start from it";
-    }
-
-    // The four lines of the error screen, joined by "|".
-    std::string ErrorLines() {
-        std::string lines;
-        for (int id = 30; id <= 33; ++id) {
-            if (id > 30) lines += "|";
-            lines += screen.FindItem(id, kInstText, kScreenError)->text;
-        }
-        return lines;
-    }
-    std::string Field(int id) { return screen.FindItem(id, kInstEditField, kScreenOptions)->text; }
-    void SetField(int id, const char* text) {
-        std::snprintf(screen.FindItem(id, kInstEditField, kScreenOptions)->text,
-                      CInstItem::kTextSize, "%s", text);
-    }
-    void WriteCd(const std::string& name, std::size_t size) {
-        fs::create_directories(fs::path(cd.File(name)).parent_path());
-        cd.Write(name, std::string(size, 'k'));
-    }
-
-    kalv::test::TempFolder c, cd;
-    plat::testing::TestDrives drives;
-    kalv::test::LibraryStreams streams;
-    CInstallScreen screen;
-    CInstaller installer{screen};
-};
+using Installer = kalv::test::InstallFixture;
 
 TEST_F(Installer, CheckFoldersReachesTheSourceAndMakesTheDestination) {
     EXPECT_EQ(installer.CheckFolders(), 0);
