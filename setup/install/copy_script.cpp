@@ -30,6 +30,26 @@ enum class Pending : std::uint8_t {
     ResultCopyFile,  // answer kScriptCopyFile with the path
 };
 
+struct Statement {
+    const char* keyword;
+    Pending pending;
+};
+constexpr Statement kStatements[] = {
+    {"COPY", Pending::CopySection},
+    {"COPY_TO_WINDOWS", Pending::ToWindows},
+    {"COPY_TO_WINDOWS_SYSTEM", Pending::ToSystem},
+    {"RENAME", Pending::ResultRename},
+    {"COPY_FILE", Pending::ResultCopyFile},
+};
+
+// What the keyword's statement waits for, or null for a word that starts no statement.
+const Pending* StatementOf(const char* word) {
+    for (const Statement& s : kStatements) {
+        if (IsKeyword(word, s.keyword)) return &s.pending;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 CCopyScript::CCopyScript() {
@@ -137,29 +157,15 @@ int CCopyScript::ReadToken(char* word) {
     int waiting = 0;
     for (;;) {
         if (!ReadWord(word)) return kScriptEndOfFile;
+        const Pending* statement = StatementOf(word);
+        if (statement != nullptr) {
+            // Room is kept for the answer a Windows section's statement adds.
+            if (waiting >= static_cast<int>(std::size(pending)) - 2) return kScriptEndOfFile;
+            pending[waiting++] = *statement;
+            continue;
+        }
         int result = 0;
-        const bool roomLeft = waiting < static_cast<int>(std::size(pending)) - 2;
-        if (IsKeyword(word, "COPY")) {
-            if (!roomLeft) return kScriptEndOfFile;
-            pending[waiting++] = Pending::CopySection;
-            continue;
-        } else if (IsKeyword(word, "COPY_TO_WINDOWS")) {
-            if (!roomLeft) return kScriptEndOfFile;
-            pending[waiting++] = Pending::ToWindows;
-            continue;
-        } else if (IsKeyword(word, "COPY_TO_WINDOWS_SYSTEM")) {
-            if (!roomLeft) return kScriptEndOfFile;
-            pending[waiting++] = Pending::ToSystem;
-            continue;
-        } else if (IsKeyword(word, "RENAME")) {
-            if (!roomLeft) return kScriptEndOfFile;
-            pending[waiting++] = Pending::ResultRename;
-            continue;
-        } else if (IsKeyword(word, "COPY_FILE")) {
-            if (!roomLeft) return kScriptEndOfFile;
-            pending[waiting++] = Pending::ResultCopyFile;
-            continue;
-        } else if (IsKeyword(word, "[END]")) {
+        if (IsKeyword(word, "[END]")) {
             if (m_depth > 0) {
                 // The section ends: the token after the COPY that entered it follows.
                 Pop();

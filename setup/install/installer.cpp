@@ -8,6 +8,7 @@
 
 #include "core/drive.h"
 #include "core/output_stream.h"
+#include "core/registry.h"
 #include "core/string_functions.h"
 #include "plat/crt.h"
 
@@ -123,6 +124,27 @@ void CInstaller::ReadDriveTypes() {
     CDrive drive;
     for (std::uint32_t n = kDriveC; n < 26; ++n)
         m_driveTypes[n] = drive.DriveType(n);
+}
+
+void CInstaller::InitSourceAndDest() {
+    char letter = 0;
+    char expanded[CRegistry::kPathSize] = {};
+    // The game's CD is found by its volume label.
+    const char macro[] = "<CDROM::KALV14M>";
+    if (g_pRegistry != nullptr && g_pRegistry->ExpandPath(macro, expanded, sizeof expanded) &&
+        std::isalpha(static_cast<unsigned char>(expanded[0])))
+        letter = static_cast<char>(std::toupper(static_cast<unsigned char>(expanded[0])));
+    for (std::uint32_t n = kDriveC; letter == 0 && n < 26; ++n) {
+        if (m_driveTypes[n] == DriveType::kCdRom) letter = static_cast<char>('A' + n);
+    }
+    if (letter == 0) letter = 'C';
+    const char source[] = {letter, ':', '\\', 0};
+    CopyCut(m_sourcePath, source, sizeof m_sourcePath);
+    CopyCut(m_destinationPath, "C:\\GAMES\\KALVENOR", sizeof m_destinationPath);
+    if (CInstItem* field = m_screen.FindItem(kSourceField, kInstEditField, kScreenOptions))
+        CopyCut(field->text, m_sourcePath, sizeof field->text);
+    if (CInstItem* field = m_screen.FindItem(kDestinationField, kInstEditField, kScreenOptions))
+        CopyCut(field->text, m_destinationPath, sizeof field->text);
 }
 
 bool CInstaller::JoinPath(char* out, const char* folder, const char* name) {

@@ -70,6 +70,9 @@ public:
 
     // The drive types of C: to Z:.
     void ReadDriveTypes();
+    // Fills the source field with the root of the game's CD (the first CD-ROM drive when its
+    // label is not found, else C:) and the destination field with "C:\GAMES\KALVENOR".
+    void InitSourceAndDest();
     // Takes the source and destination folders from fields 20 and 21, checks that the source
     // can be reached and makes the destination: 0, 2 (source) or 3 (destination).
     int CheckFolders();

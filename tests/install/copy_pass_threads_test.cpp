@@ -260,4 +260,16 @@ TEST_F(CopyPass, NamesLeavingTheirFolderAreNeverCopied) {
     }
 }
 
+TEST_F(CopyPass, AnEmptyListCompletesAtAHundredPercent) {
+    c.Write("WINDOWS/SYSTEM/DISPDIB.DLL", "present");
+    ASSERT_TRUE(CopyListWriter().Begin("WIN_Minimum").End().Save(cd.File("FILES.SCP")));
+    ASSERT_TRUE(installer.ConfirmOptions());
+    RunCopy();
+    EXPECT_EQ(installer.CurrentScreen(), kScreenCompleted);
+    EXPECT_EQ(Text(39, kScreenCopying), "PERCENTAGE COMPLETE : 100");
+    EXPECT_EQ(Text(44, kScreenCompleted), "") << "the system folder holds DISPDIB.DLL";
+    EXPECT_EQ(Value("", "InstallType"), "Minimum");
+    EXPECT_EQ(Records(), std::vector<std::string>{});
+}
+
 } // namespace

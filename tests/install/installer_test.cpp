@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "core/registry.h"
 #include "install/installer.h"
 #include "install_fixture.h"
 #include "plat/crt.h"
 #include "plat/testing/files.h"
 #include "support/file_test_support.h"
+#include "support/library_heap.h"
 #include "testkit/copy_list_writer.h"
 
 namespace {
@@ -244,6 +246,39 @@ TEST(InstallerHelpers, DllKindOfAFile) {
                  {"C:\\MISSING.DLL", 0}};
     for (const auto& k : cases)
         EXPECT_EQ(GetDllFileKind(k.path), k.kind) << k.path;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Installer, TheSourceIsTheGamesCdOrTheFirstCdOrC) {
+    kalv::test::LibraryHeap heap;
+    CWin32Registry registry;
+    g_pRegistry = &registry;
+    kalv::test::TempFolder other, none;
+    struct Case {
+        const char* what;
+        char otherCd; // a CD of another label, mapped first
+        bool gamesCd; // D: keeps the game's CD
+        const char* source;
+    } cases[] = {
+        {"the game's CD after another", 'E', true, "D:\\"},
+        {"the first CD when the label is not found", 'F', false, "F:\\"},
+        {"C: without a CD", 0, false, "C:\\"},
+    };
+    for (const auto& k : cases) {
+        plat::testing::TestDrives local;
+        local.Map('C', c.Path());
+        if (k.gamesCd) local.Map('D', cd.Path(), plat::DRIVE_CDROM, "KALV14M", false);
+        if (k.otherCd) local.Map(k.otherCd, other.Path(), plat::DRIVE_CDROM, "MUSIC", false);
+        installer.ReadDriveTypes();
+        installer.InitSourceAndDest();
+        EXPECT_EQ(Field(20), k.source) << k.what;
+        EXPECT_STREQ(installer.SourcePath(), k.source) << k.what;
+        EXPECT_EQ(Field(21), "C:\\GAMES\\KALVENOR");
+    }
+    g_pRegistry = nullptr;
 }
 
 } // namespace
