@@ -161,7 +161,11 @@ HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data) {
     auto* state = new FindState;
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string& name = names[i];
-        if (!MatchesName(namePattern, name) && !MatchesName(namePattern, aliases[i])) continue;
+        // A name without wildcards also finds the entry it is the short alias of.
+        const bool byAlias = namePattern.find_first_of("*?") == std::string::npos &&
+                             !aliases[i].empty() &&
+                             strcasecmp(namePattern.c_str(), aliases[i].c_str()) == 0;
+        if (!MatchesName(namePattern, name) && !byAlias) continue;
         WIN32_FIND_DATAA found;
         Fill(found, name, aliases[i], resolved.host + "/" + name, resolved.writable);
         state->matches.push_back(found);

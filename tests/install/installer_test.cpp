@@ -141,6 +141,26 @@ TEST_F(Installer, SizePassRefusesNamesThatLeaveTheirFolder) {
     }
 }
 
+TEST_F(Installer, PathsThatWouldNotFitTheirBufferAreRefused) {
+    const std::string folder(200, 'f');
+    const std::string name(60, 'n');
+    fs::create_directories(cd.File(folder));
+    SetField(20, ("D:\\" + folder).c_str());
+    ASSERT_TRUE(CopyListWriter()
+                    .Begin("WIN_Minimum")
+                    .File(name)
+                    .End()
+                    .Save(cd.File(folder + "/FILES.SCP")));
+    ASSERT_EQ(installer.CheckFolders(), 0);
+    EXPECT_EQ(installer.SizePass(), 4);
+    EXPECT_EQ(ErrorLines(), "Unable to open File :|" + name + "||") << "never cut short";
+
+    SetField(20, ("D:\\" + folder + "\\" + std::string(52, 'x')).c_str());
+    fs::create_directories(cd.File(folder + "/" + std::string(52, 'x')));
+    EXPECT_EQ(installer.CheckFolders(), 2) << "no room for FILES.SCP after the folder";
+    EXPECT_EQ(ErrorLines().substr(0, 31), "COULD NOT CHANGE TO DIRECTORY:|");
+}
+
 TEST_F(Installer, TheDestinationMustBeAWritableDriveWithMoreFreeBytesThanRequired) {
     kalv::test::TempFolder network;
     drives.Map('N', network.Path(), plat::DRIVE_REMOTE, "", false);

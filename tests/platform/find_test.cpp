@@ -60,6 +60,13 @@ TEST_F(PlatformFind, FindListsFoldersWithTheirAttributeAndFilesWithTheirSize) {
     plat::_finddata_t data;
     EXPECT_EQ(plat::_findfirst("C:\\NOWHERE\\*.*", &data), -1);
     EXPECT_EQ(plat::_findfirst("C:\\WINDOWS\\*.exe", &data), -1);
+    EXPECT_EQ(plat::_findfirst("C:\\WINDOWS\\STARTM~1\\PROGRAMS\\*~1.TXT", &data), -1)
+        << "wildcards match the long names only";
+    const std::intptr_t alias =
+        plat::_findfirst("C:\\WINDOWS\\STARTM~1\\PROGRAMS\\README~1.TXT", &data);
+    ASSERT_NE(alias, -1) << "a name without wildcards finds its long name";
+    EXPECT_STREQ(data.name, "Read Me First.txt");
+    EXPECT_EQ(plat::_findclose(alias), 0);
     EXPECT_EQ(plat::_findclose(-1), -1);
 }
 

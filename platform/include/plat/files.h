@@ -60,7 +60,8 @@ struct WIN32_FIND_DATAA {
 // Folder search: the pattern's last component may hold "*" (any run of characters) and "?"
 // (one character), compared without regard to case; "*.*" matches every name. A folder that
 // is not a drive's root also lists "." and "..". Matches come in name order. A host symbolic
-// link is listed as a file, never as the folder it leads to.
+// link is listed as a file, never as the folder it leads to. A pattern without wildcards also
+// finds the long name it is the short alias of.
 HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data);
 BOOL FindNextFileA(HANDLE find, WIN32_FIND_DATAA* data);
 BOOL FindClose(HANDLE find);
