@@ -35,7 +35,6 @@ constexpr const char* kUninstallKey =
     "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kalvenor";
 constexpr const char* kDataFolderMacro = "<Kalvenor\\Root>\\CTRS";
 const char* const kTypeNames[] = {"Minimum", "Medium", "Maximum"};
-const char* const kStartSections[] = {"WIN_Minimum", "WIN_Medium", "WIN_Maximum"};
 
 // The Windows folder: the system folder's parent ("C:\WINDOWS").
 bool WindowsFolder(char* out, std::size_t size) {
@@ -151,7 +150,7 @@ void CInstaller::StartCopy() {
     g_pFileSystem->Copier().ClearTotal();
     m_screen.SetItemText(39, kScreenCopying, "");
     m_script.Open(m_scriptPath);
-    m_script.FindSection(kStartSections[m_installType % 3]);
+    m_script.FindSection(StartSectionName(m_installType));
     m_copyFinished = false;
     m_cancelPassedOn = false;
     m_recordCounter = 0;

@@ -19,8 +19,6 @@ constexpr std::uint8_t kDestinationField = 21;
 constexpr std::uint8_t kFirstErrorLine = 30;
 constexpr std::uint32_t kDriveC = 2;
 
-const char* const kStartSections[] = {"WIN_Minimum", "WIN_Medium", "WIN_Maximum"};
-
 bool IsSeparator(char c) {
     return c == '\\' || c == '/';
 }
@@ -42,6 +40,11 @@ void CopyCut(char* out, const char* text, std::size_t size) {
 }
 
 } // namespace
+
+const char* StartSectionName(std::uint8_t installType) {
+    static const char* const kSections[] = {"WIN_Minimum", "WIN_Medium", "WIN_Maximum"};
+    return kSections[installType % 3];
+}
 
 std::uint8_t GetDllFileKind(const char* path) {
     plat::CrtFile* file = plat::fopen(path, "rb");
@@ -205,7 +208,7 @@ int CInstaller::SizePass() {
         ReportInstallError("Unable to open File :", m_scriptPath, "", "");
         return 4;
     }
-    const char* section = kStartSections[m_installType % 3];
+    const char* section = StartSectionName(m_installType);
     if (m_script.FindSection(section) != kScriptToInstall) {
         ReportInstallError("Unable to find :", section, " in script ", m_scriptPath);
         m_script.Close();

@@ -21,6 +21,10 @@ enum : std::uint8_t {
     kScreenNone = 255,
 };
 
+// The copy list's start section for an install type: "WIN_Minimum", "WIN_Medium" or
+// "WIN_Maximum".
+const char* StartSectionName(std::uint8_t installType);
+
 // Set with the installer's own flag when an installation completes; the autorun reads it.
 extern bool g_installationCompleted;
 
