@@ -17,6 +17,7 @@
 #include "shell/shell_settings.h"
 #include "support/save_files.h"
 #include "testkit/adpcm_encoder.h"
+#include "testkit/copy_list_writer.h"
 #include "testkit/ctr_writer.h"
 #include "testkit/dct_encoder.h"
 #include "testkit/film_writer.h"
@@ -329,6 +330,30 @@ void GameConfigSeeds(Corpus& corpus) {
     }
 }
 
+void CopyListSeeds(Corpus& corpus) {
+    tk::CopyListWriter full;
+    full.Begin("WIN_Maximum")
+        .File("KALVENOR.EXE")
+        .Copy("DATA")
+        .CopyToWindows("WIN")
+        .CopyToSystem("SYS")
+        .Rename("KALVENOR.EXE", "KALV.EXE")
+        .CopyFile("CTRS\\EXTRA.CTR")
+        .End();
+    full.Begin("DATA").File("CTRS\\RAZIZIV.CTR").Copy("MORE").End();
+    full.Begin("MORE").File("CTRS\\ROOMS.CTR").End();
+    full.Begin("WIN").File("KALV_REM.EXE").End();
+    full.Begin("SYS").File("DISPDIB.DLL").End();
+    full.Begin("WIN_Medium").Copy("DATA").End().Begin("WIN_Minimum").End();
+    corpus.Add("copy_list", full.Text());
+
+    tk::CopyListWriter odd = tk::CopyListWriter().SetKeywordCase(tk::KeywordCase::kMixed);
+    odd.Begin("win_minimum").Copy("LOOP").File("A").Begin("LOOP").CopyToWindows("LOOP").End();
+    odd.Begin("WIN_Medium").Rename("a", "b").Word(std::string(300, 'w')).End();
+    odd.Begin("WIN_Maximum").CopyToWindows("WIN_Maximum").Word("[END]");
+    corpus.Add("copy_list", odd.Text());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -349,5 +374,6 @@ int main(int argc, char** argv) {
     SavePanelSeeds(corpus);
     RegistrySeeds(corpus);
     GameConfigSeeds(corpus);
+    CopyListSeeds(corpus);
     return 0;
 }

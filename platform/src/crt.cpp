@@ -227,6 +227,8 @@ int _rmdir(const char* path) {
     if (!detail::ResolvePath(path, resolved) || !resolved.writable) return -1;
     // A drive's root is never removed.
     if (resolved.drive != 0 && resolved.full.size() <= 3) return -1;
+    // Never through a host link: the folder removed would lie outside the path's drive folder.
+    if (detail::PassesSymbolicLink(resolved)) return -1;
     return ::rmdir(resolved.host.c_str()) == 0 ? 0 : -1;
 }
 

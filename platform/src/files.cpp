@@ -17,6 +17,7 @@
 #include "host_memory.h"
 #include "host_paths.h"
 #include "plat/crt.h"
+#include "short_names.h"
 
 namespace plat {
 
@@ -51,11 +52,15 @@ bool MatchesName(const std::string& pattern, const std::string& name) {
     return Matches(pattern.c_str(), name.c_str());
 }
 
-void Fill(WIN32_FIND_DATAA& data, const std::string& name, const std::string& host, bool writable) {
+void Fill(WIN32_FIND_DATAA& data, const std::string& name, const std::string& alias,
+          const std::string& host, bool writable) {
     data = {};
     std::error_code error;
-    const auto status = fs::status(host, error);
-    if (fs::is_directory(status)) {
+    // A host link is listed as a file (of no size), so that no folder walk follows it.
+    const auto status = fs::symlink_status(host, error);
+    if (fs::is_symlink(status)) {
+        data.dwFileAttributes = FILE_ATTRIBUTE_ARCHIVE;
+    } else if (fs::is_directory(status)) {
         data.dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY;
     } else {
         data.dwFileAttributes = FILE_ATTRIBUTE_ARCHIVE;
@@ -69,6 +74,8 @@ void Fill(WIN32_FIND_DATAA& data, const std::string& name, const std::string& ho
         data.dwFileAttributes |= FILE_ATTRIBUTE_READONLY;
     const std::size_t n = std::min(name.size(), static_cast<std::size_t>(MAX_PATH - 1));
     std::memcpy(data.cFileName, name.data(), n);
+    const std::size_t a = std::min(alias.size(), sizeof data.cAlternateFileName - 1);
+    std::memcpy(data.cAlternateFileName, alias.data(), a);
 }
 
 } // namespace
@@ -150,11 +157,17 @@ HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data) {
     });
     names.insert(names.end(), entries.begin(), entries.end());
 
+    const auto aliases = detail::ShortAliases(names);
     auto* state = new FindState;
-    for (const auto& name : names) {
-        if (!MatchesName(namePattern, name)) continue;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string& name = names[i];
+        // A name without wildcards also finds the entry it is the short alias of.
+        const bool byAlias = namePattern.find_first_of("*?") == std::string::npos &&
+                             !aliases[i].empty() &&
+                             strcasecmp(namePattern.c_str(), aliases[i].c_str()) == 0;
+        if (!MatchesName(namePattern, name) && !byAlias) continue;
         WIN32_FIND_DATAA found;
-        Fill(found, name, resolved.host + "/" + name, resolved.writable);
+        Fill(found, name, aliases[i], resolved.host + "/" + name, resolved.writable);
         state->matches.push_back(found);
     }
     if (state->matches.empty()) {

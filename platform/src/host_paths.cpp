@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "plat/drives.h"
+#include "short_names.h"
 
 namespace plat::detail {
 
@@ -57,7 +58,8 @@ std::string HostWorkingFolder() {
 }
 
 // The entry of folder whose name equals name without regard to case; the exact name first,
-// then the first match in sorted order, so that the answer never depends on the host's order.
+// then the first match in sorted order, so that the answer never depends on the host's order;
+// failing that, the long name whose short alias it is.
 std::string FindComponent(const std::string& folder, const std::string& name) {
     std::error_code error;
     if (fs::exists(fs::symlink_status(folder + "/" + name, error))) return name;
@@ -66,7 +68,14 @@ std::string FindComponent(const std::string& folder, const std::string& name) {
         const std::string entry = it->path().filename().string();
         if (strcasecmp(entry.c_str(), name.c_str()) == 0) matches.push_back(entry);
     }
-    if (matches.empty()) return name;
+    if (matches.empty()) {
+        // A short alias ("STARTM~1") names the long entry it stands for.
+        if (LooksLikeAlias(name)) {
+            const std::string found = FindByAlias(folder, name);
+            if (!found.empty()) return found;
+        }
+        return name;
+    }
     std::sort(matches.begin(), matches.end());
     return matches.front();
 }
@@ -164,6 +173,20 @@ bool ResolvePath(const char* path, ResolvedPath& out) {
     out.drive = drive;
     out.host = HostPathOf(hostBase, parts);
     return true;
+}
+
+bool PassesSymbolicLink(const ResolvedPath& path) {
+    DriveEntry entry;
+    if (path.drive == 0 || !FindDrive(path.drive, entry)) return false;
+    std::string base = entry.hostFolder;
+    while (base.size() > 1 && base.back() == '/')
+        base.pop_back();
+    std::error_code error;
+    for (fs::path p(path.host); p.string().size() > base.size(); p = p.parent_path()) {
+        if (fs::is_symlink(fs::symlink_status(p, error))) return true;
+        if (!p.has_parent_path() || p.parent_path() == p) break;
+    }
+    return false;
 }
 
 bool HostPathFor(const char* path, std::string& hostPath) {

@@ -36,9 +36,14 @@ struct ResolvedPath {
 
 // Makes the path absolute against the current drive and folders, folds "." and "..", and
 // finds every component on the host without regard to case (a component that does not exist
-// keeps the case given). Backslashes and slashes both separate. Answers false for a null or
+// keeps the case given); a component written as a short alias ("STARTM~1") finds the long
+// name it stands for. Backslashes and slashes both separate. Answers false for a null or
 // empty path, a drive that does not exist, or a full path longer than 259 characters.
 bool ResolvePath(const char* path, ResolvedPath& out);
+
+// True when a component of the resolved path below its drive's root is a host symbolic link:
+// the host path would lead outside the folder the Windows path names.
+bool PassesSymbolicLink(const ResolvedPath& path);
 
 // The host path alone (see ResolvePath).
 bool HostPathFor(const char* path, std::string& hostPath);

@@ -12,8 +12,29 @@ namespace plat {
 
 namespace detail {
 
+namespace {
+
+// A program that a test starts with KALV_TEST_CLOCK_STEP=<milliseconds> runs on the virtual
+// clock from its start, moved on only by that step at every POLL (and by its own waits), so
+// that its timed pauses take no real time. Anything but a plain number leaves the real clock.
+ClockState StartClock() {
+    ClockState state;
+    const char* value = std::getenv("KALV_TEST_CLOCK_STEP");
+    if (value == nullptr || *value == 0) return state;
+    DWORD step = 0;
+    for (const char* c = value; *c != 0; ++c) {
+        if (*c < '0' || *c > '9' || step > 100000) return state;
+        step = step * 10 + static_cast<DWORD>(*c - '0');
+    }
+    state.virtualClock = true;
+    state.stepPerPoll = step;
+    return state;
+}
+
+} // namespace
+
 ClockState& Clock() {
-    static ClockState state;
+    static ClockState state = StartClock();
     return state;
 }
 std::mutex& ClockMutex() {
@@ -60,7 +81,9 @@ DWORD GetTickCount() {
     return RealTicks();
 }
 
-DWORD timeGetTime() { return GetTickCount(); }
+DWORD timeGetTime() {
+    return GetTickCount();
+}
 
 void NotifyPoll() {
     // A hook that runs the program's loop reaches POLL again: it does not run inside itself.
@@ -82,8 +105,12 @@ void NotifyPoll() {
 
 void InitializeCriticalSection(CRITICAL_SECTION*) {}
 void DeleteCriticalSection(CRITICAL_SECTION*) {}
-void EnterCriticalSection(CRITICAL_SECTION* section) { section->mutex.lock(); }
-void LeaveCriticalSection(CRITICAL_SECTION* section) { section->mutex.unlock(); }
+void EnterCriticalSection(CRITICAL_SECTION* section) {
+    section->mutex.lock();
+}
+void LeaveCriticalSection(CRITICAL_SECTION* section) {
+    section->mutex.unlock();
+}
 
 HANDLE GetProcessHeap() {
     static int processHeap;
@@ -117,8 +144,12 @@ DWORD GetCurrentThreadId() {
     return id;
 }
 
-DWORD GetLastError() { return t_lastError; }
-void SetLastError(DWORD error) { t_lastError = error; }
+DWORD GetLastError() {
+    return t_lastError;
+}
+void SetLastError(DWORD error) {
+    t_lastError = error;
+}
 
 void OutputDebugStringA(const char* text) {
     if (text == nullptr) return;

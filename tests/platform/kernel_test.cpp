@@ -1,12 +1,15 @@
 // The platform's clock, exit trap and message-box policy.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "plat/kernel.h"
 #include "plat/testing/capture.h"
 #include "plat/testing/clock.h"
 #include "plat/testing/exit_trap.h"
 #include "plat/testing/message_boxes.h"
 #include "plat/user.h"
+#include "support/child_process.h"
 
 namespace {
 
@@ -101,6 +104,33 @@ TEST(PlatformLock, CriticalSectionIsRecursive) {
     plat::LeaveCriticalSection(&section);
     plat::DeleteCriticalSection(&section);
     SUCCEED();
+}
+
+} // namespace
+
+namespace {
+
+TEST(PlatformClockStep, AStartedProgramRunsOnTheVirtualClockWithItsStep) {
+    struct Case {
+        const char* step;
+        const char* output;
+    } cases[] = {{"25", "0 75\n"}, {"0", "0 0\n"}};
+    kalv::test::TempFolder folder;
+    for (const auto& k : cases) {
+        const auto result = kalv::test::RunProgram(KALV_CLOCK_STEP_CHILD, {}, folder.Path(),
+                                                   {{"KALV_TEST_CLOCK_STEP", k.step}});
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.output, k.output) << "step " << k.step;
+    }
+    // A value that is no number leaves the real clock, which has been running for a while.
+    for (const char* step : {"", "12ms", "-5"}) {
+        const auto result = kalv::test::RunProgram(KALV_CLOCK_STEP_CHILD, {}, folder.Path(),
+                                                   {{"KALV_TEST_CLOCK_STEP", step}});
+        unsigned before = 0, after = 0;
+        ASSERT_EQ(std::sscanf(result.output.c_str(), "%u %u", &before, &after), 2) << step;
+        EXPECT_LT(after - before, 1000u) << "no steps on the real clock: " << step;
+        EXPECT_NE(result.output, "0 0\n") << step;
+    }
 }
 
 } // namespace

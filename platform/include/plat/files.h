@@ -52,12 +52,16 @@ struct WIN32_FIND_DATAA {
     DWORD nFileSizeHigh = 0;
     DWORD nFileSizeLow = 0;
     char cFileName[MAX_PATH] = {};
+    // The short alias of a long name ("STARTM~1" for "START MENU"); empty for a name that
+    // already fits 8.3.
     char cAlternateFileName[14] = {};
 };
 
 // Folder search: the pattern's last component may hold "*" (any run of characters) and "?"
 // (one character), compared without regard to case; "*.*" matches every name. A folder that
-// is not a drive's root also lists "." and "..". Matches come in name order.
+// is not a drive's root also lists "." and "..". Matches come in name order. A host symbolic
+// link is listed as a file, never as the folder it leads to. A pattern without wildcards also
+// finds the long name it is the short alias of.
 HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data);
 BOOL FindNextFileA(HANDLE find, WIN32_FIND_DATAA* data);
 BOOL FindClose(HANDLE find);
