@@ -2,8 +2,6 @@
 // game window already uses. Each call records itself and does nothing else.
 #include "shell/shell_pending.h"
 
-#include "plat/user.h"
-
 // Stand-ins until the game main chooses the sound driver.
 std::int32_t g_SoundAvailable = 1;
 std::int32_t g_SoundOn = 1;
@@ -18,17 +16,9 @@ std::int32_t g_PixelModeCode = 0;
 
 namespace shell_pending {
 std::int32_t g_QuitConfirmationCalls = 0;
-const char* g_LastDialog = nullptr;
 } // namespace shell_pending
 
 // Stand-in until the front end's quit confirmation exists.
 void OpenQuitConfirmation() {
     ++shell_pending::g_QuitConfirmationCalls;
-}
-
-// Stand-in until the about box exists: the dialog is asked for with no procedure of its own,
-// and no template is registered, so the call answers -1.
-std::intptr_t ShowModalDialog(const char* templateName) {
-    shell_pending::g_LastDialog = templateName;
-    return plat::DialogBoxParamA(nullptr, templateName, nullptr, nullptr, 0);
 }

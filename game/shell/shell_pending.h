@@ -20,11 +20,7 @@ extern std::int32_t g_PixelModeCode;
 
 // The front end asks whether the player really wants to leave.
 void OpenQuitConfirmation();
-// The modal dialog of the program's template, owned by the game window: the dialog's result,
-// -1 when the template cannot be had.
-std::intptr_t ShowModalDialog(const char* templateName);
 
 namespace shell_pending {
 extern std::int32_t g_QuitConfirmationCalls;
-extern const char* g_LastDialog;
 } // namespace shell_pending

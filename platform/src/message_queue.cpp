@@ -4,6 +4,7 @@
 #include <chrono>
 #include <memory>
 
+#include "dialog_state.h"
 #include "host_backend.h"
 #include "plat/kernel.h"
 #include "window_input.h"
@@ -215,12 +216,14 @@ LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 BOOL PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT removeFlag) {
     if (!msg) return 0;
+    detail::RunDialogScriptStep();
     return Retrieve(msg, window, filterMin, filterMax, (removeFlag & PM_REMOVE) != 0, false) ? 1
                                                                                              : 0;
 }
 
 BOOL GetMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax) {
     if (!msg) return 0;
+    detail::RunDialogScriptStep();
     Retrieve(msg, window, filterMin, filterMax, true, true);
     return msg->message == WM_QUIT ? 0 : 1;
 }

@@ -96,6 +96,7 @@ void ResetWindowSystem() {
     s.menus.clear();
     s.nextMenu = 0;
     s.menuResources.clear();
+    s.dialogResources.clear();
     s.icons.clear();
     lock.unlock();
     // The arrow is the shape the desktop starts with.

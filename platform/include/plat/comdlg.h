@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "plat/dialog.h"
 #include "plat/types.h"
 
 namespace plat {
@@ -14,9 +15,8 @@ constexpr DWORD OFN_PATHMUSTEXIST = 0x800;
 constexpr DWORD OFN_FILEMUSTEXIST = 0x1000;
 constexpr DWORD OFN_EXPLORER = 0x80000;
 
-// Messages a dialog hook receives.
+// Messages a dialog hook receives (and WM_INITDIALOG, plat/dialog.h).
 constexpr UINT WM_NOTIFY = 0x004E;
-constexpr UINT WM_INITDIALOG = 0x0110;
 // Notification codes of the explorer-style dialog, sent through WM_NOTIFY.
 constexpr UINT CDN_FIRST = 0u - 601u;
 constexpr UINT CDN_INITDONE = CDN_FIRST - 0;

@@ -1,0 +1,2 @@
+// The menu item tables and their builders.
+#include "menu/menu_items.h"
