@@ -22,6 +22,7 @@
 #include "testkit/font_file.h"
 #include "testkit/model_writer.h"
 #include "testkit/resource_data.h"
+#include "testkit/versioned_file.h"
 
 namespace {
 
@@ -270,6 +271,18 @@ void SaveSeeds(Corpus& corpus) {
                                       Text(SaveFile("Dusk", "", 2))}));
 }
 
+// Libraries with a version record: whole, the record alone, two records, one cut short.
+void FileVersionSeeds(Corpus& corpus) {
+    corpus.Add("file_version", tk::VersionedLibrary({4, 5, 0, 155}));
+    corpus.Add("file_version", tk::VersionedLibrary({1, 4, 0, 5}, 200));
+    const Bytes record = tk::FixedInfoRecord({6, 0, 1, 2});
+    corpus.Add("file_version", record);
+    Bytes two = record;
+    two.insert(two.end(), record.begin(), record.end());
+    corpus.Add("file_version", two);
+    corpus.Add("file_version", Bytes(record.begin(), record.end() - 10));
+}
+
 void RegistrySeeds(Corpus& corpus) {
     plat::detail::RegKey root;
     plat::detail::RegKey* product =
@@ -322,5 +335,6 @@ int main(int argc, char** argv) {
     SaveSeeds(corpus);
     RegistrySeeds(corpus);
     GameConfigSeeds(corpus);
+    FileVersionSeeds(corpus);
     return 0;
 }
