@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "drive_list.h"
 #include "dsetup_module.h"
 #include "modules.h"
 #include "plat/dsetup.h"
@@ -39,6 +40,15 @@ int FakeDirectXSetupA(HWND window, const char* rootPath, DWORD flags) {
 }
 
 } // namespace
+
+void OfferDirectXSetupFromEnvironment() {
+    // The set-up comes with a CD: a table with a CD-ROM drive has it, and so has a run that
+    // sets its result.
+    bool present = std::getenv("KALV_TEST_DSETUP_RESULT") != nullptr;
+    for (const DriveEntry& drive : AllDrives())
+        present = present || drive.type == DRIVE_CDROM;
+    OfferDirectXSetupModule(present);
+}
 
 void OfferDirectXSetupModule(bool present, bool withEntryPoint, std::optional<int> result) {
     {

@@ -19,6 +19,9 @@ struct DirectXSetupCall {
 // 0), with or without its entry point; or takes it away.
 void OfferDirectXSetupModule(bool present, bool withEntryPoint = true,
                              std::optional<int> result = std::nullopt);
+// As a run starts: offered when the drive table has a CD-ROM drive or the environment sets
+// KALV_TEST_DSETUP_RESULT.
+void OfferDirectXSetupFromEnvironment();
 std::vector<DirectXSetupCall> DirectXSetupCalls();
 void ClearDirectXSetupCalls();
 

@@ -85,11 +85,11 @@ namespace plat {
 
 HMODULE LoadLibraryA(const char* fileName) {
     // The fake display devices are offered from the first load on where the host shows them
-    // or the environment asks for them; the DirectX set-up, which comes with a CD, always.
+    // or the environment asks for them; the DirectX set-up where a CD is.
     static std::once_flag offered;
     std::call_once(offered, [] {
         detail::OfferFakeDevicesFromEnvironment();
-        detail::OfferDirectXSetupModule(true);
+        detail::OfferDirectXSetupFromEnvironment();
     });
     if (!fileName || !*fileName) {
         SetLastError(ERROR_MOD_NOT_FOUND);

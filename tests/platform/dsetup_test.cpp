@@ -9,6 +9,7 @@
 #include "plat/dsetup.h"
 #include "plat/module.h"
 #include "plat/testing/dsetup.h"
+#include "plat/testing/files.h"
 #include "support/child_process.h"
 
 namespace {
@@ -51,8 +52,18 @@ TEST(DirectXSetup, OfferedAsTheTestAsksAndCallsRecorded) {
         EXPECT_EQ(calls[0].rootPath, "D:\\DIRECTX");
         EXPECT_EQ(calls[0].flags, 0xA3Fu);
     }
-    // Back to a real run's module once the test's offer has gone.
-    EXPECT_EQ(RunSetup(nullptr, "D:\\", 0), 0);
+}
+
+// Once a test's offer has gone the module is there as at the start of a run: where a CD is.
+TEST(DirectXSetup, ARunHasItWhereACdIs) {
+    const kalv::test::TempFolder cd;
+    for (const bool withCd : {false, true}) {
+        plat::testing::TestDrives drives;
+        drives.Map('C', cd.Path());
+        if (withCd) drives.Map('D', cd.Path(), plat::DRIVE_CDROM, "KALV14M", false);
+        { plat::testing::DirectXSetupModule offer(DirectXSetupOffer::Absent); }
+        EXPECT_EQ(RunSetup(nullptr, "D:\\", 0), withCd ? 0 : 1000) << withCd;
+    }
 }
 
 TEST(DirectXSetup, TheEnvironmentSetsTheResultOfARealRun) {
@@ -60,6 +71,9 @@ TEST(DirectXSetup, TheEnvironmentSetsTheResultOfARealRun) {
     for (const auto& [value, expected] : cases) {
         const auto result = kalv::test::RunInChild([value = value] {
             ::setenv("KALV_TEST_DSETUP_RESULT", value, 1);
+            const plat::testing::TestDrives noCd;
+            // Offered again as a run starting now has it.
+            { plat::testing::DirectXSetupModule offer(DirectXSetupOffer::Absent); }
             std::printf("%d", RunSetup(nullptr, "D:\\DIRECTX", 1));
             std::fflush(stdout);
             return 0;

@@ -1,7 +1,8 @@
 // The DirectX set-up library, DSETUP.DLL, which installs DirectX from a CD's folder. The
-// platform offers it as a module (plat/module.h): its DirectXSetupA does nothing to the
-// machine and answers success, or the decimal result that the environment variable
-// KALV_TEST_DSETUP_RESULT gives (for tests).
+// platform offers it as a module (plat/module.h) where a CD is: from the first load on when
+// the drive table has a CD-ROM drive, or when the environment variable KALV_TEST_DSETUP_RESULT
+// (for tests) is set. Its DirectXSetupA does nothing to the machine and answers success, or
+// the decimal result that KALV_TEST_DSETUP_RESULT gives.
 #pragma once
 
 #include "plat/types.h"

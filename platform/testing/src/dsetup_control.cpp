@@ -15,7 +15,7 @@ DirectXSetupModule::DirectXSetupModule(DirectXSetupOffer offer, int result) {
 }
 
 DirectXSetupModule::~DirectXSetupModule() {
-    detail::OfferDirectXSetupModule(true);
+    detail::OfferDirectXSetupFromEnvironment();
     detail::ClearDirectXSetupCalls();
 }
 

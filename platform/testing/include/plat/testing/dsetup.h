@@ -19,7 +19,7 @@ enum class DirectXSetupOffer { Present, WithoutEntryPoint, Absent };
 
 // While an object lives DSETUP.DLL is offered as asked, its DirectXSetupA answering the
 // result; its calls are recorded from the object's start. When it goes the module is offered
-// as in a real run again.
+// as a run starting now would have it (plat/dsetup.h).
 class DirectXSetupModule {
 public:
     explicit DirectXSetupModule(DirectXSetupOffer offer = DirectXSetupOffer::Present,
