@@ -24,6 +24,7 @@
 #include "testkit/font_file.h"
 #include "testkit/model_writer.h"
 #include "testkit/resource_data.h"
+#include "testkit/versioned_file.h"
 
 namespace {
 
@@ -297,6 +298,18 @@ void SavePanelSeeds(Corpus& corpus) {
                    {Bytes{0}, SaveFileBytes({1, "Claims", 2, CountingData(10, 6), 900})}));
 }
 
+// Libraries with a version record: whole, the record alone, two records, one cut short.
+void FileVersionSeeds(Corpus& corpus) {
+    corpus.Add("file_version", tk::VersionedLibrary({4, 5, 0, 155}));
+    corpus.Add("file_version", tk::VersionedLibrary({1, 4, 0, 5}, 200));
+    const Bytes record = tk::FixedInfoRecord({6, 0, 1, 2});
+    corpus.Add("file_version", record);
+    Bytes two = record;
+    two.insert(two.end(), record.begin(), record.end());
+    corpus.Add("file_version", two);
+    corpus.Add("file_version", Bytes(record.begin(), record.end() - 10));
+}
+
 void RegistrySeeds(Corpus& corpus) {
     plat::detail::RegKey root;
     plat::detail::RegKey* product =
@@ -375,5 +388,6 @@ int main(int argc, char** argv) {
     RegistrySeeds(corpus);
     GameConfigSeeds(corpus);
     CopyListSeeds(corpus);
+    FileVersionSeeds(corpus);
     return 0;
 }

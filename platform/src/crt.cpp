@@ -77,6 +77,20 @@ bool IsFolder(const std::string& host) {
     return fs::is_directory(host, error);
 }
 
+// Windows runs a file by its name: a program written to a drive gets the host's execute
+// permission wherever it may be read, so that it can be started from there.
+void GiveProgramsExecute(std::FILE* f, const std::string& windowsName) {
+    const std::string suffix = ".EXE";
+    if (windowsName.size() < suffix.size()) return;
+    for (std::size_t i = 0; i < suffix.size(); ++i) {
+        const char c = windowsName[windowsName.size() - suffix.size() + i];
+        if (std::toupper(static_cast<unsigned char>(c)) != suffix[i]) return;
+    }
+    struct stat info {};
+    if (::fstat(::fileno(f), &info) != 0) return;
+    ::fchmod(::fileno(f), (info.st_mode & 07777) | ((info.st_mode & 0444) >> 2));
+}
+
 } // namespace
 
 CrtFile* fopen(const char* path, const char* mode) {
@@ -92,6 +106,7 @@ CrtFile* fopen(const char* path, const char* mode) {
     if (IsFolder(resolved.host)) return nullptr;
     std::FILE* f = std::fopen(resolved.host.c_str(), m.c_str());
     if (f == nullptr) return nullptr;
+    if (WritesTo(mode)) GiveProgramsExecute(f, resolved.full);
     return new CrtFile(f);
 }
 

@@ -12,7 +12,9 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <vector>
 
+#include "drive_list.h"
 #include "file_hooks.h"
 #include "host_memory.h"
 #include "host_paths.h"
@@ -63,6 +65,7 @@ DriveEntry Load(char letter, const StoredDrive& d) {
 struct TableState {
     detail::HostMap<char, StoredDrive> drives;
     bool defaultsBuilt = false;
+    bool ownDefaults = false; // built from the data folder and KALV_CDROM
 };
 
 // Never destroyed: threads and late calls may still read it while the process ends.
@@ -103,6 +106,19 @@ void BuildDefaults(TableState& state) {
     c.type = DRIVE_FIXED;
     c.label = "KALVENOR";
     c.createRoot = true;
+    if (const char* list = Environment("KALV_DRIVES")) {
+        // A parent process's table (or the user's own) stands for the whole default table.
+        std::vector<DriveEntry> drives;
+        std::string error;
+        if (detail::ParseDriveList(list, drives, error)) {
+            for (const DriveEntry& d : drives)
+                state.drives[d.letter] = Store(d);
+            return;
+        }
+        std::fprintf(stderr, "KALV_DRIVES is not a drive list (%s): it is not used.\n",
+                     error.c_str());
+    }
+    state.ownDefaults = true;
     state.drives.emplace('C', Store(c));
     const char* cd = Environment("KALV_CDROM");
     std::error_code error;
@@ -179,11 +195,25 @@ void HostSpace(std::string folder, std::uint64_t& freeBytes, std::uint64_t& tota
 
 namespace detail {
 
+std::vector<DriveEntry> AllDrives() {
+    std::lock_guard lock(TableMutex());
+    std::vector<DriveEntry> drives;
+    for (const auto& [letter, stored] : Table().drives)
+        drives.push_back(Load(letter, stored));
+    return drives;
+}
+
+bool DefaultDriveTableInUse() {
+    std::lock_guard lock(TableMutex());
+    return Table().ownDefaults;
+}
+
 void ResetDrives(bool useDefaults) {
     {
         std::lock_guard lock(TableMutex());
         State().drives.clear();
         State().defaultsBuilt = !useDefaults;
+        State().ownDefaults = false;
     }
     std::lock_guard lock(PathMutex());
     Paths() = {};

@@ -12,6 +12,7 @@
 #include "fake_vga.h"
 #include "host_backend.h"
 #include "modules.h"
+#include "system_modules.h"
 
 namespace plat::detail {
 
@@ -54,12 +55,14 @@ void OfferFakeDevicesFromEnvironment() {
     bool offer = HostShowsFullScreen();
     if (value && std::strcmp(value, "0") == 0) offer = false;
     if (value && std::strcmp(value, "1") == 0) offer = true;
+    PlaceDisplayModuleStubs(offer);
     if (!offer) return;
     OfferDirectDrawModule(true);
     OfferDisplayDibModule(true);
 }
 
 void OfferDirectDrawModule(bool present, const std::vector<std::string>& without) {
+    GiveSystemModuleVersion(kDirectDrawModule, present);
     if (!present) {
         UnregisterModule(kDirectDrawModule);
         return;
@@ -71,6 +74,8 @@ void OfferDirectDrawModule(bool present, const std::vector<std::string>& without
 }
 
 void OfferDisplayDibModule(bool present, const std::vector<std::string>& without) {
+    GiveSystemModuleVersion(kDisplayDibModule, present);
+    GiveSystemModuleVersion("DISPDIB.DLL", present);
     if (!present) {
         UnregisterModule(kDisplayDibModule);
         return;

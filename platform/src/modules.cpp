@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 
+#include "dsetup_module.h"
 #include "fake_devices.h"
 #include "plat/kernel.h"
 
@@ -84,9 +85,12 @@ namespace plat {
 
 HMODULE LoadLibraryA(const char* fileName) {
     // The fake display devices are offered from the first load on where the host shows them
-    // or the environment asks for them.
+    // or the environment asks for them; the DirectX set-up where a CD is.
     static std::once_flag offered;
-    std::call_once(offered, detail::OfferFakeDevicesFromEnvironment);
+    std::call_once(offered, [] {
+        detail::OfferFakeDevicesFromEnvironment();
+        detail::OfferDirectXSetupFromEnvironment();
+    });
     if (!fileName || !*fileName) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;

@@ -77,6 +77,11 @@ bool VirtualClockRunning() {
 
 namespace detail {
 std::atomic<int> g_threadsWaiting{0};
+
+HANDLE SecondHandle(HANDLE object) {
+    auto* box = static_cast<HandleBox*>(object);
+    return box && box->object ? new HandleBox(box->object) : nullptr;
+}
 } // namespace detail
 
 HANDLE CreateThread(void*, std::size_t, LPTHREAD_START_ROUTINE start, void* parameter, DWORD,

@@ -7,13 +7,17 @@
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "host_paths.h"
 #include "plat/kernel.h"
 #include "plat/version.h"
 #include "plat/windows_folders.h"
@@ -80,13 +84,59 @@ VS_FIXEDFILEINFO FixedInfo(DWORD versionMS, DWORD versionLS) {
     return info;
 }
 
-// The block of the file at the path: a module's of the table, or the program's own when the
-// path is the program's file. Lock held.
+// The first fixed-info record in the file's bytes; none when there is none (or the first
+// one is cut off by the file's end). Read in pieces that overlap by a record less one byte,
+// so that a record across two pieces is found.
+std::optional<VS_FIXEDFILEINFO> RecordInFile(const std::string& hostPath) {
+    std::FILE* file = std::fopen(hostPath.c_str(), "rb");
+    if (file == nullptr) return std::nullopt;
+    constexpr std::size_t kPiece = 64 * 1024;
+    constexpr std::size_t kRecord = sizeof(VS_FIXEDFILEINFO);
+    const std::uint8_t signature[4] = {0xBD, 0x04, 0xEF, 0xFE};
+    std::vector<std::uint8_t> bytes;
+    std::optional<VS_FIXEDFILEINFO> found;
+    bool ended = false;
+    std::size_t searchFrom = 0;
+    while (!found) {
+        if (!ended) {
+            const std::size_t had = bytes.size();
+            bytes.resize(had + kPiece);
+            const std::size_t got = std::fread(bytes.data() + had, 1, kPiece, file);
+            bytes.resize(had + got);
+            ended = got < kPiece;
+        }
+        const auto at = std::search(bytes.begin() + static_cast<std::ptrdiff_t>(searchFrom),
+                                    bytes.end(), std::begin(signature), std::end(signature));
+        if (at != bytes.end()) {
+            const auto offset = static_cast<std::size_t>(at - bytes.begin());
+            if (offset + kRecord <= bytes.size()) {
+                VS_FIXEDFILEINFO info;
+                std::memcpy(&info, bytes.data() + offset, kRecord);
+                found = info;
+            } else if (ended) {
+                break;
+            }
+            // Otherwise the record's rest is in the next piece.
+            searchFrom = offset;
+            continue;
+        }
+        if (ended) break;
+        // Keep the tail that may hold the start of a signature.
+        const std::size_t keep = std::min(bytes.size(), sizeof signature - 1);
+        bytes.erase(bytes.begin(), bytes.end() - static_cast<std::ptrdiff_t>(keep));
+        searchFrom = 0;
+    }
+    std::fclose(file);
+    return found;
+}
+
+// The block of the file at the path: the program's own when the path is the program's file,
+// else the record in the file, else (for a file that does not exist) a module's of the
+// table. Lock held.
 std::optional<std::vector<std::uint8_t>> BlockForLocked(const char* path) {
     if (path == nullptr) return std::nullopt;
     VersionTable& table = Table();
     const std::string key = Canonical(path);
-    if (auto it = table.files.find(key); it != table.files.end()) return MakeBlock(it->second, {});
     if (table.program && !key.empty() && key == Canonical(ProgramFileName())) {
         const VersionResource& program = *table.program;
         std::vector<std::pair<std::string, std::string>> strings;
@@ -94,6 +144,14 @@ std::optional<std::vector<std::uint8_t>> BlockForLocked(const char* path) {
             strings.emplace_back(kStringTable + program.language + "\\" + name, value);
         return MakeBlock(FixedInfo(program.fileVersionMS, program.fileVersionLS), strings);
     }
+    ResolvedPath resolved;
+    std::error_code error;
+    if (ResolvePath(path, resolved) && std::filesystem::exists(resolved.host, error)) {
+        if (!std::filesystem::is_regular_file(resolved.host, error)) return std::nullopt;
+        if (auto record = RecordInFile(resolved.host)) return MakeBlock(*record, {});
+        return std::nullopt;
+    }
+    if (auto it = table.files.find(key); it != table.files.end()) return MakeBlock(it->second, {});
     return std::nullopt;
 }
 

@@ -192,7 +192,17 @@ void ReportClientChange(HWND window, const RECT& before, bool redraw) {
 
 } // namespace detail
 
+HWND GetDesktopWindow() {
+    // A handle no window of the program can have (windows live at aligned addresses).
+    static char desktop;
+    return reinterpret_cast<HWND>(&desktop);
+}
+
 BOOL GetWindowRect(HWND window, RECT* rect) {
+    if (window == GetDesktopWindow()) {
+        if (rect) *rect = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+        return rect != nullptr;
+    }
     auto& s = detail::Sys();
     Lock lock(s.mutex);
     detail::Window* w = FindOrFailLocked(window);
@@ -202,6 +212,7 @@ BOOL GetWindowRect(HWND window, RECT* rect) {
 }
 
 BOOL GetClientRect(HWND window, RECT* rect) {
+    if (window == GetDesktopWindow()) return GetWindowRect(window, rect);
     auto& s = detail::Sys();
     Lock lock(s.mutex);
     detail::Window* w = FindOrFailLocked(window);

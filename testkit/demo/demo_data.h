@@ -68,7 +68,8 @@ constexpr std::uint32_t kFirstFilmFile = 0x4E;
 } // namespace demo_id
 
 // Writes the set into a host folder (made when missing): the root file at its top and the
-// child files in CTRS/. Throws std::runtime_error when a file cannot be written.
+// child files in CTRS/, and beside them the autorun's set (testkit/autorun_data.h) and
+// DirectX\DDRAW.DLL. Throws std::runtime_error when a file cannot be written.
 void BuildDemoData(const std::string& folder);
 
 // Writes the run-from-CD layout of the product key through the platform's registry: the

@@ -10,6 +10,7 @@
 #include "core/resource_id.h"
 #include "plat/registry.h"
 #include "testkit/demo/demo_set.h"
+#include "testkit/fake_cd.h"
 #include "testkit/resource_data.h"
 
 namespace kalv::testkit {
@@ -121,6 +122,11 @@ void BuildDemoData(const std::string& folder) {
         child.Save((top / kDemoChildFolder / ChildName(file)).string());
     }
     root.Save((top / kDemoRootFile).string());
+    // The autorun's set and the CD's DirectX beside the game's data, so that the autorun also
+    // starts from the demo CD.
+    FakeCd autorun;
+    if (!WriteFakeCd(folder, autorun))
+        throw std::runtime_error("the autorun's files cannot be written");
 }
 
 namespace {

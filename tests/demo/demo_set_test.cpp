@@ -25,6 +25,7 @@
 #include "port/sections.h"
 #include "sound/sound_sample.h"
 #include "support/child_process.h"
+#include "testkit/autorun_data.h"
 #include "testkit/demo/menu_layout.h"
 
 namespace demo_test {
@@ -333,7 +334,9 @@ TEST(DemoSet, EveryBuildGivesTheSameBytes) {
     kalv::testkit::BuildDemoData(first.Path());
     kalv::testkit::BuildDemoData(second.Path());
     const auto a = FilesOf(first.Path());
-    ASSERT_EQ(a.size(), 1u + 0x71) << "the root file and every child";
+    // The game's root file and every child, then the autorun's root file, its children and
+    // the CD's DirectDraw.
+    ASSERT_EQ(a.size(), 1u + 0x71 + 1u + kalv::testkit::AutorunChildNames().size() + 1u);
     EXPECT_TRUE(a == FilesOf(second.Path()));
     EXPECT_TRUE(a == FilesOf(SetFolder())) << "the tool builds the same set";
 }

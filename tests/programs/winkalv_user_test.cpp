@@ -65,7 +65,7 @@ TEST_F(WinkalvUser, HelpAndVersionAnswerBeforeTheLibraryStarts) {
     }
     const std::string help = Run({"--help"}).output;
     for (const char* named : {"/name=value", "ctdef.cl", "KALV_HOST", "KALV_DATA_DIR", "KALV_CDROM",
-                              "KALV_CDROM_LABEL", "KALV_FAKE_DIRECTX", "/driver="}) {
+                              "KALV_CDROM_LABEL", "KALV_DRIVES", "KALV_FAKE_DIRECTX", "/driver="}) {
         EXPECT_NE(help.find(named), std::string::npos) << named;
     }
 }
@@ -77,6 +77,12 @@ TEST_F(WinkalvUser, TheFullScreenDriverRunsWhereTheDisplayDevicesAreOffered) {
                                   "640*480)...\nSwitching to 16-bit mode...\n"),
               std::string::npos)
         << offered.output;
+    // The system folder of drive C: holds the offered modules as files carrying a version.
+    const char* modules[] = {"DDRAW.DLL", "DSPDIB32.DLL", "DISPDIB.DLL"};
+    for (const char* name : modules) {
+        const std::string stub = data.Read(std::string("C/WINDOWS/SYSTEM/") + name);
+        EXPECT_NE(stub.find("\xBD\x04\xEF\xFE"), std::string::npos) << name;
+    }
 
     auto withdrawn = Run({"/+debugconsole", "/driver=ddf640"}, {{"KALV_FAKE_DIRECTX", "0"}});
     EXPECT_EQ(withdrawn.exitCode, 0);
@@ -86,6 +92,8 @@ TEST_F(WinkalvUser, TheFullScreenDriverRunsWhereTheDisplayDevicesAreOffered) {
                   "to CDS driver.\nInitialising graphics device driver: CDS...\n"),
               std::string::npos)
         << withdrawn.output;
+    for (const char* name : modules)
+        EXPECT_FALSE(data.Exists(std::string("C/WINDOWS/SYSTEM/") + name)) << name;
 }
 
 // Each folder that does not work gives one line, and the run goes on (to the game's request

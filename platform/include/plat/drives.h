@@ -5,11 +5,12 @@
 // C: is a fixed drive over the folder "C" of the per-user data folder (plat/folders.h),
 // created on first use; when
 // $KALV_CDROM names a host folder, D: is a read-only CD-ROM over it, labelled $KALV_CDROM_LABEL
-// (else the folder's name in capitals). A program started in a host folder that lies inside a
-// drive's host folder starts on that drive, with that folder as its current folder (the game
-// started in C/KALVENOR of the data folder runs in C:\KALVENOR); started elsewhere, no drive is
-// current: paths without a drive letter resolve against the host's working folder (see
-// plat/files.h).
+// (else the folder's name in capitals). When $KALV_DRIVES is set, the table is its drives
+// alone (the form a program passes to the programs it starts, see plat/process.h). A program
+// started in a host folder that lies inside a drive's host folder starts on that drive, with that
+// folder as its current folder (the game started in C/KALVENOR of the data folder runs in
+// C:\KALVENOR); started elsewhere, no drive is current: paths without a drive letter resolve
+// against the host's working folder (see plat/files.h).
 #pragma once
 
 #include <cstdint>

@@ -12,6 +12,9 @@ namespace plat {
 // Milliseconds since the platform started (or the virtual clock's reading in tests).
 DWORD GetTickCount();
 DWORD timeGetTime();
+// Waits the milliseconds on the platform clock; under a test's virtual clock it moves the
+// clock on by them and returns at once.
+void Sleep(DWORD milliseconds);
 
 // The library's POLL tells the platform at its start: in tests a virtual clock may step on
 // and a hook may run there (plat/testing/clock.h); otherwise nothing happens.

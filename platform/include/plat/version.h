@@ -1,9 +1,11 @@
-// Version information of files (version.dll): the fixed part of a file's version block and
-// its table of strings.
+// Version information of files (version.dll): the fixed part of a file's version block.
 //
-// The files that carry a version are the platform's modules (a module offered with a version,
-// a host's or a test's, has it in the system folder) and the running program itself, whose
-// block is the one it registered at start, answered for the path GetModuleFileNameA gives.
+// A file's version is read from the file itself: the first fixed-info record (52 bytes, in
+// the layout below, starting with the signature 0xFEEF04BD in little-endian order) found in
+// it, so a version travels with a copied file. The running program's own block (registered at
+// start) answers for the program's file first; a file that does not exist answers the
+// version the platform gives its own modules (plat/module.h) in the system folder, when it
+// has one.
 #pragma once
 
 #include <string>
@@ -22,7 +24,15 @@ struct VS_FIXEDFILEINFO {
     DWORD dwFileVersionLS = 0;
     DWORD dwProductVersionMS = 0;
     DWORD dwProductVersionLS = 0;
+    DWORD dwFileFlagsMask = 0;
+    DWORD dwFileFlags = 0;
+    DWORD dwFileOS = 0;
+    DWORD dwFileType = 0;
+    DWORD dwFileSubtype = 0;
+    DWORD dwFileDateMS = 0;
+    DWORD dwFileDateLS = 0;
 };
+static_assert(sizeof(VS_FIXEDFILEINFO) == 52);
 constexpr DWORD VS_FFI_SIGNATURE = 0xFEEF04BD;
 
 constexpr DWORD ERROR_RESOURCE_TYPE_NOT_FOUND = 1813;

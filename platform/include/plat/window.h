@@ -239,6 +239,9 @@ constexpr UINT GW_OWNER = 4;
 constexpr UINT GW_CHILD = 5;
 // Top-level windows are ordered front to back; so are the children of each window.
 HWND GetTopWindow(HWND window); // null: the front-most top-level window
+// The desktop: GetWindowRect and GetClientRect answer the screen (0, 0, SM_CXSCREEN,
+// SM_CYSCREEN); it is no window of the program's and takes no other call.
+HWND GetDesktopWindow();
 HWND GetWindow(HWND window, UINT relation);
 // The front-most top-level window with that class and title (without case); a null argument
 // matches any.

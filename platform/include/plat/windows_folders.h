@@ -8,5 +8,7 @@ namespace plat {
 // The system folder, "C:\WINDOWS\SYSTEM": copies it with its terminating zero when it fits
 // and answers its length; otherwise copies nothing and answers the size it needs.
 UINT GetSystemDirectoryA(char* buffer, UINT size);
+// The Windows folder, "C:\WINDOWS", in the same way.
+UINT GetWindowsDirectoryA(char* buffer, UINT size);
 
 } // namespace plat
