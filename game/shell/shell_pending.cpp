@@ -17,14 +17,8 @@ std::int32_t g_SavePanelOpen = 0;
 std::int32_t g_PixelModeCode = 0;
 
 namespace shell_pending {
-std::int32_t g_QuitConfirmationCalls = 0;
 const char* g_LastDialog = nullptr;
 } // namespace shell_pending
-
-// Stand-in until the front end's quit confirmation exists.
-void OpenQuitConfirmation() {
-    ++shell_pending::g_QuitConfirmationCalls;
-}
 
 // Stand-in until the about box exists: the dialog is asked for with no procedure of its own,
 // and no template is registered, so the call answers -1.

@@ -18,14 +18,13 @@ extern std::int32_t g_SavePanelOpen;
 // The device's pixel-mode code, for the front end's option screens.
 extern std::int32_t g_PixelModeCode;
 
-// The front end asks whether the player really wants to leave.
+// The front end asks whether the player really wants to leave: its quit confirmation.
 void OpenQuitConfirmation();
 // The modal dialog of the program's template, owned by the game window: the dialog's result,
 // -1 when the template cannot be had.
 std::intptr_t ShowModalDialog(const char* templateName);
 
 namespace shell_pending {
-extern std::int32_t g_QuitConfirmationCalls;
 extern const char* g_LastDialog;
 } // namespace shell_pending
 

@@ -49,7 +49,6 @@ inline void ResetShellState() {
     g_SavePanelOpen = 0;
     g_PixelModeCode = 0;
     g_FrameTimer = FrameTimer();
-    shell_pending::g_QuitConfirmationCalls = 0;
     shell_pending::g_LastDialog = nullptr;
     world_pending::g_StopAmbienceCalls = 0;
     crew_pending::g_OpenGameMenuCalls = 0;

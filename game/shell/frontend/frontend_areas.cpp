@@ -6,6 +6,7 @@
 #include "core/subsystem.h"
 #include "menu/menu_items.h"
 #include "shell/frontend/frontend.h"
+#include "shell/frontend/screens.h"
 #include "shell/game_window.h"
 #include "shell/hot_areas.h"
 #include "shell/shell_settings.h"
@@ -39,5 +40,8 @@ void InstallFrontendHooks() {
     g_MenuHooks.clearHotAreas = ClearFrontendHotAreas;
     g_MenuHooks.addHotArea = AddFrontendHotArea;
     g_MenuHooks.waitTurn = FrontendWaitTurn;
+    g_MenuHooks.nextLayout = NextPadLayout;
+    g_MenuHooks.previousLayout = PrevPadLayout;
+    g_MenuHooks.afterPadInput = RefreshDisplayItems;
     g_MenuEffectsSlider = &g_VolumeSFX;
 }

@@ -13,6 +13,7 @@
 #include "port/scratch_area.h"
 #include "port/sections.h"
 #include "shell/frontend/frontend.h"
+#include "shell/frontend/screens.h"
 #include "shell/game_config.h"
 #include "shell/game_window.h"
 #include "shell/hot_areas.h"
@@ -53,6 +54,7 @@ void ApplyDisplayOptions() {
     if (!UsesDirect3D() && g_DisplayModeIndex >= 0 && g_DisplayModeIndex < 4)
         DisplaySwitch(kDisplayDrivers[g_DisplayModeIndex]);
     g_DisplayChanged = 0;
+    g_DisplayScreenShown = 0;
 }
 
 struct MainMenuRow {
@@ -62,20 +64,16 @@ struct MainMenuRow {
     MenuAction select;
 };
 
-// The screens behind the other items are built elsewhere; until then their items do nothing.
 constexpr MainMenuRow kWithSound[] = {
-    {8, 7, 4, 1, 6, 5, StartGameFromMenu}, // start a game
-    {6, 5, 0, 2, 6, 5, nullptr},           // load a game
-    {2, 1, 1, 3, 6, 5, nullptr},           // sound options
-    {4, 3, 2, 4, 6, 5, nullptr},           // controls
-    {10, 9, 3, 0, 6, 5, nullptr},          // game options
-    {45, 44, 4, 1, 0, 6, nullptr},         // display options
-    {27, 26, 4, 0, 5, 0, nullptr},         // quit
+    {8, 7, 4, 1, 6, 5, StartGameFromMenu},  {6, 5, 0, 2, 6, 5, BuildLoadScreen},
+    {2, 1, 1, 3, 6, 5, BuildSoundOptions},  {4, 3, 2, 4, 6, 5, BuildControlsScreen},
+    {10, 9, 3, 0, 6, 5, BuildGameOptions},  {45, 44, 4, 1, 0, 6, BuildDisplayOptions},
+    {27, 26, 4, 0, 5, 0, BuildQuitConfirm},
 };
 constexpr MainMenuRow kWithoutSound[] = {
-    {8, 7, 4, 1, 5, 5, StartGameFromMenu}, {6, 5, 0, 2, 5, 5, nullptr},
-    {45, 44, 1, 3, 5, 5, nullptr},         {4, 3, 2, 4, 5, 5, nullptr},
-    {10, 9, 3, 0, 5, 5, nullptr},          {27, 26, 4, 1, 0, 0, nullptr},
+    {8, 7, 4, 1, 5, 5, StartGameFromMenu},     {6, 5, 0, 2, 5, 5, BuildLoadScreen},
+    {45, 44, 1, 3, 5, 5, BuildDisplayOptions}, {4, 3, 2, 4, 5, 5, BuildControlsScreen},
+    {10, 9, 3, 0, 5, 5, BuildGameOptions},     {27, 26, 4, 1, 0, 0, BuildQuitConfirm},
 };
 constexpr std::int32_t kColumnX = -200;
 constexpr std::int32_t kColumnY[] = {400, 200, 0, -200, -400};
