@@ -33,6 +33,9 @@ bool FrontendWaitTurn() {
 } // namespace
 
 void FrontendAreaCallback(std::int32_t event, std::uint8_t item, CPoint point) {
+    // While a key-binding line waits for its key the pointer waits too, as the pad does: a
+    // screen left meanwhile would keep the menus waiting and the line unbound.
+    if (g_MenuWaitingForKey) return;
     MenuPointerInput(event, item, point.x, MenuItemScreenRect(item));
 }
 
