@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "core/file_system.h"
-#include "support/file_test_support.h"
 #include "core/saved_games.h"
 #include "fuzz_input.h"
 #include "plat/crt.h"
+#include "save_files_input.h"
+#include "support/file_test_support.h"
 
 namespace {
 
@@ -24,24 +25,12 @@ struct World {
     kalv::test::TestDriveC c;
 };
 
-void WriteSaves(const std::string& folder, const std::vector<kalv::fuzz::Bytes>& parts) {
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        std::filesystem::remove_all(entry.path());
-    for (std::size_t i = 1; i < parts.size() && i <= kMostFiles; ++i) {
-        char name[16];
-        std::snprintf(name, sizeof name, "CTSG%04zu.SAV", i);
-        std::ofstream out(folder + "/" + name, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(parts[i].data()),
-                  static_cast<std::streamsize>(parts[i].size()));
-    }
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static World* const world = new World;
     const auto parts = kalv::fuzz::SplitParts(data, size);
-    WriteSaves(world->c.folder.Path(), parts);
+    kalv::fuzz::WriteSaveParts(world->c.folder.Path(), parts, kMostFiles);
     std::string pattern(parts[0].begin(), parts[0].end());
     pattern = pattern.c_str();
 

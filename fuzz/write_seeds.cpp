@@ -15,6 +15,7 @@
 #include "registry_store.h"
 #include "shell/game_config.h"
 #include "shell/shell_settings.h"
+#include "support/save_files.h"
 #include "testkit/adpcm_encoder.h"
 #include "testkit/ctr_writer.h"
 #include "testkit/dct_encoder.h"
@@ -270,6 +271,31 @@ void SaveSeeds(Corpus& corpus) {
                                       Text(SaveFile("Dusk", "", 2))}));
 }
 
+// Save files as the save panel's tests write them: games and another program's save, names with
+// control bytes, a game that fills the save buffer and one a byte too large, and damaged
+// length claims.
+void SavePanelSeeds(Corpus& corpus) {
+    using kalv::test::CountingData;
+    using kalv::test::SaveFileBytes;
+    corpus.Add("save_panel",
+               kalv::fuzz::JoinParts(
+                   {Bytes{1}, SaveFileBytes({1, "( 5: 7: 9) Dock", 2, CountingData(300, 1)}),
+                    SaveFileBytes({2, "Other", 7, CountingData(20, 2)}),
+                    SaveFileBytes({3,
+                                   "Tab\tand\x01"
+                                   "code",
+                                   2, CountingData(40, 3)})}));
+    corpus.Add(
+        "save_panel",
+        kalv::fuzz::JoinParts({Bytes{0}, SaveFileBytes({1, "Full", 2, CountingData(51200, 4)})}));
+    corpus.Add(
+        "save_panel",
+        kalv::fuzz::JoinParts({Bytes{0}, SaveFileBytes({1, "Over", 2, CountingData(51201, 5)})}));
+    corpus.Add("save_panel",
+               kalv::fuzz::JoinParts(
+                   {Bytes{0}, SaveFileBytes({1, "Claims", 2, CountingData(10, 6), 900})}));
+}
+
 void RegistrySeeds(Corpus& corpus) {
     plat::detail::RegKey root;
     plat::detail::RegKey* product =
@@ -320,6 +346,7 @@ int main(int argc, char** argv) {
     ModelSeeds(corpus);
     FontSeeds(corpus);
     SaveSeeds(corpus);
+    SavePanelSeeds(corpus);
     RegistrySeeds(corpus);
     GameConfigSeeds(corpus);
     return 0;

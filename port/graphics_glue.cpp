@@ -18,6 +18,7 @@
 
 OTagCell g_OrderingTable[kOrderingTableSize];
 std::int32_t g_SortOverride = -1;
+std::int32_t g_GlueSetupWord = 0;
 
 namespace {
 
@@ -33,6 +34,7 @@ constexpr std::int32_t kPortalScreenWidth = 320;
 constexpr std::int32_t kPortalScreenHeight = 240;
 
 std::uint8_t g_subTextureVariant[kSubTextureSlots] = {};
+ResourceId g_subTextureSlotIds[kSubTextureSlots] = {};
 PrimitiveBuffers g_buffers;
 bool g_tableZeroed = false;
 SpriteSheetSize g_sheetSize;
@@ -179,6 +181,18 @@ ResourceId RemapSubTexture(ResourceId id) {
 
 std::uint8_t SubTextureVariant(std::int32_t slot) {
     return slot >= 0 && slot < kSubTextureSlots ? g_subTextureVariant[slot] : 0;
+}
+
+void ResetSubTextureSlots() {
+    for (std::int32_t slot = 0; slot < kSubTextureSlots; ++slot) {
+        g_subTextureVariant[slot] = 0;
+        g_subTextureSlotIds[slot] =
+            kSubTextureBase + 1 + static_cast<ResourceId>(slot * kSubTextureVariants);
+    }
+}
+
+const ResourceId* SubTextureSlotIds() {
+    return g_subTextureSlotIds;
 }
 
 std::int32_t OpenTextureBank(std::int32_t, std::int32_t) {

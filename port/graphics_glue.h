@@ -65,6 +65,14 @@ std::int32_t SetSubTextureVariant(std::int32_t bank, std::int32_t slot, std::int
 // any other id as it is.
 ResourceId RemapSubTexture(ResourceId id);
 std::uint8_t SubTextureVariant(std::int32_t slot);
+// At game start: variant 0 current in every slot (no reference changes hands) and the slots'
+// id table filled with 0x320001 + 31 x slot.
+void ResetSubTextureSlots();
+// The slots' id table (kSubTextureSlots entries); nothing draws through it.
+const ResourceId* SubTextureSlotIds();
+
+// The set-up word, 2 once the game's modules have started.
+extern std::int32_t g_GlueSetupWord;
 
 std::int32_t OpenTextureBank(std::int32_t bank, std::int32_t variant);
 void UseTextureBank();

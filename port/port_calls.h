@@ -45,6 +45,8 @@ void PortTrace(int group, const char* name, int status);
 // The sound state of the port layer: whether sound is available and how many effect voices
 // the current driver has. The game start-up sets it once the sound driver is chosen.
 void SetPortSoundState(bool available, std::int32_t voiceCount);
+bool PortSoundAvailable();
+std::int32_t PortSoundVoices();
 
 // A rectangle of the console's video memory.
 struct ConsoleRect {

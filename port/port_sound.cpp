@@ -57,6 +57,14 @@ void SetPortSoundState(bool available, std::int32_t voiceCount) {
     g_soundState = {available, voiceCount};
 }
 
+bool PortSoundAvailable() {
+    return g_soundState.available;
+}
+
+std::int32_t PortSoundVoices() {
+    return g_soundState.voices;
+}
+
 // ---- FILM volume ----
 
 std::int32_t SetupPlayer(std::int32_t, std::int32_t value) {

@@ -1,6 +1,7 @@
 // The game program: answers --help and --version, else joins its arguments into a command
 // line and enters the library.
 #include "core/lib_main.h"
+#include "plat/desktop.h"
 #include "plat/kernel.h"
 #include "programs/command_line.h"
 #include "programs/program_info.h"
@@ -22,6 +23,9 @@ constexpr ProgramInfo kWinkalv{
 
 int main(int argc, char** argv) {
     if (auto code = AnswerInformationRequest(argc, argv, kWinkalv, KALV_VERSION)) return *code;
+    // The game looks for another game's window, and the autorun for the game's, among the
+    // windows of every program of the user.
+    plat::JoinUserDesktop();
     SetApplicationMain(GameMain);
     const std::string commandLine = JoinCommandLine(argc, argv);
     return WinMain(plat::GetModuleHandleA(nullptr), nullptr, commandLine.c_str(), 1);

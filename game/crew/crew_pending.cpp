@@ -2,7 +2,9 @@
 // and does nothing else, until the talk menus replace it.
 #include "crew/crew_pending_record.h"
 #include "crew/end_score.h"
+#include "crew/speech_boxes.h"
 #include "crew/talk_menu.h"
+#include "port/screen_text.h"
 
 namespace crew_pending {
 std::int32_t g_OpenGameMenuCalls = 0;
@@ -31,6 +33,17 @@ void ShowModeUnavailable(std::int32_t wanted, std::int32_t effective) {
     ++crew_pending::g_ModeUnavailableCalls;
     crew_pending::g_ModeUnavailableWanted = wanted;
     crew_pending::g_ModeUnavailableEffective = effective;
+}
+
+// Until the speech display owns its boxes: the boxes it shows speech in are 5 to 7.
+void HideSpeechBoxes() {
+    for (std::int32_t box = 5; box <= 7; ++box)
+        HideTextBox(box);
+}
+
+void ShowSpeechBoxes() {
+    for (std::int32_t box = 5; box <= 7; ++box)
+        ShowTextBox(box);
 }
 
 // Stand-in until the crew's records give the score: nothing earned.

@@ -22,10 +22,12 @@
 #include "port/screen_text.h"
 #include "port/sections.h"
 #include "shell/config_settings.h"
+#include "shell/game_init.h"
 #include "shell/game_window.h"
 #include "shell/main_loop.h"
 #include "shell/processor.h"
 #include "shell/processor_makers.h"
+#include "shell/save_panel.h"
 #include "shell/shell_pending.h"
 #include "shell/shell_settings.h"
 #include "sound/sound_selector.h"
@@ -205,6 +207,9 @@ std::int32_t CheckOtherInstances() {
 void StartGameModules() {
     Qeb_RSRC::InitialiseResourceList();
     LoadFontGlyphs(kFirstGlyphImage, kLastGlyphImage);
+    ResetSubTextureSlots();
+    g_GlueSetupWord = 2;
+    SetConsoleSettings(156, 154);
     SetupConsole();
     ResetGameView();
     ResetTextureBanks();
@@ -266,6 +271,7 @@ int GameMain(COptionStore& options) {
     SetOffscreenPage(CMemBroker::HandleOf(page));
 
     InstallProcessorMakers();
+    LoadGameFromOption(options);
     ChooseFirstProcessor(options, *window);
     if (!Switch(options, "movies", 1)) g_FilmsEnabled = 0;
     CTimerStatistic* const loopTime = StartStatistics();

@@ -8,6 +8,7 @@
 #include "shell/game_processor.h"
 #include "shell/game_window.h"
 #include "shell/key_pad.h"
+#include "shell/save_panel.h"
 #include "shell/shell_pending.h"
 #include "world/world_driver.h"
 #include "world/world_pending.h"
@@ -93,7 +94,14 @@ void CGameView::Render(CBaseWindow&, const CRect&) {
     const std::int32_t zoom = window->zoom > 0 ? window->zoom : 1;
     const CSize view{static_cast<std::int16_t>(window->width / zoom),
                      static_cast<std::int16_t>(window->height / zoom)};
-    // The save panel's background is drawn here while it is open.
+    if (g_SavePanelOpen) {
+        // The panel stands on a cleared view.
+        g_GameViewCalls.setDepthState(9999, -1, 1, 1);
+        TileCommand whole;
+        whole.width = view.width;
+        whole.height = view.height;
+        g_GameViewCalls.drawTile(whole);
+    }
     g_GameViewCalls.setDepthState(1000, 1, 1, 1);
     if (g_DeckLoading && !IsLoadingResources() && !g_SavePanelOpen) {
         EndDeckLoading();
@@ -124,7 +132,8 @@ void CGameView::Render(CBaseWindow&, const CRect&) {
             DrawFlash(1, view);
         if (times == 0) EndDeckArrival();
     }
-    // The save panel is drawn here when it asks to be.
+    // The panel's rows, and its waiting image when an action waits for it to be seen.
+    if (g_SavePanelOpen) DrawSavePanelOverlay();
     if (g_CurrentDeck == kMazeDeck && !g_DeckLoading && !DriverClears()) {
         if (previousDeck != kMazeDeck) {
             fill.width = view.width;

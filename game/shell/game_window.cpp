@@ -17,6 +17,7 @@
 #include "graphics/screen_surface.h"
 #include "plat/kernel.h"
 #include "port/graphics_glue.h"
+#include "shell/about_box.h"
 #include "shell/shell_pending.h"
 #include "shell/shell_settings.h"
 
@@ -74,6 +75,7 @@ void CGameWindow::operator delete(void* pointer) {
 CGameWindow::CGameWindow() {
     fadePicture.bitmap = g_FadePictureSets[g_FadeSet].picture;
     RegisterGameMenu();
+    RegisterAboutBox();
     g_pGameWindow = this;
 }
 

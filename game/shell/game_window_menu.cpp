@@ -8,6 +8,7 @@
 #include "plat/menu.h"
 #include "plat/user.h"
 #include "port/port_calls.h"
+#include "shell/about_box.h"
 #include "shell/game_window.h"
 #include "shell/main_loop.h"
 #include "shell/shell_pending.h"
@@ -238,7 +239,7 @@ int CGameWindow::HandleMenuCommand(CMessage& message) {
             Help(hwnd, plat::HELP_HELPONHELP, nullptr);
             return 0;
         case Command::kAbout:
-            ShowModalDialog("AboutBox");
+            plat::DialogBoxParamA(nullptr, "AboutBox", hwnd, AboutBoxProc, 0);
             ResetFrameTimer();
             return 0;
         case Command::kDirectDraw:

@@ -2,8 +2,6 @@
 // game window already uses. Each call records itself and does nothing else.
 #include "shell/shell_pending.h"
 
-#include "plat/user.h"
-
 // Stand-ins until the game main chooses the sound driver.
 std::int32_t g_SoundAvailable = 1;
 std::int32_t g_SoundOn = 1;
@@ -15,17 +13,6 @@ std::int32_t g_GammaSlider = 0;
 std::int32_t g_SavePanelOpen = 0;
 // Stand-in until the game main stores the device's pixel mode.
 std::int32_t g_PixelModeCode = 0;
-
-namespace shell_pending {
-const char* g_LastDialog = nullptr;
-} // namespace shell_pending
-
-// Stand-in until the about box exists: the dialog is asked for with no procedure of its own,
-// and no template is registered, so the call answers -1.
-std::intptr_t ShowModalDialog(const char* templateName) {
-    shell_pending::g_LastDialog = templateName;
-    return plat::DialogBoxParamA(nullptr, templateName, nullptr, nullptr, 0);
-}
 
 // Stand-in until the display keeps its per-frame clear flag.
 std::int32_t g_ScreenClearFlag = 1;

@@ -20,13 +20,6 @@ extern std::int32_t g_PixelModeCode;
 
 // The front end asks whether the player really wants to leave: its quit confirmation.
 void OpenQuitConfirmation();
-// The modal dialog of the program's template, owned by the game window: the dialog's result,
-// -1 when the template cannot be had.
-std::intptr_t ShowModalDialog(const char* templateName);
-
-namespace shell_pending {
-extern const char* g_LastDialog;
-} // namespace shell_pending
 
 // The display's per-frame screen clear: while set the display clears the screen before each
 // frame. The ending and the maze deck's view clear it; the end of a deck load sets it again.

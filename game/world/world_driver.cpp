@@ -9,10 +9,12 @@
 #include "port/pad_state.h"
 #include "port/port_calls.h"
 #include "port/prim_records.h"
+#include "port/render_list.h"
 #include "port/sections.h"
 #include "shell/game_config.h"
 #include "shell/key_sequences.h"
 #include "shell/pointer_ops.h"
+#include "shell/save_panel.h"
 #include "world/game_clock.h"
 #include "world/world_pending.h"
 #include "world/world_setup.h"
@@ -36,6 +38,9 @@ std::int32_t g_PlayerHeading = kStartHeading;
 std::int32_t g_TransDeckStation = -1;
 std::int32_t g_LimbTextureBank = 0;
 FrameDrawContext g_WorldTextContext;
+std::int32_t g_SavePanelRunning = 0;
+std::int32_t g_SavePanelMenuWord = 0;
+std::int32_t g_SavePanelResult = 0;
 
 namespace {
 
@@ -116,14 +121,41 @@ void NewGame() {
         if (cdebug) *cdebug << "Kalvenor : NewGame - the saved game was not restored\n";
         g_GameLoaded = 0;
         ReleaseSaveBuffer();
+        FreeSaveBuffer();
     }
     // The player character takes the start position here; the deck loads and the collision
     // cell is selected.
 }
 
+namespace {
+
+// One frame of the open save panel in place of the world's; the frame after it gave a result
+// closes it. Answers whether the panel is still open.
+bool SavePanelTick() {
+    if (g_SavePanelResult != 0) {
+        CloseSavePanel();
+        g_SavePanelRunning = 0;
+        g_SavePanelMenuWord = 0;
+        ClearTextBox(0);
+        g_SavePanelResult = 0;
+    } else {
+        g_SavePanelResult = UpdateSavePanel();
+        BeginFrame();
+        g_VisibleList.count = 0;
+        DrawSavePanel();
+        SortDrawSlots(g_VisibleList.entries, g_VisibleList.count);
+        AddTextToOTag(g_WorldTextContext, g_OrderingTable, kTextEntry, nullptr, 0);
+        UpdateVisibleSlots();
+        EndFrame();
+    }
+    return g_SavePanelRunning != 0;
+}
+
+} // namespace
+
 std::int32_t WorldTick() {
-    // The save panel runs alone here while it is open; the pick highlight is cleared and the
-    // figure data refreshed.
+    if (g_SavePanelRunning && SavePanelTick()) return 1;
+    // The pick highlight is cleared and the figure data refreshed here.
     if (g_WorldHold != kWorldRuns) {
         // The hidden cells are dropped here.
         BeginFrame();

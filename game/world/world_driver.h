@@ -37,6 +37,12 @@ extern std::int32_t g_TransDeckStation;
 extern std::int32_t g_LimbTextureBank;
 // The draw context of the screen text the world adds to the ordering table each frame.
 extern FrameDrawContext g_WorldTextContext;
+// Set by the game menu's Load Game and Save Game with the open save panel, together with its
+// own word for the panel; while set only the panel runs. The panel's result of the last frame:
+// non-zero closes it at the next tick.
+extern std::int32_t g_SavePanelRunning;
+extern std::int32_t g_SavePanelMenuWord;
+extern std::int32_t g_SavePanelResult;
 
 // Where a new game puts the player.
 constexpr std::int32_t kStartDeck = 3;

@@ -8,6 +8,9 @@
 namespace world_pending {
 std::int32_t g_StopAmbienceCalls = 0;
 std::int32_t g_StartAmbienceCalls = 0;
+std::int32_t g_WriteSavedGameCalls = 0;
+std::int32_t g_ReadSavedGameCalls = 0;
+std::int32_t g_SavedGameAnswer = 0;
 } // namespace world_pending
 
 std::int32_t g_AmbiencePlaying = 0;
@@ -51,4 +54,15 @@ void StartDeckArrival() {}
 
 void EndDeckArrival() {
     g_DeckArrival = 0;
+}
+
+// Stand-ins until the saved-game body is written and read: both fail unless a test says.
+std::int32_t WriteSavedGame() {
+    ++world_pending::g_WriteSavedGameCalls;
+    return world_pending::g_SavedGameAnswer;
+}
+
+std::int32_t ReadSavedGame() {
+    ++world_pending::g_ReadSavedGameCalls;
+    return world_pending::g_SavedGameAnswer;
 }

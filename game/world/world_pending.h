@@ -27,3 +27,8 @@ void EndDeckLoading();
 void FinishDeckLoad();
 void StartDeckArrival();
 void EndDeckArrival();
+
+// Writes the game through the open save panel's slot: 1 written. Reads the panel's slot into
+// the game: 1 restored.
+std::int32_t WriteSavedGame();
+std::int32_t ReadSavedGame();

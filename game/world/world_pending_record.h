@@ -6,4 +6,8 @@
 namespace world_pending {
 extern std::int32_t g_StopAmbienceCalls;
 extern std::int32_t g_StartAmbienceCalls;
+extern std::int32_t g_WriteSavedGameCalls;
+extern std::int32_t g_ReadSavedGameCalls;
+// What the saved-game stand-ins answer (0: failed).
+extern std::int32_t g_SavedGameAnswer;
 } // namespace world_pending

@@ -3,6 +3,7 @@
 #include "core/memory_handle.h"
 #include "core/resource_manager.h"
 #include "core/resource_table.h"
+#include "core/subsystem.h"
 #include "plat/kernel.h"
 
 namespace {
@@ -53,11 +54,12 @@ void CDriverResource::DriverLoadNow(CResourceTable* driver) {
         CMemLock container(m_container);
         container.get<CResource>()->LoadNow();
     } else if (m_size != 0) {
-        // Without a driver, or when the driver refuses, nothing is read.
+        // Without a driver, or when the driver refuses, nothing is read. In the set-up
+        // programs' form the sound drivers answer no to every resource and the data is read
+        // into resource-manager memory whatever the answer.
         ResourceData out;
-        if (driver == nullptr || g_pVezRes == nullptr || !driver->RegisterResource(*this, out)) {
-            return;
-        }
+        if (driver == nullptr || g_pVezRes == nullptr) return;
+        if (!driver->RegisterResource(*this, out) && !LibSetupForm()) return;
         m_external = 0;
         m_pending = m_size.load();
         std::int32_t atOnce;

@@ -397,37 +397,10 @@ public:
             options.GetInt("memsize", memorySize);
         }
         m_cmemCount = count;
-
-        plat::HANDLE heap = plat::GetProcessHeap();
-        m_handles = static_cast<CMEM*>(plat::HeapAlloc(heap, 0, sizeof(CMEM) * std::size_t{count}));
-        void* poolMemory = plat::HeapAlloc(heap, 0, sizeof(CHandlePool));
-        m_region = static_cast<std::uint8_t*>(plat::HeapAlloc(heap, 0, memorySize));
-        if (m_handles == nullptr || poolMemory == nullptr || m_region == nullptr) {
-            for (void* taken :
-                 {static_cast<void*>(m_handles), poolMemory, static_cast<void*>(m_region)}) {
-                if (taken) plat::HeapFree(heap, 0, taken);
-            }
-            m_handles = nullptr;
-            m_region = nullptr;
-            plat::MessageBoxA(nullptr,
-                              "Insufficient memory to execute this application.\nPlease close any "
-                              "unnecessary applications and try again.",
-                              nullptr, plat::MB_SETFOREGROUND | plat::MB_ICONINFORMATION);
-            plat::ExitProcess(0);
-        }
-        m_pool = new (poolMemory) CHandlePool(m_handles, count);
-        m_pool->Build();
-
-        if (memorySize < kManagerBytes) {
-            messages << "CMainMemoryInit::_Initialise() :\n\tError in creating MainMemoryManager\n";
-            Release();
+        if (!(LibSetupForm() ? MakeCarvedManager(messages, count, memorySize)
+                             : MakeManager(messages, count, memorySize))) {
             return 0;
         }
-        g_pMainHandlePool = m_pool;
-        m_manager = new (m_region) CMainHeapManager(
-            m_region + kManagerBytes, static_cast<std::uint32_t>(memorySize - kManagerBytes),
-            m_pool, kMainHeapFlags, "Main Memory Manager",
-            static_cast<std::uint8_t>(kMemAlignment));
 
         CMEM* brokerBlock = nullptr;
         if (!m_manager->Allocate(brokerBlock, sizeof(CMemBroker), "Memory Broker")) {
@@ -482,6 +455,69 @@ public:
     }
 
 private:
+    static void InsufficientMemory() {
+        plat::MessageBoxA(nullptr,
+                          "Insufficient memory to execute this application.\nPlease close any "
+                          "unnecessary applications and try again.",
+                          nullptr, plat::MB_SETFOREGROUND | plat::MB_ICONINFORMATION);
+        plat::ExitProcess(0);
+    }
+
+    // The game's form: the handles in a pool of their own outside the heap.
+    int MakeManager(COutputStream& messages, std::uint32_t count, std::uint32_t memorySize) {
+        plat::HANDLE heap = plat::GetProcessHeap();
+        m_handles = static_cast<CMEM*>(plat::HeapAlloc(heap, 0, sizeof(CMEM) * std::size_t{count}));
+        void* poolMemory = plat::HeapAlloc(heap, 0, sizeof(CHandlePool));
+        m_region = static_cast<std::uint8_t*>(plat::HeapAlloc(heap, 0, memorySize));
+        if (m_handles == nullptr || poolMemory == nullptr || m_region == nullptr) {
+            for (void* taken :
+                 {static_cast<void*>(m_handles), poolMemory, static_cast<void*>(m_region)}) {
+                if (taken) plat::HeapFree(heap, 0, taken);
+            }
+            m_handles = nullptr;
+            m_region = nullptr;
+            InsufficientMemory();
+            return 0;
+        }
+        m_pool = new (poolMemory) CHandlePool(m_handles, count);
+        m_pool->Build();
+
+        if (memorySize < kManagerBytes) {
+            messages << "CMainMemoryInit::_Initialise() :\n\tError in creating MainMemoryManager\n";
+            Release();
+            return 0;
+        }
+        g_pMainHandlePool = m_pool;
+        m_manager = new (m_region) CMainHeapManager(
+            m_region + kManagerBytes, static_cast<std::uint32_t>(memorySize - kManagerBytes),
+            m_pool, kMainHeapFlags, "Main Memory Manager",
+            static_cast<std::uint8_t>(kMemAlignment));
+        return 1;
+    }
+
+    // The set-up programs' form: one block of the memory size, the manager standing at its
+    // start with its handle store carved from the rest. Blocks keep the main heap's alignment
+    // on this build (the original's 4 would misalign the objects operator new places there).
+    int MakeCarvedManager(COutputStream& messages, std::uint32_t count, std::uint32_t memorySize) {
+        m_region = static_cast<std::uint8_t*>(
+            plat::HeapAlloc(plat::GetProcessHeap(), 0, memorySize ? memorySize : 1));
+        if (m_region == nullptr) {
+            InsufficientMemory();
+            return 0;
+        }
+        if (memorySize < kManagerBytes) {
+            messages << "CMainMemoryInit::_Initialise() :\n\tError in creating MainMemoryManager\n";
+            Release();
+            return 0;
+        }
+        m_manager = new (m_region) CMainHeapManager(
+            m_region + kManagerBytes, static_cast<std::uint32_t>(memorySize - kManagerBytes),
+            static_cast<CMEM*>(nullptr), count, kMainHeapFlags, "Main Memory Manager",
+            static_cast<std::uint8_t>(kMemAlignment));
+        g_pMainHandlePool = m_manager->Pool();
+        return 1;
+    }
+
     // Gives the manager, the region, the pool and the handles back to the system.
     void Release() {
         plat::HANDLE heap = plat::GetProcessHeap();

@@ -95,6 +95,18 @@ int CHandlePool::Validate() const {
     return m_capacity - m_inUse == length ? 1 : 0;
 }
 
+int CHandlePool::CheckFreeList(std::uint32_t& walked) const {
+    std::lock_guard lock(m_mutex);
+    walked = 0;
+    CListNode* previous = nullptr;
+    for (CListNode* l = m_free.head; l; l = l->next) {
+        if (l->prev != previous || !(HandleOfLink(l)->flags.load() & kMemInPool)) return 0;
+        previous = l;
+        ++walked;
+    }
+    return 1;
+}
+
 std::uint32_t CHandlePool::IndexOf(const CMEM* handle) const {
     // Compared as numbers: the address may be anything, not only an item of this pool.
     const auto first = reinterpret_cast<std::uintptr_t>(m_items);

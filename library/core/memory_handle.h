@@ -119,6 +119,9 @@ public:
     virtual std::uint32_t GetFreeCount() const { return m_capacity - m_inUse; }
     virtual std::uint32_t GetMaxInUse() const { return m_maxInUse; }
     virtual int Validate() const;
+    // Walks the free list from its head: every handle must carry the pooled mark and link
+    // back to the one before it. 1 when sound; walked is the count of sound handles passed.
+    int CheckFreeList(std::uint32_t& walked) const;
 
     // Constructs every item in array order and chains them into the free list in that order.
     void Build();

@@ -11,6 +11,7 @@
 #include <new>
 
 #include "core/output_stream.h"
+#include "core/subsystem.h"
 
 namespace {
 
@@ -86,31 +87,59 @@ CMemoryManager::CMemoryManager(void* region, std::uint32_t areaSize, CMEM* handl
                                std::uint8_t alignment) {
     flags = managerFlags;
     m_alignment = alignment ? alignment : 4;
-    auto* start = static_cast<std::uint8_t*>(region);
+    std::uint8_t* start =
+        MakeOwnPool(static_cast<std::uint8_t*>(region), areaSize, handles, handleCount);
+    Construct(start, areaSize, true);
+}
+
+CMemoryManager::CMemoryManager(void* region, std::uint32_t areaSize, CMEM* handles,
+                               std::uint32_t handleCount, std::uint32_t managerFlags,
+                               std::uint8_t alignment, NoFreeBlock) {
+    flags = managerFlags;
+    m_alignment = alignment ? alignment : 4;
+    std::uint8_t* start =
+        MakeOwnPool(static_cast<std::uint8_t*>(region), areaSize, handles, handleCount);
+    Construct(start, areaSize, false);
+}
+
+std::uint8_t* CMemoryManager::MakeOwnPool(std::uint8_t* start, std::uint32_t& areaSize,
+                                          CMEM* handles, std::uint32_t handleCount) {
     if (handles == nullptr) {
-        // The handles are carved from the start of the area, which shrinks by their size
-        // (and there are only as many as the area holds).
-        const auto begin = reinterpret_cast<std::uintptr_t>(start);
-        const std::uintptr_t skip =
-            std::min<std::uintptr_t>(AlignUp(begin, alignof(CMEM)) - begin, areaSize);
-        handleCount = static_cast<std::uint32_t>(
-            std::min<std::uintptr_t>(handleCount, (areaSize - skip) / sizeof(CMEM)));
-        const std::uintptr_t used = skip + std::uintptr_t{handleCount} * sizeof(CMEM);
-        handles = reinterpret_cast<CMEM*>(start + skip);
-        areaSize = static_cast<std::uint32_t>(areaSize - used);
+        // The store takes its bytes from the start of the area, which shrinks by them (and
+        // there are only as many handles as the area has room for). The handle objects are
+        // larger on this build than the bytes they stand for: they live in a side array.
+        handleCount = std::min(handleCount, areaSize / kCarvedHandleBytes);
+        const std::uint32_t used = handleCount * kCarvedHandleBytes;
+        m_sideHandles = static_cast<CMEM*>(std::malloc(sizeof(CMEM) * std::size_t{handleCount}));
+        if (m_sideHandles == nullptr) handleCount = 0;
+        handles = m_sideHandles;
+        areaSize -= used;
         start += used;
         flags |= kMemMgrGrowPool;
         m_ownsHandles = true;
     }
     m_ownPool.emplace(handles, handleCount);
     m_ownPool->Build();
+    if (m_ownsHandles) {
+        // Carved handles are this manager's from the start.
+        for (std::uint32_t i = 0; i < handleCount; ++i)
+            handles[i].owner = this;
+    }
     m_pool = &*m_ownPool;
-    Construct(start, areaSize, true);
+    return start;
 }
 
 CMemoryManager::~CMemoryManager() {
-    // Only handles carved from the manager's own area are its to destroy.
-    if (m_ownsHandles) m_ownPool->Destroy();
+    // Only a carved store is the manager's to destroy, handle by handle in array order.
+    if (m_ownsHandles) {
+        m_ownPool->Destroy();
+        std::free(m_sideHandles);
+    }
+}
+
+int CMemoryManager::ValidateHandles(std::uint32_t& count) const {
+    CLockGuard guard(const_cast<CMemoryManager&>(*this));
+    return m_pool->CheckFreeList(count);
 }
 
 void CMemoryManager::Construct(std::uint8_t* region, std::uint32_t areaSize, bool withFreeBlock) {
@@ -196,6 +225,7 @@ CMEM* CMemoryManager::FindBestFit(std::uint32_t need) {
 
 int CMemoryManager::Allocate(CMEM*& out, std::uint32_t size, const char* description) {
     bool outOfHandles = false;
+    bool taken = false;
     {
         CLockGuard guard(*this);
         out = nullptr;
@@ -212,20 +242,26 @@ int CMemoryManager::Allocate(CMEM*& out, std::uint32_t size, const char* descrip
 
         IndexDrop(best);
         if (best->size > need64 + kMemSplitSlack && !Split(best, need)) outOfHandles = true;
-
-        // Flags change under the manager's lock and never touch the moving mark, whose order
-        // against the lock counts is what CMEM::Lock relies on: a release store is enough.
-        best->flags.store(kMemInUse, std::memory_order_release);
-        best->SetDescription(description);
-        m_freeBytes -= best->size;
-        m_mostUsed = std::max(m_mostUsed, m_heapSize - m_freeBytes);
-        WriteHeader(best);
-        out = best;
+        if (outOfHandles && LibSetupForm()) {
+            // The set-up form hands out no block it could not split: it stays free and the
+            // allocation fails.
+            IndexAdd(best);
+        } else {
+            // Flags change under the manager's lock and never touch the moving mark, whose
+            // order against the lock counts is what CMEM::Lock relies on: a release store is
+            // enough.
+            best->flags.store(kMemInUse, std::memory_order_release);
+            best->SetDescription(description);
+            m_freeBytes -= best->size;
+            m_mostUsed = std::max(m_mostUsed, m_heapSize - m_freeBytes);
+            WriteHeader(best);
+            out = best;
+            taken = true;
+        }
     }
-    // Written once the block is taken and the lock is given back: writing a stream may
-    // itself allocate.
+    // Written once the lock is given back: writing a stream may itself allocate.
     if (outOfHandles) ReportOutOfHandles();
-    return 1;
+    return taken ? 1 : 0;
 }
 
 void CMemoryManager::WriteHeader(CMEM* block) {
@@ -244,7 +280,7 @@ void CMemoryManager::ReportOutOfHandles() {
 
 int CMemoryManager::Split(CMEM* block, std::uint32_t need) {
     CMEM* rest = m_pool->Take();
-    if (rest == nullptr && (flags & kMemMgrGrowPool)) {
+    if (rest == nullptr && (flags & kMemMgrGrowPool) && !LibSetupForm()) {
         m_pool->Grow();
         rest = m_pool->Take();
     }

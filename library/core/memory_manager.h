@@ -13,10 +13,17 @@
 class COutputStream;
 
 // Manager flags.
-constexpr std::uint32_t kMemMgrNewHeap = 0x1;     // operator new may use this heap
-constexpr std::uint32_t kMemMgrDownwards = 0x8;   // blocks are cut from the top of a free block
-constexpr std::uint32_t kMemMgrGrowPool = 0x10;   // ask the pool to grow when a split finds no handle
+constexpr std::uint32_t kMemMgrNewHeap = 0x1;   // operator new may use this heap
+constexpr std::uint32_t kMemMgrDownwards = 0x8; // blocks are cut from the top of a free block
+// In the game's form: ask the pool to grow when a split finds no handle. In the set-up form it
+// only marks a manager that carved its handle store from its own area; nothing ever grows.
+constexpr std::uint32_t kMemMgrGrowPool = 0x10;
 constexpr std::uint32_t kMainHeapFlags = 0x810FFF01;
+
+// The bytes a carved handle store takes from the front of its manager's area for each handle:
+// the size of a handle record in the 32-bit layout, so that heap sizes come out as there.
+// The handle objects themselves live in a side array the manager owns.
+constexpr std::uint32_t kCarvedHandleBytes = 52;
 
 // A free block larger than the need by at most this many bytes is handed out whole.
 constexpr std::uint32_t kMemSplitSlack = 4;
@@ -36,8 +43,8 @@ public:
     // Manages the area [region, region + areaSize) with handles from the pool.
     CMemoryManager(void* region, std::uint32_t areaSize, CHandlePool* pool, std::uint32_t flags,
                    const char* name, std::uint8_t alignment);
-    // The form with a pool of its own: over the caller's handle array, or (array null)
-    // carved from the start of its own area, in which case it asks for pool growth.
+    // The form with a pool of its own: over the caller's handle array, or (array null) carved
+    // from the start of its own area (count x kCarvedHandleBytes), which also sets flag 0x10.
     CMemoryManager(void* region, std::uint32_t areaSize, CMEM* handles, std::uint32_t handleCount,
                    std::uint32_t flags, const char* name, std::uint8_t alignment);
     ~CMemoryManager() override;
@@ -65,6 +72,9 @@ public:
     virtual int MoveBlock(CMEM* freeBlock, CMEM* usedBlock);
     virtual int CheckBlocks(std::uint32_t& count);
     virtual int CheckHandles() { return m_pool->Validate(); }
+    // Walks the free handles from the head: each must carry the pooled mark and link back to
+    // the one before it. 1 when the list is sound; count is the number walked up to a fault.
+    int ValidateHandles(std::uint32_t& count) const;
 
     CHandlePool* Pool() const { return m_pool; }
     std::uint8_t* HeapStart() const { return m_heapStart; }
@@ -84,6 +94,9 @@ protected:
     struct NoFreeBlock {};
     CMemoryManager(void* region, std::uint32_t areaSize, CHandlePool* pool, std::uint32_t flags,
                    std::uint8_t alignment, NoFreeBlock);
+    // The same over a handle store of its own (carved when handles is null).
+    CMemoryManager(void* region, std::uint32_t areaSize, CMEM* handles, std::uint32_t handleCount,
+                   std::uint32_t flags, std::uint8_t alignment, NoFreeBlock);
 
     // The block in use that holds the address, or null. Called under the lock.
     virtual CMEM* FindUsedBlock(const void* address);
@@ -111,8 +124,13 @@ protected:
     CHandlePool* m_pool = nullptr;
 
 private:
+    // Sets up the manager's own handle store over the caller's array, or carved from the front
+    // of the area (which then shrinks); answers the area's new start.
+    std::uint8_t* MakeOwnPool(std::uint8_t* region, std::uint32_t& areaSize, CMEM* handles,
+                              std::uint32_t handleCount);
     void Construct(std::uint8_t* region, std::uint32_t areaSize, bool withFreeBlock);
-    // Answers 0 when no handle could be had for the remainder (the block is then handed out whole).
+    // Answers 0 when no handle could be had for the remainder: the game's form then hands the
+    // block out whole, the set-up form fails the allocation.
     int Split(CMEM* block, std::uint32_t need);
     void Merge(CMEM* first, CMEM* second);
     // Keep the free-block index in step: a block goes in once it is free with its final
@@ -124,7 +142,8 @@ private:
     // owns the handles (carved from its own area).
     std::optional<CHandlePool> m_ownPool;
     bool m_ownsHandles = false;
-    char m_noMap[1] = {}; // the map text of an area too small to hold one
+    CMEM* m_sideHandles = nullptr; // the carved store's handle objects, in system memory
+    char m_noMap[1] = {};          // the map text of an area too small to hold one
     CFreeBlockIndex m_freeIndex;
     bool m_indexLost = false; // the index could not grow: the walk finds the best fit
 };

@@ -13,8 +13,20 @@
 CSystemHeapManager::CSystemHeapManager(void* region, std::uint32_t areaSize, CHandlePool* pool,
                                        std::uint32_t managerFlags, const char*, std::uint8_t alignment)
     : CMemoryManager(region, areaSize, pool, managerFlags, alignment, NoFreeBlock{}) {
+    MakeTable();
+}
+
+CSystemHeapManager::CSystemHeapManager(void* region, std::uint32_t areaSize, CMEM* handles,
+                                       std::uint32_t handleCount, std::uint32_t managerFlags,
+                                       const char*, std::uint8_t alignment)
+    : CMemoryManager(region, areaSize, handles, handleCount, managerFlags, alignment,
+                     NoFreeBlock{}) {
+    MakeTable();
+}
+
+void CSystemHeapManager::MakeTable() {
     // Every live block holds a handle, so the pool's size bounds the table.
-    m_tableCapacity = pool->GetCapacity();
+    m_tableCapacity = m_pool->GetCapacity();
     m_table = static_cast<CMEM**>(
         plat::HeapAlloc(plat::GetProcessHeap(), 0, sizeof(CMEM*) * std::size_t{m_tableCapacity}));
     if (m_table == nullptr) m_tableCapacity = 0;

@@ -18,6 +18,10 @@ class CSystemHeapManager : public CMemoryManager {
 public:
     CSystemHeapManager(void* region, std::uint32_t areaSize, CHandlePool* pool, std::uint32_t flags,
                        const char* name, std::uint8_t alignment);
+    // The form with a handle store of its own (carved from the region when handles is null).
+    CSystemHeapManager(void* region, std::uint32_t areaSize, CMEM* handles,
+                       std::uint32_t handleCount, std::uint32_t flags, const char* name,
+                       std::uint8_t alignment);
     // Gives back every block still alive.
     ~CSystemHeapManager() override;
 
@@ -34,6 +38,7 @@ protected:
     CMEM* BlockFromHeader(const std::uint8_t* data) override;
 
 private:
+    void MakeTable();
     // The number of live blocks that start at or below the address.
     std::uint32_t CountAtOrBelow(const void* address) const;
     void Release(CMEM* block);

@@ -14,6 +14,11 @@ const std::uint32_t kFontKinds[] = {FourCC("INT "), FourCC("ZRLE")};
 const std::uint32_t kFrameKinds[] = {FourCC("ZRLE")};
 
 std::atomic<bool> g_kindsRegistered{false};
+std::atomic<ListImagesHook> g_listImagesHook{nullptr};
+
+void TellListImages(CListResource& list, bool built) {
+    if (const ListImagesHook hook = g_listImagesHook.load()) hook(list, built);
+}
 
 } // namespace
 
@@ -31,6 +36,10 @@ void RegisterListElementKinds() {
 
 void ClearListElementKinds() {
     g_kindsRegistered = false;
+}
+
+void SetListImagesHook(ListImagesHook hook) {
+    g_listImagesHook = hook;
 }
 
 // ---- the list ------------------------------------------------------------------------------
@@ -140,6 +149,7 @@ bool CListResource::Build() {
     m_built = 1;
     m_resident = 1;
     OnData();
+    TellListImages(*this, true);
     return false;
 }
 
@@ -168,6 +178,7 @@ void CListResource::Unload() {
     DropParts();
     m_resident = 0;
     OnUnload();
+    TellListImages(*this, false);
 }
 
 // ---- frame lists ---------------------------------------------------------------------------

@@ -22,6 +22,14 @@ ListElementKinds FrameElementKinds();
 void RegisterListElementKinds();
 void ClearListElementKinds();
 
+class CListResource;
+
+// Told once a list's elements are built (built true) and once they were given back (false),
+// under the list's lock and possibly on the file thread, so that the graphics driver can keep
+// its own form of the run-length images among them. None until one is set.
+using ListImagesHook = void (*)(CListResource& list, bool built);
+void SetListImagesHook(ListImagesHook hook);
+
 class CListResource : public CResource {
 public:
     // The element kinds are those in force when the list is made.
@@ -43,6 +51,8 @@ public:
                                        ResourceCursor& data) = 0;
     virtual void ReattachElement(std::uint32_t i, ResourceCursor& data) = 0;
     virtual void DetachElement(std::uint32_t i) = 0;
+    // The run-length image of element i (a glyph, a pointer frame); null when it has none.
+    virtual CZrleResource* ImageElement(std::uint32_t) const { return nullptr; }
 
     // Sub-chunks / kinds per element.
     std::uint32_t ElementCount() const;
@@ -83,6 +93,7 @@ public:
                                ResourceCursor& data) override;
     void ReattachElement(std::uint32_t i, ResourceCursor& data) override;
     void DetachElement(std::uint32_t i) override;
+    CZrleResource* ImageElement(std::uint32_t i) const override { return Frame(i); }
 
     std::uint32_t FrameCount() const { return m_count; }
     // Frame i, or null.
@@ -119,6 +130,7 @@ public:
                                ResourceCursor& data) override;
     void ReattachElement(std::uint32_t i, ResourceCursor& data) override;
     void DetachElement(std::uint32_t i) override;
+    CZrleResource* ImageElement(std::uint32_t i) const override { return Glyph(i); }
 
     // The glyph of a character, or -1 (after waiting for a pending load).
     std::int32_t GlyphIndex(std::uint8_t character);

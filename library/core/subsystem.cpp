@@ -24,6 +24,7 @@ void AddPendingSubSystem(CSubSystemInit* subsystem) {
 
 LibIconSetting g_LibIconSetting;
 LibMemorySettings g_LibMemorySettings;
+LibFormSetting g_LibFormSetting;
 
 // ---- subsystem objects --------------------------------------------------------------------
 

@@ -107,5 +107,22 @@ struct LibMemorySettings {
     }
 };
 
+// The form the library runs in, chosen by the program's initialisation object before INIT:
+// the game's (the default) or the set-up programs' (the autorun and the uninstaller). The
+// set-up form differs in the memory managers' handle stores, the main heap's start-up, the
+// sound drivers' resource registration and the display drivers' activation handling.
+enum class LibForm : std::int32_t { kGame = 0, kSetup = 1 };
+
+struct LibFormSetting {
+    LibForm form = LibForm::kGame;
+    bool Setup() const { return form == LibForm::kSetup; }
+};
+
 extern LibIconSetting g_LibIconSetting;
 extern LibMemorySettings g_LibMemorySettings;
+extern LibFormSetting g_LibFormSetting;
+
+// Whether the library runs in the set-up programs' form.
+inline bool LibSetupForm() {
+    return g_LibFormSetting.Setup();
+}

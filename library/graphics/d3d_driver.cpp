@@ -86,6 +86,7 @@ CD3DDriver::CD3DDriver(std::int32_t pixelMode, CSize size, std::int32_t fullScre
     m_screen = size;
     m_fullScreen = fullScreen;
     m_caps.dwSize = plat::kCapsSize;
+    InstallListImagesHook();
     ReadOptions();
     if (FindDevice() && CreateBackgroundWindow("Direct 3D") && ChooseDriver() && CreateSurfaces() &&
         CreatePalette() && CreateZBuffer() && CreateDevice() && TestTextureLoad() &&
@@ -527,6 +528,13 @@ void CD3DDriver::ClearZBuffer() {
 std::int32_t CD3DDriver::ExecuteScene(plat::IDirect3DExecuteBuffer* buffer) {
     if (m_2DMode || m_surfacesLost || m_device == nullptr || buffer == nullptr) return 1;
     CLockGuard guard(m_lock);
+    if (m_restorePending) {
+        // The set-up form's surfaces come back with the first scene after an activation.
+        if (m_primary) m_primary->Restore();
+        if (m_zbuffer) m_zbuffer->Restore();
+        m_restorePending = 0;
+        ClearZBuffer();
+    }
     ++g_ImageUseCounter;
     plat::HRESULT r = m_device->BeginScene();
     if (r != plat::DD_OK) Report("Failed on Begin scene : ", r);
@@ -608,5 +616,11 @@ CD3DDriver::~CD3DDriver() {
     if (D3DTransparentBuffer == m_transparent) D3DTransparentBuffer = nullptr;
     delete m_opaque;
     delete m_transparent;
+    // Whatever textures the slots still hold are this driver's own: one taking over from it
+    // took those it copied.
+    for (std::uint32_t i = 0; i < PageCount(); ++i) {
+        if (auto* page = static_cast<CD3DTexturePage*>(Page(i))) page->ReleaseTextures();
+    }
+    ReleaseListImageTextures();
     ReleaseDirect3D();
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,10 @@ template <typename T> void ReleaseOnce(T*& object) {
     if (object) object->Release();
     object = nullptr;
 }
+
+// Lets list resources tell the Direct3D driver in force when their images come and go; every
+// Direct3D driver installs it.
+void InstallListImagesHook();
 
 // The device's maker of kinds 8 (full screen) and 10 (windowed).
 CGraphicsDriver* MakeDirect3DDriver(std::int32_t kind, std::int32_t pixelMode, CSize size);
@@ -39,7 +44,7 @@ extern std::int32_t D3DAppendsSuspended; // the surfaces are lost: no primitives
 
 // In the launcher's build of the library a texture is released only from a loaded slot (a lost
 // one is released as an image) and every release is written on cdebug; the launcher sets
-// this at start-up.
+// this at start-up, and the library's set-up form has it on whatever it holds.
 extern std::int32_t D3DLauncherRelease;
 
 // Slot states of the Direct3D driver's textures (its images keep the base driver's).
@@ -61,6 +66,18 @@ struct CD3DTextureSlot : CImageSlot {
     plat::IDirectDrawSurface* surface = nullptr;
 };
 
+// What one upload made: the texture's handle on the device (0: a texture without an image),
+// its size in texels and the video-memory texture, which the holder then owns. Nothing is
+// held after a failure.
+struct CD3DHeldTexture {
+    bool held = false;
+    plat::D3DTEXTUREHANDLE handle = 0;
+    std::uint16_t width = 0;
+    std::uint16_t height = 0;
+    plat::IDirect3DTexture* texture = nullptr;
+    plat::IDirectDrawSurface* surface = nullptr;
+};
+
 // An image page whose slots can hold textures.
 class CD3DTexturePage : public CDriverImagePage {
 public:
@@ -73,6 +90,15 @@ public:
     void LoseTextures();
     // Every lost texture is loaded, and so uploaded, again.
     void RestoreTextures();
+    // The set-up programs' form: only TXTR textures are lost, their Direct3D objects given
+    // back before they unload; and the slots still marked lost are loaded again.
+    void LoseSetUpTextures();
+    void RestoreSetUpTextures();
+    // Copies the other page's slots; the textures copied with them are this page's from then
+    // on, and the other page's slots let go of them.
+    void CopyFrom(CResourcePage& other) override;
+    // Gives back every texture still held in a slot (the driver is going).
+    void ReleaseTextures();
 };
 
 // One Direct3D driver the enumeration reported.
@@ -87,6 +113,8 @@ struct DriverRecord {
 };
 
 class CD3DExecuteBuffer;
+class CListResource;
+class CZrleResource;
 
 // A surface with a Direct3D device of its own, into which the off-screen page is drawn, and
 // which polygons then sample as a texture. Its pixels are never locked: only the device writes
@@ -188,16 +216,33 @@ public:
     // the least recently drawn images while video memory is short. 1, or 0 after a failure
     // message. The slot keeps handle 0 when nothing more could be unloaded.
     std::int32_t LoadTexture(CDriverResource& resource, const ResourceData& data);
+    // The images of a list (glyphs, pointer frames) have no slot: each is uploaded by the same
+    // road into a texture the driver holds for it until the list unloads, the surfaces are
+    // lost or the driver goes. An image drawn while it has none is uploaded then.
+    void LoadListImages(CListResource& list);
+    void ReleaseListImages(CListResource& list);
+    // 1 when the list image is held with a texture of its own after this call.
+    std::int32_t LoadListImage(CZrleResource& image);
     // The page of a resource id, or null.
     CD3DTexturePage* TexturePage(ResourceId id) const;
     // The texture size recorded in the id's slot (0 while none is); false when the id's page
     // has no slots.
     bool RecordedTextureSize(ResourceId id, std::int32_t& width, std::int32_t& height) const;
+    // The same for an image with an id or of a list; false when it has no texture size.
+    bool RecordedTextureSize(CZrleResource& image, std::int32_t& width, std::int32_t& height);
 
     void ClearZBuffer();
+    // The set-up programs' form of the surface loss and restore: the textures only, and the
+    // surfaces restored when the next scene is executed.
+    void LoseSetUpSurfaces();
+    void RestoreSetUpSurfaces();
+    std::int32_t RestorePending() const { return m_restorePending; }
     // The handle on the device of the texture a resource id names, stamping the image as
     // drawn now; 0 while it is missing, not ready or holds no texture.
     plat::D3DTEXTUREHANDLE TextureHandleFor(ResourceId id);
+    // The same for an image with an id or of a list (uploading a list image that has no
+    // texture yet).
+    plat::D3DTEXTUREHANDLE TextureHandleFor(CZrleResource& image);
     // Executes one Direct3D buffer in a scene of its own; 0 when the Execute failed. Nothing is
     // drawn in 2D mode or while the surfaces are lost.
     std::int32_t ExecuteScene(plat::IDirect3DExecuteBuffer* buffer);
@@ -236,6 +281,14 @@ private:
     static plat::BOOL OnDevice(plat::GUID* guid, char* description, char* name, void* context);
     void ReadOptions();
     void ReleaseDirect3D();
+    // Uploads the image into a new video-memory texture left in made; 1, or 0 after a failure
+    // message. The caller holds the driver's lock.
+    std::int32_t UploadTexture(CDriverResource& resource, const ResourceData& data,
+                               CD3DHeldTexture& made);
+    // Gives back every list image's texture.
+    void ReleaseListImageTextures();
+    // The texture's handle on the device drawing now; 0 for none, or after a failure message.
+    plat::D3DTEXTUREHANDLE HandleOnDevice(plat::IDirect3DTexture* texture);
 
     // Taken by ExecuteScene, by the texture upload (which may run on the file thread) and by
     // TextureHandleFor. Lock order: this lock first, then an image page's lock, then a
@@ -244,6 +297,7 @@ private:
     CD3DExecuteBuffer* m_opaque = nullptr;
     CD3DExecuteBuffer* m_transparent = nullptr;
     plat::IDirectDrawSurface* m_zbuffer = nullptr;
+    std::int32_t m_restorePending = 0; // the set-up form restores the surfaces at the next scene
     plat::IDirect3D* m_d3d = nullptr;
     plat::IDirect3DDevice* m_device = nullptr;
     plat::IDirect3DViewport* m_viewport = nullptr;
@@ -266,4 +320,7 @@ private:
     plat::DirectDrawEnumerateProc m_enumerate = nullptr;
     std::vector<plat::IDirectDrawSurface*> m_extraSurfaces; // made by "extra", never used
     plat::HRESULT m_findFailure = plat::DD_OK;
+    // The textures of list images, under the driver's lock; an image whose upload failed is
+    // held without one, so that it is not tried again at every draw.
+    std::unordered_map<const CZrleResource*, CD3DHeldTexture> m_listImages;
 };

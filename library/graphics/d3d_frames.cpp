@@ -130,13 +130,23 @@ template <typename F> void ForEachTexturePage(CD3DDriver& driver, F&& function) 
 
 void CD3DDriver::LoseSurfaces() {
     if (m_surfacesLost) return;
+    if (LibSetupForm()) {
+        LoseSetUpSurfaces();
+        return;
+    }
     m_surfacesLost = 1;
     D3DAppendsSuspended = 1;
     ForEachTexturePage(*this, [](CD3DTexturePage& page) { page.LoseTextures(); });
+    // List images are uploaded again when next drawn.
+    ReleaseListImageTextures();
 }
 
 void CD3DDriver::RestoreSurfaces() {
     if (!m_surfacesLost) return;
+    if (LibSetupForm()) {
+        RestoreSetUpSurfaces();
+        return;
+    }
     // Whatever cannot be restored shows at the next loss or draw; the results are not kept.
     if (m_primary) m_primary->Restore();
     if (m_backBuffer) m_backBuffer->Restore();

@@ -163,11 +163,14 @@ std::int32_t CD3DImage::DrawResource(const ImageCommand& drawn, CZrleResource* i
     const std::int32_t y = drawn.y + (atCorner ? 0 : image->YOffset());
     HeldRectangle held(image->Width(), image->Height(), x, y);
     if (held.Empty()) return 0;
-    float tw, th;
-    RecordedSize(image->Id(), tw, th);
     // A frame without a texture draws nothing rather than a white quad; asking also marks
-    // the image as drawn now.
-    if (tw == 0 || d3d->TextureHandleFor(image->Id()) == 0) return 0;
+    // the image as drawn now, and uploads a list's image that has no texture yet.
+    const plat::D3DTEXTUREHANDLE handle = d3d->TextureHandleFor(*image);
+    std::int32_t recordedWidth = 0, recordedHeight = 0;
+    d3d->RecordedTextureSize(*image, recordedWidth, recordedHeight);
+    if (handle == 0 || recordedWidth == 0 || recordedHeight == 0) return 0;
+    const auto tw = static_cast<float>(std::max(recordedWidth, 2));
+    const auto th = static_cast<float>(std::max(recordedHeight, 2));
     std::uint16_t colour = 0x7FFF;
     if (drawn.remap) {
         // The colour a glyph is drawn in: the palette entry at entry 10 of the remap table.
@@ -187,7 +190,18 @@ std::int32_t CD3DImage::DrawResource(const ImageCommand& drawn, CZrleResource* i
     quad.spanKind = kTextured;
     quad.texture = image->Id();
     quad.colour = D3DColour15(colour, kOpaque);
-    D3DOpaqueBuffer->AddPrimitive(quad);
+    // A list's image has no id: its texture goes in by handle, for this quad only.
+    CD3DExecuteBuffer& buffer = *D3DOpaqueBuffer;
+    const bool byHandle = image->Id() == 0;
+    if (byHandle) {
+        buffer.hasFallback = 1;
+        buffer.fallbackHandle = handle;
+    }
+    buffer.AddPrimitive(quad);
+    if (byHandle) {
+        buffer.hasFallback = 0;
+        buffer.fallbackHandle = 0;
+    }
     return 1;
 }
 

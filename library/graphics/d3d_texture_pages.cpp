@@ -9,6 +9,7 @@
 #include "core/output_stream.h"
 #include "core/resource_manager.h"
 #include "core/resource_types.h"
+#include "core/subsystem.h"
 #include "graphics/d3d_driver.h"
 #include "graphics/d3d_texture_fill.h"
 #include "graphics/palette.h"
@@ -89,6 +90,35 @@ void CD3DTexturePage::RestoreTextures() {
     }
 }
 
+void CD3DTexturePage::CopyFrom(CResourcePage& other) {
+    CDriverImagePage::CopyFrom(other);
+    auto* theirs = dynamic_cast<CD3DTexturePage*>(&other);
+    if (theirs == nullptr) return;
+    for (std::uint32_t i = 0; i < std::min(Count(), theirs->Count()); ++i) {
+        const auto slot = static_cast<std::int32_t>(i);
+        plat::IDirect3DTexture* mine = nullptr;
+        WithTexture(slot, [&](CD3DTextureSlot& s) { mine = s.texture; });
+        theirs->WithTexture(slot, [&](CD3DTextureSlot& s) {
+            if (s.texture != mine) return;
+            s.texture = nullptr;
+            s.surface = nullptr;
+        });
+    }
+}
+
+void CD3DTexturePage::ReleaseTextures() {
+    for (std::uint32_t i = 0; i < Count(); ++i) {
+        plat::IDirect3DTexture* texture = nullptr;
+        plat::IDirectDrawSurface* surface = nullptr;
+        WithTexture(static_cast<std::int32_t>(i), [&](CD3DTextureSlot& s) {
+            texture = std::exchange(s.texture, nullptr);
+            surface = std::exchange(s.surface, nullptr);
+        });
+        ReleaseOnce(texture);
+        ReleaseOnce(surface);
+    }
+}
+
 // ---- the driver's resource operations ------------------------------------------------------
 
 CResourcePage** CD3DDriver::AllocPages(std::uint16_t count) {
@@ -157,8 +187,9 @@ bool CD3DDriver::ReleaseResource(ResourceId id, CMEM* data) {
     CD3DTexturePage* page = TexturePage(id);
     const std::int32_t slot = SlotIndex(id);
     const std::uint32_t state = page ? page->StateOf(slot) : TextureState::kLoaded + 1;
+    const bool launcher = D3DLauncherRelease || LibSetupForm();
     const bool texture =
-        state == TextureState::kLoaded || (state == TextureState::kLost && !D3DLauncherRelease);
+        state == TextureState::kLoaded || (state == TextureState::kLost && !launcher);
     if (!texture) return CGraphicsDriver::ReleaseResource(id, data);
     plat::IDirect3DTexture* held = nullptr;
     plat::IDirectDrawSurface* surface = nullptr;
@@ -172,7 +203,7 @@ bool CD3DDriver::ReleaseResource(ResourceId id, CMEM* data) {
         s.surface = nullptr;
         s.word = 0;
     });
-    if (held && D3DLauncherRelease && cdebug) {
+    if (held && launcher && cdebug) {
         std::lock_guard lock(cdebug->Mutex());
         *cdebug << "Freeing tex handle : " << handle << " for RESID : ";
         cdebug->PutResourceId(id);
@@ -200,6 +231,25 @@ std::int32_t CD3DDriver::LoadTexture(CDriverResource& resource, const ResourceDa
         s.width = static_cast<std::uint16_t>(width);
         s.height = static_cast<std::uint16_t>(height);
     });
+    CD3DHeldTexture made;
+    const std::int32_t result = UploadTexture(resource, data, made);
+    if (made.held) {
+        page->WithTexture(slot, [&](CD3DTextureSlot& s) {
+            s.word = made.handle;
+            s.width = made.width;
+            s.height = made.height;
+            s.texture = made.texture;
+            s.surface = made.surface;
+        });
+    }
+    return result;
+}
+
+std::int32_t CD3DDriver::UploadTexture(CDriverResource& resource, const ResourceData& data,
+                                       CD3DHeldTexture& made) {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    ImageSize(resource, width, height);
     const std::int32_t cutWidth = std::min(width, kLargestSide);
     const std::int32_t cutHeight = std::min(height, kLargestSide);
     std::int32_t sizeX = TextureSizeTable[cutWidth];
@@ -208,15 +258,14 @@ std::int32_t CD3DDriver::LoadTexture(CDriverResource& resource, const ResourceDa
         sizeX = sizeY = std::max(sizeX, sizeY);
 
     Upload u;
-    // The slot takes the texture size, the handle and whatever destination texture exists.
+    // The holder takes the texture size, the handle and whatever destination texture exists.
     auto Keep = [&](plat::D3DTEXTUREHANDLE handle) {
-        page->WithTexture(slot, [&](CD3DTextureSlot& s) {
-            s.word = handle;
-            s.width = static_cast<std::uint16_t>(sizeX);
-            s.height = static_cast<std::uint16_t>(sizeY);
-            s.texture = std::exchange(u.to, nullptr);
-            s.surface = std::exchange(u.dest, nullptr);
-        });
+        made.held = true;
+        made.handle = handle;
+        made.width = static_cast<std::uint16_t>(sizeX);
+        made.height = static_cast<std::uint16_t>(sizeY);
+        made.texture = std::exchange(u.to, nullptr);
+        made.surface = std::exchange(u.dest, nullptr);
     };
     plat::DDSURFACEDESC d = TextureDescription(sizeX, sizeY, masks, false);
     plat::HRESULT r = m_directDraw->CreateSurface(&d, &u.source, nullptr);
@@ -303,7 +352,7 @@ std::int32_t CD3DDriver::LoadTexture(CDriverResource& resource, const ResourceDa
         }
         if (!FreeOldest()) {
             Report("Could not load source texture into destination texture : ", r);
-            // The slot holds a texture without an image: the resource draws untextured.
+            // The holder keeps a texture without an image: the resource draws untextured.
             Keep(0);
             return 1;
         }
@@ -337,6 +386,10 @@ plat::D3DTEXTUREHANDLE CD3DDriver::TextureHandleFor(ResourceId id) {
     CD3DTexturePage* page = TexturePage(id);
     plat::IDirect3DTexture* texture = nullptr;
     if (page) page->WithTexture(SlotIndex(id), [&](CD3DTextureSlot& s) { texture = s.texture; });
+    return HandleOnDevice(texture);
+}
+
+plat::D3DTEXTUREHANDLE CD3DDriver::HandleOnDevice(plat::IDirect3DTexture* texture) {
     if (texture == nullptr) return 0;
     plat::D3DTEXTUREHANDLE handle = 0;
     const plat::HRESULT r = texture->GetHandle(m_device, &handle);

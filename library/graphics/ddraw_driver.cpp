@@ -107,12 +107,15 @@ plat::LRESULT CDDrawWindow::HandleMessage(plat::UINT message, plat::WPARAM wPara
                     primary->LoseSurfaces();
                     primary->CaptureMouse(0);
                     captured = nullptr;
-                    for (CWindow* w : TopLevelWindows()) {
+                    // The set-up programs' form does not tell the library's windows.
+                    for (CWindow* w :
+                         LibSetupForm() ? std::vector<CWindow*>{} : TopLevelWindows()) {
                         w->OnFocusLost();
                         w->OnFocusLost2();
                     }
                 } else {
-                    for (CWindow* w : TopLevelWindows()) {
+                    for (CWindow* w :
+                         LibSetupForm() ? std::vector<CWindow*>{} : TopLevelWindows()) {
                         w->Activate();
                         w->OnActivated();
                     }

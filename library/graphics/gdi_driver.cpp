@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/output_stream.h"
+#include "core/subsystem.h"
 #include "core/window.h"
 #include "graphics/primitives.h"
 #include "graphics/span_dispatch.h"
@@ -44,7 +45,8 @@ void CWinDriver::CaptureMouse(std::int32_t enter) {
         plat::SystemParametersInfoA(plat::SPI_GETMOUSE, 0, savedMouse, 0);
         const CSize screen = GetScreenSize();
         std::int32_t width = screen.width, height = screen.height;
-        if (stretch) {
+        // The set-up programs' form clips to the driver's own size, whatever the zoom.
+        if (stretch && !LibSetupForm()) {
             width *= 2;
             height *= 2;
         }

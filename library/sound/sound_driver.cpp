@@ -5,6 +5,7 @@
 #include "core/memory_broker.h"
 #include "core/resource_manager.h"
 #include "core/sample_resource.h"
+#include "core/subsystem.h"
 #include "plat/kernel.h"
 
 namespace {
@@ -123,7 +124,9 @@ bool CSoundDriver::RegisterResource(CDriverResource& resource, ResourceData& out
     std::int32_t slot;
     if (CResourcePage* page = SlotOf(resource.Id(), slot)) page->SetState(slot, kSlotRegistered);
     out = {};
-    return true;
+    // The set-up programs' form answers no even for a sample it entered; the resource
+    // manager reads the data into its own memory all the same.
+    return !LibSetupForm();
 }
 
 void CSoundDriver::PrepareResource(ResourceData& out, CDriverResource& resource,

@@ -19,6 +19,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fake_devices.h"
@@ -101,6 +102,7 @@ public:
         TakeEvents();
         const bool fullScreen = FullScreenShown();
         FollowWindows(fullScreen);
+        RaiseAsked();
         Present();
         PresentScreen();
         int cursorShown = CursorCount() >= 0 ? SDL_ENABLE : SDL_DISABLE;
@@ -232,6 +234,10 @@ private:
         bool stale = true; // shown again at the next pump whatever the stamp says
         int menuRow = 0;   // the menu bar's row above the client area (0: no menu bar)
         MenuBarView menus;
+        // Where the program last placed the window (its real top-left); the real window follows
+        // the program's moves only, so that where the user dragged it stays.
+        int x = 0;
+        int y = 0;
     };
 
     Shown* ShownOf(Uint32 id) {
@@ -400,6 +406,18 @@ private:
         return outcome.consumed;
     }
 
+    // A window that another program brought to the front comes up on the real display too.
+    void RaiseAsked() {
+        HWND raise = nullptr;
+        {
+            auto& s = Sys();
+            Lock lock(s.mutex);
+            raise = std::exchange(s.raiseOnHost, nullptr);
+        }
+        auto it = shown_.find(raise);
+        if (it != shown_.end() && it->second.window) SDL_RaiseWindow(it->second.window);
+    }
+
     // While the full screen shows, the desktop's windows are hidden behind it.
     void FollowWindows(bool fullScreen) {
         std::set<HWND> keep;
@@ -422,8 +440,17 @@ private:
                     continue;
                 }
                 Shown& shown = shown_[top.handle];
-                shown = {window, width, height,  top.minimised,       top.title,
-                         0,      true,  menuRow, MenuBarView(menuRow)};
+                shown = {window,
+                         width,
+                         height,
+                         top.minimised,
+                         top.title,
+                         0,
+                         true,
+                         menuRow,
+                         MenuBarView(menuRow),
+                         top.client.left,
+                         top.client.top - menuRow};
                 shown.menus.SetBar(ReadMenuBar(top.handle));
                 continue;
             }
@@ -441,6 +468,11 @@ private:
                 shown.width = width;
                 shown.height = height;
                 shown.stale = true;
+            }
+            if (shown.x != top.client.left || shown.y != top.client.top - menuRow) {
+                shown.x = top.client.left;
+                shown.y = top.client.top - menuRow;
+                SDL_SetWindowPosition(shown.window, shown.x, shown.y);
             }
             if (shown.title != top.title) {
                 SDL_SetWindowTitle(shown.window, top.title.c_str());

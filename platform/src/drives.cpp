@@ -189,13 +189,13 @@ void ResetDrives(bool useDefaults) {
     Paths() = {};
 }
 
-bool StartDrive(char& letter, std::string& folder) {
+bool DriveOfHostPath(const std::string& hostPath, char& letter, std::string& folder) {
     namespace fs = std::filesystem;
     std::error_code error;
-    const fs::path cwd = fs::current_path(error);
-    if (error) return false;
-    const std::string working = cwd.lexically_normal().string();
+    const std::string working = fs::path(hostPath).lexically_normal().string();
     std::size_t deepest = 0;
+    letter = 0;
+    folder.clear();
     {
         std::lock_guard lock(TableMutex());
         for (const auto& [drive, stored] : Table().drives) {
@@ -204,8 +204,8 @@ bool StartDrive(char& letter, std::string& folder) {
             std::string base = root.lexically_normal().string();
             while (base.size() > 1 && base.back() == '/')
                 base.pop_back();
-            // The working folder is the drive's folder or lies below it (not merely beside it
-            // with a longer name).
+            // The path is the drive's folder or lies below it (not merely beside it with a
+            // longer name).
             const bool inside =
                 working.compare(0, base.size(), base) == 0 &&
                 (working.size() == base.size() || working[base.size()] == '/' || base == "/");
@@ -224,6 +224,13 @@ bool StartDrive(char& letter, std::string& folder) {
         return false;
     }
     return true;
+}
+
+bool StartDrive(char& letter, std::string& folder) {
+    std::error_code error;
+    const std::filesystem::path cwd = std::filesystem::current_path(error);
+    if (error) return false;
+    return DriveOfHostPath(cwd.string(), letter, folder);
 }
 
 } // namespace detail

@@ -302,6 +302,11 @@ HRESULT FakeDevice::Execute(IDirect3DExecuteBuffer* given, IDirect3DViewport* vi
     ExecuteEntry entry;
     const HRESULT result =
         RunExecuteBuffer(buffer->memory, buffer->data, states, Target(), finder, entry);
+    // The oldest half goes at once, so that dropping costs little per execute.
+    if (w.journal.size() >= World::kJournalLimit) {
+        w.journal.erase(w.journal.begin(),
+                        w.journal.begin() + static_cast<std::ptrdiff_t>(World::kJournalLimit / 2));
+    }
     w.journal.push_back(std::move(entry));
     return result;
 }

@@ -123,6 +123,22 @@ int Round(double v) {
     return static_cast<int>(std::clamp(v, 0.0, 255.0) + 0.5);
 }
 
+// The floor of a value well inside the int range (a texture position within four textures of
+// the texture), as std::floor gives it, without a rounding mode.
+int FloorOf(double v) {
+    const int whole = static_cast<int>(v);
+    return whole > v ? whole - 1 : whole;
+}
+
+// A colour whose channels are whole numbers, 0 to 255.
+struct WholeColour {
+    int r = 0, g = 0, b = 0, a = 0;
+};
+
+bool SameColour(const Colour& a, const Colour& b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+
 std::uint32_t Read16(const BYTE* at) {
     std::uint16_t v;
     std::memcpy(&v, at, 2);
@@ -190,7 +206,8 @@ struct Needs {
     bool z = true, uv = true, colour = true;
 };
 
-Attributes Mix(const Attributes* a, const double* weight, int count, Needs needs = {}) {
+[[gnu::always_inline]] inline Attributes Mix(const Attributes* a, const double* weight, int count,
+                                             Needs needs = {}) {
     Attributes out;
     for (int i = 0; i < count; ++i) {
         if (needs.z) out.z += a[i].z * weight[i];
@@ -216,7 +233,13 @@ class Rasteriser {
 public:
     Rasteriser(const DeviceStates& s, const RasterTarget& t, const RasterTexture* tex)
         : states(s), target(t), texture(tex), textureTables(tex ? &TablesOf(tex->format) : nullptr),
-          targetTables(t.format.bits == 16 ? &TablesOf(t.format) : nullptr) {}
+          targetTables(t.format.bits == 16 ? &TablesOf(t.format) : nullptr),
+          zTest(s.value[D3DRENDERSTATE_ZENABLE] != 0 && t.depths != nullptr),
+          zWrite(s.value[D3DRENDERSTATE_ZWRITEENABLE] != 0),
+          flatShade(s.value[D3DRENDERSTATE_SHADEMODE] == D3DSHADE_FLAT),
+          blend(s.value[D3DRENDERSTATE_BLENDENABLE] != 0),
+          stipple(s.value[D3DRENDERSTATE_STIPPLEDALPHA] != 0),
+          filtered(s.value[D3DRENDERSTATE_TEXTUREMAG] == D3DFILTER_LINEAR) {}
 
     void Triangle(const D3DTLVERTEX& a, const D3DTLVERTEX& b, const D3DTLVERTEX& c) {
         const D3DTLVERTEX* v[3] = {&a, &b, &c};
@@ -352,6 +375,29 @@ private:
     }
     static std::int64_t CeilDiv(std::int64_t n, std::int64_t d) { return -FloorDiv(-n, d); }
 
+    // n / d for a positive d as a floor q and a remainder 0 <= r < d, stepped by a constant
+    // change of n without dividing again. An edge without a slope is never started or asked.
+    struct SteppedQuotient {
+        std::int64_t q = 0, r = 0, d = 1, dq = 0, dr = 0;
+        void Start(std::int64_t n, std::int64_t divisor, std::int64_t change) {
+            d = divisor;
+            q = FloorDiv(n, d);
+            r = n - q * d;
+            dq = FloorDiv(change, d);
+            dr = change - dq * d;
+        }
+        void Step() {
+            q += dq;
+            r += dr;
+            if (r >= d) {
+                r -= d;
+                ++q;
+            }
+        }
+        std::int64_t Floor() const { return q; }
+        std::int64_t Ceil() const { return q + (r != 0 ? 1 : 0); }
+    };
+
     // The same coverage as the centre test of Triangle, found as spans: each row's first and
     // last covered pixels come from the edge values in whole 1/256ths, which then step along
     // the span by a whole number. The weights of each pixel are the exact values the centre
@@ -373,8 +419,27 @@ private:
             step[i] = b[i] * 16;
         }
         const bool flatShade = Flat();
+        // One colour over the whole triangle (flat shading, or three vertices of one colour)
+        // shaded into a 16-bit target without filtering: its channels are whole numbers and
+        // every pixel is shaded in exact integers.
+        const bool oneColour = flatShade || (SameColour(at[0].colour, at[1].colour) &&
+                                             SameColour(at[0].colour, at[2].colour));
+        const bool exact = oneColour && targetTables != nullptr && !(texture && filtered);
+        const Colour& only = flatShade ? flat : at[0].colour;
+        const WholeColour whole{static_cast<int>(only.r), static_cast<int>(only.g),
+                                static_cast<int>(only.b), static_cast<int>(only.a)};
         const Needs needs{ZTest(), texture != nullptr, !flatShade};
-        for (int py = y0; py < y1; ++py) {
+        const WholeSpanRoutine wholeSpan = exact ? PickWholeSpan() : nullptr;
+        // Each sloped edge's bound on the row, the edge value over the step, is found by one
+        // division at the first row and then stepped row by row, exactly.
+        SteppedQuotient bound[3];
+        for (int i = 0; i < 3; ++i) {
+            const int p = (i + 1) % 3;
+            const std::int64_t c0 = a[i] * (16 * y0 + 8 - gy[p]) - b[i] * (8 - gx[p]);
+            if (step[i] < 0) bound[i].Start(-c0, -step[i], -16 * a[i]);
+            if (step[i] > 0) bound[i].Start(c0, step[i], 16 * a[i]);
+        }
+        for (int py = y0; py < y1; ++py, bound[0].Step(), bound[1].Step(), bound[2].Step()) {
             std::int64_t c[3];
             std::int64_t first = x0, last = x1 - 1;
             for (int i = 0; i < 3; ++i) {
@@ -384,18 +449,19 @@ private:
                 if (step[i] == 0) {
                     if (c[i] < 0 || (c[i] == 0 && !owns[i])) first = last + 1;
                 } else if (step[i] < 0) {
-                    const std::int64_t rise = -step[i];
-                    first =
-                        std::max(first, owns[i] ? CeilDiv(-c[i], rise) : FloorDiv(-c[i], rise) + 1);
+                    first = std::max(first, owns[i] ? bound[i].Ceil() : bound[i].Floor() + 1);
                 } else {
-                    last = std::min(last,
-                                    owns[i] ? FloorDiv(c[i], step[i]) : CeilDiv(c[i], step[i]) - 1);
+                    last = std::min(last, owns[i] ? bound[i].Floor() : bound[i].Ceil() - 1);
                 }
             }
             if (first > last) continue;
             std::int64_t w[3];
             for (int i = 0; i < 3; ++i)
                 w[i] = c[i] - step[i] * first;
+            if (exact) {
+                (this->*wholeSpan)(py, first, last, w, step, at, inverse, whole);
+                continue;
+            }
             for (std::int64_t px = first; px <= last; ++px) {
                 const double weight[3] = {static_cast<double>(w[0]) / 256 * inverse,
                                           static_cast<double>(w[1]) / 256 * inverse,
@@ -409,41 +475,49 @@ private:
         }
     }
 
-    bool ZTest() const {
-        return states.value[D3DRENDERSTATE_ZENABLE] != 0 && target.depths != nullptr;
-    }
+    bool ZTest() const { return zTest; }
 
-    bool Flat() const { return states.value[D3DRENDERSTATE_SHADEMODE] == D3DSHADE_FLAT; }
+    bool Flat() const { return flatShade; }
 
     void Plot(double x, double y, const Attributes& a) {
         if (x < 0 || y < 0 || x >= target.width || y >= target.height) return;
         Shade(static_cast<int>(x), static_cast<int>(y), a);
     }
 
+    // The texel of the texture at tx, ty (each clamped to the texture).
+    [[gnu::always_inline]] std::uint32_t TexelAt(int tx, int ty) const {
+        const RasterTexture& t = *texture;
+        tx = std::clamp(tx, 0, t.width - 1);
+        ty = std::clamp(ty, 0, t.height - 1);
+        return Read16(t.texels + static_cast<std::size_t>(ty) * t.pitch +
+                      static_cast<std::size_t>(tx) * 2);
+    }
+
+    // The texel nearest u, v and the texture positions fu, fv of u and v; false when it is
+    // keyed out.
+    [[gnu::always_inline]] bool Nearest(double u, double v, double& fu, double& fv,
+                                        std::uint32_t& nearest) const {
+        const RasterTexture& t = *texture;
+        fu = std::isfinite(u) ? std::clamp(u, -4.0, 4.0) * t.width : 0;
+        fv = std::isfinite(v) ? std::clamp(v, -4.0, 4.0) * t.height : 0;
+        nearest = TexelAt(static_cast<int>(std::floor(fu)), static_cast<int>(std::floor(fv)));
+        return !(t.keyed && nearest >= t.key.dwColorSpaceLowValue &&
+                 nearest <= t.key.dwColorSpaceHighValue);
+    }
+
     // The texel at u, v (clamped to the texture); false when it is keyed out.
     [[gnu::always_inline]] bool Texel(double u, double v, Colour& out) const {
-        const RasterTexture& t = *texture;
-        auto value = [&t](int tx, int ty) {
-            tx = std::clamp(tx, 0, t.width - 1);
-            ty = std::clamp(ty, 0, t.height - 1);
-            return Read16(t.texels + static_cast<std::size_t>(ty) * t.pitch +
-                          static_cast<std::size_t>(tx) * 2);
-        };
+        auto value = [this](int tx, int ty) { return TexelAt(tx, ty); };
         const FormatTables& f = *textureTables;
         auto colour = [&f](std::uint32_t texel) {
             return Colour{static_cast<double>(f.red.Wide(texel)),
                           static_cast<double>(f.green.Wide(texel)),
                           static_cast<double>(f.blue.Wide(texel)), 255};
         };
-        const double fu = std::isfinite(u) ? std::clamp(u, -4.0, 4.0) * t.width : 0;
-        const double fv = std::isfinite(v) ? std::clamp(v, -4.0, 4.0) * t.height : 0;
-        const std::uint32_t nearest =
-            value(static_cast<int>(std::floor(fu)), static_cast<int>(std::floor(fv)));
-        if (t.keyed && nearest >= t.key.dwColorSpaceLowValue &&
-            nearest <= t.key.dwColorSpaceHighValue) {
-            return false;
-        }
-        if (states.value[D3DRENDERSTATE_TEXTUREMAG] != D3DFILTER_LINEAR) {
+        double fu, fv;
+        std::uint32_t nearest;
+        if (!Nearest(u, v, fu, fv, nearest)) return false;
+        if (!filtered) {
             out = colour(nearest);
             return true;
         }
@@ -463,6 +537,107 @@ private:
         return true;
     }
 
+    using WholeSpanRoutine = void (Rasteriser::*)(int, std::int64_t, std::int64_t,
+                                                  const std::int64_t (&)[3],
+                                                  const std::int64_t (&)[3],
+                                                  const Attributes (&)[3], double,
+                                                  const WholeColour&);
+
+    // The span routine for this primitive's states.
+    WholeSpanRoutine PickWholeSpan() const {
+        const int mode = blend ? (stipple ? 2 : 1) : 0;
+        static constexpr WholeSpanRoutine kRoutines[2][2][3] = {
+            {{&Rasteriser::WholeSpan<false, false, 0>, &Rasteriser::WholeSpan<false, false, 1>,
+              &Rasteriser::WholeSpan<false, false, 2>},
+             {&Rasteriser::WholeSpan<false, true, 0>, &Rasteriser::WholeSpan<false, true, 1>,
+              &Rasteriser::WholeSpan<false, true, 2>}},
+            {{&Rasteriser::WholeSpan<true, false, 0>, &Rasteriser::WholeSpan<true, false, 1>,
+              &Rasteriser::WholeSpan<true, false, 2>},
+             {&Rasteriser::WholeSpan<true, true, 0>, &Rasteriser::WholeSpan<true, true, 1>,
+              &Rasteriser::WholeSpan<true, true, 2>}}};
+        return kRoutines[zTest][texture != nullptr][mode];
+    }
+
+    // One row's pixels first to last of a triangle of one colour of whole channels, shaded
+    // into a 16-bit target without filtering, in integers (see RoundShade and RoundBlend); z,
+    // u and v are mixed in doubles exactly as Mix does. Every state and address is read into
+    // locals first, since the pixel stores could otherwise change any of them. kBlend: 0 none,
+    // 1 source alpha over inverse source alpha, 2 stippled.
+    template <bool kDepth, bool kTextured, int kBlend>
+    void WholeSpan(int py, std::int64_t first, std::int64_t last, const std::int64_t (&w)[3],
+                   const std::int64_t (&step)[3], const Attributes (&at)[3], double inverse,
+                   const WholeColour& c) {
+        BYTE* const row = target.pixels + static_cast<std::size_t>(py) * target.pitch;
+        BYTE* const depths =
+            kDepth ? target.depths + static_cast<std::size_t>(py) * target.depthPitch : nullptr;
+        const bool writeDepth = zWrite;
+        const FormatTables& out = *targetTables;
+        const RasterTexture none;
+        const RasterTexture& t = kTextured ? *texture : none;
+        const FormatTables* texelTables = textureTables;
+        const double tw = t.width, th = t.height;
+        const bool keyed = t.keyed;
+        const DWORD low = t.key.dwColorSpaceLowValue, high = t.key.dwColorSpaceHighValue;
+        const double z[3] = {at[0].z, at[1].z, at[2].z};
+        const double u[3] = {at[0].u, at[1].u, at[2].u};
+        const double v[3] = {at[0].v, at[1].v, at[2].v};
+        const int cr = c.r, cg = c.g, cb = c.b, alpha = c.a;
+        std::int64_t w0 = w[0], w1 = w[1], w2 = w[2];
+        const std::int64_t s0 = step[0], s1 = step[1], s2 = step[2];
+        for (std::int64_t px = first; px <= last; ++px, w0 -= s0, w1 -= s1, w2 -= s2) {
+            const double weight[3] = {static_cast<double>(w0) / 256 * inverse,
+                                      static_cast<double>(w1) / 256 * inverse,
+                                      static_cast<double>(w2) / 256 * inverse};
+            // Each channel times 255: the texel times the colour, or the colour alone.
+            int r = cr * 255, g = cg * 255, b = cb * 255;
+            if constexpr (kTextured) {
+                double mu = 0, mv = 0;
+                for (int i = 0; i < 3; ++i) {
+                    mu += u[i] * weight[i];
+                    mv += v[i] * weight[i];
+                }
+                const double fu = std::isfinite(mu) ? std::clamp(mu, -4.0, 4.0) * tw : 0;
+                const double fv = std::isfinite(mv) ? std::clamp(mv, -4.0, 4.0) * th : 0;
+                const int tx = std::clamp(FloorOf(fu), 0, t.width - 1);
+                const int ty = std::clamp(FloorOf(fv), 0, t.height - 1);
+                const std::uint32_t texel =
+                    Read16(t.texels + static_cast<std::size_t>(ty) * t.pitch +
+                           static_cast<std::size_t>(tx) * 2);
+                if (keyed && texel >= low && texel <= high) continue;
+                r = texelTables->red.Wide(texel) * cr;
+                g = texelTables->green.Wide(texel) * cg;
+                b = texelTables->blue.Wide(texel) * cb;
+            }
+            std::uint32_t depth = 0;
+            if constexpr (kDepth) {
+                double mz = 0;
+                for (int i = 0; i < 3; ++i)
+                    mz += z[i] * weight[i];
+                const double clamped = std::isfinite(mz) ? std::clamp(mz, 0.0, 1.0) : 1.0;
+                depth = static_cast<std::uint32_t>(clamped * 65535.0 + 0.5);
+                if (depth > Read16(depths + px * 2)) continue; // less or equal passes
+            }
+            BYTE* const pixel = row + px * 2;
+            if constexpr (kBlend == 1) {
+                const std::uint32_t under = Read16(pixel);
+                r = RoundBlend(r, out.red.Wide(under), alpha);
+                g = RoundBlend(g, out.green.Wide(under), alpha);
+                b = RoundBlend(b, out.blue.Wide(under), alpha);
+            } else {
+                if constexpr (kBlend == 2) {
+                    if (kStipple[py & 3][px & 3] >= alpha / 16) continue;
+                }
+                r = RoundShade(r);
+                g = RoundShade(g);
+                b = RoundShade(b);
+            }
+            Write16(pixel, out.Pack(r, g, b));
+            if constexpr (kDepth) {
+                if (writeDepth) Write16(depths + px * 2, depth);
+            }
+        }
+    }
+
     [[gnu::always_inline]] void Shade(int x, int y, const Attributes& a) {
         Colour c = a.colour;
         if (texture) {
@@ -473,7 +648,6 @@ private:
             c.g = t.g * c.g / 255.0;
             c.b = t.b * c.b / 255.0;
         }
-        const bool zTest = ZTest();
         BYTE* depth = nullptr;
         std::uint32_t z = 0;
         if (zTest) {
@@ -484,9 +658,9 @@ private:
             if (z > Read16(depth)) return; // less or equal passes
         }
         int r = Round(c.r), g = Round(c.g), b = Round(c.b);
-        if (states.value[D3DRENDERSTATE_BLENDENABLE] != 0) {
+        if (blend) {
             const int alpha = Round(c.a);
-            if (states.value[D3DRENDERSTATE_STIPPLEDALPHA] != 0) {
+            if (stipple) {
                 if (kStipple[y & 3][x & 3] >= alpha / 16) return;
             } else {
                 // Source alpha over inverse source alpha.
@@ -514,7 +688,7 @@ private:
         } else {
             WritePixel(target, x, y, r, g, b);
         }
-        if (zTest && states.value[D3DRENDERSTATE_ZWRITEENABLE] != 0) Write16(depth, z);
+        if (zTest && zWrite) Write16(depth, z);
     }
 
     const DeviceStates& states;
@@ -522,6 +696,13 @@ private:
     const RasterTexture* texture;
     const FormatTables* textureTables;
     const FormatTables* targetTables; // of a 16-bit target
+    // The states of the primitive, read once.
+    const bool zTest;
+    const bool zWrite;
+    const bool flatShade;
+    const bool blend;
+    const bool stipple;
+    const bool filtered;
 };
 
 template <typename T> T ReadRecord(const std::vector<BYTE>& buffer, std::size_t at) {

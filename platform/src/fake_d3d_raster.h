@@ -34,6 +34,19 @@ struct RasterTexture {
     DDCOLORKEY key;
 };
 
+// The shading's rounding of whole channels in integers. A channel times 255 (a texel times a
+// colour, or a colour times 255) divided by 255 and rounded halves up: the value is a whole
+// number over the odd 255, never exactly halfway, and rounding it in doubles gives the same.
+constexpr int RoundShade(int scaled) {
+    return (2 * scaled + 255) / 510;
+}
+// That channel over the one under it by alpha (source alpha over inverse source alpha),
+// rounded halves up: a whole number over the odd 255 x 255, never exactly halfway either.
+constexpr int RoundBlend(int scaled, int under, int alpha) {
+    const int n = scaled * alpha + under * (255 - alpha) * 255;
+    return (2 * n + 65025) / 130050;
+}
+
 // What the device keeps from one Execute to the next.
 struct DeviceStates {
     std::array<DWORD, D3DRENDERSTATE_COUNT> value{};

@@ -116,7 +116,10 @@ struct World {
     DWORD nextHandle = 1;
     std::map<DWORD, TextureHandle> textureHandles;
     std::map<DWORD, MaterialHandle> materialHandles;
+    // The latest executes (at most kJournalLimit): a program that draws for hours does not keep
+    // every frame it drew.
     std::vector<ExecuteEntry> journal;
+    static constexpr std::size_t kJournalLimit = 1024;
     int unknownTextureHandles = 0; // texture states naming no texture of the device
 
     // Enough for a 640 x 480 flipping display at 16 bits, its Z-buffer and some hundreds of

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "desktop.h"
 #include "plat/kernel.h"
 #include "window_system.h"
 
@@ -179,6 +180,8 @@ HWND GetActiveWindow() {
 }
 
 BOOL SetForegroundWindow(HWND window) {
+    // Another program's window is raised by that program, at its next message pump.
+    if (detail::IsForeignWindow(window)) return detail::RaiseForeignWindow(window) ? 1 : 0;
     auto& s = detail::Sys();
     Lock lock(s.mutex);
     HWND top = detail::TopLevelOfLocked(window);

@@ -1,5 +1,5 @@
-// Help and dialog boxes that have nothing to show: no help viewer exists here and no program
-// has a dialog template yet. Help requests are kept while a test records them.
+// Help that has nothing to show: no help viewer exists here. Help requests are kept while a
+// test records them.
 #include <mutex>
 
 #include "hooks.h"
@@ -20,11 +20,6 @@ std::mutex& HelpMutex() {
 }
 
 } // namespace detail
-
-INT_PTR DialogBoxParamA(HINSTANCE, LPCSTR, HWND, DLGPROC, LPARAM) {
-    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-    return -1;
-}
 
 BOOL WinHelpA(HWND, LPCSTR helpFile, UINT command, ULONG_PTR data) {
     std::lock_guard lock(detail::HelpMutex());

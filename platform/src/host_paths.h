@@ -48,6 +48,9 @@ bool HostPathFor(const char* path, std::string& hostPath);
 // the form "\A\B" (empty at the drive's root). False when the working folder lies inside no
 // drive's folder, or when the full path would be too long: no drive is current then.
 bool StartDrive(char& letter, std::string& folder);
+// The drive whose host folder holds the host path (the deepest one when several do), and the
+// path's rest below it in the form "\A\B" (empty at the drive's root); false as StartDrive.
+bool DriveOfHostPath(const std::string& hostPath, char& letter, std::string& folder);
 
 // The full Windows form of a host folder while no drive is current: "/a/b" -> "\a\b".
 std::string HostToWindows(const std::string& hostPath);

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <memory>
 
+#include "desktop.h"
+#include "dialog_state.h"
 #include "host_backend.h"
 #include "plat/kernel.h"
 #include "window_input.h"
@@ -81,6 +83,7 @@ bool RouteNextInputLocked(Lock& lock) {
 bool Retrieve(MSG* out, HWND window, UINT filterMin, UINT filterMax, bool remove, bool wait) {
     auto& s = detail::Sys();
     bool pumped = false;
+    bool served = false;
     Lock lock(s.mutex);
     for (;;) {
         detail::ThreadQueue& queue = detail::OwnQueueLocked();
@@ -129,6 +132,14 @@ bool Retrieve(MSG* out, HWND window, UINT filterMin, UINT filterMax, bool remove
                 return true;
             }
         }
+        if (!served && detail::DesktopJoined()) {
+            // What other programs sent arrives before the thread waits.
+            served = true;
+            lock.unlock();
+            detail::ServeDesktop();
+            lock.lock();
+            continue;
+        }
         if (!pumped && detail::HostPumpsHere()) {
             pumped = true;
             lock.unlock();
@@ -137,10 +148,12 @@ bool Retrieve(MSG* out, HWND window, UINT filterMin, UINT filterMax, bool remove
             continue;
         }
         if (!wait) return false;
-        if (detail::HostPumpsHere()) {
-            // The user's input arrives only through the pump: wait a little, then pump again.
+        if (detail::HostPumpsHere() || detail::DesktopJoined()) {
+            // The user's input and other programs' letters arrive only through the pump and
+            // the mailbox: wait a little, then look again.
             queue.wake.wait_for(lock, kHostPumpWait);
             pumped = false;
+            served = false;
         } else {
             queue.wake.wait(lock);
         }
@@ -150,6 +163,8 @@ bool Retrieve(MSG* out, HWND window, UINT filterMin, UINT filterMax, bool remove
 } // namespace
 
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (detail::IsForeignWindow(window))
+        return detail::PostToForeignWindow(window, message, wParam, lParam) ? 1 : 0;
     auto& s = detail::Sys();
     Lock lock(s.mutex);
     DWORD thread = GetCurrentThreadId();
@@ -215,12 +230,14 @@ LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 BOOL PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT removeFlag) {
     if (!msg) return 0;
+    detail::RunDialogScriptStep();
     return Retrieve(msg, window, filterMin, filterMax, (removeFlag & PM_REMOVE) != 0, false) ? 1
                                                                                              : 0;
 }
 
 BOOL GetMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax) {
     if (!msg) return 0;
+    detail::RunDialogScriptStep();
     Retrieve(msg, window, filterMin, filterMax, true, true);
     return msg->message == WM_QUIT ? 0 : 1;
 }

@@ -1,14 +1,23 @@
 // File version information: a table of the files that carry a version (Windows paths, any
-// case), and the system folder.
+// case), the running program's own block, and the system folder.
+//
+// A block as GetFileVersionInfoA hands it out: a header (tag, whole size, the fixed part, the
+// number of strings), then each string as its full query path and its value, both terminated.
+// VerQueryValueA reads only inside the size the header gives.
+#include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "plat/kernel.h"
 #include "plat/version.h"
 #include "plat/windows_folders.h"
+#include "program_info.h"
 #include "sound_engine.h"
 
 namespace plat::detail {
@@ -16,17 +25,20 @@ namespace plat::detail {
 namespace {
 
 constexpr char kSystemFolder[] = "C:\\WINDOWS\\SYSTEM";
-// The version block a file hands out: a tag that VerQueryValueA checks, then the fixed part.
 constexpr DWORD kBlockTag = 0x4B564552; // "REVK"
+constexpr char kStringTable[] = "\\StringFileInfo\\";
 
-struct VersionBlock {
+struct BlockHeader {
     DWORD tag = kBlockTag;
+    DWORD size = 0; // the whole block with its strings
     VS_FIXEDFILEINFO fixed;
+    DWORD strings = 0;
 };
 
 struct VersionTable {
     std::mutex mutex;
     std::map<std::string, VS_FIXEDFILEINFO> files;
+    std::optional<VersionResource> program;
 };
 VersionTable& Table() {
     static auto* table = new VersionTable;
@@ -41,16 +53,64 @@ std::string Canonical(const std::string& path) {
     return key;
 }
 
-} // namespace
+std::vector<std::uint8_t>
+MakeBlock(const VS_FIXEDFILEINFO& fixed,
+          const std::vector<std::pair<std::string, std::string>>& strings) {
+    BlockHeader header;
+    header.fixed = fixed;
+    header.strings = static_cast<DWORD>(strings.size());
+    std::vector<std::uint8_t> block(sizeof header);
+    for (const auto& [path, value] : strings) {
+        block.insert(block.end(), path.begin(), path.end());
+        block.push_back(0);
+        block.insert(block.end(), value.begin(), value.end());
+        block.push_back(0);
+    }
+    header.size = static_cast<DWORD>(block.size());
+    std::memcpy(block.data(), &header, sizeof header);
+    return block;
+}
 
-void SetFileVersion(const std::string& path, DWORD versionMS, DWORD versionLS) {
+VS_FIXEDFILEINFO FixedInfo(DWORD versionMS, DWORD versionLS) {
     VS_FIXEDFILEINFO info;
     info.dwSignature = VS_FFI_SIGNATURE;
     info.dwStrucVersion = 0x00010000;
     info.dwFileVersionMS = info.dwProductVersionMS = versionMS;
     info.dwFileVersionLS = info.dwProductVersionLS = versionLS;
+    return info;
+}
+
+// The block of the file at the path: a module's of the table, or the program's own when the
+// path is the program's file. Lock held.
+std::optional<std::vector<std::uint8_t>> BlockForLocked(const char* path) {
+    if (path == nullptr) return std::nullopt;
+    VersionTable& table = Table();
+    const std::string key = Canonical(path);
+    if (auto it = table.files.find(key); it != table.files.end()) return MakeBlock(it->second, {});
+    if (table.program && !key.empty() && key == Canonical(ProgramFileName())) {
+        const VersionResource& program = *table.program;
+        std::vector<std::pair<std::string, std::string>> strings;
+        for (const auto& [name, value] : program.strings)
+            strings.emplace_back(kStringTable + program.language + "\\" + name, value);
+        return MakeBlock(FixedInfo(program.fileVersionMS, program.fileVersionLS), strings);
+    }
+    return std::nullopt;
+}
+
+bool SameText(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b) {
+        if (std::toupper(static_cast<unsigned char>(*a)) !=
+            std::toupper(static_cast<unsigned char>(*b)))
+            return false;
+    }
+    return *a == *b;
+}
+
+} // namespace
+
+void SetFileVersion(const std::string& path, DWORD versionMS, DWORD versionLS) {
     std::lock_guard lock(Table().mutex);
-    Table().files[Canonical(path)] = info;
+    Table().files[Canonical(path)] = FixedInfo(versionMS, versionLS);
 }
 
 void ClearFileVersion(const std::string& path) {
@@ -58,44 +118,79 @@ void ClearFileVersion(const std::string& path) {
     Table().files.erase(Canonical(path));
 }
 
+void ClearProgramVersion() {
+    std::lock_guard lock(Table().mutex);
+    Table().program.reset();
+}
+
 } // namespace plat::detail
 
 namespace plat {
 
+void RegisterVersionResource(VersionResource block) {
+    std::lock_guard lock(detail::Table().mutex);
+    detail::Table().program = std::move(block);
+}
+
 DWORD GetFileVersionInfoSizeA(const char* path, DWORD* handle) {
     if (handle) *handle = 0;
-    auto& table = detail::Table();
-    std::lock_guard lock(table.mutex);
-    if (path == nullptr || table.files.count(detail::Canonical(path)) == 0) {
+    std::lock_guard lock(detail::Table().mutex);
+    const auto block = detail::BlockForLocked(path);
+    if (!block) {
         SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
         return 0;
     }
-    return sizeof(detail::VersionBlock);
+    return static_cast<DWORD>(block->size());
 }
 
 BOOL GetFileVersionInfoA(const char* path, DWORD, DWORD size, void* data) {
-    auto& table = detail::Table();
-    std::lock_guard lock(table.mutex);
-    auto it = path ? table.files.find(detail::Canonical(path)) : table.files.end();
-    if (it == table.files.end() || data == nullptr) {
+    std::lock_guard lock(detail::Table().mutex);
+    const auto block = detail::BlockForLocked(path);
+    if (!block || data == nullptr || size < sizeof(detail::BlockHeader)) {
         SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
         return 0;
     }
-    detail::VersionBlock block;
-    block.fixed = it->second;
-    std::memcpy(data, &block, size < sizeof block ? size : sizeof block);
+    // A block cut to the caller's size says so in its header, so that no string is read past it.
+    const std::size_t copied = std::min<std::size_t>(size, block->size());
+    std::memcpy(data, block->data(), copied);
+    const auto stored = static_cast<DWORD>(copied);
+    std::memcpy(static_cast<std::uint8_t*>(data) + offsetof(detail::BlockHeader, size), &stored,
+                sizeof stored);
     return 1;
 }
 
 BOOL VerQueryValueA(const void* block, const char* subBlock, void** buffer, UINT* length) {
     if (block == nullptr || subBlock == nullptr || buffer == nullptr) return 0;
-    DWORD tag;
-    std::memcpy(&tag, block, sizeof tag);
-    if (tag != detail::kBlockTag || std::strcmp(subBlock, "\\") != 0) return 0;
+    detail::BlockHeader header;
+    std::memcpy(&header, block, sizeof header);
+    if (header.tag != detail::kBlockTag || header.size < sizeof header) return 0;
     auto* bytes = static_cast<std::uint8_t*>(const_cast<void*>(block));
-    *buffer = bytes + offsetof(detail::VersionBlock, fixed);
-    if (length) *length = sizeof(VS_FIXEDFILEINFO);
-    return 1;
+    if (std::strcmp(subBlock, "\\") == 0) {
+        *buffer = bytes + offsetof(detail::BlockHeader, fixed);
+        if (length) *length = sizeof(VS_FIXEDFILEINFO);
+        return 1;
+    }
+    // The strings: each query path and its value, both terminated, inside the block's size.
+    std::size_t at = sizeof header;
+    auto next = [&](std::size_t& from) -> const char* {
+        if (from >= header.size) return nullptr;
+        auto* start = bytes + from;
+        auto* end = static_cast<std::uint8_t*>(std::memchr(start, 0, header.size - from));
+        if (end == nullptr) return nullptr;
+        from += static_cast<std::size_t>(end - start) + 1;
+        return reinterpret_cast<const char*>(start);
+    };
+    for (DWORD i = 0; i < header.strings; ++i) {
+        const char* path = next(at);
+        const char* value = next(at);
+        if (path == nullptr || value == nullptr) return 0;
+        if (detail::SameText(path, subBlock)) {
+            *buffer = const_cast<char*>(value);
+            if (length) *length = static_cast<UINT>(std::strlen(value) + 1);
+            return 1;
+        }
+    }
+    return 0;
 }
 
 UINT GetSystemDirectoryA(char* buffer, UINT size) {

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "desktop.h"
 #include "plat/kernel.h"
 #include "plat/menu.h"
 #include "resource_faults.h"
@@ -155,6 +156,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
                  MAKELPARAM(client.right - client.left, client.bottom - client.top));
     SendMessageA(handle, WM_MOVE, 0, MAKELPARAM(client.left, client.top));
     if (style & WS_VISIBLE) ShowWindow(handle, SW_SHOW);
+    if (!child) detail::PublishDesktopWindows();
     return ExistsNow(handle) ? handle : nullptr;
 }
 
@@ -195,6 +197,7 @@ BOOL DestroyWindow(HWND window) {
     lock.unlock();
     if (focusInside) detail::ChangeFocus(nullptr);
     DestroyTree(window);
+    detail::PublishDesktopWindows();
     return 1;
 }
 
@@ -217,14 +220,22 @@ BOOL IsChild(HWND parent, HWND window) {
 }
 
 HWND GetTopWindow(HWND window) {
+    if (detail::IsForeignWindow(window)) return nullptr;
     auto& s = detail::Sys();
     Lock lock(s.mutex);
-    if (!window) return s.topLevel.empty() ? nullptr : s.topLevel.front();
+    if (!window) {
+        if (!s.topLevel.empty()) return s.topLevel.front();
+        lock.unlock();
+        return detail::FirstForeignWindow();
+    }
     detail::Window* w = FindOrFailLocked(window);
     return w && !w->children.empty() ? w->children.front() : nullptr;
 }
 
 HWND GetWindow(HWND window, UINT relation) {
+    // The windows of other programs follow this program's own, each program's front to back.
+    if (detail::IsForeignWindow(window))
+        return relation == GW_HWNDNEXT ? detail::ForeignWindowAfter(window) : nullptr;
     auto& s = detail::Sys();
     Lock lock(s.mutex);
     detail::Window* w = FindOrFailLocked(window);
@@ -240,7 +251,10 @@ HWND GetWindow(HWND window, UINT relation) {
     case GW_HWNDLAST:
         return siblings.back();
     case GW_HWNDNEXT:
-        return it + 1 < siblings.end() ? *(it + 1) : nullptr;
+        if (it + 1 < siblings.end()) return *(it + 1);
+        if (parent) return nullptr;
+        lock.unlock();
+        return detail::FirstForeignWindow();
     case GW_HWNDPREV:
         return it != siblings.begin() ? *(it - 1) : nullptr;
     default:
@@ -268,6 +282,12 @@ HWND FindWindowA(LPCSTR className, LPCSTR windowName) {
 }
 
 int GetWindowTextA(HWND window, char* buffer, int bufferSize) {
+    if (detail::IsForeignWindow(window)) {
+        std::string className;
+        std::string title;
+        if (!detail::ForeignWindowText(window, className, title)) title.clear();
+        return detail::CopyText(title, buffer, bufferSize);
+    }
     auto& s = detail::Sys();
     Lock lock(s.mutex);
     detail::Window* w = FindOrFailLocked(window);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "desktop.h"
 #include "host_backend.h"
 #include "plat/kernel.h"
 #include "window_input.h"
@@ -100,6 +101,12 @@ BOOL GetClassInfoA(HINSTANCE, LPCSTR className, WNDCLASSA* windowClass) {
 }
 
 int GetClassNameA(HWND window, char* buffer, int bufferSize) {
+    if (detail::IsForeignWindow(window)) {
+        std::string className;
+        std::string title;
+        if (!detail::ForeignWindowText(window, className, title)) return 0;
+        return detail::CopyText(className, buffer, bufferSize);
+    }
     auto& s = detail::Sys();
     detail::Lock lock(s.mutex);
     detail::Window* w = detail::FindWindowLocked(window);

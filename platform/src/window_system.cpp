@@ -83,6 +83,7 @@ void ResetWindowSystem() {
     s.active = s.focus = s.capture = s.lastActive = nullptr;
     s.programActive = false;
     s.mayTakeForeground = true;
+    s.raiseOnHost = nullptr;
     s.cursor = {};
     s.cursorCount = 0;
     s.cursorShape = nullptr;
@@ -96,6 +97,7 @@ void ResetWindowSystem() {
     s.menus.clear();
     s.nextMenu = 0;
     s.menuResources.clear();
+    s.dialogResources.clear();
     s.icons.clear();
     lock.unlock();
     // The arrow is the shape the desktop starts with.

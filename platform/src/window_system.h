@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "plat/dialog.h"
 #include "plat/menu.h"
 #include "plat/window.h"
 
@@ -24,6 +25,8 @@ namespace plat::detail {
 using Lock = std::unique_lock<std::mutex>;
 
 struct Framebuffer; // the picture of a client area (gdi_state.h)
+struct DialogPart;  // what a dialog window holds beside the window (dialog_state.h)
+struct ControlPart; // what a dialog control holds beside the window (dialog_state.h)
 
 struct WindowClass {
     WNDCLASSA record; // lpszClassName points into `name`
@@ -63,6 +66,8 @@ struct Window {
     bool destroying = false;
     std::shared_ptr<Framebuffer> framebuffer; // made when first drawn on or read
     ScrollBar scrollBars[2];                  // SB_HORZ, SB_VERT (scroll_bars.cpp)
+    std::shared_ptr<DialogPart> dialog;       // of a dialog window
+    std::shared_ptr<ControlPart> control;     // of a dialog's control
 };
 
 // A message sent to a window of another thread, waiting for that thread to take it.
@@ -148,6 +153,9 @@ struct WindowSystem {
     // A program may bring itself to the front until the user switches to another program;
     // then only the user brings it back.
     bool mayTakeForeground = true;
+    // A window that another program brought to the front: the host raises it on the real
+    // display at its next pump.
+    HWND raiseOnHost = nullptr;
 
     POINT cursor;
     int cursorCount = 0;
@@ -164,6 +172,7 @@ struct WindowSystem {
     std::uintptr_t nextMenu = 0;
     std::map<WORD, std::vector<MenuTemplateItem>> menuResources;
     std::set<WORD> icons;
+    std::map<std::string, DialogTemplate> dialogResources; // by "#id" or upper-case name
 };
 
 // Lives for the whole process (never destroyed, so that threads ending late still find it).

@@ -238,8 +238,12 @@ TEST_F(FileThread, ThreadPriorityCodes) {
         EXPECT_EQ(plat::GetThreadPriority(fileSystem->Requests().Thread()), k.platform) << k.code;
         EXPECT_EQ(fileSystem->GetThreadPriority(), k.answer) << k.code;
     }
-    plat::SetThreadPriority(fileSystem->Requests().Thread(), plat::THREAD_PRIORITY_ABOVE_NORMAL);
-    EXPECT_EQ(fileSystem->GetThreadPriority(), 0);
+    // Priorities the codes never set read back as 0.
+    for (int other : {plat::THREAD_PRIORITY_BELOW_NORMAL, plat::THREAD_PRIORITY_ABOVE_NORMAL}) {
+        plat::SetThreadPriority(fileSystem->Requests().Thread(), other);
+        EXPECT_EQ(fileSystem->Requests().GetPriority(), 0) << other;
+        EXPECT_EQ(fileSystem->GetThreadPriority(), 0) << other;
+    }
 }
 
 TEST_F(FileThread, StoppingABusyThreadWaitsPastTheTimeLimitAndDropsTheRest) {

@@ -392,12 +392,15 @@ TEST(MemoryManager, PoolOfItsOwnCarvedFromTheArea) {
     const std::uint32_t handles = 16;
     const std::uint32_t area = 4096;
     auto region = std::make_unique<std::max_align_t[]>(area / sizeof(std::max_align_t));
-    CMemoryManager manager(region.get(), area, nullptr, handles, kMainHeapFlags, "Own", kMemAlignment);
+    CMemoryManager manager(region.get(), area, nullptr, handles, kMainHeapFlags, "Own",
+                           kMemAlignment);
     EXPECT_EQ(manager.flags, kMainHeapFlags | kMemMgrGrowPool);
     EXPECT_EQ(manager.Pool()->GetCapacity(), handles);
     EXPECT_GE(static_cast<void*>(manager.HeapStart()),
-              static_cast<void*>(reinterpret_cast<std::uint8_t*>(region.get()) + handles * sizeof(CMEM)));
-    EXPECT_EQ(manager.HeapSize(), area - handles * sizeof(CMEM) - AlignUp(handles + 4, kMemAlignment));
+              static_cast<void*>(reinterpret_cast<std::uint8_t*>(region.get()) +
+                                 handles * kCarvedHandleBytes));
+    EXPECT_EQ(manager.HeapSize(),
+              area - handles * kCarvedHandleBytes - AlignUp(handles + 4, kMemAlignment));
     CMEM* h = nullptr;
     EXPECT_EQ(manager.Allocate(h, 100, nullptr), 1);
     EXPECT_EQ(manager.Pool()->IndexOf(h), 0u) << "the first carved handle is the first block's";

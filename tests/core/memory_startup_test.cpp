@@ -16,6 +16,7 @@
 #include "plat/testing/message_boxes.h"
 #include "plat/user.h"
 #include "support/child_process.h"
+#include "support/lib_form.h"
 
 namespace {
 
@@ -77,24 +78,57 @@ TEST(MainMemoryManager, OptionsOverrideTheSettingsOnlyWithPermission) {
 }
 
 TEST(MainMemoryManager, InsufficientMemoryBoxAtStartUp) {
+    // In both forms the heap cannot be had: the box, then the end of the program with code 0.
+    for (LibForm form : {LibForm::kGame, LibForm::kSetup}) {
+        const auto r = kalv::test::RunInChild([form] {
+            g_LibFormSetting.form = form;
+            plat::testing::MessageBoxScript boxes;
+            const auto code = [&] {
+                plat::testing::HeapAllocLimit limit(1 << 20);
+                return plat::testing::CatchExit([] { WinMain(nullptr, nullptr, "", 1); });
+            }();
+            const auto shown = boxes.Shown();
+            std::printf("code=%d boxes=%zu\n", code ? static_cast<int>(*code) : -1, shown.size());
+            for (const auto& box : shown) {
+                std::printf("[%s] %x %s\n", box.caption.c_str(), box.type, box.text.c_str());
+            }
+            return 0;
+        });
+        char expected[256];
+        std::snprintf(expected, sizeof expected, "code=0 boxes=1\n[Error] %x %s\n",
+                      plat::MB_SETFOREGROUND | plat::MB_ICONINFORMATION,
+                      "Insufficient memory to execute this application.\n"
+                      "Please close any unnecessary applications and try again.");
+        EXPECT_EQ(r.output, expected) << kalv::test::FormName(form);
+    }
+}
+
+int PrintCarvedHeap(COptionStore&) {
+    CMemoryManager& main = *g_pMemBroker->MainManager();
+    const auto* self = reinterpret_cast<const std::uint8_t*>(&main);
+    std::printf("flags=%08x alignment=%u handles=%u pool=%s heap at +%td\n", main.flags,
+                main.Alignment(), main.Pool()->GetCapacity(),
+                g_pMainHandlePool == main.Pool() ? "main" : "other", main.HeapStart() - self);
+    return 0;
+}
+
+TEST(MainMemoryManager, SetUpFormCarvesTheHandlesFromTheMemoryBlock) {
     const auto r = kalv::test::RunInChild([] {
-        plat::testing::MessageBoxScript boxes;
-        const auto code = [&] {
-            plat::testing::HeapAllocLimit limit(1 << 20);
-            return plat::testing::CatchExit([] { WinMain(nullptr, nullptr, "", 1); });
-        }();
-        const auto shown = boxes.Shown();
-        std::printf("code=%d boxes=%zu\n", code ? static_cast<int>(*code) : -1, shown.size());
-        for (const auto& box : shown) {
-            std::printf("[%s] %x %s\n", box.caption.c_str(), box.type, box.text.c_str());
-        }
-        return 0;
+        g_LibFormSetting.form = LibForm::kSetup;
+        g_LibMemorySettings.cmemCountGiven = 1;
+        g_LibMemorySettings.cmemCount = 256;
+        g_LibMemorySettings.memorySizeGiven = 1;
+        g_LibMemorySettings.memorySize = 0x100000;
+        SetApplicationMain(PrintCarvedHeap);
+        return WinMain(nullptr, nullptr, "", 1);
     });
-    char expected[256];
-    std::snprintf(expected, sizeof expected, "code=0 boxes=1\n[Error] %x %s\n",
-                  plat::MB_SETFOREGROUND | plat::MB_ICONINFORMATION,
-                  "Insufficient memory to execute this application.\n"
-                  "Please close any unnecessary applications and try again.");
+    // The manager stands at the block's start; its handles take 256 x 52 bytes after it,
+    // then the block map. Blocks keep the main heap's alignment on this build.
+    char expected[128];
+    std::snprintf(expected, sizeof expected,
+                  "flags=810fff11 alignment=%u handles=256 pool=main heap at +%u\n", kMemAlignment,
+                  AlignUp(sizeof(CMainHeapManager)) + 256 * kCarvedHandleBytes + AlignUp(256 + 4));
+    EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.output, expected);
 }
 

@@ -129,6 +129,50 @@ protected:
     ResourceId first = 0, second = 0;
 };
 
+int LiveVideoTextures() {
+    int count = 0;
+    for (const t::TextureState& s : t::ReadTextures())
+        count += s.videoMemory ? 1 : 0;
+    return count;
+}
+
+// What a driver taking over from this one does with its pages: the copy of a slot holds the
+// texture from then on, and the page it came from lets go of it, so that it is given back once.
+TEST_F(TwoTextures, APageTakingOverTheSlotsHoldsTheirTextures) {
+    CD3DTexturePage& page = *d3d.TexturePage(first);
+    CD3DTexturePage copy;
+    copy.SetCount(page.Count());
+    copy.CopyFrom(page);
+    const auto held = [](CD3DTexturePage& p, ResourceId id) {
+        bool texture = false;
+        p.WithTexture(static_cast<std::int32_t>(ResourceEntry(id)) - 1,
+                      [&](CD3DTextureSlot& s) { texture = s.texture != nullptr; });
+        return texture;
+    };
+    EXPECT_TRUE(held(copy, first));
+    EXPECT_TRUE(held(copy, second));
+    EXPECT_FALSE(held(page, first));
+    EXPECT_EQ(LiveVideoTextures(), 2);
+    page.ReleaseTextures();
+    EXPECT_EQ(LiveVideoTextures(), 2) << "nothing left to give back";
+    copy.ReleaseTextures();
+    EXPECT_EQ(LiveVideoTextures(), 0);
+}
+
+TEST_F(TwoTextures, NoTextureOutlivesTheDriver) {
+    // The launcher's build releases a lost texture as an image: the slot keeps the texture
+    // until the driver goes.
+    D3DLauncherRelease = 1;
+    d3d.TexturePage(second)->SetState(static_cast<std::int32_t>(ResourceEntry(second)) - 1,
+                                      TextureState::kLost);
+    Load(second, ResourceType::kTexture)->Unload();
+    D3DLauncherRelease = 0;
+    EXPECT_EQ(LiveVideoTextures(), 2);
+    world.world.reset();
+    EXPECT_EQ(LiveVideoTextures(), 0);
+    EXPECT_EQ(t::ReadDirectDraw().all, 0);
+}
+
 TEST_F(TwoTextures, LostTexturesStayInTheChainAndAreLoadedAgain) {
     const ResourceId id = second;
     CD3DTexturePage& page = *d3d.TexturePage(id);

@@ -5,6 +5,7 @@
 #include "graphics/gdi_driver.h"
 #include "graphics/primitives.h"
 #include "support/graphics_fixture.h"
+#include "support/lib_form.h"
 
 namespace graphics_test {
 namespace {
@@ -70,11 +71,15 @@ TEST(CdsDriver, MouseCaptureKeepsThePointerInTheScreenAndGivesTheSettingsBack) {
         std::int32_t stretch;
         int acceleration;
         plat::RECT clip;
+        LibForm form = LibForm::kGame;
     } cases[] = {
         {true, 1, 5, {0, 0, 640, 480}}, // 8 x 640 / 1024
         {false, 0, 2, {0, 0, 320, 240}},
+        // The set-up programs' form keeps to the driver's own size at zoom 2.
+        {true, 1, 2, {0, 0, 320, 240}, LibForm::kSetup},
     };
     for (const auto& c : cases) {
+        kalv::test::LibFormScope form(c.form);
         plat::testing::SetMouseSettings({6, 10, 8});
         plat::testing::SetScreenSaverActive(c.saverOn);
         CCDSDriver driver(PixelMode::k8Bit, DriverType::kModeX);

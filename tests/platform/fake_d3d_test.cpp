@@ -454,6 +454,22 @@ TEST_F(FakeDirect3D, AHandleOfNoTextureDrawsUntexturedAndIsCounted) {
     unknownHandles = 1;
 }
 
+TEST_F(FakeDirect3D, TheJournalKeepsTheLatestExecutesOnly) {
+    // A program drawing frame after frame for hours must not keep every execute it made.
+    for (DWORD i = 0; i < 1500; ++i) {
+        Program p;
+        p.Vertices({Vertex(0, 0, 0)}).State(D3DRENDERSTATE_ZFUNC, i).Exit();
+        ASSERT_EQ(Run(p), DD_OK);
+    }
+    const std::vector<t::ExecuteRecord> journal = t::ReadExecuteJournal();
+    EXPECT_LE(journal.size(), 1024u);
+    EXPECT_GE(journal.size(), 512u);
+    ASSERT_FALSE(journal.empty());
+    ASSERT_EQ(journal.back().states.size(), 1u);
+    EXPECT_EQ(journal.back().states[0].dwValue, 1499u) << "the newest is kept";
+    EXPECT_EQ(journal.front().states[0].dwValue, 1500u - journal.size()) << "in order";
+}
+
 // A larger target for scenes of many primitives.
 class FakeDirect3DScene : public FakeDirect3D {
 protected:
@@ -481,6 +497,7 @@ TEST_F(FakeDirect3DScene, SeededScenesKeepTheirExactPictures) {
         const char* name;
         std::vector<std::pair<DWORD, DWORD>> states;
         std::uint64_t hash;
+        D3DCOLOR oneColour = 0; // every vertex of this colour (0: colours of their own)
     };
     const Mode modes[] = {
         {"flat", {{D3DRENDERSTATE_SHADEMODE, D3DSHADE_FLAT}}, 5904210015998422036ull},
@@ -498,6 +515,35 @@ TEST_F(FakeDirect3DScene, SeededScenesKeepTheirExactPictures) {
          17188013541918110227ull},
         {"no z", {{D3DRENDERSTATE_ZENABLE, 0}}, 13125847636128457794ull},
         {"z kept", {{D3DRENDERSTATE_ZWRITEENABLE, 0}}, 4056239308712280024ull},
+        {"flat textured",
+         {{D3DRENDERSTATE_SHADEMODE, D3DSHADE_FLAT}, {D3DRENDERSTATE_TEXTUREHANDLE, texture}},
+         8080840344203457664ull},
+        {"flat textured blended",
+         {{D3DRENDERSTATE_SHADEMODE, D3DSHADE_FLAT},
+          {D3DRENDERSTATE_TEXTUREHANDLE, texture},
+          {D3DRENDERSTATE_BLENDENABLE, 1}},
+         7022780151535274408ull},
+        {"flat stippled",
+         {{D3DRENDERSTATE_SHADEMODE, D3DSHADE_FLAT},
+          {D3DRENDERSTATE_BLENDENABLE, 1},
+          {D3DRENDERSTATE_STIPPLEDALPHA, 1}},
+         6876414479728692746ull},
+        {"one colour blended",
+         {{D3DRENDERSTATE_BLENDENABLE, 1}},
+         3572756737115806394ull,
+         0x5AC8641Eu},
+        {"one colour textured blended",
+         {{D3DRENDERSTATE_TEXTUREHANDLE, texture}, {D3DRENDERSTATE_BLENDENABLE, 1}},
+         4219710035642468441ull,
+         0xB4FF0080u},
+        {"one colour textured",
+         {{D3DRENDERSTATE_TEXTUREHANDLE, texture}},
+         15949734691717471237ull,
+         0x33D2A51Bu},
+        {"one colour flat blended",
+         {{D3DRENDERSTATE_SHADEMODE, D3DSHADE_FLAT}, {D3DRENDERSTATE_BLENDENABLE, 1}},
+         2110113956989418393ull,
+         0x7F10E0C4u},
     };
     std::uint32_t seed = 12345;
     auto next = [&seed] {
@@ -511,7 +557,8 @@ TEST_F(FakeDirect3DScene, SeededScenesKeepTheirExactPictures) {
             float y = static_cast<float>(next() % 9600) / 100.0f - 16.0f;
             if (i % 3 == 0) x = std::floor(x), y = std::floor(y);
             if (i % 3 == 1) x = std::floor(x) + 0.5f, y = std::floor(y) + 0.5f;
-            const D3DCOLOR colour = next() | (next() % 2 ? 0xFF000000u : 0);
+            D3DCOLOR colour = next() | (next() % 2 ? 0xFF000000u : 0);
+            if (mode.oneColour) colour = mode.oneColour;
             vertices.push_back(Vertex(x, y, colour, static_cast<float>(next() % 1000) / 999.0f,
                                       static_cast<float>(next() % 300) / 100.0f - 1.0f,
                                       static_cast<float>(next() % 300) / 100.0f - 1.0f));

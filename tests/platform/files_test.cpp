@@ -1,5 +1,5 @@
 // Windows paths over the drive table: current drives and folders, case-insensitive lookup,
-// folder search, folder and file changes, disk space and the open-file dialog.
+// folder search, folder and file changes, disk space and the open-file and save-file dialogs.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -291,6 +291,58 @@ TEST(PlatformOpenFileDialog, ScriptedAnswersReachTheHook) {
     EXPECT_EQ(shown[0].defaultExtension, "ctr");
     EXPECT_TRUE(shown[0].answered);
     EXPECT_FALSE(shown[2].answered);
+}
+
+TEST_F(PlatformFiles, SaveFileDialogLeavesTheChosenFoldersCurrent) {
+    fs::create_directories(c.Path() + "/Saves");
+    plat::testing::OpenFileDialogScript script;
+    script.Choose("C:\\SAVES\\MYGAME");
+    script.Choose("C:\\GAMES\\KALV\\CTSG0002.SAV");
+    script.Choose("C:\\NOWHERE\\CTSG0001.SAV");
+    script.Cancel();
+    ASSERT_EQ(plat::_chdir("C:\\GAMES"), 0);
+    char file[128] = "CTSG0001.SAV";
+    plat::OPENFILENAMEA ofn;
+    ofn.lpstrFilter = "Kalvenor Save Game\0*.sav\0";
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = sizeof file;
+    ofn.lpstrDefExt = "sav";
+    ofn.Flags = plat::OFN_HIDEREADONLY | plat::OFN_NOREADONLYRETURN;
+    char cwd[plat::MAX_PATH];
+
+    ASSERT_TRUE(plat::GetSaveFileNameA(&ofn));
+    EXPECT_STREQ(file, "C:\\SAVES\\MYGAME.sav") << "the default extension is added";
+    EXPECT_EQ(std::string(plat::_getcwd(cwd, sizeof cwd)), "C:\\SAVES");
+
+    ofn.Flags |= plat::OFN_NOCHANGEDIR;
+    ASSERT_TRUE(plat::GetSaveFileNameA(&ofn));
+    EXPECT_STREQ(file, "C:\\GAMES\\KALV\\CTSG0002.SAV");
+    EXPECT_EQ(std::string(plat::_getcwd(cwd, sizeof cwd)), "C:\\SAVES") << "left as it was";
+
+    ofn.Flags &= ~plat::OFN_NOCHANGEDIR;
+    EXPECT_FALSE(plat::GetSaveFileNameA(&ofn)) << "a folder that does not exist";
+    EXPECT_FALSE(plat::GetSaveFileNameA(&ofn)) << "cancelled";
+    EXPECT_EQ(std::string(plat::_getcwd(cwd, sizeof cwd)), "C:\\SAVES");
+
+    const auto shown = script.Shown();
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_EQ(shown[0].title, "Save As");
+    EXPECT_EQ(shown[0].filter, "Kalvenor Save Game|*.sav");
+    EXPECT_EQ(shown[0].defaultExtension, "sav");
+    EXPECT_EQ(shown[0].flags, plat::OFN_HIDEREADONLY | plat::OFN_NOREADONLYRETURN);
+    EXPECT_EQ(shown[0].fileBufferSize, 128u);
+    EXPECT_TRUE(shown[1].answered);
+    EXPECT_FALSE(shown[2].answered);
+    EXPECT_FALSE(shown[3].answered);
+}
+
+TEST_F(PlatformFiles, SaveFileDialogWithoutAUserCancels) {
+    char file[128] = "CTSG0001.SAV";
+    plat::OPENFILENAMEA ofn;
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = sizeof file;
+    EXPECT_FALSE(plat::GetSaveFileNameA(&ofn)) << "the headless host has nobody to ask";
+    EXPECT_STREQ(file, "CTSG0001.SAV");
 }
 
 } // namespace

@@ -70,6 +70,28 @@ TEST_F(SdlDisplay, TheRealWindowShowsWhatWasDrawn) {
     bitmap.Release();
 }
 
+TEST_F(SdlDisplay, TheRealWindowFollowsTheProgramsMoves) {
+    HWND window = MakeTitled(64, 48, window_test::kRecorder);
+    SDL_Window* real = SDL_GetWindowFromID(RealWindowId());
+    ASSERT_NE(real, nullptr);
+    int x = 0;
+    int y = 0;
+    SDL_GetWindowPosition(real, &x, &y);
+    EXPECT_EQ(x, 100);
+    EXPECT_EQ(y, 100);
+    ASSERT_TRUE(MoveWindow(window, 300, 200, 128, 96, 1));
+    Pump();
+    SDL_GetWindowPosition(real, &x, &y);
+    EXPECT_EQ(x, 300);
+    EXPECT_EQ(y, 200);
+    // Where the user put it stays until the program moves the window again.
+    SDL_SetWindowPosition(real, 40, 30);
+    Pump();
+    SDL_GetWindowPosition(real, &x, &y);
+    EXPECT_EQ(x, 40);
+    EXPECT_EQ(y, 30);
+}
+
 TEST_F(SdlDisplay, RealKeysClicksAndTheCloseBoxReachTheWindow) {
     HWND window = MakeTitled(64, 48, window_test::kDoubleClicker);
     Uint32 id = RealWindowId();

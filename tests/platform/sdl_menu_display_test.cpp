@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "display_wait.h"
 #include "gdi_fixture.h"
 #include "plat/testing/host.h"
 
@@ -20,6 +21,8 @@
 
 namespace gdi_test {
 namespace {
+
+using window_test::PumpUntil;
 
 constexpr const char* kTitle = "Kalvenor menu test";
 constexpr WORD kMenuId = 101;
@@ -79,18 +82,6 @@ protected:
         GdiTest::TearDown();
     }
 
-    // Pumps until the condition holds or the patience ends; the X server and SDL take their
-    // time with the input.
-    static bool PumpUntil(const std::function<bool()>& done,
-                          std::chrono::milliseconds patience = std::chrono::seconds(5)) {
-        const auto end = std::chrono::steady_clock::now() + patience;
-        while (std::chrono::steady_clock::now() < end) {
-            Pump();
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return false;
-    }
     // Pumps for a while so that an input that should do nothing has had its chance.
     static void Settle() {
         PumpUntil([] { return false; }, std::chrono::milliseconds(300));

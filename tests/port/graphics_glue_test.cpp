@@ -164,6 +164,18 @@ TEST_F(TextureFiles, ANewVariantTakesOverTheOldOnesReferences) {
     EXPECT_EQ(SubTextureVariant(1), 0);
 }
 
+TEST_F(TextureFiles, TheGameStartPutsEverySlotBackToItsFirstVariant) {
+    SetSubTextureVariant(0, 1, 3);
+    SetSubTextureVariant(0, 61, 30);
+    ResetSubTextureSlots();
+    EXPECT_EQ(SubTextureVariant(1), 0);
+    EXPECT_EQ(SubTextureVariant(61), 0);
+    EXPECT_EQ(RemapSubTexture(kSubTextureBase + 40), kSubTextureBase + 31);
+    const ResourceId* ids = SubTextureSlotIds();
+    for (std::int32_t slot : {0, 1, 61})
+        EXPECT_EQ(ids[slot], 0x320001u + 31u * static_cast<ResourceId>(slot)) << slot;
+}
+
 TEST_F(TextureFiles, ASlotOrVariantOutOfRangeIsRefused) {
     struct Case {
         std::int32_t slot, variant;

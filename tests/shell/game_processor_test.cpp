@@ -164,11 +164,13 @@ TEST_F(GameFrame, ADeckLoadEndsOnceItsResourcesAreInThenTheArrivalFlashes) {
     CGameView view;
     g_DeckLoading = 1;
     g_DeckLoadingFrames = 20;
-    // The save panel keeps the load going: no scene, no 2D layer and no flash.
+    // The save panel keeps the load going: no scene, no 2D layer and no flash; the panel
+    // stands on a cleared view.
     g_SavePanelOpen = 1;
     view.Render(*window, CRect());
     EXPECT_EQ(Calls(),
-              (std::vector<std::string>{"depth 1000 1 1 1", "finish", "depth 999 -1 0 0"}));
+              (std::vector<std::string>{"depth 9999 -1 1 1", "tile 0 0 320 240", "depth 1000 1 1 1",
+                                        "finish", "depth 999 -1 0 0"}));
     EXPECT_EQ(g_DeckLoading, 1);
     g_SavePanelOpen = 0;
     Calls().clear();

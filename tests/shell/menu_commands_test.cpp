@@ -88,9 +88,12 @@ const CommandCase kCommands[] = {
      }},
     {"Help on help", nullptr, kMsgMenuCommand, 10, 0, "Couldn't help ya!\n", "",
      [](ShellWorld& w) { EXPECT_EQ(LastHelp(w).command, plat::HELP_HELPONHELP); }},
-    {"About finds no dialog", nullptr, kMsgMenuCommand, 11, 0, "", "",
-     [](ShellWorld&) {
-         EXPECT_STREQ(shell_pending::g_LastDialog, "AboutBox");
+    {"About shows the about box", nullptr, kMsgMenuCommand, 11, 0, "", "",
+     [](ShellWorld& w) {
+         const auto ended = w.dialogs.Ended();
+         ASSERT_EQ(ended.size(), 1u);
+         EXPECT_EQ(ended[0].state.templateName, "AboutBox");
+         EXPECT_EQ(ended[0].result, 1);
          EXPECT_EQ(g_FrameTimer.drawNext, 1);
      }},
     {"Sound off stops the ambience", nullptr, kMsgMenuCommand, 14, 1, "", "",

@@ -10,6 +10,7 @@
 
 #include "crew/crew_pending_record.h"
 #include "crew/talk_menu.h"
+#include "plat/testing/dialogs.h"
 #include "plat/testing/help.h"
 #include "shell/game_window.h"
 #include "shell/main_loop.h"
@@ -49,7 +50,6 @@ inline void ResetShellState() {
     g_SavePanelOpen = 0;
     g_PixelModeCode = 0;
     g_FrameTimer = FrameTimer();
-    shell_pending::g_LastDialog = nullptr;
     world_pending::g_StopAmbienceCalls = 0;
     crew_pending::g_OpenGameMenuCalls = 0;
     crew_pending::g_TalkMenuBackCalls = 0;
@@ -191,6 +191,8 @@ public:
     CGameWindow* window = nullptr;
     // Every help request the window makes while the world lives.
     plat::testing::HelpRecorder help;
+    // Every modal dialog the window shows while the world lives, answered as nobody answers.
+    plat::testing::DialogScript dialogs;
 };
 
 // Runs the current processor's Process once: its result (-1 without a processor), with the

@@ -9,6 +9,7 @@
 #include "port/scratch_area.h"
 #include "port/sections.h"
 #include "shell/game_config.h"
+#include "shell/save_panel.h"
 #include "shell/shell_settings.h"
 #include "support/file_test_support.h"
 #include "support/graphics_fixture.h"
@@ -83,8 +84,10 @@ TEST_F(WorldDriver, ANewGameStartsAtItsPlaceOrWhereTheOptionsSay) {
 
 TEST_F(WorldDriver, ASavedGameThatCannotBeRestoredIsDroppedAndSaidSo) {
     g_GameLoaded = 1;
+    ASSERT_TRUE(AllocSaveBuffer(kSaveBufferSize));
     StartWorld();
     EXPECT_EQ(g_GameLoaded, 0);
+    EXPECT_EQ(SaveBufferSize(), 0u) << "the buffer that held the game is given back";
     EXPECT_EQ(g_SaveBufferSection, -1);
     EXPECT_NE(streams.debug.Text().find("the saved game was not restored"), std::string::npos)
         << streams.debug.Text();

@@ -1,22 +1,24 @@
-// Common dialogs: the open-file dialog.
+// Common dialogs: the open-file and save-file dialogs.
 #pragma once
 
 #include <cstdint>
 
+#include "plat/dialog.h"
 #include "plat/types.h"
 
 namespace plat {
 
 constexpr DWORD OFN_READONLY = 0x1;
 constexpr DWORD OFN_HIDEREADONLY = 0x4;
+constexpr DWORD OFN_NOCHANGEDIR = 0x8;
 constexpr DWORD OFN_ENABLEHOOK = 0x20;
 constexpr DWORD OFN_PATHMUSTEXIST = 0x800;
 constexpr DWORD OFN_FILEMUSTEXIST = 0x1000;
+constexpr DWORD OFN_NOREADONLYRETURN = 0x8000;
 constexpr DWORD OFN_EXPLORER = 0x80000;
 
-// Messages a dialog hook receives.
+// Messages a dialog hook receives (and WM_INITDIALOG, plat/dialog.h).
 constexpr UINT WM_NOTIFY = 0x004E;
-constexpr UINT WM_INITDIALOG = 0x0110;
 // Notification codes of the explorer-style dialog, sent through WM_NOTIFY.
 constexpr UINT CDN_FIRST = 0u - 601u;
 constexpr UINT CDN_INITDONE = CDN_FIRST - 0;
@@ -68,5 +70,13 @@ struct OFNOTIFYA {
 // 0 when the dialog was cancelled or the path did not fit. Tests script the answers; a run
 // without a display cancels.
 BOOL GetOpenFileNameA(OPENFILENAMEA* dialog);
+// Shows the save-file dialog; lpstrFile holds the proposed name on entry. Non-zero when the
+// user chose a file: its path is in lpstrFile (with the default extension added when the name
+// has none) and, unless OFN_NOCHANGEDIR, its folder has become the current folder. 0 when the
+// dialog was cancelled, the path did not fit or its folder cannot be made current. Tests script
+// the answers (the same script as the open-file dialog's); with nobody scripting, the host
+// offers the proposed name in the current folder (OK takes it), and a host without a user
+// cancels.
+BOOL GetSaveFileNameA(OPENFILENAMEA* dialog);
 
 } // namespace plat

@@ -26,4 +26,12 @@ FARPROC GetProcAddress(HMODULE module, const char* name);
 // The module goes when its last load is freed; its handle is not valid afterwards.
 BOOL FreeLibrary(HMODULE module);
 
+// The path of the running program's file (a null module; any other module answers 0 with
+// ERROR_MOD_NOT_FOUND) in Windows form: "X:\FOLDER\WINKALV.EXE" when the host file lies
+// inside a drive's host folder (the deepest such drive), else the host path in Windows form
+// ("\home\me\winkalv"). Copies at most size - 1 characters and a terminator; answers the
+// length copied (size when cut, with ERROR_INSUFFICIENT_BUFFER).
+DWORD GetModuleFileNameA(HMODULE module, char* buffer, DWORD size);
+constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
+
 } // namespace plat

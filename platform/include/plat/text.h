@@ -30,7 +30,10 @@ constexpr DWORD ANSI_CHARSET = 0;
 constexpr DWORD OUT_DEFAULT_PRECIS = 0;
 constexpr DWORD CLIP_DEFAULT_PRECIS = 0;
 constexpr DWORD DEFAULT_QUALITY = 0;
+constexpr DWORD DEFAULT_PITCH = 0;
 constexpr DWORD FIXED_PITCH = 1;
+constexpr DWORD VARIABLE_PITCH = 2;
+constexpr DWORD FF_SWISS = 0x20;
 constexpr DWORD FF_MODERN = 0x30;
 
 // A font of the platform's face whose cell is `height` pixels high (a negative height counts

@@ -1,9 +1,10 @@
-// User-interface services: message boxes, and through window.h and menu.h the windows,
-// message queues, input and menus.
+// User-interface services: message boxes, and through window.h, menu.h and dialog.h the
+// windows, message queues, input, menus and dialog boxes.
 #pragma once
 
 #include <cstdint>
 
+#include "plat/dialog.h"
 #include "plat/menu.h"
 #include "plat/types.h"
 #include "plat/window.h"
@@ -43,19 +44,6 @@ constexpr int IDNO = 7;
 // standard error; tests script the answers; a box that nobody is asked takes the button that
 // ends or declines (see plat/host.h).
 int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type);
-
-// ---- dialog boxes ------------------------------------------------------------------------------
-
-using INT_PTR = std::intptr_t;
-using ULONG_PTR = std::uintptr_t;
-using DLGPROC = INT_PTR (*)(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-
-// Runs the modal dialog made from the program's dialog template (named by number or by
-// text) and answers what the dialog ended with; -1, with ERROR_RESOURCE_NAME_NOT_FOUND, when
-// the program has no such template. No program registers a dialog template yet, so every
-// call answers -1.
-INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC procedure,
-                        LPARAM parameter);
 
 // ---- help ------------------------------------------------------------------------------------
 

@@ -1,0 +1,30 @@
+// Waiting on a real display: the X server and SDL take their time with input and windows, so
+// display tests pump the thread's messages (and with them the host) until what they wait for
+// has happened.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "plat/user.h"
+
+namespace window_test {
+
+// Pumps until the condition holds or the patience ends; whether it held.
+inline bool PumpUntil(const std::function<bool()>& done,
+                      std::chrono::milliseconds patience = std::chrono::seconds(5)) {
+    const auto end = std::chrono::steady_clock::now() + patience;
+    while (std::chrono::steady_clock::now() < end) {
+        plat::MSG msg;
+        while (plat::PeekMessageA(&msg, nullptr, 0, 0, plat::PM_REMOVE)) {
+            plat::TranslateMessage(&msg);
+            plat::DispatchMessageA(&msg);
+        }
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+
+} // namespace window_test
