@@ -6,9 +6,11 @@
 #include "core/subsystem.h"
 #include "menu/menu_items.h"
 #include "shell/frontend/frontend.h"
+#include "shell/frontend/frontend_processor.h"
 #include "shell/frontend/screens.h"
 #include "shell/game_window.h"
 #include "shell/hot_areas.h"
+#include "shell/save_panel.h"
 #include "shell/shell_settings.h"
 
 namespace {
@@ -46,5 +48,9 @@ void InstallFrontendHooks() {
     g_MenuHooks.nextLayout = NextPadLayout;
     g_MenuHooks.previousLayout = PrevPadLayout;
     g_MenuHooks.afterPadInput = RefreshDisplayItems;
+    g_MenuHooks.drawPanel = [] {
+        if (g_Frontend.panelShown) DrawSavePanel();
+    };
+    g_FrontendPanelShown = [] { return g_Frontend.panelShown != 0; };
     g_MenuEffectsSlider = &g_VolumeSFX;
 }

@@ -19,6 +19,7 @@
 #include "shell/hot_areas.h"
 #include "shell/key_pad.h"
 #include "shell/main_loop.h"
+#include "shell/save_panel.h"
 #include "shell/shell_pending.h"
 #include "shell/shell_settings.h"
 #include "world/world_setup.h"
@@ -79,6 +80,31 @@ constexpr std::int32_t kColumnX = -200;
 constexpr std::int32_t kColumnY[] = {400, 200, 0, -200, -400};
 constexpr std::int32_t kColumnItems = 5;
 
+constexpr std::int32_t kPanelShowFrame = kTransitionMoved - 1;
+
+// The load panel shows once the camera has nearly reached it, then runs: a loaded game starts
+// (the load-panel flag stays for the settings record), any other end goes back to the main
+// menu.
+void RunLoadPanel() {
+    FrontendState& f = g_Frontend;
+    if (!f.panelShown && g_MenuScene.transition == kPanelShowFrame) {
+        f.panelShown = 1;
+        if (CGameWindow* window = GameWindow()) AddSavePanelHotAreas(*window);
+    }
+    if (!f.panelShown) return;
+    const std::int32_t result = UpdateSavePanel();
+    if (result == 0) return;
+    if (result == SavePanelResult::kLoaded) {
+        f.startGame = 1;
+        g_LoadMarker = 1;
+        return;
+    }
+    CloseSavePanel();
+    f.loadPanelOpen = 0;
+    f.panelShown = 0;
+    BuildMainMenu();
+}
+
 void FreeSection(std::int32_t& section) {
     if (section >= 0) DeAllocate(section);
     section = -1;
@@ -88,6 +114,7 @@ void FreeSection(std::int32_t& section) {
 
 void StartGameFromMenu() {
     g_Frontend.startGame = 1;
+    g_LoadMarker = 0;
 }
 
 void BuildMainMenu() {
@@ -169,8 +196,13 @@ std::int32_t FrontendFrame() {
         ResetFrameTimer();
         g_Frontend.firstFrame = 0;
     }
-    BeginFrame();
-    if (!g_Frontend.loadPanelOpen) MenuPadInput();
+    if (g_Frontend.loadPanelOpen) {
+        RunLoadPanel();
+        BeginFrame();
+    } else {
+        BeginFrame();
+        MenuPadInput();
+    }
     DrawMenuFrame();
     UpdateVisibleSlots();
     EndFrame();
@@ -186,6 +218,7 @@ const std::uint8_t* FrontendStop() {
     TearDownMenuScene();
     ReleaseMenuImages();
     UnloadSpriteSet(-1);
+    if (g_Frontend.loadPanelOpen) CloseSavePanel();
     g_Frontend.loadPanelOpen = 0;
     g_Frontend.panelShown = 0;
     if (g_Frontend.panelCamera) FreeFrame(g_Frontend.panelCamera);

@@ -11,7 +11,9 @@
 #include "shell/frontend/frontend.h"
 #include "shell/frontend/screens.h"
 #include "shell/game_window.h"
+#include "shell/hot_areas.h"
 #include "shell/main_loop.h"
+#include "shell/save_panel.h"
 #include "shell/shell_pending.h"
 #include "world/world_setup.h"
 
@@ -287,17 +289,25 @@ void BuildFilmViewer() {
 
 // ---- loading ----
 
-// The save panel opens here from the front end once it exists; until then the load screen
-// goes back to the main menu as a failed open does.
+// The save panel opens in load mode over the main menu's table, which stays until the panel
+// ends; a panel that cannot open goes back to the main menu.
 void BuildLoadScreen() {
     SetMenuOffset(0, -5000, 0);
     SetMenuHighlight(0);
     SetMenuLookTarget(0, -1000, -20);
     SetMenuCameraTarget(0, 500, 0);
     MoveMenuBackdrop(200, 2000, -200);
+    if (!OpenSavePanel(1, 0, 1, g_Frontend.panelCamera, 0, 0)) {
+        CloseSavePanel();
+        BuildMainMenu();
+        return;
+    }
+    g_Frontend.loadPanelOpen = 1;
     SetMenuTextCallback(nullptr);
     SetMenuItemCount(0);
-    BuildMainMenu();
+    g_pFrontendAreaCallback = [](std::int32_t event, std::uint8_t item, CPoint point) {
+        SavePanelAreaEvent(event, item, point);
+    };
 }
 
 void OpenQuitConfirmation() {

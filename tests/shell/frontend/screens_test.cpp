@@ -16,6 +16,7 @@
 #include "shell/game_window.h"
 #include "shell/key_pad.h"
 #include "shell/main_loop.h"
+#include "shell/save_panel.h"
 #include "shell/shell_pending.h"
 
 namespace {
@@ -209,8 +210,11 @@ TEST_F(Screens, TheMainMenuLeadsToEachScreen) {
     }
 }
 
-TEST_F(Screens, TheLoadScreenWithoutAPanelGoesBackToTheMainMenu) {
+TEST_F(Screens, ALoadPanelThatCannotOpenGoesBackToTheMainMenu) {
+    // No folder of saved games: the panel's device is not ready.
     Select(1);
+    EXPECT_EQ(SavePanel(), nullptr);
+    EXPECT_EQ(g_Frontend.loadPanelOpen, 0);
     EXPECT_EQ(GetBuiltMenuItemCount(), 7);
     EXPECT_EQ(Item(0).image, 8);
 }
