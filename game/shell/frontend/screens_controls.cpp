@@ -48,23 +48,6 @@ constexpr const char* kKeyNames[kKeyNameCount] = {
     ".",         "o",         "O",          "#", // the waiting mark
 };
 
-constexpr const char* kLineNames[kKeyBindingCount] = {"Forwards/Up",
-                                                      "Backwards/Down",
-                                                      "Left",
-                                                      "Right",
-                                                      "OK/Talk",
-                                                      "Access/Open",
-                                                      "Cursor",
-                                                      "Inventory",
-                                                      "Cancel/Confirm speech",
-                                                      "Pause",
-                                                      "Look Down",
-                                                      "Look Up",
-                                                      "Step Left / Prev. room",
-                                                      "Step Right / Next room",
-                                                      "Frown (Sad)",
-                                                      "Smile (Happy)"};
-
 constexpr std::int32_t kWaiting = -1;
 constexpr std::int32_t kLineItem = 2; // item of line 0
 constexpr std::int32_t kControlsCount = kLineItem + kKeyBindingCount;
@@ -96,7 +79,7 @@ void DrawLine(std::int32_t line) {
     const std::int32_t y = 64 + 10 * line;
     const std::int32_t colour =
         GetHighlightedItem() == line + kLineItem ? kHighlightColour : kNormalColour;
-    const char* name = kLineNames[line];
+    const char* name = kKeyBindingNames[line];
     PrintMenuText(name, 8, y, colour);
     const std::int32_t code = g_KeyBindings[line];
     const char* key =
