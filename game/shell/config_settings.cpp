@@ -25,26 +25,26 @@ std::int32_t g_ZoomShift = 0;
 std::int32_t g_ConfigZoom = 0;
 std::int32_t g_ConfigLoaded = 0;
 
+const char* const kKeyBindingNames[kKeyBindingCount] = {"Forwards/Up",
+                                                        "Backwards/Down",
+                                                        "Left",
+                                                        "Right",
+                                                        "OK/Talk",
+                                                        "Access/Open",
+                                                        "Cursor",
+                                                        "Inventory",
+                                                        "Cancel/Confirm speech",
+                                                        "Pause",
+                                                        "Look Down",
+                                                        "Look Up",
+                                                        "Step Left / Prev. room",
+                                                        "Step Right / Next room",
+                                                        "Frown (Sad)",
+                                                        "Smile (Happy)"};
+
 namespace {
 
 constexpr const char* kConfigKey = "Config";
-
-constexpr const char* kKeyBindingNames[kKeyBindingCount] = {"Forwards/Up",
-                                                            "Backwards/Down",
-                                                            "Left",
-                                                            "Right",
-                                                            "OK/Talk",
-                                                            "Access/Open",
-                                                            "Cursor",
-                                                            "Inventory",
-                                                            "Cancel/Confirm speech",
-                                                            "Pause",
-                                                            "Look Down",
-                                                            "Look Up",
-                                                            "Step Left / Prev. room",
-                                                            "Step Right / Next room",
-                                                            "Frown (Sad)",
-                                                            "Smile (Happy)"};
 
 // The library's key codes run from 1 to 129; the key-name table has an entry for each.
 constexpr std::int32_t kFirstKeyCode = 1;

@@ -14,14 +14,5 @@ std::int32_t g_SavePanelOpen = 0;
 // Stand-in until the game main stores the device's pixel mode.
 std::int32_t g_PixelModeCode = 0;
 
-namespace shell_pending {
-std::int32_t g_QuitConfirmationCalls = 0;
-} // namespace shell_pending
-
-// Stand-in until the front end's quit confirmation exists.
-void OpenQuitConfirmation() {
-    ++shell_pending::g_QuitConfirmationCalls;
-}
-
 // Stand-in until the display keeps its per-frame clear flag.
 std::int32_t g_ScreenClearFlag = 1;

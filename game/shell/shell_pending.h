@@ -18,12 +18,8 @@ extern std::int32_t g_SavePanelOpen;
 // The device's pixel-mode code, for the front end's option screens.
 extern std::int32_t g_PixelModeCode;
 
-// The front end asks whether the player really wants to leave.
+// The front end asks whether the player really wants to leave: its quit confirmation.
 void OpenQuitConfirmation();
-
-namespace shell_pending {
-extern std::int32_t g_QuitConfirmationCalls;
-} // namespace shell_pending
 
 // The display's per-frame screen clear: while set the display clears the screen before each
 // frame. The ending and the maze deck's view clear it; the end of a deck load sets it again.

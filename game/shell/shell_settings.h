@@ -13,6 +13,8 @@ constexpr int kActionCancelConfirmSpeech = 8;
 // The library key code of each action; the table starts with kInitialKeyBindings.
 extern std::int32_t g_KeyBindings[kKeyBindingCount];
 extern const std::int32_t kInitialKeyBindings[kKeyBindingCount];
+// The actions' names, as the controls screen shows them and the Config key stores them.
+extern const char* const kKeyBindingNames[kKeyBindingCount];
 
 // The option sliders, each from -900 to 900.
 extern std::int32_t g_VolumeXA;    // film volume

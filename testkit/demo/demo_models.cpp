@@ -37,10 +37,12 @@ constexpr std::int16_t kLabelWidth = 128, kLabelHeight = 64;
 std::array<std::int16_t, 2> LabelUv(int face, int corner) {
     const std::int16_t x = static_cast<std::int16_t>(kFaceCorners[face][corner] & 1);
     const std::int16_t y = static_cast<std::int16_t>((kFaceCorners[face][corner] >> 1) & 1);
-    // The front face reads left to right; the back face is its mirror, so it reads from behind.
-    const std::int16_t u = face == 5 ? x : static_cast<std::int16_t>(1 - x);
+    // The front face (+z, towards the camera) reads left to right; the back face is its
+    // mirror, so it reads from behind. The texture's first row is its top, at the plate's
+    // upper (+y) edge.
+    const std::int16_t u = face == 5 ? static_cast<std::int16_t>(1 - x) : x;
     return {static_cast<std::int16_t>(u * (kLabelWidth - 1)),
-            static_cast<std::int16_t>(y * (kLabelHeight - 1))};
+            static_cast<std::int16_t>((1 - y) * (kLabelHeight - 1))};
 }
 
 // One model part made of boxes: eight vertices and six outward faces a box, one plane per

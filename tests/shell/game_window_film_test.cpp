@@ -68,7 +68,7 @@ TEST_F(WithFilm, ExitDuringAFilmClosesTheWindowAtOnce) {
     Play();
     EXPECT_EQ(world.Send(kMsgMenuCommand, 1), 1);
     EXPECT_FALSE(window->IsOpen());
-    EXPECT_EQ(shell_pending::g_QuitConfirmationCalls, 0);
+    EXPECT_EQ(g_ExitAllowed, 1) << "no quit confirmation";
 }
 
 TEST_F(WithFilm, DrawingShowsTheFilmInsteadOfTheView) {

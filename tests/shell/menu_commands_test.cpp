@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "menu/menu_items.h"
 #include "port/port_calls.h"
 #include "shell_fixture.h"
 
@@ -35,13 +36,15 @@ const CommandCase kCommands[] = {
     {"Exit in the game closes the window", InGame, kMsgMenuCommand, 1, 1, "Exiting...\n", "",
      [](ShellWorld& w) {
          EXPECT_FALSE(w.window->IsOpen());
-         EXPECT_EQ(shell_pending::g_QuitConfirmationCalls, 0);
+         EXPECT_EQ(g_ExitAllowed, 1) << "no quit confirmation";
      }},
     {"Exit in the front end asks first", [] { g_ProcessorSwitch.Switch(PROC_FRONTEND); },
      kMsgMenuCommand, 1, 1, "Exiting...\n", "",
      [](ShellWorld& w) {
          EXPECT_TRUE(w.window->IsOpen());
-         EXPECT_EQ(shell_pending::g_QuitConfirmationCalls, 1);
+         EXPECT_EQ(g_ExitAllowed, 0) << "the quit confirmation is shown";
+         EXPECT_EQ(g_MenuTables.current[0].image, 56);
+         ReleaseMenuItems();
      }},
     {"Zoom x1", [] { g_ZoomShift = 1; }, kMsgMenuCommand, 3, 1, "Menu requested normal Zoom mode\n",
      "",

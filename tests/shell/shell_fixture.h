@@ -50,7 +50,6 @@ inline void ResetShellState() {
     g_SavePanelOpen = 0;
     g_PixelModeCode = 0;
     g_FrameTimer = FrameTimer();
-    shell_pending::g_QuitConfirmationCalls = 0;
     world_pending::g_StopAmbienceCalls = 0;
     crew_pending::g_OpenGameMenuCalls = 0;
     crew_pending::g_TalkMenuBackCalls = 0;

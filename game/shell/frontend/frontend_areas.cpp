@@ -6,8 +6,11 @@
 #include "core/subsystem.h"
 #include "menu/menu_items.h"
 #include "shell/frontend/frontend.h"
+#include "shell/frontend/frontend_processor.h"
+#include "shell/frontend/screens.h"
 #include "shell/game_window.h"
 #include "shell/hot_areas.h"
+#include "shell/save_panel.h"
 #include "shell/shell_settings.h"
 
 namespace {
@@ -32,6 +35,9 @@ bool FrontendWaitTurn() {
 } // namespace
 
 void FrontendAreaCallback(std::int32_t event, std::uint8_t item, CPoint point) {
+    // While a key-binding line waits for its key the pointer waits too, as the pad does: a
+    // screen left meanwhile would keep the menus waiting and the line unbound.
+    if (g_MenuWaitingForKey) return;
     MenuPointerInput(event, item, point.x, MenuItemScreenRect(item));
 }
 
@@ -39,5 +45,12 @@ void InstallFrontendHooks() {
     g_MenuHooks.clearHotAreas = ClearFrontendHotAreas;
     g_MenuHooks.addHotArea = AddFrontendHotArea;
     g_MenuHooks.waitTurn = FrontendWaitTurn;
+    g_MenuHooks.nextLayout = NextPadLayout;
+    g_MenuHooks.previousLayout = PrevPadLayout;
+    g_MenuHooks.afterPadInput = RefreshDisplayItems;
+    g_MenuHooks.drawPanel = [] {
+        if (g_Frontend.panelShown) DrawSavePanel();
+    };
+    g_FrontendPanelShown = [] { return g_Frontend.panelShown != 0; };
     g_MenuEffectsSlider = &g_VolumeSFX;
 }

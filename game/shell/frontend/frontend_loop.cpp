@@ -13,11 +13,13 @@
 #include "port/scratch_area.h"
 #include "port/sections.h"
 #include "shell/frontend/frontend.h"
+#include "shell/frontend/screens.h"
 #include "shell/game_config.h"
 #include "shell/game_window.h"
 #include "shell/hot_areas.h"
 #include "shell/key_pad.h"
 #include "shell/main_loop.h"
+#include "shell/save_panel.h"
 #include "shell/shell_pending.h"
 #include "shell/shell_settings.h"
 #include "world/world_setup.h"
@@ -53,6 +55,7 @@ void ApplyDisplayOptions() {
     if (!UsesDirect3D() && g_DisplayModeIndex >= 0 && g_DisplayModeIndex < 4)
         DisplaySwitch(kDisplayDrivers[g_DisplayModeIndex]);
     g_DisplayChanged = 0;
+    g_DisplayScreenShown = 0;
 }
 
 struct MainMenuRow {
@@ -62,24 +65,45 @@ struct MainMenuRow {
     MenuAction select;
 };
 
-// The screens behind the other items are built elsewhere; until then their items do nothing.
 constexpr MainMenuRow kWithSound[] = {
-    {8, 7, 4, 1, 6, 5, StartGameFromMenu}, // start a game
-    {6, 5, 0, 2, 6, 5, nullptr},           // load a game
-    {2, 1, 1, 3, 6, 5, nullptr},           // sound options
-    {4, 3, 2, 4, 6, 5, nullptr},           // controls
-    {10, 9, 3, 0, 6, 5, nullptr},          // game options
-    {45, 44, 4, 1, 0, 6, nullptr},         // display options
-    {27, 26, 4, 0, 5, 0, nullptr},         // quit
+    {8, 7, 4, 1, 6, 5, StartGameFromMenu},  {6, 5, 0, 2, 6, 5, BuildLoadScreen},
+    {2, 1, 1, 3, 6, 5, BuildSoundOptions},  {4, 3, 2, 4, 6, 5, BuildControlsScreen},
+    {10, 9, 3, 0, 6, 5, BuildGameOptions},  {45, 44, 4, 1, 0, 6, BuildDisplayOptions},
+    {27, 26, 4, 0, 5, 0, BuildQuitConfirm},
 };
 constexpr MainMenuRow kWithoutSound[] = {
-    {8, 7, 4, 1, 5, 5, StartGameFromMenu}, {6, 5, 0, 2, 5, 5, nullptr},
-    {45, 44, 1, 3, 5, 5, nullptr},         {4, 3, 2, 4, 5, 5, nullptr},
-    {10, 9, 3, 0, 5, 5, nullptr},          {27, 26, 4, 1, 0, 0, nullptr},
+    {8, 7, 4, 1, 5, 5, StartGameFromMenu},     {6, 5, 0, 2, 5, 5, BuildLoadScreen},
+    {45, 44, 1, 3, 5, 5, BuildDisplayOptions}, {4, 3, 2, 4, 5, 5, BuildControlsScreen},
+    {10, 9, 3, 0, 5, 5, BuildGameOptions},     {27, 26, 4, 1, 0, 0, BuildQuitConfirm},
 };
 constexpr std::int32_t kColumnX = -200;
 constexpr std::int32_t kColumnY[] = {400, 200, 0, -200, -400};
 constexpr std::int32_t kColumnItems = 5;
+
+constexpr std::int32_t kPanelShowFrame = kTransitionMoved - 1;
+
+// The load panel shows once the camera has nearly reached it, then runs: a loaded game starts
+// (the load-panel flag stays for the settings record), any other end goes back to the main
+// menu.
+void RunLoadPanel() {
+    FrontendState& f = g_Frontend;
+    if (!f.panelShown && g_MenuScene.transition == kPanelShowFrame) {
+        f.panelShown = 1;
+        if (CGameWindow* window = GameWindow()) AddSavePanelHotAreas(*window);
+    }
+    if (!f.panelShown) return;
+    const std::int32_t result = UpdateSavePanel();
+    if (result == 0) return;
+    if (result == SavePanelResult::kLoaded) {
+        f.startGame = 1;
+        g_LoadMarker = 1;
+        return;
+    }
+    CloseSavePanel();
+    f.loadPanelOpen = 0;
+    f.panelShown = 0;
+    BuildMainMenu();
+}
 
 void FreeSection(std::int32_t& section) {
     if (section >= 0) DeAllocate(section);
@@ -90,6 +114,7 @@ void FreeSection(std::int32_t& section) {
 
 void StartGameFromMenu() {
     g_Frontend.startGame = 1;
+    g_LoadMarker = 0;
 }
 
 void BuildMainMenu() {
@@ -171,8 +196,13 @@ std::int32_t FrontendFrame() {
         ResetFrameTimer();
         g_Frontend.firstFrame = 0;
     }
-    BeginFrame();
-    if (!g_Frontend.loadPanelOpen) MenuPadInput();
+    if (g_Frontend.loadPanelOpen) {
+        RunLoadPanel();
+        BeginFrame();
+    } else {
+        BeginFrame();
+        MenuPadInput();
+    }
     DrawMenuFrame();
     UpdateVisibleSlots();
     EndFrame();
@@ -188,6 +218,7 @@ const std::uint8_t* FrontendStop() {
     TearDownMenuScene();
     ReleaseMenuImages();
     UnloadSpriteSet(-1);
+    if (g_Frontend.loadPanelOpen) CloseSavePanel();
     g_Frontend.loadPanelOpen = 0;
     g_Frontend.panelShown = 0;
     if (g_Frontend.panelCamera) FreeFrame(g_Frontend.panelCamera);

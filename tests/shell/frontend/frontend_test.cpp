@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "demo_world.h"
+#include "frontend_fixture.h"
 #include "menu/menu_items.h"
 #include "menu/menu_scene.h"
 #include "port/coord_frame.h"
@@ -27,66 +28,10 @@
 #include "shell_fixture.h"
 #include "world/world_setup.h"
 
+using frontend_test::Frontend;
+using frontend_test::g_trace;
+
 namespace {
-
-std::vector<std::string> g_trace;
-
-class Frontend : public ::testing::Test {
-protected:
-    Frontend() {
-        g_SaveBufferSection = -1;
-        g_ScratchWords[kWayBackWord] = 0;
-        g_ConfigLoaded = 0;
-        std::copy(std::begin(kInitialKeyBindings), std::end(kInitialKeyBindings), g_KeyBindings);
-        g_Pad = {};
-        g_trace.clear();
-    }
-    void SetUp() override {
-        ASSERT_TRUE(cd.Open(*world.vezRes)) << world.streams.error.Text();
-        Qeb_RSRC::InstallResourceList(nullptr);
-        ASSERT_EQ(Qeb_RSRC::InitialiseResourceList(), 183);
-        g_pPortTraceHook = [](int, const char* name, int) { g_trace.emplace_back(name); };
-    }
-    ~Frontend() override {
-        g_pPortTraceHook = nullptr;
-        if (processor) {
-            if (processor->active) processor->Stop();
-            delete processor;
-        }
-        ResetModelCache();
-        Qeb_RSRC::ReleaseAll();
-        Qeb_RSRC::Shutdown();
-        Qeb_RSRC::InstallResourceList(nullptr);
-        g_SaveBufferSection = -1;
-        g_ScratchWords[kWayBackWord] = 0;
-    }
-
-    void StartProcessor() {
-        processor = new CFrontendProcessor();
-        processor->Start();
-    }
-    bool Traced(const char* name) const {
-        return std::find(g_trace.begin(), g_trace.end(), name) != g_trace.end();
-    }
-    static int FramesInUse() {
-        int n = 0;
-        for (int i = 0; i < kFramePoolSize; ++i)
-            n += FrameAt(i)->inUse ? 1 : 0;
-        return n;
-    }
-    static int SectionsInUse() {
-        int n = 0;
-        for (int i = 0; i < kSectionCount; ++i)
-            n += (GetSectionFlags(i) & SectionFlag::kAllocated) ? 1 : 0;
-        return n;
-    }
-
-    shell_test::ShellWorld world;
-    port_test::AsyncSwitch async{false};
-    port_test::SectionsMemory sections{0x400000};
-    demo_test::DemoCd cd{world.drive.drives};
-    CFrontendProcessor* processor = nullptr;
-};
 
 TEST_F(Frontend, TakesTheGamesRecordOnlyBehindTheMarker) {
     for (const bool marker : {true, false}) {
