@@ -44,6 +44,7 @@ struct MessageBoxRecord {
 struct MessageBoxState {
     bool scripted = false;            // a test answers: from `answers`, then by default
     HostDeque<int> answers;           // answers still to give, first first
+    HostDeque<std::function<void()>> afterwards; // beside each answer: run once it is given
     HostList<MessageBoxRecord> shown; // every box shown since the last reset
 };
 MessageBoxState& MessageBoxes();

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <new>
 
 #include "hooks.h"
@@ -70,14 +71,19 @@ void Echo(const char* caption, const char* text) {
     if (length == 0 || text[length - 1] != '\n') std::fputc('\n', stderr);
 }
 
-// The next scripted answer, when a test answers the boxes.
-std::optional<int> ScriptedAnswer(UINT type) {
+// The next scripted answer, when a test answers the boxes, and what the test runs once it is
+// given.
+std::optional<int> ScriptedAnswer(UINT type, std::function<void()>& afterwards) {
     std::lock_guard lock(detail::MessageBoxMutex());
     auto& boxes = detail::MessageBoxes();
     if (!boxes.scripted) return std::nullopt;
     if (boxes.answers.empty()) return DefaultAnswer(type);
     const int answer = boxes.answers.front();
     boxes.answers.pop_front();
+    if (!boxes.afterwards.empty()) {
+        afterwards = std::move(boxes.afterwards.front());
+        boxes.afterwards.pop_front();
+    }
     return answer;
 }
 
@@ -98,7 +104,8 @@ int MessageBoxA(HWND, const char* text, const char* caption, UINT type) {
     if (text == nullptr) text = "";
     Echo(caption, text);
     int answer = 0;
-    if (auto scripted = ScriptedAnswer(type)) {
+    std::function<void()> afterwards;
+    if (auto scripted = ScriptedAnswer(type, afterwards)) {
         answer = *scripted;
     } else {
         std::optional<int> asked;
@@ -114,6 +121,8 @@ int MessageBoxA(HWND, const char* text, const char* caption, UINT type) {
     } catch (const std::bad_alloc&) {
         // The answer counts even when the host's memory has no room to keep the record.
     }
+    // Outside the lock: the test's step may itself show a box.
+    if (afterwards) afterwards();
     return answer;
 }
 

@@ -236,6 +236,18 @@ TEST(GameMainRun, ThePlayersSettingsAreWrittenAtTheEndOfARunOnly) {
     EXPECT_NE(game.Registry().find("Config"), std::string::npos) << game.Registry();
 }
 
+// The player puts the CD in while the box is up: OK then finds it and the game goes on.
+TEST(GameMainRun, OkAfterTheCdWasFoundGoesOn) {
+    GameRun game(false);
+    plat::testing::MessageBoxScript boxes;
+    boxes.Answer(plat::IDOK);
+    boxes.Answer(plat::IDOK, [] { EXPECT_TRUE(kalv::testkit::WriteRunFromCdRegistry()); });
+    ASSERT_EQ(game.Run({}), 0);
+    EXPECT_EQ(boxes.Shown().size(), 2u) << "the box comes back until the CD is found";
+    EXPECT_TRUE(Seen()) << "the game started after the second OK";
+    EXPECT_NE(game.Registry().find("Config"), std::string::npos) << game.Registry();
+}
+
 TEST(GameMainRun, TheDisplayDriverFollowsTheWishesAndWhatTheDevicesAllow) {
     constexpr std::int32_t kWindowed = DriverType::kCds;
     constexpr std::int32_t kDirectDraw = DriverType::kDirectDrawFull640;

@@ -51,9 +51,10 @@ MessageBoxScript::~MessageBoxScript() {
     std::lock_guard lock(detail::MessageBoxMutex());
     detail::MessageBoxes() = {};
 }
-void MessageBoxScript::Answer(int answer) {
+void MessageBoxScript::Answer(int answer, std::function<void()> afterwards) {
     std::lock_guard lock(detail::MessageBoxMutex());
     detail::MessageBoxes().answers.push_back(answer);
+    detail::MessageBoxes().afterwards.push_back(std::move(afterwards));
 }
 std::vector<ShownBox> MessageBoxScript::Shown() const {
     std::lock_guard lock(detail::MessageBoxMutex());
@@ -67,7 +68,9 @@ std::vector<ShownBox> MessageBoxScript::Shown() const {
 ExitTrap::ExitTrap() {
     detail::g_exitHook = [](UINT code) { throw ProcessExit{code}; };
 }
-ExitTrap::~ExitTrap() { detail::g_exitHook = nullptr; }
+ExitTrap::~ExitTrap() {
+    detail::g_exitHook = nullptr;
+}
 
 DebuggerCapture::DebuggerCapture() {
     std::lock_guard lock(detail::CaptureMutex());
@@ -114,7 +117,9 @@ namespace plat::testing {
 HeapAllocLimit::HeapAllocLimit(std::size_t largestBytes) {
     detail::g_heapAllocLimit = largestBytes == 0 ? 1 : largestBytes;
 }
-HeapAllocLimit::~HeapAllocLimit() { detail::g_heapAllocLimit = 0; }
+HeapAllocLimit::~HeapAllocLimit() {
+    detail::g_heapAllocLimit = 0;
+}
 
 } // namespace plat::testing
 

@@ -1,6 +1,7 @@
 // Scripted answers to message boxes and the record of every box shown.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,10 @@ public:
     MessageBoxScript(const MessageBoxScript&) = delete;
     MessageBoxScript& operator=(const MessageBoxScript&) = delete;
 
-    // Queues the answer (IDOK, IDCANCEL ...) for the next box.
-    void Answer(int answer);
+    // Queues the answer (IDOK, IDCANCEL ...) for the next box; `afterwards`, when given, runs
+    // once that box was answered, before the program sees the answer (a test changes what the
+    // program looks at next, as a user does between two boxes).
+    void Answer(int answer, std::function<void()> afterwards = {});
     std::vector<ShownBox> Shown() const;
 };
 
