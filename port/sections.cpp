@@ -42,8 +42,8 @@ bool AllocatedSection(std::int32_t section, const char* call) {
     return false;
 }
 
-// Gives the handles of the manager's remaining blocks back to the shared pool; the manager
-// goes with its block, and the pool outlives both.
+// Gives the handles of the manager's remaining blocks back to its pool: the shared pool
+// outlives the manager and its block, while a carved store is destroyed with the manager.
 void ReturnBlockHandles(CMemoryManager& manager) {
     CHandlePool* pool = manager.Pool();
     CList& blocks = manager.Blocks();
@@ -67,13 +67,22 @@ std::uint32_t SetupMM(std::int32_t bytes) {
     for (SectionRecord& record : g_SectionRecords)
         record.flags.store(SectionFlag::kFree);
 
-    if (bytes > static_cast<std::int32_t>(kSectionsManagerReserve) && g_pMainHandlePool) {
+    const bool carved = LibSetupForm();
+    if (bytes > static_cast<std::int32_t>(kSectionsManagerReserve) &&
+        (carved || g_pMainHandlePool)) {
         const auto size = static_cast<std::uint32_t>(bytes);
         g_sectionsBlock = MemNew(size);
-        g_pSectionsManager = new (MemNew(sizeof(CMemoryManager)))
-            CMemoryManager(static_cast<std::uint8_t*>(g_sectionsBlock) + kSectionsManagerReserve,
-                           size - kSectionsManagerReserve, g_pMainHandlePool, kSectionsManagerFlags,
-                           "Sections Memory Manager1", kSectionsAlignment);
+        std::uint8_t* region =
+            static_cast<std::uint8_t*>(g_sectionsBlock) + kSectionsManagerReserve;
+        void* object = MemNew(sizeof(CMemoryManager));
+        g_pSectionsManager =
+            carved ? new (object) CMemoryManager(region, size - kSectionsManagerReserve,
+                                                 static_cast<CMEM*>(nullptr),
+                                                 kSectionsCarvedHandles, kSectionsManagerFlags,
+                                                 "Sections Memory Manager1", kSectionsAlignment)
+                   : new (object) CMemoryManager(region, size - kSectionsManagerReserve,
+                                                 g_pMainHandlePool, kSectionsManagerFlags,
+                                                 "Sections Memory Manager1", kSectionsAlignment);
     } else if (cerr) {
         *cerr << "LibQeb : SetupMM() : No sections memory of " << bytes << " bytes\n";
     }

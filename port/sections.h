@@ -20,6 +20,9 @@ constexpr std::uint32_t kSectionsManagerReserve = 88;
 constexpr std::uint32_t kSectionsManagerFlags = 0x810FFF01;
 constexpr std::uint8_t kSectionsAlignment = 4;
 constexpr std::uint32_t kImageMemoryLimit = 0x300000;
+// In the set-up programs' form the manager carves this many handles of its own from the front
+// of its region instead of drawing on the library's shared pool.
+constexpr std::uint32_t kSectionsCarvedHandles = 256;
 
 // Bits of a section's flag word.
 namespace SectionFlag {
@@ -52,7 +55,7 @@ extern CMemoryManager* g_pSectionsManager;
 
 // Makes the sections memory of the given size (after giving back any that was made) and
 // sets the graphics driver's image budget; answers what the budget call answered (0 without
-// a graphics device).
+// a graphics device). In the set-up programs' form the manager carves its own handles.
 std::uint32_t SetupMM(std::int32_t bytes);
 // The lowest free section with n sectors, or -1 (no free section, or no memory for it).
 std::int32_t Allocate(std::int32_t sectors);
@@ -66,7 +69,8 @@ std::intptr_t SetSectionFlags(std::int32_t section, std::int32_t bits);
 // Clears bits of the flag word; clearing 0x80 of a locked section unlocks it.
 void ClearSectionFlags(std::int32_t section, std::int32_t bits);
 std::uint16_t GetSectionFlags(std::int32_t section);
-// Frees every section and the manager; nothing when there is no manager.
+// Frees every section and the manager; nothing when there is no manager. Block handles from
+// the shared pool go back to it; carved handles go with their manager.
 void ResetBuffer();
 // Frees every section and keeps the manager; answers the last DeAllocate's result.
 std::int32_t FreeAllSections();

@@ -129,10 +129,17 @@ std::uint8_t* CMemoryManager::MakeOwnPool(std::uint8_t* start, std::uint32_t& ar
     return start;
 }
 
+void (*CMemoryManager::carvedHandleDestroyed)(const CMEM*) = nullptr;
+
 CMemoryManager::~CMemoryManager() {
     // Only a carved store is the manager's to destroy, handle by handle in array order.
     if (m_ownsHandles) {
-        m_ownPool->Destroy();
+        const std::uint32_t count = m_ownPool->GetCapacity();
+        for (std::uint32_t i = 0; i < count; ++i) {
+            CMEM* handle = m_ownPool->HandleAt(i);
+            handle->~CMEM();
+            if (carvedHandleDestroyed) carvedHandleDestroyed(handle);
+        }
         std::free(m_sideHandles);
     }
 }

@@ -84,6 +84,10 @@ public:
 
     std::int32_t compactionAllowed = 1;
 
+    // Called with each handle of a carved store just after the manager's destructor ran that
+    // handle's destructor, in the order they are destroyed; null unless a test watches.
+    static void (*carvedHandleDestroyed)(const CMEM* handle);
+
     // The best fit found by walking every block: the smallest free block of at least need
     // bytes that is not being moved, of equal sizes the first in list order. The index
     // gives the same block without the walk; this stays as its reference.

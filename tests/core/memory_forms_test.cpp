@@ -166,6 +166,59 @@ TEST(MemoryManagerForms, SplitWithoutAHandleFailsOnlyInTheSetUpForm) {
     }
 }
 
+// Records the handles a carved manager's destructor destroys, for one scope.
+class DestroyedHandles {
+public:
+    DestroyedHandles() {
+        s_seen = &seen;
+        CMemoryManager::carvedHandleDestroyed = [](const CMEM* h) { s_seen->push_back(h); };
+    }
+    ~DestroyedHandles() {
+        CMemoryManager::carvedHandleDestroyed = nullptr;
+        s_seen = nullptr;
+    }
+    DestroyedHandles(const DestroyedHandles&) = delete;
+    DestroyedHandles& operator=(const DestroyedHandles&) = delete;
+    std::vector<const CMEM*> seen;
+
+private:
+    static inline std::vector<const CMEM*>* s_seen = nullptr;
+};
+
+TEST(MemoryManagerForms, CarvedStoreIsDestroyedHandleByHandleInArrayOrder) {
+    for (LibForm form : kForms) {
+        SCOPED_TRACE(FormName(form));
+        LibFormScope scope(form);
+        CarvedHeap heap(8, 1024);
+        // Blocks taken and given back leave the free list out of array order.
+        CMEM* a = heap.Alloc(16);
+        CMEM* b = heap.Alloc(16);
+        ASSERT_TRUE(a && b);
+        heap.manager->Free(a);
+        heap.manager->Free(b);
+        std::vector<const CMEM*> expected;
+        for (std::uint32_t i = 0; i < 8; ++i)
+            expected.push_back(heap.manager->Pool()->HandleAt(i));
+        ASSERT_NE(HandleOfLink(heap.manager->Pool()->HandleAt(1)->link.prev), nullptr)
+            << "handle 1 is no longer the head of the free list";
+
+        DestroyedHandles destroyed;
+        heap.manager.reset();
+        EXPECT_EQ(destroyed.seen, expected);
+    }
+}
+
+TEST(MemoryManagerForms, OnlyACarvedStoreIsDestroyedWithItsManager) {
+    std::vector<CMEM> array(8);
+    std::vector<CMEM> pooled(8);
+    CHandlePool shared(pooled.data(), 8);
+    std::vector<std::max_align_t> region(1024 / sizeof(std::max_align_t));
+    DestroyedHandles destroyed;
+    { CMemoryManager overArray(region.data(), 1024, array.data(), 8, kMainHeapFlags, "Array", 4); }
+    { CMemoryManager overPool(region.data(), 1024, &shared, kMainHeapFlags, "Pool", 4); }
+    EXPECT_TRUE(destroyed.seen.empty());
+}
+
 // A pool that holds some of its handles back until it is asked to grow.
 class GrowingPool : public CHandlePool {
 public:

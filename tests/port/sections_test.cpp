@@ -1,6 +1,7 @@
 // Sections memory: the lowest free section, the silent and the reported failures, the lock
 // taken once per allocation, the flag calls, DeAllocate waiting for a read, ResetBuffer, the
-// console start-up, and numbers that are not sections.
+// console start-up, numbers that are not sections, and the set-up programs' manager with
+// handles of its own.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "graphics/graphics_device.h"
 #include "port_fixture.h"
 #include "support/file_test_support.h"
+#include "support/lib_form.h"
 #include "support/library_heap.h"
 #include "support/poll_hook.h"
 
@@ -253,6 +255,55 @@ TEST_F(Sections, ASecondDeAllocateFreesNothing) {
     EXPECT_EQ(g_pSectionsManager->GetUsed(), used);
     EXPECT_EQ(handleB->LockCount(), lockB);
     EXPECT_TRUE(g_pSectionsManager->Validate());
+}
+
+// The set-up programs' manager carves 256 handles from its own region and leaves the shared
+// pool alone; the game's draws every block handle from the shared pool and gives it back.
+TEST_F(Sections, TheSetUpFormsManagerKeepsHandlesOfItsOwn) {
+    ResetBuffer();
+    const std::uint32_t sharedFree = heap.Pool().GetFreeCount();
+    constexpr std::uint32_t kRegion = 0x100000 - kSectionsManagerReserve;
+    struct Case {
+        LibForm form;
+        std::uint32_t flags;
+        std::uint32_t heapSize;
+        std::int32_t sectionsHeld; // of 256 sections of no sectors
+        std::uint32_t sharedTaken; // shared handles the sections take for them
+    } cases[] = {
+        {LibForm::kGame, 0x810FFF01, (kRegion - (1024 + 4)) / 4 * 4, 256, 256},
+        {LibForm::kSetup, 0x810FFF11, (kRegion - 256 * 52 - (256 + 4)) / 4 * 4, 255, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(kalv::test::FormName(c.form));
+        kalv::test::LibFormScope scope(c.form);
+        streams.error.Clear();
+        SetupMM(0x100000);
+        ASSERT_NE(g_pSectionsManager, nullptr);
+        EXPECT_EQ(g_pSectionsManager->flags, c.flags);
+        EXPECT_EQ(g_pSectionsManager->HeapSize(), c.heapSize);
+        EXPECT_EQ(g_pSectionsManager->Pool()->GetCapacity(),
+                  c.form == LibForm::kSetup ? 256u : heap.Pool().GetCapacity());
+
+        const std::uint32_t sharedAfterSetup = heap.Pool().GetFreeCount();
+        std::int32_t held = 0;
+        while (held < kSectionCount && Allocate(0) == held)
+            ++held;
+        EXPECT_EQ(held, c.sectionsHeld);
+        EXPECT_EQ(sharedAfterSetup - heap.Pool().GetFreeCount(), c.sharedTaken);
+        if (c.form == LibForm::kSetup) {
+            const std::string errors = Errors();
+            EXPECT_EQ(errors.rfind("Out of CMEMs - I only have 256\n", 0), 0u) << errors;
+            const std::string last = "LibQeb : Allocate() : Failed to allocate 0 sectors\n";
+            EXPECT_EQ(errors.substr(errors.size() - last.size()), last);
+        } else {
+            EXPECT_EQ(Errors(), "");
+        }
+        EXPECT_EQ(g_pSectionsManager->Validate(), 1);
+
+        ResetBuffer();
+        EXPECT_EQ(heap.Pool().GetFreeCount(), sharedFree);
+        EXPECT_EQ(heap.Pool().Validate(), 1);
+    }
 }
 
 } // namespace
