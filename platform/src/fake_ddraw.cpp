@@ -118,11 +118,17 @@ public:
         const DWORD full = DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN;
         if ((flags & full) == full) {
             if (!IsWindow(window)) return DDERR_INVALIDPARAMS;
-            if (w.exclusive && w.exclusive != this) return DDERR_EXCLUSIVEMODEALREADYSET;
+            // The exclusive level is the program's: another object of the same program takes
+            // it over with its own window (as a driver that replaces another does before the
+            // old one goes). The old object's primary no longer is the display's.
+            if (w.exclusive && w.exclusive != this && w.primary && w.primary->owner == w.exclusive)
+                w.primary = nullptr;
             w.exclusive = this;
             w.switchedAway = false;
             Hook(w, window);
         } else if (flags & DDSCL_NORMAL) {
+            // An object that gave the level up leaves the one in force, which is another's.
+            if (w.exclusive && w.exclusive != this) return DD_OK;
             if (w.exclusive == this) {
                 w.exclusive = nullptr;
                 w.switchedAway = false;
@@ -163,6 +169,8 @@ public:
         Guard lock(w.mutex);
         HRESULT code;
         if (Failing("RestoreDisplayMode", code)) return code;
+        // A mode another object set since is that object's to give back.
+        if (w.modeSet && w.modeOwner != this) return DD_OK;
         const Mode before = DisplayMode(w);
         w.modeSet = false;
         DisplayChanged(w, before);

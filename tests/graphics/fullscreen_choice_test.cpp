@@ -2,7 +2,7 @@
 // its message and the device falls back to the windowed driver, releasing all it took; and
 // switching between the windowed driver and each full-screen driver and back carries the
 // windows, the surfaces and the images along, converting the images again when the mode
-// differs.
+// differs; and one full-screen driver replaces another straight.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -163,6 +163,51 @@ TEST(DriverSwitch, BetweenTheWindowedDriverAndEachFullScreenDriverAndBack) {
         w->Flush(nullptr);
         EXPECT_EQ(plat::testing::ReadClientPicture(w->hwnd).At(160, 100), Shown555(31, 0, 0));
         world->vezRes->Release(MakeResourceId(0, 1));
+    }
+}
+
+// One full-screen driver replaced straight by another: the new one takes the display while the
+// old one still holds it, and the old one's going leaves the new one's level, mode and screen.
+TEST(DriverSwitch, FromOneFullScreenDriverStraightToAnother) {
+    struct Case {
+        const char* from; // the option "driver"
+        std::int32_t to, pixelMode, bits;
+    } cases[] = {
+        {"d3d", DriverType::kDirectDrawFull640, PixelMode::k16Bit, 16},
+        {"ddf640", DriverType::kDirect3DFull640, PixelMode::k16Bit, 16},
+        {"d3d", DriverType::kDirect3DFull640, PixelMode::k16Bit, 16},
+        {"ddf640", DriverType::kDirectDrawFull640, PixelMode::k8Bit, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " to type " + std::to_string(c.to));
+        // A 3D card that also renders in 8 bits.
+        FullScreenWorld world(16, c.from, true, true, [](FakeDisplayDevices&) {
+            auto drivers = plat::testing::DefaultDirect3DDrivers();
+            drivers[0].hardware.dwDeviceRenderBitDepth |= plat::DDBD_8;
+            plat::testing::SetDirect3DDrivers(drivers);
+        });
+        ASSERT_NE(world->Device().type, DriverType::kCds);
+        auto* w = world->Open(CRect(320, 200, 0, 0));
+
+        ASSERT_EQ(world->Device().SwitchDriver(c.to, c.pixelMode), 1);
+        EXPECT_EQ(world->Device().type, c.to);
+        EXPECT_EQ(world->Device().GetPixelMode(), c.pixelMode);
+        const auto dd = plat::testing::ReadDirectDraw();
+        EXPECT_EQ(dd.objects, 1) << "the old driver's object went";
+        EXPECT_TRUE(dd.exclusive);
+        EXPECT_EQ(dd.window, static_cast<CDDrawDriver&>(world->Driver()).windowWord);
+        EXPECT_TRUE(dd.modeSet) << "the old driver did not give the new one's mode back";
+        EXPECT_EQ(dd.width, 640);
+        EXPECT_EQ(dd.bits, c.bits);
+        EXPECT_TRUE(dd.primary);
+        w->Flush(nullptr);
+        EXPECT_EQ(plat::testing::ReadFullScreen().width, 640) << "the new driver's screen shows";
+
+        ASSERT_EQ(world->Device().SwitchDriver(DriverType::kCds, PixelMode::k16Bit), 1);
+        const auto after = plat::testing::ReadDirectDraw();
+        EXPECT_EQ(after.objects + after.surfaces + after.palettes, 0);
+        EXPECT_FALSE(after.exclusive);
+        EXPECT_FALSE(after.modeSet);
     }
 }
 

@@ -271,6 +271,18 @@ TEST(GameMainRun, TheDisplayDriverFollowsTheWishesAndWhatTheDevicesAllow) {
         {"DirectDrawRefusedTwice", {"/+ddraw"}, 2, kWindowed, k16, 352, 264, 1, 0, kWindowed},
         // The full-screen driver lays the window out itself, whatever position it was given.
         {"Direct3D", {"/+d3d"}, 0, kDirect3D, k16, 0, 0, 2, 3, kDirect3D},
+        // DirectDraw replaces Direct3D; the way back to Direct3D in 8 bits at shutdown is
+        // refused by a 3D card that renders in 16 bits only, so DirectDraw stays.
+        {"Direct3DThenDirectDraw",
+         {"/+d3d", "/+ddraw"},
+         0,
+         kDirectDraw,
+         k16,
+         0,
+         0,
+         2,
+         2,
+         kDirectDraw},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -288,7 +300,7 @@ TEST(GameMainRun, TheDisplayDriverFollowsTheWishesAndWhatTheDevicesAllow) {
         EXPECT_EQ(m.modeIndex, c.modeIndex);
         ASSERT_NE(g_pGraphicsDevice, nullptr);
         EXPECT_EQ(g_pGraphicsDevice->type, c.typeAfter);
-        if (c.type == kDirectDraw) {
+        if (c.type == kDirectDraw && c.typeAfter != kDirectDraw) {
             EXPECT_EQ(g_pGraphicsDevice->GetPixelMode(), k8) << "back to the window in 8 bits";
         }
     }
