@@ -20,7 +20,13 @@ int CUninstallInit::_Initialise(COutputStream&, COptionStore& options) {
     // Read into a larger buffer than the key name's, so that a value that does not fit is
     // seen and refused instead of cut to the name of another key.
     char value[2 * sizeof g_Uninstall.regEntry] = {};
-    if (options.GetString("regentry", value, sizeof value)) {
+    // The store does not answer for an empty value ("/regentry="); that one is refused too
+    // instead of falling back to the default key.
+    bool given = options.GetString("regentry", value, sizeof value) != 0;
+    for (const CListNode* node = options.Records().head; node != nullptr && !given;
+         node = node->next)
+        given = CompareNoCase(static_cast<const COptionRecord*>(node)->text, "regentry=") == 0;
+    if (given) {
         if (IsValidRegEntry(value)) {
             std::strcpy(g_Uninstall.regEntry, value);
             if (CompareNoCase(value, "Zovedodi") == 0) g_Uninstall.displayName = "Kalvenor Demo";
