@@ -1,5 +1,6 @@
 // The uninstaller's start-up object, its options and its progress dialog's template.
 #include <cstring>
+#include <iterator>
 
 #include "core/output_stream.h"
 #include "core/registry.h"
@@ -14,6 +15,16 @@ bool IsValidRegEntry(const char* value) {
     return length >= 1 && length < sizeof g_Uninstall.regEntry &&
            std::strchr(value, '\\') == nullptr;
 }
+
+namespace {
+
+// The only library subsystems the uninstaller starts.
+constexpr const char* kStartedSubSystems[] = {
+    "MainMemoryManager", "Debug Window",  "OutputStream", "Input",
+    "Input Translator",  "WindowManager", "FileSystem",   "File",
+    "FileSystemDevices", "Registry"};
+
+} // namespace
 
 int CUninstallInit::_Initialise(COutputStream&, COptionStore& options) {
     g_Uninstall = UninstallState{};
@@ -43,6 +54,9 @@ int CUninstallInit::_Initialise(COutputStream&, COptionStore& options) {
     CRegistry::SetVersion(6, 1, 4);
     CRegistry::SetRootKey("SOFTWARE\\Aldermoor\\Corbel Tinworks\\");
     g_LibFormSetting.form = LibForm::kSetup;
+    g_LibSubSystemList.names = kStartedSubSystems;
+    g_LibSubSystemList.count = std::size(kStartedSubSystems);
+    g_LibSubSystemList.allowList = true;
     g_LibMemorySettings.optionsAllowed = 1;
     g_LibMemorySettings.cmemCountGiven = 1;
     g_LibMemorySettings.cmemCount = 10000;

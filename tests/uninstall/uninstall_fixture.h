@@ -130,6 +130,7 @@ protected:
     int Run(std::vector<const char*> arguments, int answer = plat::IDOK) {
         kalv::test::LibFormScope form(LibForm::kGame);
         const LibMemorySettings memory = g_LibMemorySettings;
+        const LibSubSystemList subsystems = g_LibSubSystemList;
         plat::testing::MessageBoxScript boxes;
         boxes.Answer(answer);
         SubSystemManager(); // the program's own subsystems stay with the program's manager
@@ -163,6 +164,7 @@ protected:
         manager.reset();
         CRegistry::SetProductName(nullptr);
         g_LibMemorySettings = memory;
+        g_LibSubSystemList = subsystems;
         return code;
     }
 
