@@ -208,7 +208,7 @@ Attributes AttributesOf(const D3DTLVERTEX& v) {
 
 // Which attributes a pixel needs; the others are left at 0.
 struct Needs {
-    bool z = true, uv = true, colour = true;
+    bool z = true, uv = true, colour = true, alpha = true;
 };
 
 [[gnu::always_inline]] inline Attributes Mix(const Attributes* a, const double* weight, int count,
@@ -224,10 +224,49 @@ struct Needs {
             out.colour.r += a[i].colour.r * weight[i];
             out.colour.g += a[i].colour.g * weight[i];
             out.colour.b += a[i].colour.b * weight[i];
-            out.colour.a += a[i].colour.a * weight[i];
+            if (needs.alpha) out.colour.a += a[i].colour.a * weight[i];
         }
     }
     return out;
+}
+
+// The depth a pixel of mixed depth z writes and tests, 0 to 65535.
+[[gnu::always_inline]] inline std::uint32_t DepthOf(double z) {
+    const double clamped = std::isfinite(z) ? std::clamp(z, 0.0, 1.0) : 1.0;
+    return static_cast<std::uint32_t>(clamped * 65535.0 + 0.5);
+}
+
+// The depth of every covered pixel of a triangle whose three vertices have one finite depth, or
+// -1. A covered pixel's weights are none below 0 and sum to 1 within a few units in the last
+// place, so its mixed depth is the vertices' within a few units in the last place too: less
+// than 1e-10 of a depth step. Unless the vertices' depth lies within 1e-6 of a step's rounding
+// boundary, every pixel rounds to the same depth; near one the pixels mix their own.
+int ConstantDepth(const Attributes (&at)[3]) {
+    const double z = at[0].z;
+    if (at[1].z != z || at[2].z != z || !std::isfinite(z)) return -1;
+    const double scaled = std::clamp(z, 0.0, 1.0) * 65535.0 + 0.5;
+    const double fraction = scaled - std::floor(scaled);
+    if (fraction < 1e-6 || fraction > 1 - 1e-6) return -1;
+    return static_cast<int>(scaled);
+}
+
+// Whether a triangle's texture positions are all within -4 to 4. A covered pixel's mixed
+// position then stays within 4 but for a few units in the last place, where the clamp to -4..4
+// of TexelIndex changes nothing after the clamp to the texture, and is always finite.
+bool PlainTexturePositions(const Attributes (&at)[3]) {
+    for (const Attributes& a : at)
+        if (!(std::fabs(a.u) <= 4 && std::fabs(a.v) <= 4)) return false;
+    return true;
+}
+
+// The column (or row) of the nearest texel to texture position u on a side of size texels,
+// last the side's last texel: the position is cut to -4..4 of the texture (0 when it is not a
+// number) and the texel to the texture. Cut towards zero instead of down: the two differ only
+// below 0, where the cut to the texture makes both 0. plain: the triangle's positions are
+// plain (see PlainTexturePositions).
+[[gnu::always_inline]] inline int TexelIndex(double u, double size, int last, bool plain) {
+    const double f = plain ? u * size : std::isfinite(u) ? std::clamp(u, -4.0, 4.0) * size : 0;
+    return std::clamp(static_cast<int>(f), 0, last);
 }
 
 // The ordered 4 x 4 pattern of stippled alpha: a pixel shows when its threshold lies below
@@ -516,8 +555,12 @@ private:
     void ShadedTriangle(const GridEdges& e, const Attributes (&at)[3], const Colour& flat,
                         double inverse) {
         const bool flatShade = kTextured < 0 && Flat();
-        const Needs needs{kDepth < 0 ? ZTest() : kDepth == 1,
-                          kTextured < 0 ? texture != nullptr : kTextured == 1, !flatShade};
+        const bool depthTest = kDepth < 0 ? ZTest() : kDepth == 1;
+        const int constantDepth = depthTest ? ConstantDepth(at) : -1;
+        const bool plain = PlainTexturePositions(at);
+        const Needs needs{depthTest && constantDepth < 0,
+                          kTextured < 0 ? texture != nullptr : kTextured == 1, !flatShade,
+                          kBlend < 0 ? blend : kBlend > 0};
         // As in WholeTriangle: w / 256 * inverse is w times inverse / 256 to the last bit.
         const double scale = inverse / 256;
         const double step[3] = {static_cast<double>(e.step[0]), static_cast<double>(e.step[1]),
@@ -530,7 +573,8 @@ private:
                     const double weight[3] = {w[0] * scale, w[1] * scale, w[2] * scale};
                     Attributes mixed = Mix(at, weight, 3, needs);
                     if (flatShade) mixed.colour = flat;
-                    ShadeAs<kDepth, kTextured, kBlend>(static_cast<int>(px), py, mixed);
+                    ShadeAs<kDepth, kTextured, kBlend>(static_cast<int>(px), py, mixed,
+                                                       constantDepth, plain);
                     for (int i = 0; i < 3; ++i)
                         w[i] -= step[i];
                 }
@@ -648,6 +692,8 @@ private:
         const std::uint32_t keyRange =
             keyed ? t.key.dwColorSpaceHighValue - t.key.dwColorSpaceLowValue : 0;
         const double z[3] = {at[0].z, at[1].z, at[2].z};
+        const int constantDepth = ConstantDepth(at);
+        const bool plain = PlainTexturePositions(at);
         const double u[3] = {at[0].u, at[1].u, at[2].u};
         const double v[3] = {at[0].v, at[1].v, at[2].v};
         const int cr = c.r, cg = c.g, cb = c.b, alpha = c.a;
@@ -679,12 +725,8 @@ private:
                             mu += u[i] * weight[i];
                             mv += v[i] * weight[i];
                         }
-                        const double fu = std::isfinite(mu) ? std::clamp(mu, -4.0, 4.0) * tw : 0;
-                        const double fv = std::isfinite(mv) ? std::clamp(mv, -4.0, 4.0) * th : 0;
-                        // Cut towards zero instead of down: the two differ only below 0, where
-                        // the clamp makes both 0.
-                        const int tx = std::clamp(static_cast<int>(fu), 0, lastColumn);
-                        const int ty = std::clamp(static_cast<int>(fv), 0, lastRow);
+                        const int tx = TexelIndex(mu, tw, lastColumn, plain);
+                        const int ty = TexelIndex(mv, th, lastRow, plain);
                         const std::uint32_t texel =
                             Read16(texels + static_cast<std::size_t>(ty) * texelPitch +
                                    static_cast<std::size_t>(tx) * 2);
@@ -700,11 +742,14 @@ private:
                     }
                     std::uint32_t depth = 0;
                     if constexpr (kDepth) {
-                        double mz = 0;
-                        for (int i = 0; i < 3; ++i)
-                            mz += z[i] * weight[i];
-                        const double clamped = std::isfinite(mz) ? std::clamp(mz, 0.0, 1.0) : 1.0;
-                        depth = static_cast<std::uint32_t>(clamped * 65535.0 + 0.5);
+                        if (constantDepth >= 0) {
+                            depth = static_cast<std::uint32_t>(constantDepth);
+                        } else {
+                            double mz = 0;
+                            for (int i = 0; i < 3; ++i)
+                                mz += z[i] * weight[i];
+                            depth = DepthOf(mz);
+                        }
                         if (depth > Read16(depths + px * 2)) continue; // less or equal passes
                     }
                     BYTE* const pixel = row + px * 2;
@@ -734,7 +779,8 @@ private:
     // Shade with the Z test, the texture and the blend mode (0 none, 1 source alpha over
     // inverse source alpha, 2 stippled) fixed where an argument is not -1.
     template <int kDepth, int kTextured, int kBlend>
-    [[gnu::always_inline]] void ShadeAs(int x, int y, const Attributes& a) {
+    [[gnu::always_inline]] void ShadeAs(int x, int y, const Attributes& a, int fixedDepth = -1,
+                                        bool plain = false) {
         const bool textured = kTextured < 0 ? texture != nullptr : kTextured == 1;
         const bool depthTest = kDepth < 0 ? zTest : kDepth == 1;
         const bool blended = kBlend < 0 ? blend : kBlend > 0;
@@ -742,7 +788,22 @@ private:
         Colour c = a.colour;
         if (textured) {
             Colour t;
-            if (!Texel(a.u, a.v, t)) return;
+            if (kTextured == 1) {
+                // The texel nearest, as Texel finds it unfiltered.
+                const RasterTexture& tex = *texture;
+                const std::uint32_t texel =
+                    TexelAt(TexelIndex(a.u, tex.width, tex.width - 1, plain),
+                            TexelIndex(a.v, tex.height, tex.height - 1, plain));
+                if (tex.keyed && texel >= tex.key.dwColorSpaceLowValue &&
+                    texel <= tex.key.dwColorSpaceHighValue) {
+                    return;
+                }
+                t = {static_cast<double>(textureTables->red.Wide(texel)),
+                     static_cast<double>(textureTables->green.Wide(texel)),
+                     static_cast<double>(textureTables->blue.Wide(texel)), 255};
+            } else if (!Texel(a.u, a.v, t)) {
+                return;
+            }
             // Modulation: the texel times the vertex colour.
             c.r = t.r * c.r / 255.0;
             c.g = t.g * c.g / 255.0;
@@ -753,8 +814,7 @@ private:
         if (depthTest) {
             depth = target.depths + static_cast<std::size_t>(y) * target.depthPitch +
                     static_cast<std::size_t>(x) * 2;
-            const double clamped = std::isfinite(a.z) ? std::clamp(a.z, 0.0, 1.0) : 1.0;
-            z = static_cast<std::uint32_t>(clamped * 65535.0 + 0.5);
+            z = fixedDepth >= 0 ? static_cast<std::uint32_t>(fixedDepth) : DepthOf(a.z);
             if (z > Read16(depth)) return; // less or equal passes
         }
         int r = Round(c.r), g = Round(c.g), b = Round(c.b);

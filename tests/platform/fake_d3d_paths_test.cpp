@@ -157,13 +157,26 @@ TEST(FakeDirect3DPaths, SpansDrawWhatTheReferenceDraws) {
                         Seeded s{++sceneSeed * 7919u};
                         const D3DCOLOR shared[2] = {0x80FF8040u | (s.Next() & 0x7F7F7F7Fu),
                                                     s.Next() | 0xFF000000u};
+                        // Every other scene has one depth throughout (as a layer of 2D
+                        // drawing has), some on a rounding boundary of the Z-buffer's steps.
+                        const float layers[] = {0.0f,
+                                                1.0f,
+                                                0.5f,
+                                                0.3f,
+                                                -0.2f,
+                                                1.5f,
+                                                static_cast<float>(1.5 / 65535),
+                                                static_cast<float>(2.5 / 65535)};
+                        const bool layered = sceneSeed % 2 == 0;
+                        const float layer = layers[s.Next() % 8];
                         std::vector<D3DTLVERTEX> vertices;
                         for (int i = 0; i < 40; ++i) {
                             const float x = s.Grid(-8, kWidth + 8), y = s.Grid(-8, kHeight + 8);
                             const D3DCOLOR colour =
                                 i % 3 ? shared[i % 2] : s.Next() | s.Next() << 24;
-                            const float z = i % 2 ? s.Between(-0.1f, 1.1f)
-                                                  : static_cast<float>(s.Next() % 5) / 4;
+                            const float z = layered ? layer
+                                            : i % 2 ? s.Between(-0.1f, 1.1f)
+                                                    : static_cast<float>(s.Next() % 5) / 4;
                             vertices.push_back({x, y, z, 1.0f, colour, 0, s.Grid(-2, 3) / 4,
                                                 s.Between(-1.5f, 2.5f)});
                         }
