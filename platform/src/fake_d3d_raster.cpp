@@ -719,6 +719,7 @@ private:
                        w2 = static_cast<double>(start[2]);
                 for (std::int64_t px = first; px <= last; ++px, w0 -= s0, w1 -= s1, w2 -= s2) {
                     const double weight[3] = {w0 * scale, w1 * scale, w2 * scale};
+                    bool keyedOut = false;
                     if constexpr (kTextured) {
                         double mu = 0, mv = 0;
                         for (int i = 0; i < 3; ++i) {
@@ -730,8 +731,11 @@ private:
                         const std::uint32_t texel =
                             Read16(texels + static_cast<std::size_t>(ty) * texelPitch +
                                    static_cast<std::size_t>(tx) * 2);
-                        if (texel - low <= keyRange) continue;
-                        if (texel != shadedTexel) {
+                        // A keyed texel leaves the pixel as it is. Which pixels of a
+                        // picture are keyed follows no pattern a branch could learn, so the
+                        // pixel is computed anyway and then written back unchanged.
+                        keyedOut = texel - low <= keyRange;
+                        if ((keyedOut ? shadedTexel : texel) != shadedTexel) {
                             shadedTexel = texel;
                             r = texelTables->red.Wide(texel) * cr;
                             g = texelTables->green.Wide(texel) * cg;
@@ -739,6 +743,9 @@ private:
                             if constexpr (kBlend != 1)
                                 packed = out.PackWhole(RoundShade(r), RoundShade(g), RoundShade(b));
                         }
+                    }
+                    if constexpr (kBlend == 1) {
+                        if (keyedOut) continue;
                     }
                     std::uint32_t depth = 0;
                     if constexpr (kDepth) {
@@ -750,7 +757,9 @@ private:
                                 mz += z[i] * weight[i];
                             depth = DepthOf(mz);
                         }
-                        if (depth > Read16(depths + px * 2)) continue; // less or equal passes
+                        if constexpr (kBlend == 1 || !kTextured) {
+                            if (depth > Read16(depths + px * 2)) continue; // less or equal pass
+                        }
                     }
                     BYTE* const pixel = row + px * 2;
                     if constexpr (kBlend == 1) {
@@ -759,6 +768,22 @@ private:
                         Write16(pixel, out.PackWhole(RoundBlend(r, out.red.Wide(under), alpha),
                                                      RoundBlend(g, out.green.Wide(under), alpha),
                                                      RoundBlend(b, out.blue.Wide(under), alpha)));
+                    } else if constexpr (kTextured) {
+                        // Less or equal depths pass.
+                        const std::uint32_t under = Read16(pixel);
+                        bool kept = keyedOut;
+                        if constexpr (kDepth) kept = kept || depth > Read16(depths + px * 2);
+                        if constexpr (kBlend == 2)
+                            kept = kept || kStipple[py & 3][px & 3] >= alpha / 16;
+                        const std::uint32_t keep = 0u - static_cast<std::uint32_t>(kept);
+                        Write16(pixel, (under & keep) | (packed & ~keep));
+                        if constexpr (kDepth) {
+                            const std::uint32_t keepDepth =
+                                keep | (0u - static_cast<std::uint32_t>(!writeDepth));
+                            Write16(depths + px * 2,
+                                    (Read16(depths + px * 2) & keepDepth) | (depth & ~keepDepth));
+                        }
+                        continue;
                     } else {
                         if constexpr (kBlend == 2) {
                             if (kStipple[py & 3][px & 3] >= alpha / 16) continue;
