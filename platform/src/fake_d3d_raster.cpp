@@ -558,6 +558,7 @@ private:
         const bool depthTest = kDepth < 0 ? ZTest() : kDepth == 1;
         const int constantDepth = depthTest ? ConstantDepth(at) : -1;
         const bool plain = PlainTexturePositions(at);
+        const ShadeContext context = Context();
         const Needs needs{depthTest && constantDepth < 0,
                           kTextured < 0 ? texture != nullptr : kTextured == 1, !flatShade,
                           kBlend < 0 ? blend : kBlend > 0};
@@ -573,7 +574,7 @@ private:
                     const double weight[3] = {w[0] * scale, w[1] * scale, w[2] * scale};
                     Attributes mixed = Mix(at, weight, 3, needs);
                     if (flatShade) mixed.colour = flat;
-                    ShadeAs<kDepth, kTextured, kBlend>(static_cast<int>(px), py, mixed,
+                    ShadeAs<kDepth, kTextured, kBlend>(context, static_cast<int>(px), py, mixed,
                                                        constantDepth, plain);
                     for (int i = 0; i < 3; ++i)
                         w[i] -= step[i];
@@ -798,14 +799,38 @@ private:
     }
 
     [[gnu::always_inline]] void Shade(int x, int y, const Attributes& a) {
-        ShadeAs<-1, -1, -1>(x, y, a);
+        ShadeAs<-1, -1, -1>(Context(), x, y, a);
+    }
+
+    // What shading reads of the target and the texture, copied out of the rasteriser: a pixel
+    // store (bytes, which may alias anything) would otherwise make every field read again.
+    struct ShadeContext {
+        BYTE* pixels;
+        std::size_t pitch;
+        BYTE* depths;
+        std::size_t depthPitch;
+        bool zWrite;
+        const FormatTables* targetTables; // of a 16-bit target
+        const FormatTables* textureTables;
+        RasterTexture texture; // the texture's fields, when there is one
+    };
+    ShadeContext Context() const {
+        return {target.pixels, static_cast<std::size_t>(target.pitch),
+                target.depths, static_cast<std::size_t>(target.depthPitch),
+                zWrite,        targetTables,
+                textureTables, texture ? *texture : RasterTexture{}};
     }
 
     // Shade with the Z test, the texture and the blend mode (0 none, 1 source alpha over
-    // inverse source alpha, 2 stippled) fixed where an argument is not -1.
+    // inverse source alpha, 2 stippled) fixed where an argument is not -1. With all three fixed
+    // (a Gouraud triangle's pixel in a 16-bit target, unfiltered), every channel is mixed from
+    // channels of 0..255 by weights of none below 0 summing to 1 within a few units in the
+    // last place, and stays below 255.5: rounding needs no clamp.
     template <int kDepth, int kTextured, int kBlend>
-    [[gnu::always_inline]] void ShadeAs(int x, int y, const Attributes& a, int fixedDepth = -1,
-                                        bool plain = false) {
+    [[gnu::always_inline]] void ShadeAs(const ShadeContext& k, int x, int y, const Attributes& a,
+                                        int fixedDepth = -1, bool plain = false) {
+        constexpr bool kFixed = kDepth >= 0 && kTextured >= 0 && kBlend >= 0;
+        const auto round = [](double v) { return kFixed ? static_cast<int>(v + 0.5) : Round(v); };
         const bool textured = kTextured < 0 ? texture != nullptr : kTextured == 1;
         const bool depthTest = kDepth < 0 ? zTest : kDepth == 1;
         const bool blended = kBlend < 0 ? blend : kBlend > 0;
@@ -815,17 +840,19 @@ private:
             Colour t;
             if (kTextured == 1) {
                 // The texel nearest, as Texel finds it unfiltered.
-                const RasterTexture& tex = *texture;
+                const RasterTexture& tex = k.texture;
+                const int tx = TexelIndex(a.u, tex.width, tex.width - 1, plain);
+                const int ty = TexelIndex(a.v, tex.height, tex.height - 1, plain);
                 const std::uint32_t texel =
-                    TexelAt(TexelIndex(a.u, tex.width, tex.width - 1, plain),
-                            TexelIndex(a.v, tex.height, tex.height - 1, plain));
+                    Read16(tex.texels + static_cast<std::size_t>(ty) * tex.pitch +
+                           static_cast<std::size_t>(tx) * 2);
                 if (tex.keyed && texel >= tex.key.dwColorSpaceLowValue &&
                     texel <= tex.key.dwColorSpaceHighValue) {
                     return;
                 }
-                t = {static_cast<double>(textureTables->red.Wide(texel)),
-                     static_cast<double>(textureTables->green.Wide(texel)),
-                     static_cast<double>(textureTables->blue.Wide(texel)), 255};
+                t = {static_cast<double>(k.textureTables->red.Wide(texel)),
+                     static_cast<double>(k.textureTables->green.Wide(texel)),
+                     static_cast<double>(k.textureTables->blue.Wide(texel)), 255};
             } else if (!Texel(a.u, a.v, t)) {
                 return;
             }
@@ -837,43 +864,42 @@ private:
         BYTE* depth = nullptr;
         std::uint32_t z = 0;
         if (depthTest) {
-            depth = target.depths + static_cast<std::size_t>(y) * target.depthPitch +
+            depth = k.depths + static_cast<std::size_t>(y) * k.depthPitch +
                     static_cast<std::size_t>(x) * 2;
             z = fixedDepth >= 0 ? static_cast<std::uint32_t>(fixedDepth) : DepthOf(a.z);
             if (z > Read16(depth)) return; // less or equal passes
         }
-        int r = Round(c.r), g = Round(c.g), b = Round(c.b);
+        BYTE* const pixel =
+            k.pixels + static_cast<std::size_t>(y) * k.pitch + static_cast<std::size_t>(x) * 2;
+        int r = round(c.r), g = round(c.g), b = round(c.b);
         if (blended) {
-            const int alpha = Round(c.a);
+            const int alpha = round(c.a);
             if (stippled) {
                 if (kStipple[y & 3][x & 3] >= alpha / 16) return;
             } else {
                 // Source alpha over inverse source alpha.
                 Colour under;
-                if (targetTables) {
-                    const std::uint32_t v =
-                        Read16(target.pixels + static_cast<std::size_t>(y) * target.pitch +
-                               static_cast<std::size_t>(x) * 2);
-                    under = {static_cast<double>(targetTables->red.Wide(v)),
-                             static_cast<double>(targetTables->green.Wide(v)),
-                             static_cast<double>(targetTables->blue.Wide(v)), 255};
+                if (k.targetTables) {
+                    const std::uint32_t v = Read16(pixel);
+                    under = {static_cast<double>(k.targetTables->red.Wide(v)),
+                             static_cast<double>(k.targetTables->green.Wide(v)),
+                             static_cast<double>(k.targetTables->blue.Wide(v)), 255};
                 } else {
                     under = ReadPixel(target, x, y);
                 }
                 const double s = alpha / 255.0;
-                r = Round(c.r * s + under.r * (1 - s));
-                g = Round(c.g * s + under.g * (1 - s));
-                b = Round(c.b * s + under.b * (1 - s));
+                r = round(c.r * s + under.r * (1 - s));
+                g = round(c.g * s + under.g * (1 - s));
+                b = round(c.b * s + under.b * (1 - s));
             }
         }
-        if (targetTables) {
-            Write16(target.pixels + static_cast<std::size_t>(y) * target.pitch +
-                        static_cast<std::size_t>(x) * 2,
-                    targetTables->Pack(r, g, b));
+        if (k.targetTables) {
+            Write16(pixel,
+                    kFixed ? k.targetTables->PackWhole(r, g, b) : k.targetTables->Pack(r, g, b));
         } else {
             WritePixel(target, x, y, r, g, b);
         }
-        if (depthTest && zWrite) Write16(depth, z);
+        if (depthTest && k.zWrite) Write16(depth, z);
     }
 
     const DeviceStates& states;
