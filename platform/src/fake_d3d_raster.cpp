@@ -709,6 +709,8 @@ private:
         // channels, and for a pixel that does not depend on the one under it its packed value.
         int r = cr * 255, g = cg * 255, b = cb * 255;
         std::uint32_t shadedTexel = 0x10000; // no texel
+        // The last blend: the pixel under, the texel shaded and the pixel they gave.
+        std::uint32_t blendedUnder = 0x10000, blendedTexel = 0x10000, blended = 0;
         std::uint32_t packed =
             kBlend == 1 ? 0 : out.PackWhole(RoundShade(r), RoundShade(g), RoundShade(b));
         ForEachSpan(
@@ -764,11 +766,17 @@ private:
                     }
                     BYTE* const pixel = row + px * 2;
                     if constexpr (kBlend == 1) {
-                        // Shaded channels are 0..255, and so are their blends.
+                        // Shaded channels are 0..255, and so are their blends. Neighbouring
+                        // pixels mostly lie over one colour, whose blend is then kept.
                         const std::uint32_t under = Read16(pixel);
-                        Write16(pixel, out.PackWhole(RoundBlend(r, out.red.Wide(under), alpha),
-                                                     RoundBlend(g, out.green.Wide(under), alpha),
-                                                     RoundBlend(b, out.blue.Wide(under), alpha)));
+                        if (under != blendedUnder || shadedTexel != blendedTexel) {
+                            blendedUnder = under;
+                            blendedTexel = shadedTexel;
+                            blended = out.PackWhole(RoundBlend(r, out.red.Wide(under), alpha),
+                                                    RoundBlend(g, out.green.Wide(under), alpha),
+                                                    RoundBlend(b, out.blue.Wide(under), alpha));
+                        }
+                        Write16(pixel, blended);
                     } else if constexpr (kTextured) {
                         // Less or equal depths pass.
                         const std::uint32_t under = Read16(pixel);

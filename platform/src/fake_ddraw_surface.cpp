@@ -270,6 +270,15 @@ void CopyScaled(FakeSurface& to, const RECT& t, FakeSurface& from, const RECT& s
                         static_cast<std::size_t>(tw) * bytes);
             continue;
         }
+        if (bytes == 2 && tw == 2 * sw) {
+            // Doubled: each source pixel twice, the column of target x being s.left + x / 2.
+            const BYTE* from = row + static_cast<std::size_t>(s.left) * 2;
+            for (int x = 0; x < sw; ++x) {
+                std::memcpy(out + x * 4, from + x * 2, 2);
+                std::memcpy(out + x * 4 + 2, from + x * 2, 2);
+            }
+            continue;
+        }
         switch (bytes) {
         case 1:
             ScaleRow<1>(out, row, columns);
