@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace plat::detail::fakedd {
 
@@ -66,6 +67,8 @@ struct ChannelTable {
 
 struct FormatTables {
     ChannelTable red, green, blue;
+    // Each 0..255 channel value narrowed into its place.
+    std::array<std::uint32_t, 256> placedRed{}, placedGreen{}, placedBlue{};
 
     // A 0..255 channel narrowed into its place, as Pack does.
     static std::uint32_t Narrow(int value, const ChannelTable& c) {
@@ -75,7 +78,12 @@ struct FormatTables {
         return (narrowed << c.shift) & c.mask;
     }
     std::uint32_t Pack(int r, int g, int b) const {
-        return Narrow(r, red) | Narrow(g, green) | Narrow(b, blue);
+        return PackWhole(std::clamp(r, 0, 255), std::clamp(g, 0, 255), std::clamp(b, 0, 255));
+    }
+    // Pack of channels already within 0..255.
+    std::uint32_t PackWhole(int r, int g, int b) const {
+        return placedRed[static_cast<std::size_t>(r)] | placedGreen[static_cast<std::size_t>(g)] |
+               placedBlue[static_cast<std::size_t>(b)];
     }
 };
 
@@ -102,11 +110,15 @@ const FormatTables& TablesOf(const Format& format) {
         if (k.red == format.red && k.green == format.green && k.blue == format.blue)
             return k.tables;
     if (kept.size() >= 8) kept.erase(kept.begin());
-    kept.push_back({format.red,
-                    format.green,
-                    format.blue,
-                    {MakeChannelTable(format.red), MakeChannelTable(format.green),
-                     MakeChannelTable(format.blue)}});
+    FormatTables tables{MakeChannelTable(format.red), MakeChannelTable(format.green),
+                        MakeChannelTable(format.blue)};
+    for (int v = 0; v < 256; ++v) {
+        const auto at = static_cast<std::size_t>(v);
+        tables.placedRed[at] = FormatTables::Narrow(v, tables.red);
+        tables.placedGreen[at] = FormatTables::Narrow(v, tables.green);
+        tables.placedBlue[at] = FormatTables::Narrow(v, tables.blue);
+    }
+    kept.push_back({format.red, format.green, format.blue, tables});
     return kept.back().tables;
 }
 
@@ -121,13 +133,6 @@ std::uint32_t Pack(int value, DWORD mask) {
 // To the nearest whole value, halves up (the value is never negative here).
 int Round(double v) {
     return static_cast<int>(std::clamp(v, 0.0, 255.0) + 0.5);
-}
-
-// The floor of a value well inside the int range (a texture position within four textures of
-// the texture), as std::floor gives it, without a rounding mode.
-int FloorOf(double v) {
-    const int whole = static_cast<int>(v);
-    return whole > v ? whole - 1 : whole;
 }
 
 // A colour whose channels are whole numbers, 0 to 255.
@@ -203,7 +208,7 @@ Attributes AttributesOf(const D3DTLVERTEX& v) {
 
 // Which attributes a pixel needs; the others are left at 0.
 struct Needs {
-    bool z = true, uv = true, colour = true;
+    bool z = true, uv = true, colour = true, alpha = true;
 };
 
 [[gnu::always_inline]] inline Attributes Mix(const Attributes* a, const double* weight, int count,
@@ -219,15 +224,57 @@ struct Needs {
             out.colour.r += a[i].colour.r * weight[i];
             out.colour.g += a[i].colour.g * weight[i];
             out.colour.b += a[i].colour.b * weight[i];
-            out.colour.a += a[i].colour.a * weight[i];
+            if (needs.alpha) out.colour.a += a[i].colour.a * weight[i];
         }
     }
     return out;
 }
 
+// The depth a pixel of mixed depth z writes and tests, 0 to 65535.
+[[gnu::always_inline]] inline std::uint32_t DepthOf(double z) {
+    const double clamped = std::isfinite(z) ? std::clamp(z, 0.0, 1.0) : 1.0;
+    return static_cast<std::uint32_t>(clamped * 65535.0 + 0.5);
+}
+
+// The depth of every covered pixel of a triangle whose three vertices have one finite depth, or
+// -1. A covered pixel's weights are none below 0 and sum to 1 within a few units in the last
+// place, so its mixed depth is the vertices' within a few units in the last place too: less
+// than 1e-10 of a depth step. Unless the vertices' depth lies within 1e-6 of a step's rounding
+// boundary, every pixel rounds to the same depth; near one the pixels mix their own.
+int ConstantDepth(const Attributes (&at)[3]) {
+    const double z = at[0].z;
+    if (at[1].z != z || at[2].z != z || !std::isfinite(z)) return -1;
+    const double scaled = std::clamp(z, 0.0, 1.0) * 65535.0 + 0.5;
+    const double fraction = scaled - std::floor(scaled);
+    if (fraction < 1e-6 || fraction > 1 - 1e-6) return -1;
+    return static_cast<int>(scaled);
+}
+
+// Whether a triangle's texture positions are all within -4 to 4. A covered pixel's mixed
+// position then stays within 4 but for a few units in the last place, where the clamp to -4..4
+// of TexelIndex changes nothing after the clamp to the texture, and is always finite.
+bool PlainTexturePositions(const Attributes (&at)[3]) {
+    for (const Attributes& a : at)
+        if (!(std::fabs(a.u) <= 4 && std::fabs(a.v) <= 4)) return false;
+    return true;
+}
+
+// The column (or row) of the nearest texel to texture position u on a side of size texels,
+// last the side's last texel: the position is cut to -4..4 of the texture (0 when it is not a
+// number) and the texel to the texture. Cut towards zero instead of down: the two differ only
+// below 0, where the cut to the texture makes both 0. plain: the triangle's positions are
+// plain (see PlainTexturePositions).
+[[gnu::always_inline]] inline int TexelIndex(double u, double size, int last, bool plain) {
+    const double f = plain ? u * size : std::isfinite(u) ? std::clamp(u, -4.0, 4.0) * size : 0;
+    return std::clamp(static_cast<int>(f), 0, last);
+}
+
 // The ordered 4 x 4 pattern of stippled alpha: a pixel shows when its threshold lies below
 // alpha / 16, so alpha 64 shows 4 pixels of 16.
 constexpr int kStipple[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+
+// Whether triangles take the reference path only (see UseReferenceTriangles).
+thread_local bool referenceTriangles = false;
 
 class Rasteriser {
 public:
@@ -274,7 +321,7 @@ public:
             const double dx = x[q] - x[p], dy = y[q] - y[p];
             owns[i] = (dy == 0 && dx > 0) || dy < 0;
         }
-        if (OnGrid(x) && OnGrid(y)) {
+        if (!referenceTriangles && OnGrid(x) && OnGrid(y)) {
             GridTriangle(x, y, at, owns, flat, inverse, x0, x1, y0, y1);
             return;
         }
@@ -398,6 +445,52 @@ private:
         std::int64_t Ceil() const { return q + (r != 0 ? 1 : 0); }
     };
 
+    // A triangle's edges on the grid: edge i at pixel (px, py) is
+    // a[i] * (16 * py + 8 - gy[p]) - b[i] * (8 - gx[p]) - step[i] * px, and the rows and columns
+    // its bounding box holds on the target.
+    struct GridEdges {
+        std::int64_t gx[3], gy[3], a[3], b[3], step[3];
+        bool owns[3];
+        int x0, x1, y0, y1;
+
+        std::int64_t RowValue(int i, int py) const {
+            const int p = (i + 1) % 3;
+            return a[i] * (16 * py + 8 - gy[p]) - b[i] * (8 - gx[p]);
+        }
+    };
+
+    // Calls span(py, first, last, w) for each row holding covered pixels, with w the edge
+    // values at its first pixel (each steps down by step[i] a pixel).
+    template <typename Span> static void ForEachSpan(const GridEdges& e, Span&& span) {
+        // Each sloped edge's bound on the row, the edge value over the step, is found by one
+        // division at the first row and then stepped row by row, exactly.
+        SteppedQuotient bound[3];
+        for (int i = 0; i < 3; ++i) {
+            const std::int64_t c0 = e.RowValue(i, e.y0);
+            if (e.step[i] < 0) bound[i].Start(-c0, -e.step[i], -16 * e.a[i]);
+            if (e.step[i] > 0) bound[i].Start(c0, e.step[i], 16 * e.a[i]);
+        }
+        for (int py = e.y0; py < e.y1; ++py, bound[0].Step(), bound[1].Step(), bound[2].Step()) {
+            std::int64_t c[3];
+            std::int64_t first = e.x0, last = e.x1 - 1;
+            for (int i = 0; i < 3; ++i) {
+                c[i] = e.RowValue(i, py);
+                // Inside: the edge value above 0, or at 0 on an edge that owns its pixels.
+                if (e.step[i] == 0) {
+                    if (c[i] < 0 || (c[i] == 0 && !e.owns[i])) first = last + 1;
+                } else if (e.step[i] < 0) {
+                    first = std::max(first, e.owns[i] ? bound[i].Ceil() : bound[i].Floor() + 1);
+                } else {
+                    last = std::min(last, e.owns[i] ? bound[i].Floor() : bound[i].Ceil() - 1);
+                }
+            }
+            if (first > last) continue;
+            const std::int64_t w[3] = {c[0] - e.step[0] * first, c[1] - e.step[1] * first,
+                                       c[2] - e.step[2] * first};
+            span(py, first, last, w);
+        }
+    }
+
     // The same coverage as the centre test of Triangle, found as spans: each row's first and
     // last covered pixels come from the edge values in whole 1/256ths, which then step along
     // the span by a whole number. The weights of each pixel are the exact values the centre
@@ -405,74 +498,88 @@ private:
     void GridTriangle(const double (&x)[3], const double (&y)[3], const Attributes (&at)[3],
                       const bool (&owns)[3], const Colour& flat, double inverse, int x0, int x1,
                       int y0, int y1) {
-        std::int64_t gx[3], gy[3];
+        GridEdges e;
         for (int i = 0; i < 3; ++i) {
-            gx[i] = static_cast<std::int64_t>(x[i] * kGrid);
-            gy[i] = static_cast<std::int64_t>(y[i] * kGrid);
+            e.gx[i] = static_cast<std::int64_t>(x[i] * kGrid);
+            e.gy[i] = static_cast<std::int64_t>(y[i] * kGrid);
+            e.owns[i] = owns[i];
         }
-        // Edge i at pixel (px, py): c[i] - step[i] * px, with c[i] holding the row's part.
-        std::int64_t a[3], b[3], step[3];
         for (int i = 0; i < 3; ++i) {
             const int p = (i + 1) % 3, q = (i + 2) % 3;
-            a[i] = gx[q] - gx[p];
-            b[i] = gy[q] - gy[p];
-            step[i] = b[i] * 16;
+            e.a[i] = e.gx[q] - e.gx[p];
+            e.b[i] = e.gy[q] - e.gy[p];
+            e.step[i] = e.b[i] * 16;
         }
+        e.x0 = x0, e.x1 = x1, e.y0 = y0, e.y1 = y1;
         const bool flatShade = Flat();
         // One colour over the whole triangle (flat shading, or three vertices of one colour)
         // shaded into a 16-bit target without filtering: its channels are whole numbers and
         // every pixel is shaded in exact integers.
         const bool oneColour = flatShade || (SameColour(at[0].colour, at[1].colour) &&
                                              SameColour(at[0].colour, at[2].colour));
-        const bool exact = oneColour && targetTables != nullptr && !(texture && filtered);
-        const Colour& only = flatShade ? flat : at[0].colour;
-        const WholeColour whole{static_cast<int>(only.r), static_cast<int>(only.g),
-                                static_cast<int>(only.b), static_cast<int>(only.a)};
-        const Needs needs{ZTest(), texture != nullptr, !flatShade};
-        const WholeSpanRoutine wholeSpan = exact ? PickWholeSpan() : nullptr;
-        // Each sloped edge's bound on the row, the edge value over the step, is found by one
-        // division at the first row and then stepped row by row, exactly.
-        SteppedQuotient bound[3];
-        for (int i = 0; i < 3; ++i) {
-            const int p = (i + 1) % 3;
-            const std::int64_t c0 = a[i] * (16 * y0 + 8 - gy[p]) - b[i] * (8 - gx[p]);
-            if (step[i] < 0) bound[i].Start(-c0, -step[i], -16 * a[i]);
-            if (step[i] > 0) bound[i].Start(c0, step[i], 16 * a[i]);
+        if (oneColour && targetTables != nullptr && !(texture && filtered)) {
+            const Colour& only = flatShade ? flat : at[0].colour;
+            const WholeColour whole{static_cast<int>(only.r), static_cast<int>(only.g),
+                                    static_cast<int>(only.b), static_cast<int>(only.a)};
+            (this->*PickWholeTriangle())(e, at, inverse, whole);
+            return;
         }
-        for (int py = y0; py < y1; ++py, bound[0].Step(), bound[1].Step(), bound[2].Step()) {
-            std::int64_t c[3];
-            std::int64_t first = x0, last = x1 - 1;
-            for (int i = 0; i < 3; ++i) {
-                const int p = (i + 1) % 3;
-                c[i] = a[i] * (16 * py + 8 - gy[p]) - b[i] * (8 - gx[p]);
-                // Inside: the edge value above 0, or at 0 on an edge that owns its pixels.
-                if (step[i] == 0) {
-                    if (c[i] < 0 || (c[i] == 0 && !owns[i])) first = last + 1;
-                } else if (step[i] < 0) {
-                    first = std::max(first, owns[i] ? bound[i].Ceil() : bound[i].Floor() + 1);
-                } else {
-                    last = std::min(last, owns[i] ? bound[i].Floor() : bound[i].Ceil() - 1);
+        (this->*PickShadedTriangle())(e, at, flat, inverse);
+    }
+
+    using ShadedTriangleRoutine = void (Rasteriser::*)(const GridEdges&, const Attributes (&)[3],
+                                                       const Colour&, double);
+
+    // The general triangle routine: fixed for the states of a Gouraud triangle in a 16-bit
+    // target without filtering, read at each pixel otherwise.
+    ShadedTriangleRoutine PickShadedTriangle() const {
+        if (flatShade || targetTables == nullptr || (texture && filtered))
+            return &Rasteriser::ShadedTriangle<-1, -1, -1>;
+        const int mode = blend ? (stipple ? 2 : 1) : 0;
+        static constexpr ShadedTriangleRoutine kRoutines[2][2][3] = {
+            {{&Rasteriser::ShadedTriangle<0, 0, 0>, &Rasteriser::ShadedTriangle<0, 0, 1>,
+              &Rasteriser::ShadedTriangle<0, 0, 2>},
+             {&Rasteriser::ShadedTriangle<0, 1, 0>, &Rasteriser::ShadedTriangle<0, 1, 1>,
+              &Rasteriser::ShadedTriangle<0, 1, 2>}},
+            {{&Rasteriser::ShadedTriangle<1, 0, 0>, &Rasteriser::ShadedTriangle<1, 0, 1>,
+              &Rasteriser::ShadedTriangle<1, 0, 2>},
+             {&Rasteriser::ShadedTriangle<1, 1, 0>, &Rasteriser::ShadedTriangle<1, 1, 1>,
+              &Rasteriser::ShadedTriangle<1, 1, 2>}}};
+        return kRoutines[zTest][texture != nullptr][mode];
+    }
+
+    // The rows of a triangle, each pixel's attributes mixed and shaded as Shade does; each
+    // template argument fixes a state (the Z test, a texture, the blend mode of Shade) or, at
+    // -1, leaves it to the primitive's states.
+    template <int kDepth, int kTextured, int kBlend>
+    void ShadedTriangle(const GridEdges& e, const Attributes (&at)[3], const Colour& flat,
+                        double inverse) {
+        const bool flatShade = kTextured < 0 && Flat();
+        const bool depthTest = kDepth < 0 ? ZTest() : kDepth == 1;
+        const int constantDepth = depthTest ? ConstantDepth(at) : -1;
+        const bool plain = PlainTexturePositions(at);
+        const ShadeContext context = Context();
+        const Needs needs{depthTest && constantDepth < 0,
+                          kTextured < 0 ? texture != nullptr : kTextured == 1, !flatShade,
+                          kBlend < 0 ? blend : kBlend > 0};
+        // As in WholeTriangle: w / 256 * inverse is w times inverse / 256 to the last bit.
+        const double scale = inverse / 256;
+        const double step[3] = {static_cast<double>(e.step[0]), static_cast<double>(e.step[1]),
+                                static_cast<double>(e.step[2])};
+        ForEachSpan(
+            e, [&](int py, std::int64_t first, std::int64_t last, const std::int64_t(&start)[3]) {
+                double w[3] = {static_cast<double>(start[0]), static_cast<double>(start[1]),
+                               static_cast<double>(start[2])};
+                for (std::int64_t px = first; px <= last; ++px) {
+                    const double weight[3] = {w[0] * scale, w[1] * scale, w[2] * scale};
+                    Attributes mixed = Mix(at, weight, 3, needs);
+                    if (flatShade) mixed.colour = flat;
+                    ShadeAs<kDepth, kTextured, kBlend>(context, static_cast<int>(px), py, mixed,
+                                                       constantDepth, plain);
+                    for (int i = 0; i < 3; ++i)
+                        w[i] -= step[i];
                 }
-            }
-            if (first > last) continue;
-            std::int64_t w[3];
-            for (int i = 0; i < 3; ++i)
-                w[i] = c[i] - step[i] * first;
-            if (exact) {
-                (this->*wholeSpan)(py, first, last, w, step, at, inverse, whole);
-                continue;
-            }
-            for (std::int64_t px = first; px <= last; ++px) {
-                const double weight[3] = {static_cast<double>(w[0]) / 256 * inverse,
-                                          static_cast<double>(w[1]) / 256 * inverse,
-                                          static_cast<double>(w[2]) / 256 * inverse};
-                Attributes mixed = Mix(at, weight, 3, needs);
-                if (flatShade) mixed.colour = flat;
-                Shade(static_cast<int>(px), py, mixed);
-                for (int i = 0; i < 3; ++i)
-                    w[i] -= step[i];
-            }
-        }
+            });
     }
 
     bool ZTest() const { return zTest; }
@@ -537,112 +644,226 @@ private:
         return true;
     }
 
-    using WholeSpanRoutine = void (Rasteriser::*)(int, std::int64_t, std::int64_t,
-                                                  const std::int64_t (&)[3],
-                                                  const std::int64_t (&)[3],
-                                                  const Attributes (&)[3], double,
-                                                  const WholeColour&);
+    using WholeTriangleRoutine = void (Rasteriser::*)(const GridEdges&, const Attributes (&)[3],
+                                                      double, const WholeColour&);
 
-    // The span routine for this primitive's states.
-    WholeSpanRoutine PickWholeSpan() const {
+    // The triangle routine for this primitive's states.
+    WholeTriangleRoutine PickWholeTriangle() const {
         const int mode = blend ? (stipple ? 2 : 1) : 0;
-        static constexpr WholeSpanRoutine kRoutines[2][2][3] = {
-            {{&Rasteriser::WholeSpan<false, false, 0>, &Rasteriser::WholeSpan<false, false, 1>,
-              &Rasteriser::WholeSpan<false, false, 2>},
-             {&Rasteriser::WholeSpan<false, true, 0>, &Rasteriser::WholeSpan<false, true, 1>,
-              &Rasteriser::WholeSpan<false, true, 2>}},
-            {{&Rasteriser::WholeSpan<true, false, 0>, &Rasteriser::WholeSpan<true, false, 1>,
-              &Rasteriser::WholeSpan<true, false, 2>},
-             {&Rasteriser::WholeSpan<true, true, 0>, &Rasteriser::WholeSpan<true, true, 1>,
-              &Rasteriser::WholeSpan<true, true, 2>}}};
+        static constexpr WholeTriangleRoutine kRoutines[2][2][3] = {
+            {{&Rasteriser::WholeTriangle<false, false, 0>,
+              &Rasteriser::WholeTriangle<false, false, 1>,
+              &Rasteriser::WholeTriangle<false, false, 2>},
+             {&Rasteriser::WholeTriangle<false, true, 0>,
+              &Rasteriser::WholeTriangle<false, true, 1>,
+              &Rasteriser::WholeTriangle<false, true, 2>}},
+            {{&Rasteriser::WholeTriangle<true, false, 0>,
+              &Rasteriser::WholeTriangle<true, false, 1>,
+              &Rasteriser::WholeTriangle<true, false, 2>},
+             {&Rasteriser::WholeTriangle<true, true, 0>, &Rasteriser::WholeTriangle<true, true, 1>,
+              &Rasteriser::WholeTriangle<true, true, 2>}}};
         return kRoutines[zTest][texture != nullptr][mode];
     }
 
-    // One row's pixels first to last of a triangle of one colour of whole channels, shaded
-    // into a 16-bit target without filtering, in integers (see RoundShade and RoundBlend); z,
-    // u and v are mixed in doubles exactly as Mix does. Every state and address is read into
-    // locals first, since the pixel stores could otherwise change any of them. kBlend: 0 none,
+    // The rows of a triangle of one colour of whole channels, shaded into a 16-bit target
+    // without filtering, in integers (see RoundShade and RoundBlend); z, u and v are mixed in
+    // doubles exactly as Mix does. Every state and address is read into locals once for the
+    // triangle, since the pixel stores could otherwise change any of them. kBlend: 0 none,
     // 1 source alpha over inverse source alpha, 2 stippled.
     template <bool kDepth, bool kTextured, int kBlend>
-    void WholeSpan(int py, std::int64_t first, std::int64_t last, const std::int64_t (&w)[3],
-                   const std::int64_t (&step)[3], const Attributes (&at)[3], double inverse,
-                   const WholeColour& c) {
-        BYTE* const row = target.pixels + static_cast<std::size_t>(py) * target.pitch;
-        BYTE* const depths =
-            kDepth ? target.depths + static_cast<std::size_t>(py) * target.depthPitch : nullptr;
+    void WholeTriangle(const GridEdges& e, const Attributes (&at)[3], double inverse,
+                       const WholeColour& c) {
+        BYTE* const pixels = target.pixels;
+        const std::size_t pitch = static_cast<std::size_t>(target.pitch);
+        BYTE* const depthRows = kDepth ? target.depths : nullptr;
+        const std::size_t depthPitch = static_cast<std::size_t>(target.depthPitch);
         const bool writeDepth = zWrite;
         const FormatTables& out = *targetTables;
         const RasterTexture none;
         const RasterTexture& t = kTextured ? *texture : none;
         const FormatTables* texelTables = textureTables;
+        const BYTE* const texels = t.texels;
+        const std::size_t texelPitch = static_cast<std::size_t>(t.pitch);
+        const int lastColumn = t.width - 1, lastRow = t.height - 1;
         const double tw = t.width, th = t.height;
-        const bool keyed = t.keyed;
-        const DWORD low = t.key.dwColorSpaceLowValue, high = t.key.dwColorSpaceHighValue;
+        // A texel is keyed out when texel - low, unsigned, is at most high - low; without a
+        // key no texel reaches the low bound past every 16-bit value.
+        const bool keyed = t.keyed && t.key.dwColorSpaceLowValue <= t.key.dwColorSpaceHighValue;
+        const std::uint32_t low = keyed ? t.key.dwColorSpaceLowValue : 0x10000;
+        const std::uint32_t keyRange =
+            keyed ? t.key.dwColorSpaceHighValue - t.key.dwColorSpaceLowValue : 0;
         const double z[3] = {at[0].z, at[1].z, at[2].z};
+        const int constantDepth = ConstantDepth(at);
+        const bool plain = PlainTexturePositions(at);
         const double u[3] = {at[0].u, at[1].u, at[2].u};
         const double v[3] = {at[0].v, at[1].v, at[2].v};
         const int cr = c.r, cg = c.g, cb = c.b, alpha = c.a;
-        std::int64_t w0 = w[0], w1 = w[1], w2 = w[2];
-        const std::int64_t s0 = step[0], s1 = step[1], s2 = step[2];
-        for (std::int64_t px = first; px <= last; ++px, w0 -= s0, w1 -= s1, w2 -= s2) {
-            const double weight[3] = {static_cast<double>(w0) / 256 * inverse,
-                                      static_cast<double>(w1) / 256 * inverse,
-                                      static_cast<double>(w2) / 256 * inverse};
-            // Each channel times 255: the texel times the colour, or the colour alone.
-            int r = cr * 255, g = cg * 255, b = cb * 255;
-            if constexpr (kTextured) {
-                double mu = 0, mv = 0;
-                for (int i = 0; i < 3; ++i) {
-                    mu += u[i] * weight[i];
-                    mv += v[i] * weight[i];
+        // The edge values and their steps are whole numbers well inside a double's exact range,
+        // and dividing by 256 only moves the exponent, so w / 256 * inverse is w times
+        // inverse / 256 to the last bit.
+        const double s0 = static_cast<double>(e.step[0]), s1 = static_cast<double>(e.step[1]),
+                     s2 = static_cast<double>(e.step[2]);
+        const double scale = inverse / 256;
+        // Each channel times 255: the colour alone, or (below) the last texel times the colour.
+        // Neighbouring pixels mostly read one texel, whose shading is then kept: the shaded
+        // channels, and for a pixel that does not depend on the one under it its packed value.
+        int r = cr * 255, g = cg * 255, b = cb * 255;
+        std::uint32_t shadedTexel = 0x10000; // no texel
+        // The last blend: the pixel under, the texel shaded and the pixel they gave.
+        std::uint32_t blendedUnder = 0x10000, blendedTexel = 0x10000, blended = 0;
+        std::uint32_t packed =
+            kBlend == 1 ? 0 : out.PackWhole(RoundShade(r), RoundShade(g), RoundShade(b));
+        ForEachSpan(
+            e, [&](int py, std::int64_t first, std::int64_t last, const std::int64_t(&start)[3]) {
+                BYTE* const row = pixels + static_cast<std::size_t>(py) * pitch;
+                BYTE* const depths =
+                    kDepth ? depthRows + static_cast<std::size_t>(py) * depthPitch : nullptr;
+                double w0 = static_cast<double>(start[0]), w1 = static_cast<double>(start[1]),
+                       w2 = static_cast<double>(start[2]);
+                for (std::int64_t px = first; px <= last; ++px, w0 -= s0, w1 -= s1, w2 -= s2) {
+                    const double weight[3] = {w0 * scale, w1 * scale, w2 * scale};
+                    bool keyedOut = false;
+                    if constexpr (kTextured) {
+                        double mu = 0, mv = 0;
+                        for (int i = 0; i < 3; ++i) {
+                            mu += u[i] * weight[i];
+                            mv += v[i] * weight[i];
+                        }
+                        const int tx = TexelIndex(mu, tw, lastColumn, plain);
+                        const int ty = TexelIndex(mv, th, lastRow, plain);
+                        const std::uint32_t texel =
+                            Read16(texels + static_cast<std::size_t>(ty) * texelPitch +
+                                   static_cast<std::size_t>(tx) * 2);
+                        // A keyed texel leaves the pixel as it is. Which pixels of a
+                        // picture are keyed follows no pattern a branch could learn, so the
+                        // pixel is computed anyway and then written back unchanged.
+                        keyedOut = texel - low <= keyRange;
+                        if ((keyedOut ? shadedTexel : texel) != shadedTexel) {
+                            shadedTexel = texel;
+                            r = texelTables->red.Wide(texel) * cr;
+                            g = texelTables->green.Wide(texel) * cg;
+                            b = texelTables->blue.Wide(texel) * cb;
+                            if constexpr (kBlend != 1)
+                                packed = out.PackWhole(RoundShade(r), RoundShade(g), RoundShade(b));
+                        }
+                    }
+                    if constexpr (kBlend == 1) {
+                        if (keyedOut) continue;
+                    }
+                    std::uint32_t depth = 0;
+                    if constexpr (kDepth) {
+                        if (constantDepth >= 0) {
+                            depth = static_cast<std::uint32_t>(constantDepth);
+                        } else {
+                            double mz = 0;
+                            for (int i = 0; i < 3; ++i)
+                                mz += z[i] * weight[i];
+                            depth = DepthOf(mz);
+                        }
+                        if constexpr (kBlend == 1 || !kTextured) {
+                            if (depth > Read16(depths + px * 2)) continue; // less or equal pass
+                        }
+                    }
+                    BYTE* const pixel = row + px * 2;
+                    if constexpr (kBlend == 1) {
+                        // Shaded channels are 0..255, and so are their blends. Neighbouring
+                        // pixels mostly lie over one colour, whose blend is then kept.
+                        const std::uint32_t under = Read16(pixel);
+                        if (under != blendedUnder || shadedTexel != blendedTexel) {
+                            blendedUnder = under;
+                            blendedTexel = shadedTexel;
+                            blended = out.PackWhole(RoundBlend(r, out.red.Wide(under), alpha),
+                                                    RoundBlend(g, out.green.Wide(under), alpha),
+                                                    RoundBlend(b, out.blue.Wide(under), alpha));
+                        }
+                        Write16(pixel, blended);
+                    } else if constexpr (kTextured) {
+                        // Less or equal depths pass.
+                        const std::uint32_t under = Read16(pixel);
+                        bool kept = keyedOut;
+                        if constexpr (kDepth) kept = kept || depth > Read16(depths + px * 2);
+                        if constexpr (kBlend == 2)
+                            kept = kept || kStipple[py & 3][px & 3] >= alpha / 16;
+                        const std::uint32_t keep = 0u - static_cast<std::uint32_t>(kept);
+                        Write16(pixel, (under & keep) | (packed & ~keep));
+                        if constexpr (kDepth) {
+                            const std::uint32_t keepDepth =
+                                keep | (0u - static_cast<std::uint32_t>(!writeDepth));
+                            Write16(depths + px * 2,
+                                    (Read16(depths + px * 2) & keepDepth) | (depth & ~keepDepth));
+                        }
+                        continue;
+                    } else {
+                        if constexpr (kBlend == 2) {
+                            if (kStipple[py & 3][px & 3] >= alpha / 16) continue;
+                        }
+                        Write16(pixel, packed);
+                    }
+                    if constexpr (kDepth) {
+                        if (writeDepth) Write16(depths + px * 2, depth);
+                    }
                 }
-                const double fu = std::isfinite(mu) ? std::clamp(mu, -4.0, 4.0) * tw : 0;
-                const double fv = std::isfinite(mv) ? std::clamp(mv, -4.0, 4.0) * th : 0;
-                const int tx = std::clamp(FloorOf(fu), 0, t.width - 1);
-                const int ty = std::clamp(FloorOf(fv), 0, t.height - 1);
-                const std::uint32_t texel =
-                    Read16(t.texels + static_cast<std::size_t>(ty) * t.pitch +
-                           static_cast<std::size_t>(tx) * 2);
-                if (keyed && texel >= low && texel <= high) continue;
-                r = texelTables->red.Wide(texel) * cr;
-                g = texelTables->green.Wide(texel) * cg;
-                b = texelTables->blue.Wide(texel) * cb;
-            }
-            std::uint32_t depth = 0;
-            if constexpr (kDepth) {
-                double mz = 0;
-                for (int i = 0; i < 3; ++i)
-                    mz += z[i] * weight[i];
-                const double clamped = std::isfinite(mz) ? std::clamp(mz, 0.0, 1.0) : 1.0;
-                depth = static_cast<std::uint32_t>(clamped * 65535.0 + 0.5);
-                if (depth > Read16(depths + px * 2)) continue; // less or equal passes
-            }
-            BYTE* const pixel = row + px * 2;
-            if constexpr (kBlend == 1) {
-                const std::uint32_t under = Read16(pixel);
-                r = RoundBlend(r, out.red.Wide(under), alpha);
-                g = RoundBlend(g, out.green.Wide(under), alpha);
-                b = RoundBlend(b, out.blue.Wide(under), alpha);
-            } else {
-                if constexpr (kBlend == 2) {
-                    if (kStipple[py & 3][px & 3] >= alpha / 16) continue;
-                }
-                r = RoundShade(r);
-                g = RoundShade(g);
-                b = RoundShade(b);
-            }
-            Write16(pixel, out.Pack(r, g, b));
-            if constexpr (kDepth) {
-                if (writeDepth) Write16(depths + px * 2, depth);
-            }
-        }
+            });
     }
 
     [[gnu::always_inline]] void Shade(int x, int y, const Attributes& a) {
+        ShadeAs<-1, -1, -1>(Context(), x, y, a);
+    }
+
+    // What shading reads of the target and the texture, copied out of the rasteriser: a pixel
+    // store (bytes, which may alias anything) would otherwise make every field read again.
+    struct ShadeContext {
+        BYTE* pixels;
+        std::size_t pitch;
+        BYTE* depths;
+        std::size_t depthPitch;
+        bool zWrite;
+        const FormatTables* targetTables; // of a 16-bit target
+        const FormatTables* textureTables;
+        RasterTexture texture; // the texture's fields, when there is one
+    };
+    ShadeContext Context() const {
+        return {target.pixels, static_cast<std::size_t>(target.pitch),
+                target.depths, static_cast<std::size_t>(target.depthPitch),
+                zWrite,        targetTables,
+                textureTables, texture ? *texture : RasterTexture{}};
+    }
+
+    // Shade with the Z test, the texture and the blend mode (0 none, 1 source alpha over
+    // inverse source alpha, 2 stippled) fixed where an argument is not -1. With all three fixed
+    // (a Gouraud triangle's pixel in a 16-bit target, unfiltered), every channel is mixed from
+    // channels of 0..255 by weights of none below 0 summing to 1 within a few units in the
+    // last place, and stays below 255.5: rounding needs no clamp.
+    template <int kDepth, int kTextured, int kBlend>
+    [[gnu::always_inline]] void ShadeAs(const ShadeContext& k, int x, int y, const Attributes& a,
+                                        int fixedDepth = -1, bool plain = false) {
+        constexpr bool kFixed = kDepth >= 0 && kTextured >= 0 && kBlend >= 0;
+        const auto round = [](double v) { return kFixed ? static_cast<int>(v + 0.5) : Round(v); };
+        const bool textured = kTextured < 0 ? texture != nullptr : kTextured == 1;
+        const bool depthTest = kDepth < 0 ? zTest : kDepth == 1;
+        const bool blended = kBlend < 0 ? blend : kBlend > 0;
+        const bool stippled = kBlend < 0 ? stipple : kBlend == 2;
         Colour c = a.colour;
-        if (texture) {
+        if (textured) {
             Colour t;
-            if (!Texel(a.u, a.v, t)) return;
+            if (kTextured == 1) {
+                // The texel nearest, as Texel finds it unfiltered.
+                const RasterTexture& tex = k.texture;
+                const int tx = TexelIndex(a.u, tex.width, tex.width - 1, plain);
+                const int ty = TexelIndex(a.v, tex.height, tex.height - 1, plain);
+                const std::uint32_t texel =
+                    Read16(tex.texels + static_cast<std::size_t>(ty) * tex.pitch +
+                           static_cast<std::size_t>(tx) * 2);
+                if (tex.keyed && texel >= tex.key.dwColorSpaceLowValue &&
+                    texel <= tex.key.dwColorSpaceHighValue) {
+                    return;
+                }
+                t = {static_cast<double>(k.textureTables->red.Wide(texel)),
+                     static_cast<double>(k.textureTables->green.Wide(texel)),
+                     static_cast<double>(k.textureTables->blue.Wide(texel)), 255};
+            } else if (!Texel(a.u, a.v, t)) {
+                return;
+            }
             // Modulation: the texel times the vertex colour.
             c.r = t.r * c.r / 255.0;
             c.g = t.g * c.g / 255.0;
@@ -650,45 +871,43 @@ private:
         }
         BYTE* depth = nullptr;
         std::uint32_t z = 0;
-        if (zTest) {
-            depth = target.depths + static_cast<std::size_t>(y) * target.depthPitch +
+        if (depthTest) {
+            depth = k.depths + static_cast<std::size_t>(y) * k.depthPitch +
                     static_cast<std::size_t>(x) * 2;
-            const double clamped = std::isfinite(a.z) ? std::clamp(a.z, 0.0, 1.0) : 1.0;
-            z = static_cast<std::uint32_t>(clamped * 65535.0 + 0.5);
+            z = fixedDepth >= 0 ? static_cast<std::uint32_t>(fixedDepth) : DepthOf(a.z);
             if (z > Read16(depth)) return; // less or equal passes
         }
-        int r = Round(c.r), g = Round(c.g), b = Round(c.b);
-        if (blend) {
-            const int alpha = Round(c.a);
-            if (stipple) {
+        BYTE* const pixel =
+            k.pixels + static_cast<std::size_t>(y) * k.pitch + static_cast<std::size_t>(x) * 2;
+        int r = round(c.r), g = round(c.g), b = round(c.b);
+        if (blended) {
+            const int alpha = round(c.a);
+            if (stippled) {
                 if (kStipple[y & 3][x & 3] >= alpha / 16) return;
             } else {
                 // Source alpha over inverse source alpha.
                 Colour under;
-                if (targetTables) {
-                    const std::uint32_t v =
-                        Read16(target.pixels + static_cast<std::size_t>(y) * target.pitch +
-                               static_cast<std::size_t>(x) * 2);
-                    under = {static_cast<double>(targetTables->red.Wide(v)),
-                             static_cast<double>(targetTables->green.Wide(v)),
-                             static_cast<double>(targetTables->blue.Wide(v)), 255};
+                if (k.targetTables) {
+                    const std::uint32_t v = Read16(pixel);
+                    under = {static_cast<double>(k.targetTables->red.Wide(v)),
+                             static_cast<double>(k.targetTables->green.Wide(v)),
+                             static_cast<double>(k.targetTables->blue.Wide(v)), 255};
                 } else {
                     under = ReadPixel(target, x, y);
                 }
                 const double s = alpha / 255.0;
-                r = Round(c.r * s + under.r * (1 - s));
-                g = Round(c.g * s + under.g * (1 - s));
-                b = Round(c.b * s + under.b * (1 - s));
+                r = round(c.r * s + under.r * (1 - s));
+                g = round(c.g * s + under.g * (1 - s));
+                b = round(c.b * s + under.b * (1 - s));
             }
         }
-        if (targetTables) {
-            Write16(target.pixels + static_cast<std::size_t>(y) * target.pitch +
-                        static_cast<std::size_t>(x) * 2,
-                    targetTables->Pack(r, g, b));
+        if (k.targetTables) {
+            Write16(pixel,
+                    kFixed ? k.targetTables->PackWhole(r, g, b) : k.targetTables->Pack(r, g, b));
         } else {
             WritePixel(target, x, y, r, g, b);
         }
-        if (zTest && zWrite) Write16(depth, z);
+        if (depthTest && k.zWrite) Write16(depth, z);
     }
 
     const DeviceStates& states;
@@ -741,6 +960,13 @@ bool Walk(const std::vector<BYTE>& buffer, const D3DEXECUTEDATA& data, DeviceSta
     std::size_t processed = states.processed.size();
     const RasterTexture* texture = nullptr;
     if (entry) texture = textures(states.value[D3DRENDERSTATE_TEXTUREHANDLE]);
+    // The primitives' rasteriser, made for the states at the first primitive after a change of
+    // state and kept for the primitives that follow.
+    std::optional<Rasteriser> rasteriser;
+    auto drawing = [&]() -> Rasteriser& {
+        if (!rasteriser) rasteriser.emplace(states, target, texture);
+        return *rasteriser;
+    };
     while (at < end) {
         if (end - at < sizeof(D3DINSTRUCTION)) return false;
         const auto header = ReadRecord<D3DINSTRUCTION>(buffer, at);
@@ -759,6 +985,7 @@ bool Walk(const std::vector<BYTE>& buffer, const D3DEXECUTEDATA& data, DeviceSta
                 entry->states.push_back(s);
                 if (s.dwState < states.value.size()) states.value[s.dwState] = s.dwValue;
                 if (s.dwState == D3DRENDERSTATE_TEXTUREHANDLE) texture = textures(s.dwValue);
+                rasteriser.reset();
                 break;
             }
             case D3DOP_PROCESSVERTICES: {
@@ -780,9 +1007,8 @@ bool Walk(const std::vector<BYTE>& buffer, const D3DEXECUTEDATA& data, DeviceSta
                 if (t.v1 >= processed || t.v2 >= processed || t.v3 >= processed) return false;
                 if (!entry) break;
                 entry->primitives.push_back({D3DOP_TRIANGLE, {t.v1, t.v2, t.v3}});
-                Rasteriser(states, target, texture)
-                    .Triangle(states.processed[t.v1], states.processed[t.v2],
-                              states.processed[t.v3]);
+                drawing().Triangle(states.processed[t.v1], states.processed[t.v2],
+                                   states.processed[t.v3]);
                 break;
             }
             case D3DOP_LINE: {
@@ -790,8 +1016,7 @@ bool Walk(const std::vector<BYTE>& buffer, const D3DEXECUTEDATA& data, DeviceSta
                 if (l.v1 >= processed || l.v2 >= processed) return false;
                 if (!entry) break;
                 entry->primitives.push_back({D3DOP_LINE, {l.v1, l.v2, 0}});
-                Rasteriser(states, target, texture)
-                    .Line(states.processed[l.v1], states.processed[l.v2]);
+                drawing().Line(states.processed[l.v1], states.processed[l.v2]);
                 break;
             }
             case D3DOP_POINT: {
@@ -801,7 +1026,7 @@ bool Walk(const std::vector<BYTE>& buffer, const D3DEXECUTEDATA& data, DeviceSta
                 for (WORD i = 0; i < p.wCount; ++i) {
                     const WORD index = static_cast<WORD>(p.wFirst + i);
                     entry->primitives.push_back({D3DOP_POINT, {index, 0, 0}});
-                    Rasteriser(states, target, texture).Point(states.processed[index]);
+                    drawing().Point(states.processed[index]);
                 }
                 break;
             }
@@ -814,6 +1039,10 @@ bool Walk(const std::vector<BYTE>& buffer, const D3DEXECUTEDATA& data, DeviceSta
 }
 
 } // namespace
+
+void UseReferenceTriangles(bool on) {
+    referenceTriangles = on;
+}
 
 DeviceStates InitialDeviceStates() {
     DeviceStates s;

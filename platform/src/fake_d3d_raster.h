@@ -64,6 +64,10 @@ HRESULT RunExecuteBuffer(const std::vector<BYTE>& buffer, const D3DEXECUTEDATA& 
                          DeviceStates& states, const RasterTarget& target,
                          const TextureFinder& textures, ExecuteEntry& entry);
 
+// With on, triangles on this thread are drawn by the plain test of each pixel centre and each
+// pixel is shaded on its own, as the faster span paths must draw them; for tests.
+void UseReferenceTriangles(bool on);
+
 // Fills the rectangle (cut to the target) with the colour, or the Z-buffer with the far depth.
 void ClearTarget(const RasterTarget& target, const D3DRECT& rect, const D3DCOLORVALUE* colour,
                  bool depths);

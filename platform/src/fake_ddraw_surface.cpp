@@ -259,9 +259,24 @@ void CopyScaled(FakeSurface& to, const RECT& t, FakeSurface& from, const RECT& s
         const int sy = s.top + static_cast<int>(static_cast<long long>(y) * sh / th);
         const BYTE* row = base + static_cast<std::size_t>(sy) * from.pitch;
         BYTE* out = to.Row(t.top + y) + static_cast<std::size_t>(t.left) * bytes;
+        if (y > 0 && sy == s.top + static_cast<int>(static_cast<long long>(y - 1) * sh / th)) {
+            // The row above came from the same source row: it is this row already scaled.
+            std::memcpy(out, to.Row(t.top + y - 1) + static_cast<std::size_t>(t.left) * bytes,
+                        static_cast<std::size_t>(tw) * bytes);
+            continue;
+        }
         if (tw == sw) {
             std::memcpy(out, row + static_cast<std::size_t>(s.left) * bytes,
                         static_cast<std::size_t>(tw) * bytes);
+            continue;
+        }
+        if (bytes == 2 && tw == 2 * sw) {
+            // Doubled: each source pixel twice, the column of target x being s.left + x / 2.
+            const BYTE* from = row + static_cast<std::size_t>(s.left) * 2;
+            for (int x = 0; x < sw; ++x) {
+                std::memcpy(out + x * 4, from + x * 2, 2);
+                std::memcpy(out + x * 4 + 2, from + x * 2, 2);
+            }
             continue;
         }
         switch (bytes) {
