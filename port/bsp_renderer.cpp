@@ -634,8 +634,9 @@ void ClipPolygonNear(const ModelReader& model, std::uint64_t record) {
         const RasterVertex& r = base.vertices[order[i]];
         corners[i] = {v.x, v.y, v.z, r.red, r.green, r.blue, r.u, r.v, v.z < kNearClipZ};
     }
-    // One plane cuts a polygon of n corners into at most n + 1: five for a quad.
-    ClipVertex outline[kPolygonMaxVertices + 1];
+    // One plane cuts a flat polygon of n corners into at most n + 1: five for a quad. A quad
+    // whose corners do not lie in one plane can cross it four times: six corners.
+    ClipVertex outline[2 * kPolygonMaxVertices];
     int n = 0;
     for (std::int32_t i = 0; i < count; ++i) {
         const ClipVertex& a = corners[i];
@@ -658,7 +659,10 @@ void ClipPolygonNear(const ModelReader& model, std::uint64_t record) {
         DrawClipped(model, record, base, outline, {2, 3, 4});
         break;
     default:
-        break; // fewer than three corners are left
+        // Six corners of a twisted quad, as a fan; fewer than three leave nothing.
+        for (int i = 1; i + 1 < n; ++i)
+            DrawClipped(model, record, base, outline, {0, i, i + 1});
+        break;
     }
 }
 

@@ -57,6 +57,9 @@ FrameDrawContext s_textContext;
 
 } // namespace
 
+StarField g_MenuStars;
+Sun g_MenuSun;
+
 void BeginMenuImages(std::int32_t flag) {
     g_MenuScene.imageLoadFlag = flag;
 }
@@ -121,7 +124,7 @@ void WaitMenuSheets() {
     };
     while (pending() && WaitTurn())
         EmptyFrame();
-    // The sun is made from these sheets here once the front end has its sun and star field.
+    CreateSun(g_MenuSun);
 }
 
 void ReleaseMenuSheets() {
@@ -188,7 +191,9 @@ void DrawMenuFrame() {
         g_VisibleList.entries[g_VisibleList.count++] = static_cast<std::int16_t>(s.backdropSlot);
     if (g_MenuHooks.drawPanel) g_MenuHooks.drawPanel();
     SortDrawSlots(g_VisibleList.entries, g_VisibleList.count);
-    // The sun and the star field are drawn here once the front end has them.
+    DrawSun(g_MenuSun, SpriteSheetResource(static_cast<std::uint16_t>(kMenuSheets[0])),
+            SpriteSheetResource(static_cast<std::uint16_t>(kMenuSheets[1])));
+    DrawStarField(g_MenuStars);
     if (s.backdrop) RotateFrameY(s.backdrop, 3);
     AddTextToOTag(s_textContext, g_OrderingTable, kTextEntry, nullptr, 0);
 }

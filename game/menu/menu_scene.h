@@ -6,6 +6,7 @@
 
 #include "core/resource_id.h"
 #include "menu/menu_layout.h"
+#include "menu/star_field.h"
 #include "port/fixed_math.h"
 
 struct CoordFrame;
@@ -80,13 +81,17 @@ void PlayMenuSound(std::int32_t sample, std::int32_t left, std::int32_t right);
 void PlayMenuWhoosh();
 void UpdateMenuWhoosh();
 
-// Sheets 30 and 31, and the wait until both are resident.
+// Sheets 30 and 31, and the wait until both are resident, which then makes the sun.
 void LoadMenuSheets();
 void WaitMenuSheets();
 void ReleaseMenuSheets();
 
-// One front-end frame's scene: the transition, the visible list, the backdrop's turn and the
-// texts in the ordering table.
+// The stars and the sun behind the menus, drawn by every menu frame that has them.
+extern StarField g_MenuStars;
+extern Sun g_MenuSun;
+
+// One front-end frame's scene: the transition, the visible list, the sun and the stars, the
+// backdrop's turn and the texts in the ordering table.
 void DrawMenuFrame();
 // The screen texts: text box 0, font 0.
 std::int32_t PrintMenuText(const char* text, std::int32_t x, std::int32_t y, std::int32_t colour);

@@ -56,12 +56,16 @@ public:
         GetTextMetricsA(m_dc, &metrics);
         m_charWidth = std::max<LONG>(1, metrics.tmAveCharWidth);
         m_lineHeight = std::max<LONG>(1, metrics.tmHeight);
+        m_lineStep = m_lineHeight + std::max<LONG>(0, metrics.tmExternalLeading);
     }
     ~Painter() { ReleaseDC(m_window, m_dc); }
     Painter(const Painter&) = delete;
     Painter& operator=(const Painter&) = delete;
 
     int LineHeight() const { return m_lineHeight; }
+    // From one line of a text box to the next: the font's height and its external leading,
+    // so that the lines of a long text do not touch.
+    int LineStep() const { return m_lineStep; }
     int TextWidth(const std::string& text) const {
         return static_cast<int>(text.size()) * m_charWidth;
     }
@@ -119,7 +123,8 @@ public:
 
     // Lines of text from the top of the box, each aligned as SS_LEFT, SS_CENTER or SS_RIGHT.
     void Lines(const std::vector<std::string>& lines, int left, int top, int width, int height,
-               DWORD align, COLORREF colour, COLORREF back) {
+               DWORD align, COLORREF colour, COLORREF back, int step = 0) {
+        if (step <= 0) step = m_lineHeight;
         int y = top;
         for (const std::string& line : lines) {
             if (y >= top + height) break;
@@ -127,7 +132,7 @@ public:
             if (align == SS_CENTER) x = left + (width - TextWidth(line)) / 2;
             if (align == SS_RIGHT) x = left + width - TextWidth(line);
             Text(x, y, line, colour, back);
-            y += m_lineHeight;
+            y += step;
         }
     }
 
@@ -136,6 +141,7 @@ private:
     HDC m_dc;
     int m_charWidth = 1;
     int m_lineHeight = 1;
+    int m_lineStep = 1;
 };
 
 // Handle of the font a control draws with: its own, else its dialog's (null: the face's own).
@@ -217,7 +223,7 @@ void PaintTextBox(Painter& p, const ControlView& v) {
         lines.push_back(v.text);
     }
     p.Lines(lines, kMargin + 2, kMargin + 2, inner, v.height - 2 * (kMargin + 2), SS_LEFT, kDark,
-            back);
+            back, p.LineStep());
 }
 
 void PaintIcon(Painter& p, const ControlView& v) {

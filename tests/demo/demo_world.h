@@ -1,14 +1,20 @@
 // The demo set as the game finds it: the built set mounted as the CD drive D: labelled
 // KALV14M, the registry's run-from-CD layout written into a fresh store, and the registry
 // object the path macros expand through (DemoCd); and a resource manager with the CD's root
-// file open, fake graphics and sound drivers taking every resource (DemoWorld).
+// file open, fake graphics and sound drivers taking every resource (DemoWorld); the game's
+// folder C:\KALVENOR made current, where the save panel finds its saved games
+// (SavedGamesFolder).
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
 #include <string>
 
+#include "core/file_system.h"
 #include "core/registry.h"
+#include "plat/crt.h"
 #include "plat/testing/files.h"
 #include "plat/testing/registry.h"
 #include "support/resource_test_support.h"
@@ -60,6 +66,33 @@ private:
     const char* m_product;
     const char* m_root;
     CRegistry* m_saved;
+};
+
+// The game's folder on a fixed drive C:, current while the object lives, with the file system
+// that the saved-games device searches it through.
+class SavedGamesFolder {
+public:
+    explicit SavedGamesFolder(plat::testing::TestDrives& drives)
+        : m_savedFileSystem(g_pFileSystem) {
+        std::filesystem::create_directories(Path());
+        drives.Map('C', m_root.Path());
+        g_pFileSystem = m_fileSystem.get();
+        EXPECT_EQ(plat::_chdir("C:\\KALVENOR"), 0);
+    }
+    ~SavedGamesFolder() {
+        plat::_chdrive(0);
+        g_pFileSystem = m_savedFileSystem;
+    }
+    SavedGamesFolder(const SavedGamesFolder&) = delete;
+    SavedGamesFolder& operator=(const SavedGamesFolder&) = delete;
+
+    // The folder on the host.
+    std::string Path() const { return m_root.Path() + "/KALVENOR"; }
+
+private:
+    kalv::test::TempFolder m_root;
+    std::unique_ptr<CFileSystem> m_fileSystem = std::make_unique<CFileSystem>();
+    CFileSystem* m_savedFileSystem;
 };
 
 class DemoWorld {

@@ -8,6 +8,7 @@
 #include "plat/kernel.h"
 #include "plat/keys.h"
 #include "plat/testing/dialogs.h"
+#include "plat/testing/gdi.h"
 #include "plat/text.h"
 #include "window_fixture.h"
 
@@ -393,6 +394,43 @@ TEST_F(Dialogs, TextsAndFontsOfControls) {
     Run();
     ASSERT_EQ(script.Ended().size(), 1u);
     EXPECT_EQ(script.Ended()[0].state.controls[6].text, "All removed.\nGoodbye.");
+    EXPECT_TRUE(DeleteObject(font));
+}
+
+TEST_F(Dialogs, ATextBoxsLinesStandTheFontsHeightAndLeadingApart) {
+    DialogScript script;
+    HFONT font = CreateFontA(14, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, 0x22, "");
+    script.Then(kSample, [&](HWND dialog) {
+        HWND box = GetDlgItem(dialog, kResult);
+        SendMessageA(box, WM_SETFONT, reinterpret_cast<WPARAM>(font), 1);
+        EXPECT_TRUE(SetDlgItemTextA(dialog, kResult, "H\nH"));
+        InvalidateRect(box, nullptr, 1);
+        UpdateWindow(box);
+        HDC dc = GetDC(box);
+        SelectObject(dc, font);
+        TEXTMETRICA metrics{};
+        EXPECT_TRUE(GetTextMetricsA(dc, &metrics));
+        ReleaseDC(box, dc);
+        EXPECT_GT(metrics.tmExternalLeading, 0);
+
+        // The rows where a line's letter starts: black after a row without black.
+        const plat::testing::Picture picture = plat::testing::ReadClientPicture(box);
+        std::vector<int> starts;
+        bool before = false;
+        for (int y = 3; y < picture.height - 3; ++y) {
+            bool black = false;
+            for (int x = 3; x < picture.width - 3; ++x)
+                black |= picture.At(x, y) == 0;
+            if (black && !before) starts.push_back(y);
+            before = black;
+        }
+        ASSERT_EQ(starts.size(), 2u);
+        EXPECT_EQ(starts[1] - starts[0], metrics.tmHeight + metrics.tmExternalLeading);
+    });
+    script.Press(kSample, IDOK);
+    Run();
+    EXPECT_EQ(script.Pending(), 0u);
     EXPECT_TRUE(DeleteObject(font));
 }
 

@@ -185,7 +185,7 @@ void FrontendStart() {
     g_Frontend.workSection = Allocate(kWorkSectionSectors);
 
     SetupMenuScene(true);
-    // The star field of 2000 stars is made here once the front end has it.
+    CreateStarField(kFrontEndStars, g_MenuStars);
     BuildMainMenu();
     SetScreenSize(320, 240);
     SetAspectRatio(4, 3);
@@ -212,7 +212,8 @@ std::int32_t FrontendFrame() {
 const std::uint8_t* FrontendStop() {
     ClearMenuTexts();
     FreeOTag(g_OrderingTable, kOrderingTableSize);
-    // The star field and the sun are freed here once the front end has them.
+    FreeStarField(g_MenuStars);
+    FreeSun(g_MenuSun);
     ReleaseMenuSheets();
     UninstallMenuSamples();
     TearDownMenuScene();

@@ -83,3 +83,15 @@ void PrevPadLayout();
 void LayOutPadDiagram();
 // Writes each action's pad bit of the current layout into its pad-action word.
 void ApplyPadLayout();
+
+// Where a box of the diagram is drawn: its top-left corner, the box centred on its point.
+struct LayoutBoxPlace {
+    std::int32_t x = 0, y = 0;
+};
+LayoutBoxPlace PadDiagramBoxPlace(const LayoutBox& box);
+// Draws the laid-out diagram for this frame: each box that has entries as a translucent dark
+// box with an outline, its texts in their action colours.
+void DrawPadLayoutDiagram();
+
+// A text callback: "Mode not available from Direct 3D" centred at y 70 in colour 2.
+void DrawModeNotAvailable();

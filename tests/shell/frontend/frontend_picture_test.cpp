@@ -1,5 +1,6 @@
 // The main menu of the demo data set as the front end draws it once its move has ended, in the
-// 8-bit and the 16-bit modes: the backdrop, the seven plates with the first highlighted.
+// 8-bit and the 16-bit modes: the stars and the sun behind the backdrop and the seven plates
+// with the first highlighted.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -43,13 +44,13 @@ protected:
         Qeb_RSRC::InstallResourceList(nullptr);
         ASSERT_EQ(Qeb_RSRC::InitialiseResourceList(), 183);
     }
-    // What the front end's view draws, after its black fill.
+    // What the front end's view draws, after its black fill: the ordering table (the stars,
+    // the sun and the texts), then the scene over it.
     void Render() {
         graphics_test::FillSurface(surface, 0);
         graphics_test::Frame frame(surface);
         DrawOTag(g_OrderingTable);
         RenderScene();
-        RasterFlushLines(320, 240);
     }
 
     port_test::TestColourTables tables;
@@ -60,11 +61,15 @@ protected:
 
 TEST_P(FrontendPicture, TheMainMenuWhenItsMoveHasEnded) {
     FrontendStart();
+    // Each frame is drawn as the view draws it: the scene's drawing leaves the camera's view
+    // of the world, which the next frame's stars and sun are turned with.
     for (int frame = 0; frame < kTransitionDone; ++frame) {
         FrontendFrame();
+        Render();
         g_MenuScene.hotAreasPending = 0; // the frame was drawn
     }
     EXPECT_EQ(g_MenuScene.transition, kTransitionDone);
+    FrontendFrame();
     Render();
     const kalv::test::SurfacePixels pixels = kalv::test::ReadSurfacePixels(surface);
     int covered = 0;

@@ -1,23 +1,32 @@
 // The front end's screens over the demo data set: every builder's items, places and targets,
 // the main menu's way to each screen, the display screen's buttons, the controls screen's
-// lines, key binding and pad layouts, and the quit confirmation.
+// lines, key binding and pad layouts, the quit confirmation, the load panel run from the load
+// screen, and the display settings applied on the way back to the main menu.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/registry.h"
 #include "frontend_fixture.h"
+#include "graphics/graphics_device.h"
 #include "menu/menu_items.h"
 #include "menu/menu_scene.h"
+#include "plat/testing/fake_display.h"
+#include "port/graphics_glue.h"
+#include "port/prim_records.h"
 #include "port/screen_text.h"
+#include "shell/config_settings.h"
 #include "shell/frontend/frontend.h"
 #include "shell/frontend/screens.h"
 #include "shell/game_window.h"
+#include "shell/hot_areas.h"
 #include "shell/key_pad.h"
 #include "shell/main_loop.h"
 #include "shell/save_panel.h"
 #include "shell/shell_pending.h"
+#include "support/save_files.h"
 
 namespace {
 
@@ -219,6 +228,50 @@ TEST_F(Screens, ALoadPanelThatCannotOpenGoesBackToTheMainMenu) {
     EXPECT_EQ(Item(0).image, 8);
 }
 
+TEST_F(Screens, TheLoadScreenRunsThePanelInPlaceOfItsItems) {
+    demo_test::SavedGamesFolder saves(world.drive.drives);
+    kalv::test::WriteSaveFile(saves.Path(),
+                              {1, "DECK TWO", kGameSaveValue, kalv::test::CountingData(300, 7)});
+    struct Case {
+        const char* name;
+        void (*choose)();
+        std::int32_t frameResult, startGame, loadPanelOpen, count;
+    } cases[] = {
+        // The pointer's right button cancels: back at the main menu.
+        {"cancel", [] { SavePanelAreaEvent(kAreaRightDown, 0); }, 1, 0, 0, 7},
+        // The saved game's row, then Load: the game starts from the load panel.
+        {"load",
+         [] {
+             SavePanelAreaEvent(kAreaLeftDown, kPanelButtons + 0);
+             SavePanelAreaEvent(kAreaLeftDown, kLoadButton);
+         },
+         0, 1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BuildMainMenu();
+        Select(1);
+        EXPECT_EQ(GetBuiltMenuItemCount(), 0) << "the panel takes the items' place";
+        ASSERT_NE(SavePanel(), nullptr);
+        EXPECT_EQ(SavePanel()->DeviceReady(), 1);
+        EXPECT_EQ(g_Frontend.loadPanelOpen, 1);
+        // The panel shows once the camera has nearly reached it.
+        std::int32_t frames = 0;
+        while (!g_Frontend.panelShown && frames < kTransitionDone) {
+            EXPECT_EQ(FrontendFrame(), 1);
+            ++frames;
+        }
+        EXPECT_EQ(g_Frontend.panelShown, 1);
+        c.choose();
+        EXPECT_EQ(FrontendFrame(), c.frameResult);
+        EXPECT_EQ(g_Frontend.startGame, c.startGame);
+        EXPECT_EQ(g_LoadMarker, c.startGame);
+        EXPECT_EQ(g_Frontend.loadPanelOpen, c.loadPanelOpen);
+        EXPECT_EQ(SavePanel() != nullptr, c.loadPanelOpen == 1);
+        EXPECT_EQ(GetBuiltMenuItemCount(), c.count);
+    }
+}
+
 TEST_F(Screens, TheDisplayButtonsFollowTheDisplayType) {
     BuildDisplayOptions();
     struct Case {
@@ -277,6 +330,41 @@ TEST_F(Screens, TheMainMenuAppliesTheZoom) {
         BuildMainMenu();
         EXPECT_EQ(window->zoom, shift + 1);
         EXPECT_EQ(g_ExitAllowed, 1);
+    }
+}
+
+// The fake display devices outlive the world, whose driver gives back what it holds of them.
+struct DisplayDevices {
+    plat::testing::FakeDisplayDevices devices;
+};
+class DisplayScreens : public DisplayDevices, public Screens {};
+
+TEST_F(DisplayScreens, TheMainMenuSwitchesToTheChosenDisplayType) {
+    CGameWindow* window = world.OpenWindow();
+    struct Case {
+        std::int32_t type, zoomShift;
+        std::int32_t driver, zoom;
+    } cases[] = {
+        {1, 0, DriverType::kModeX, 1},
+        {0, 1, DriverType::kCds, 2},
+        {2, 0, DriverType::kDirectDrawFull640, 2},
+        {0, 0, DriverType::kCds, 1},
+        {3, 0, DriverType::kDirect3DFull640, 2},
+        // Direct3D is never left: the menu keeps the chosen type all the same.
+        {0, 1, DriverType::kDirect3DFull640, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " zoom " << c.zoomShift);
+        BuildDisplayOptions();
+        g_DisplayModeIndex = c.type;
+        g_ZoomShift = c.zoomShift;
+        MenuInput(kMenuBack);
+        EXPECT_EQ(GetBuiltMenuItemCount(), 7);
+        ASSERT_NE(g_pGraphicsDevice, nullptr);
+        EXPECT_EQ(g_pGraphicsDevice->type, c.driver);
+        EXPECT_EQ(window->zoom, c.zoom);
+        EXPECT_EQ(g_DisplayModeIndex, c.type);
+        EXPECT_EQ(g_DisplayScreenShown, 0);
     }
 }
 
@@ -358,6 +446,28 @@ TEST_F(Screens, ALineWaitsForAFreeKeyWithABlinkingMark) {
     EXPECT_EQ(g_sounds[1].right, 1000);
 }
 
+TEST_F(Screens, ANewBindingIsWrittenToTheConfigAtTheEnd) {
+    constexpr std::int32_t kPause = 9;
+    cd.registry.WriteProductKey(); // as the library's start-up does
+    BuildControlsScreen();
+    Select(kPause + 2);
+    g_LastKeyDown = 50;
+    DrawControlsText();
+    MenuInput(kMenuBack);
+    SaveConfigSettings();
+    const auto stored = [](const char* name) {
+        alignas(4) unsigned char buffer[CRegistry::kPathSize] = {};
+        plat::DWORD type = 0;
+        plat::DWORD length = 0;
+        std::uint32_t value = 0;
+        if (g_pRegistry->GetSubValue("Config", name, buffer, &type, &length) && length == 4)
+            std::memcpy(&value, buffer, 4);
+        return value;
+    };
+    EXPECT_EQ(stored("Pause"), 50u);
+    EXPECT_EQ(stored("Inventory"), 13u) << "the other lines keep theirs";
+}
+
 TEST_F(Screens, KeyNamesCoverTheLibraryCodes) {
     struct Case {
         std::int32_t code;
@@ -404,6 +514,70 @@ TEST_F(Screens, ThePadLayoutSpinnerWrapsAndLaysTheDiagramOut) {
     EXPECT_EQ(g_KeyLayout, 1);
     MenuInput(kMenuLeft);
     EXPECT_EQ(g_KeyLayout, 0);
+}
+
+TEST_F(Screens, TheDiagramDrawsEachFilledBoxBehindItsColouredTexts) {
+    BuildControlsScreen();
+    g_KeyLayout = 0;
+    LayOutPadDiagram();
+    ClearOTag(g_OrderingTable, kOrderingTableSize);
+    ClearMenuTexts();
+    DrawPadLayoutDiagram();
+
+    // Every action and the label: in the first layout button 6 holds OK (colour 2), Talk,
+    // Access Screen and Open Door (colour 4), one under the other.
+    const std::vector<Text> texts = Texts();
+    EXPECT_EQ(texts.size(), static_cast<std::size_t>(kPadActionCount + 1));
+    const LayoutBox& ok = g_PadLayoutDiagram.boxes[6];
+    const LayoutBoxPlace at = PadDiagramBoxPlace(ok);
+    EXPECT_EQ(at.x, ok.x - ok.width / 2);
+    EXPECT_EQ(at.y, ok.y - ok.height / 2);
+    const std::int32_t colours[] = {9, 11, 11, 11};
+    for (std::int32_t e = 0; e < 4; ++e) {
+        SCOPED_TRACE(e);
+        bool found = false;
+        for (const Text& t : texts)
+            found |= t.x == at.x + 2 && t.y == at.y + 1 + 12 * e && t.colour == colours[e];
+        EXPECT_TRUE(found);
+    }
+
+    // Below the texts: per filled box its translucent box, then its outline over it.
+    std::int32_t filled = 0;
+    for (const LayoutBox& box : g_PadLayoutDiagram.boxes)
+        filled += box.entries > 0 ? 1 : 0;
+    std::vector<PrimHeader*> drawn;
+    // The entry's list ends at the link to the next entry.
+    for (PrimHeader* p = g_OrderingTable[3]; p && p->code != PrimCode::kLink; p = p->next)
+        drawn.push_back(p);
+    ASSERT_EQ(drawn.size(), static_cast<std::size_t>(filled * 5));
+    bool sawOk = false;
+    for (std::size_t i = 0; i < drawn.size(); i += 5) {
+        ASSERT_EQ(drawn[i]->code & 0xFC, PrimCode::kTile);
+        EXPECT_NE(drawn[i]->code & 2, 0) << "translucent";
+        const auto& back = *reinterpret_cast<PrimTile*>(drawn[i]);
+        for (std::size_t k = 1; k < 5; ++k) {
+            EXPECT_EQ(drawn[i + k]->code & 0xFC, PrimCode::kLineF2);
+            EXPECT_EQ((std::vector{drawn[i + k]->r, drawn[i + k]->g, drawn[i + k]->b}),
+                      (std::vector<std::uint8_t>{0x40, 0x40, 0xE0}));
+        }
+        if (back.x == at.x && back.y == at.y) {
+            sawOk = true;
+            EXPECT_EQ(back.w, ok.width);
+            EXPECT_EQ(back.h, 12 * 4 + 2);
+        }
+    }
+    EXPECT_TRUE(sawOk);
+    ClearOTag(g_OrderingTable, kOrderingTableSize);
+}
+
+TEST_F(Screens, TheDirect3DMessageIsCentredOverTheMenus) {
+    ClearMenuTexts();
+    DrawModeNotAvailable();
+    const std::vector<Text> texts = Texts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].x, 160 - Width("Mode not available from Direct 3D") / 2);
+    EXPECT_EQ(texts[0].y, 70);
+    EXPECT_EQ(texts[0].colour, 2);
 }
 
 TEST_F(Screens, ApplyingALayoutWritesThePadActionWords) {

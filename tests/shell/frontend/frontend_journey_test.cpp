@@ -1,0 +1,444 @@
+// The whole game on the demo set, played as a user plays it: the intro films and Escape, the
+// main menu, every option screen with a change on the way, the load screen, a game started
+// and left through the window's menu, the about box, and Quit confirmed. Every POLL moves the
+// virtual clock on and runs the script, which waits for each screen to settle before it
+// notes what the screen shows and presses the next keys. The notes are compared line by line
+// with the committed journey text (KALV_UPDATE_GOLDEN=1 writes it anew).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/options.h"
+#include "core/output_stream.h"
+#include "core/registry.h"
+#include "core/statistics.h"
+#include "core/subsystem.h"
+#include "demo_world.h"
+#include "menu/menu_items.h"
+#include "menu/menu_scene.h"
+#include "plat/testing/clock.h"
+#include "plat/testing/dialogs.h"
+#include "plat/testing/fake_display.h"
+#include "plat/testing/sound.h"
+#include "plat/testing/windows.h"
+#include "plat/window.h"
+#include "shell/frontend/frontend.h"
+#include "shell/frontend/screens.h"
+#include "shell/game_main.h"
+#include "shell/game_window.h"
+#include "shell/main_loop.h"
+#include "shell/processor.h"
+#include "shell/save_panel.h"
+#include "shell/shell_settings.h"
+#include "shell_fixture.h"
+#include "support/golden_image.h"
+#include "support/sound_subsystem.h"
+
+namespace {
+
+namespace pt = plat::testing;
+
+// Keys as the keyboard gives them: virtual key, scan code, extended.
+struct Key {
+    const char* name;
+    plat::UINT virtualKey, scanCode;
+    bool extended;
+};
+constexpr Key kEscape{"Escape", 0x1B, 0x01, false};
+constexpr Key kEnter{"Enter", 0x0D, 0x1C, false};
+constexpr Key kUp{"Up", 0x26, 0x48, true};
+constexpr Key kDown{"Down", 0x28, 0x50, true};
+constexpr Key kLeft{"Left", 0x25, 0x4B, true};
+constexpr Key kRight{"Right", 0x27, 0x4D, true};
+constexpr Key kK{"K", 'K', 0x25, false};
+
+// The window menu's item ids: Quit To Frontend and About.
+constexpr plat::UINT kQuitToFrontendItem = 40025;
+constexpr plat::UINT kAboutItem = 40003;
+
+constexpr plat::DWORD kStepPerPoll = 10;
+// A key is held over this many main-loop passes, and the next comes after as many more.
+constexpr int kHoldPasses = 2;
+// A screen counts as settled once its move has ended and this many frames were drawn since.
+constexpr int kSettledPasses = 3;
+// The journey ends long before this many POLLs; past it the script gives up.
+constexpr int kPollLimit = 200000;
+
+std::string JourneyFile() {
+    return std::string(KALV_FRONTEND_TEST_DIR) + "/frontend_journey.txt";
+}
+
+// The key Pause is bound to, as the controls screen names it.
+std::string PauseKey() {
+    const char* name = KeyName(g_KeyBindings[9]);
+    return name ? name : "(none)";
+}
+
+std::string ScreenName() {
+    const std::int32_t count = GetBuiltMenuItemCount();
+    const std::int32_t image = count > 0 ? g_MenuTables.current[0].image : -1;
+    if (g_Frontend.loadPanelOpen) return "load";
+    switch (count) {
+    case 7:
+    case 6:
+        return "main menu";
+    case 3:
+        return image == 15 ? "sound options" : "game options";
+    case 4:
+        return "display options";
+    case 18:
+        return "controls";
+    case 2:
+        return "quit confirmation";
+    default:
+        return "screen of " + std::to_string(count) + " items";
+    }
+}
+
+// One of the program's own subsystems, started for the journey and stopped after it.
+class ProgramSubsystem {
+public:
+    explicit ProgramSubsystem(const char* name) {
+        for (CListNode* n = SubSystemManager().List().head; n; n = n->next) {
+            auto* s = static_cast<CSubSystemInit*>(n);
+            if (std::string(s->name) == name) m_subsystem = s;
+        }
+        EXPECT_NE(m_subsystem, nullptr) << name;
+        if (m_subsystem) m_subsystem->Initialise(m_messages, m_options);
+    }
+    ~ProgramSubsystem() {
+        if (m_subsystem) m_subsystem->Quit(m_messages);
+    }
+    ProgramSubsystem(const ProgramSubsystem&) = delete;
+    ProgramSubsystem& operator=(const ProgramSubsystem&) = delete;
+
+private:
+    CSubSystemInit* m_subsystem = nullptr;
+    char m_area[kStreamBufferSize] = {};
+    COutputStreamBuf m_buffer{m_area, kStreamBufferSize, nullptr};
+    COutputStream m_messages{&m_buffer};
+    COptionStore m_options;
+};
+
+class Journey {
+public:
+    Journey() {
+        cd.emplace(world.drive.drives);
+        saves.emplace(world.drive.drives);
+        std::filesystem::copy_file(demo_test::SetFolder() + "/RAZIZIV.CTR",
+                                   saves->Path() + "/RAZIZIV.CTR");
+        EXPECT_TRUE(kalv::testkit::WriteRunFromCdRegistry());
+        cd->registry.WriteProductKey();
+        m_statistics = g_pStatisticsManager;
+        g_pStatisticsManager = new CStatisticsManager;
+        world.clock.SetStepPerPoll(kStepPerPoll);
+        pt::SetPollHook([this] { Poll(); });
+    }
+    ~Journey() {
+        pt::SetPollHook({});
+        world.clock.SetStepPerPoll(0);
+        delete g_pStatisticsManager;
+        g_pStatisticsManager = m_statistics;
+        g_QuitRequested = 0;
+    }
+    Journey(const Journey&) = delete;
+    Journey& operator=(const Journey&) = delete;
+
+    // A step waits until its condition holds, then acts.
+    struct Step {
+        std::function<bool()> ready;
+        std::function<void()> act;
+    };
+    void Then(std::function<bool()> ready, std::function<void()> act) {
+        m_steps.push_back({std::move(ready), std::move(act)});
+    }
+
+    // The fades wait for the clock without a POLL: while no POLL comes for a while, a helper
+    // moves the clock on as a POLL would. Only the fades and the loads between two POLLs see
+    // it; the frames, which the script counts, come one a POLL.
+    int Run() {
+        COptionStore options;
+        std::atomic<bool> running{true};
+        std::thread ticker([&] {
+            int seen = -1;
+            while (running) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                const int polls = m_polls.load();
+                if (polls == seen) world.clock.Advance(kStepPerPoll);
+                seen = polls;
+            }
+        });
+        const int result = GameMain(options);
+        running = false;
+        ticker.join();
+        return result;
+    }
+
+    // ---- what the script does ----
+
+    void Note(const std::string& line) { notes.push_back(line); }
+    void Press(const Key& key, int times = 1) {
+        for (int i = 0; i < times; ++i)
+            m_keys.push_back({key, kHoldPasses});
+    }
+    // Held over the passes: a slider moves every frame its key is down.
+    void Hold(const Key& key, int passes) { m_keys.push_back({key, passes}); }
+    // Escape in a film: the film's own loop takes it, no main-loop pass comes meanwhile.
+    void Tap(const Key& key) { m_keys.push_back({key, 0}); }
+
+    // The menu screen that stands still, with the frames drawn since it came.
+    bool Settled(const char* screen) const {
+        return g_ProcessorSwitch.Current() == PROC_FRONTEND && ScreenName() == screen &&
+               g_MenuScene.transition == kTransitionDone && m_settled >= kSettledPasses;
+    }
+    void NoteScreen() {
+        std::ostringstream line;
+        line << ScreenName() << ": " << GetBuiltMenuItemCount() << " items, highlight "
+             << GetHighlightedItem();
+        Note(line.str());
+    }
+    std::vector<std::string> notes;
+    pt::FakeDisplayDevices devices;
+    pt::SoundDevices sounds;
+    shell_test::ShellWorld world;
+    std::optional<demo_test::DemoCd> cd;
+    std::optional<demo_test::SavedGamesFolder> saves;
+    kalv::test::SoundSubsystem sound;
+    // The keys reach the processors as library key codes.
+    ProgramSubsystem keys{"Input Translator"};
+
+private:
+    struct HeldKey {
+        Key key;
+        int passes;
+    };
+
+    void Poll() {
+        sounds.Step();
+        const int polls = ++m_polls;
+        if (polls > kPollLimit) {
+            if (polls == kPollLimit + 1) {
+                ADD_FAILURE() << "the journey stopped after: "
+                              << (notes.empty() ? std::string("nothing") : notes.back());
+            }
+            g_QuitRequested = 1;
+            return;
+        }
+        const bool newPass = g_FrameTimer.passStart != m_passStart;
+        m_passStart = g_FrameTimer.passStart;
+        if (newPass) {
+            const bool still = g_MenuScene.transition == kTransitionDone;
+            m_settled = still ? m_settled + 1 : 0;
+        }
+        if (RunKeys(newPass)) return;
+        if (m_step < m_steps.size() && m_steps[m_step].ready()) {
+            const std::function<void()> act = m_steps[m_step].act;
+            ++m_step;
+            act();
+        }
+    }
+
+    // Presses and releases the queued keys one after another; true while one is under way.
+    bool RunKeys(bool newPass) {
+        if (m_keys.empty()) return false;
+        HeldKey& held = m_keys.front();
+        if (m_keyState == KeyState::kIdle) {
+            pt::KeyDown(held.key.virtualKey, held.key.scanCode, held.key.extended);
+            m_keyState = KeyState::kDown;
+            m_keyCount = 0;
+            return true;
+        }
+        if (newPass || held.passes == 0) ++m_keyCount;
+        if (m_keyState == KeyState::kDown && m_keyCount >= std::max(held.passes, 2)) {
+            pt::KeyUp(held.key.virtualKey, held.key.scanCode, held.key.extended);
+            m_keyState = KeyState::kUp;
+            m_keyCount = 0;
+        } else if (m_keyState == KeyState::kUp && m_keyCount >= std::max(held.passes, 2)) {
+            m_keyState = KeyState::kIdle;
+            m_keys.pop_front();
+            m_settled = 0;
+        }
+        return true;
+    }
+
+    enum class KeyState { kIdle, kDown, kUp };
+    std::vector<Step> m_steps;
+    std::size_t m_step = 0;
+    std::deque<HeldKey> m_keys;
+    KeyState m_keyState = KeyState::kIdle;
+    int m_keyCount = 0;
+    std::atomic<int> m_polls{0};
+    int m_settled = 0;
+    std::uint32_t m_passStart = 0;
+    CStatisticsManager* m_statistics = nullptr;
+};
+
+// A Config value of the registry as the game left it; -1 when it is missing.
+std::int64_t ConfigValue(const char* name) {
+    alignas(4) unsigned char buffer[CRegistry::kPathSize] = {};
+    plat::DWORD type = 0;
+    plat::DWORD length = 0;
+    if (!g_pRegistry->GetSubValue("Config", name, buffer, &type, &length) || length != 4) return -1;
+    std::uint32_t value = 0;
+    std::memcpy(&value, buffer, 4);
+    return value;
+}
+
+TEST(FrontendJourney, FromTheFilmsThroughEveryScreenToQuit) {
+    Journey j;
+    const auto settled = [&j](const char* screen) {
+        return [&j, screen] { return j.Settled(screen); };
+    };
+
+    j.Then([] { return GameWindow() && GameWindow()->IsPlaying(); },
+           [&] {
+               j.Note("an intro film plays; Escape");
+               pt::ActivateWindow(GameWindow()->hwnd);
+               j.Tap(kEscape);
+           });
+    j.Then(settled("main menu"), [&] {
+        j.NoteScreen();
+        j.Note("Down, Down, Enter");
+        j.Press(kDown, 2);
+        j.Press(kEnter);
+    });
+    j.Then(settled("sound options"), [&] {
+        j.NoteScreen();
+        j.Note("background effects volume at " + std::to_string(g_VolumeEnv));
+        j.Note("Left held for 10 frames");
+        j.Hold(kLeft, 10);
+    });
+    j.Then(settled("sound options"), [&] {
+        j.Note("background effects volume at " + std::to_string(g_VolumeEnv) + "; Escape");
+        j.Press(kEscape);
+    });
+    j.Then(settled("main menu"), [&] {
+        j.NoteScreen();
+        j.Note("Down 4 times, Enter");
+        j.Press(kDown, 4);
+        j.Press(kEnter);
+    });
+    j.Then(settled("game options"), [&] {
+        j.NoteScreen();
+        j.Note("Escape");
+        j.Press(kEscape);
+    });
+    j.Then(settled("main menu"), [&] {
+        j.NoteScreen();
+        j.Note("Right, Enter");
+        j.Press(kRight);
+        j.Press(kEnter);
+    });
+    j.Then(settled("display options"), [&] {
+        j.NoteScreen();
+        j.Note("films " + std::string(g_FilmsEnabled ? "on" : "off"));
+        j.Note("Right, Enter");
+        j.Press(kRight);
+        j.Press(kEnter);
+    });
+    j.Then(settled("display options"), [&] {
+        j.Note("films " + std::string(g_FilmsEnabled ? "on" : "off") + "; Escape");
+        j.Press(kEscape);
+    });
+    j.Then(settled("main menu"), [&] {
+        j.NoteScreen();
+        j.Note("Down 3 times, Enter");
+        j.Press(kDown, 3);
+        j.Press(kEnter);
+    });
+    j.Then(settled("controls"), [&] {
+        j.NoteScreen();
+        j.Note("Pause is bound to " + PauseKey() + "; Down 10 times, Enter, K");
+        j.Press(kDown, 10);
+        j.Press(kEnter);
+        j.Press(kK);
+    });
+    j.Then(settled("controls"), [&] {
+        j.Note("Pause is bound to " + PauseKey() + "; Escape");
+        j.Press(kEscape);
+    });
+    j.Then(settled("main menu"), [&] {
+        j.NoteScreen();
+        j.Note("Down, Enter");
+        j.Press(kDown);
+        j.Press(kEnter);
+    });
+    j.Then([] { return g_Frontend.panelShown != 0; },
+           [&] {
+               std::int32_t saved = 0;
+               for (std::int32_t r = 0; r < kSavePanelRows; ++r)
+                   saved += SavePanel()->Row(r).empty ? 0 : 1;
+               j.Note("load screen: the save panel with " + std::to_string(saved) +
+                      " saved games; Escape");
+               j.Press(kEscape);
+           });
+    j.Then(settled("main menu"), [&] {
+        j.NoteScreen();
+        j.Note("Enter");
+        j.Press(kEnter);
+    });
+    j.Then([] { return g_ProcessorSwitch.Current() == PROC_GAME; },
+           [&] {
+               j.Note("the game runs; Quit To Frontend from the window's menu");
+               pt::ChooseMenuItem(GameWindow()->hwnd, kQuitToFrontendItem);
+           });
+    j.Then(settled("main menu"), [&] {
+        j.NoteScreen();
+        j.Note("Help > About");
+        j.world.dialogs.Then("AboutBox", [&](plat::HWND dialog) {
+            char version[64] = {};
+            plat::GetDlgItemTextA(dialog, 1026, version, sizeof version);
+            j.Note(std::string("the about box shows \"") + version + "\"; OK");
+        });
+        j.world.dialogs.Press("AboutBox", plat::IDOK);
+        pt::ChooseMenuItem(GameWindow()->hwnd, kAboutItem);
+    });
+    j.Then([&j] { return j.world.dialogs.Ended().size() == 1 && j.Settled("main menu"); },
+           [&] {
+               j.NoteScreen();
+               j.Note("Right, Right, Enter");
+               j.Press(kRight, 2);
+               j.Press(kEnter);
+           });
+    j.Then(settled("quit confirmation"), [&] {
+        j.NoteScreen();
+        j.Note("Enter");
+        j.Press(kEnter);
+    });
+
+    const int code = j.Run();
+    j.Note("the game ended with code " + std::to_string(code));
+    for (const char* name : {"VolumeEnv", "Pause", "Movies"})
+        j.Note(std::string("Config ") + name + " = " + std::to_string(ConfigValue(name)));
+
+    if (kalv::test::DefaultGoldenSettings().update) {
+        std::ofstream out(JourneyFile());
+        for (const std::string& line : j.notes)
+            out << line << "\n";
+    }
+    std::ifstream in(JourneyFile());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    ASSERT_FALSE(lines.empty()) << "the journey text is missing: " << JourneyFile();
+    for (std::size_t i = 0; i < std::max(lines.size(), j.notes.size()); ++i) {
+        EXPECT_EQ(i < j.notes.size() ? j.notes[i] : "(nothing)",
+                  i < lines.size() ? lines[i] : "(nothing)")
+            << "line " << i + 1;
+    }
+    EXPECT_EQ(code, 0);
+}
+
+} // namespace
