@@ -5,16 +5,15 @@
 #include <strings.h>
 
 #include "autorun/autorun_window.h"
+#include "autorun/directx_check.h"
 #include "core/output_stream.h"
 #include "core/registry.h"
 #include "core/resource_manager.h"
 #include "core/subsystem.h"
 #include "graphics/primitives.h"
 #include "graphics/raw_surface.h"
-#include "plat/dsetup.h"
 #include "plat/gdi.h"
 #include "plat/kernel.h"
-#include "plat/module.h"
 #include "plat/window.h"
 #include "sound/sound_selector.h"
 
@@ -198,29 +197,7 @@ void RequestInstallClicked(CAutorunButton& button) {
 }
 
 void RunDirectXSetup(CAutorunButton& button) {
-    plat::HMODULE library = plat::LoadLibraryA("DSETUP.DLL");
-    if (library == nullptr) {
-        if (cerr) *cerr << "Unable to Load library DSETUP.DLL\n";
-        return;
-    }
-    auto setup =
-        reinterpret_cast<plat::LPDIRECTXSETUPA>(plat::GetProcAddress(library, "DirectXSetupA"));
-    if (setup == nullptr) {
-        if (cerr) *cerr << "Unable to find proc address\n";
-        plat::FreeLibrary(library);
-        return;
-    }
-    CAutorunWindow* window = button.Owner();
-    if (window) {
-        window->StopFilm();
-        window->PlayCue(autorun::kCueDirectX, 1);
-    }
-    const int result = setup(nullptr, nullptr, autorun::kDirectXSetupFlags);
-    if (cerr) *cerr << "DSETUP returned " << result << "\n";
-    if (window) window->idleCountdown = window->idleReset;
-    // Whatever it answered, the question is not asked again.
-    g_directXUpToDate = 1;
-    plat::FreeLibrary(library);
+    RunDirectXSetupFromCd(button.Owner());
 }
 
 void QuitClicked(CAutorunButton& button) {

@@ -61,6 +61,7 @@ TEST(AutorunInstall, TheRequestGoesToTheInstallerFromEachStateOfTheArea) {
             if (!clicked && w->state == c.clickIn && !w->speechActive &&
                 (c.clickIn != AutorunState::kIdle || w->idleCountdown < 5000)) {
                 clicked = true;
+                g_directXUpToDate = 1; // no question here
                 AutorunRun::Click(*w, kInstallButton);
             }
             if (!clicked) return;
@@ -94,6 +95,7 @@ TEST(AutorunInstall, AfterACompletedInstallationInstallStaysDisabled) {
         if (!clicked) {
             clicked = true;
             g_installationCompleted = true;
+            g_directXUpToDate = 1; // no question here
             AutorunRun::Click(*w, kInstallButton);
         }
         if (w->state == AutorunState::kClosing) {

@@ -60,6 +60,7 @@ TEST(AutorunPlay, StartsTheGameOfTheInstallTypeAndEndsAfterThePlayCue) {
         kalv::testkit::FakeCd cd;
         cd.game = KALV_ARGUMENTS_PROGRAM_PATH;
         AutorunRun run(cd);
+        // The registry as the test leaves it: the autorun's run-from-CD set-up stays away.
         const std::filesystem::path installed =
             std::filesystem::path(run.world.drive.folder.Path()) / "KALVENOR";
         std::filesystem::create_directories(installed);
@@ -70,12 +71,14 @@ TEST(AutorunPlay, StartsTheGameOfTheInstallTypeAndEndsAfterThePlayCue) {
 
         CueWatch play(autorun::kCuePlay);
         bool clicked = false;
-        ASSERT_EQ(run.Run([&](CAutorunWindow* w) {
-            play.Look(run.Now());
-            if (w == nullptr || !w->setupFinished || clicked) return;
-            clicked = true;
-            AutorunRun::Click(*w, kPlayButton);
-        }),
+        ASSERT_EQ(run.Run(
+                      [&](CAutorunWindow* w) {
+                          play.Look(run.Now());
+                          if (w == nullptr || !w->setupFinished || clicked) return;
+                          clicked = true;
+                          AutorunRun::Click(*w, kPlayButton);
+                      },
+                      {"/+nochange"}),
                   0);
         ASSERT_FALSE(run.timedOut);
         EXPECT_TRUE(plat::testing::WaitForStartedProcesses());
