@@ -19,18 +19,11 @@
 
 namespace {
 
-struct ButtonSpec {
-    CRect rect; // width, height, x, y in the window's client area
-    ResourceId normal, hover, pressed;
-    const char* command;
-    const char* parameters;
-};
-
-constexpr ButtonSpec kPlaySpec{
+constexpr CAutorunButton::Spec kPlaySpec{
     {170, 35, 464, 185}, 16, 17, 18, "<KALVENOR\\ROOT>\\kalvenor.exe", ""};
-constexpr ButtonSpec kInstallSpec{{194, 35, 441, 237}, 19, 20, 21, "setup.exe", ""};
-constexpr ButtonSpec kDirectXSpec{{179, 33, 458, 289}, 22, 23, 24, nullptr, nullptr};
-constexpr ButtonSpec kQuitSpec{{60, 32, 511, 336}, 25, 26, 27, nullptr, nullptr};
+constexpr CAutorunButton::Spec kInstallSpec{{194, 35, 441, 237}, 19, 20, 21, "setup.exe", ""};
+constexpr CAutorunButton::Spec kDirectXSpec{{179, 33, 458, 289}, 22, 23, 24, nullptr, nullptr};
+constexpr CAutorunButton::Spec kQuitSpec{{60, 32, 511, 336}, 25, 26, 27, nullptr, nullptr};
 
 // STARTUPINFOA's flag: wShowWindow counts.
 constexpr plat::DWORD kStartfUseShowWindow = 0x00000001;
@@ -92,17 +85,20 @@ CAutorunWindow* CAutorunButton::Owner() const {
 void CAutorunButton::DrawFace() {
     if (normalPicture == 0 || !enabled) return;
     faceId = pressed ? pressedPicture : hover ? hoverPicture : normalPicture;
-    // The normal face is part of the window's background picture.
+    // The normal face is part of the window's background picture; the others are drawn at
+    // the button's place in the window, into the surface the window's draw operation has
+    // made current, whose back buffer gives the background back once they are not drawn.
     if (faceId == normalPicture || g_pBitmapImage == nullptr) return;
-    CRawSurface* s = Surface();
-    if (s == nullptr) return;
+    facePosition = CPoint(x, y);
     BitmapCommand command;
     command.x = facePosition.x;
     command.y = facePosition.y;
     command.bitmap = faceId;
-    s->LockPixels(0);
     g_pBitmapImage->DrawBitmapResource(command);
-    s->UnlockPixels(0);
+    if (CBaseWindow* owner = ParentWindow()) {
+        if (CRawSurface* s = static_cast<CDisplayWindow*>(owner)->Surface())
+            s->UpdateRect(CRect(width, height, x, y));
+    }
 }
 
 void CAutorunButton::OnEnter() {
@@ -132,37 +128,30 @@ void CAutorunButton::OnClick(std::int32_t button) {
     if (button == 0 && enabled) Clicked();
 }
 
-CPlayButton::CPlayButton(CMEM* parent)
-    : CAutorunButton(kPlaySpec.rect, parent, kPlaySpec.command, kPlaySpec.parameters) {
-    SetPictures(kPlaySpec.normal, kPlaySpec.hover, kPlaySpec.pressed);
+CAutorunButton::CAutorunButton(const Spec& spec, CMEM* parent)
+    : CAutorunButton(spec.rect, parent, spec.command, spec.parameters) {
+    SetPictures(spec.normal, spec.hover, spec.pressed);
 }
+
+CPlayButton::CPlayButton(CMEM* parent) : CAutorunButton(kPlaySpec, parent) {}
 
 void CPlayButton::Clicked() {
     LaunchGame(*this);
 }
 
-CInstallButton::CInstallButton(CMEM* parent)
-    : CAutorunButton(kInstallSpec.rect, parent, kInstallSpec.command, kInstallSpec.parameters) {
-    SetPictures(kInstallSpec.normal, kInstallSpec.hover, kInstallSpec.pressed);
-}
+CInstallButton::CInstallButton(CMEM* parent) : CAutorunButton(kInstallSpec, parent) {}
 
 void CInstallButton::Clicked() {
     RequestInstallClicked(*this);
 }
 
-CDirectXButton::CDirectXButton(CMEM* parent)
-    : CAutorunButton(kDirectXSpec.rect, parent, kDirectXSpec.command, kDirectXSpec.parameters) {
-    SetPictures(kDirectXSpec.normal, kDirectXSpec.hover, kDirectXSpec.pressed);
-}
+CDirectXButton::CDirectXButton(CMEM* parent) : CAutorunButton(kDirectXSpec, parent) {}
 
 void CDirectXButton::Clicked() {
     RunDirectXSetup(*this);
 }
 
-CQuitButton::CQuitButton(CMEM* parent)
-    : CAutorunButton(kQuitSpec.rect, parent, kQuitSpec.command, kQuitSpec.parameters) {
-    SetPictures(kQuitSpec.normal, kQuitSpec.hover, kQuitSpec.pressed);
-}
+CQuitButton::CQuitButton(CMEM* parent) : CAutorunButton(kQuitSpec, parent) {}
 
 void CQuitButton::Clicked() {
     QuitClicked(*this);

@@ -124,7 +124,18 @@ public:
     CPoint facePosition;
     ResourceId faceId = 0;
 
+    // The place, pictures and texts of one of the four buttons.
+    struct Spec {
+        CRect rect; // width, height, x, y in the window's client area
+        ResourceId normal, hover, pressed;
+        const char* command;
+        const char* parameters;
+    };
+
 protected:
+    // The button of the spec, its pictures asked for.
+    CAutorunButton(const Spec& spec, CMEM* parentHandle);
+
     // What the button does when clicked.
     virtual void Clicked() = 0;
 };
