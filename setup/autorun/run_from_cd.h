@@ -21,8 +21,10 @@ enum : int { kCurrentInstallation = 0, kOlderInstallation = 1 };
 // recorded. Nothing at all with noChange. `window` is brought to the front after the
 // uninstaller ran.
 void SetUpRunFromCd(bool noChange, plat::HWND window);
-// Root and the CD's paths of the install types, and the version as numbers.
+// Root and the CD's paths of the install types, and the version as numbers; nothing with
+// noChange.
 void WriteRunFromCdPaths(bool noChange);
 // Offers once a run to remove what an earlier set-up left (an installation, or an older
 // version's values) by running the uninstaller from the autorun's folder and waiting for it.
+// Nothing with noChange, which leaves the store as it is.
 void CheckInstalledVersionOnce(bool noChange, plat::HWND window);
