@@ -19,6 +19,7 @@
 
 #include "core/file_system.h"
 #include "core/registry.h"
+#include "install/install_fixture.h"
 #include "install/installer.h"
 #include "plat/crt.h"
 #include "plat/desktop.h"
@@ -209,14 +210,7 @@ protected:
             CWin32Registry registry;
             g_pRegistry = &registry;
             CInstallScreen screen;
-            screen.AddItem(kInstEditField, 20, kScreenOptions, "");
-            screen.AddItem(kInstEditField, 21, kScreenOptions, "");
-            for (int id = 30; id <= 33; ++id)
-                screen.AddItem(kInstText, id, kScreenError, "");
-            for (int id : {34, 35, 36, 39})
-                screen.AddItem(kInstText, id, kScreenCopying, "");
-            for (int id : {37, 44, 45})
-                screen.AddItem(kInstText, id, kScreenCompleted, "");
+            kalv::test::AddCopyEngineItems(screen, "", "", "");
             CInstaller installer(screen);
             installer.ReadDriveTypes();
             installer.InitSourceAndDest();
