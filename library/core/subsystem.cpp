@@ -1,6 +1,8 @@
 // Subsystem objects, their registration before main, and the subsystem manager.
 #include "core/subsystem.h"
 
+#include <cstring>
+
 #include "core/memory_broker.h"
 #include "core/output_stream.h"
 #include "core/sysout.h"
@@ -25,6 +27,15 @@ void AddPendingSubSystem(CSubSystemInit* subsystem) {
 LibIconSetting g_LibIconSetting;
 LibMemorySettings g_LibMemorySettings;
 LibFormSetting g_LibFormSetting;
+LibSubSystemList g_LibSubSystemList;
+
+bool LibSubSystemList::Admits(const char* subsystemName) const {
+    bool named = false;
+    for (std::size_t i = 0; i < count && !named; ++i) {
+        named = std::strcmp(names[i], subsystemName) == 0;
+    }
+    return named == allowList;
+}
 
 // ---- subsystem objects --------------------------------------------------------------------
 
@@ -119,8 +130,16 @@ int CSubSystemManager::Init() {
     m_logBuf.Flush();
     m_log << "\nObrix library" << " v" << 1 << "." << 5 << "." << 82 << "." << 417
            << ", built on " << 7 << "/" << 4 << "/" << 1997 << ".\n";
-    for (CListNode* node = m_list.head; node; node = node->next) {
+    CListNode* following = nullptr;
+    for (CListNode* node = m_list.head; node; node = following) {
+        following = node->next;
         auto* subsystem = static_cast<CSubSystemInit*>(node);
+        // The list is read afresh for each subsystem: the program's initialisation object,
+        // the first to start, sets it.
+        if (!subsystem->initialised && !g_LibSubSystemList.Admits(subsystem->name)) {
+            m_list.Remove(node);
+            continue;
+        }
         m_messageBuf.Flush();
         const int ok = subsystem->Initialise(m_messages, m_options);
         WriteLine("INIT", ok, subsystem);

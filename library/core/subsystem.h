@@ -2,6 +2,7 @@
 // order, POLL in poll-key order and QUIT in reverse init-key order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/list.h"
@@ -118,9 +119,24 @@ struct LibFormSetting {
     bool Setup() const { return form == LibForm::kSetup; }
 };
 
+// The program's choice among the registered subsystems: an exclusion list starts every one
+// but those named (with no names, all of them: the default), an allow-list only those named.
+// The program's initialisation object sets it in its _Initialise; INIT then takes each
+// subsystem the list keeps out off the manager's list before starting it, so that it neither
+// starts, polls nor quits, and writes no line. Subsystems already started (the program's own
+// initialisation object) stay. Names compare exactly.
+struct LibSubSystemList {
+    const char* const* names = nullptr;
+    std::size_t count = 0;
+    bool allowList = false;
+    // Whether the list lets the subsystem of this name start.
+    bool Admits(const char* name) const;
+};
+
 extern LibIconSetting g_LibIconSetting;
 extern LibMemorySettings g_LibMemorySettings;
 extern LibFormSetting g_LibFormSetting;
+extern LibSubSystemList g_LibSubSystemList;
 
 // Whether the library runs in the set-up programs' form.
 inline bool LibSetupForm() {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/output_stream.h"
@@ -268,6 +269,81 @@ TEST_F(ManagerTest, SysoutOffSilencesTheLogButNotErrors) {
     EXPECT_EQ(sink->stream, "");
     EXPECT_EQ(sink->error, "bad\n");
     CSysOut::Configure(COptionStore());
+}
+
+// The program's subsystem list, set by the program's initialisation object when it starts:
+// the subsystems it keeps out neither start, poll nor quit, and write no line.
+class ListSetter : public Probe {
+public:
+    ListSetter(std::vector<const char*> names, bool allowList)
+        : Probe("Program Init", 1, 1), m_names(std::move(names)), m_allowList(allowList) {}
+    int _Initialise(COutputStream& messages, COptionStore& options) override {
+        g_LibSubSystemList.names = m_names.data();
+        g_LibSubSystemList.count = m_names.size();
+        g_LibSubSystemList.allowList = m_allowList;
+        return Probe::_Initialise(messages, options);
+    }
+
+private:
+    std::vector<const char*> m_names;
+    bool m_allowList;
+};
+
+struct SubSystemListCase {
+    const char* label;
+    bool allowList;
+    std::vector<const char*> names;
+    const char* calls; // INIT, POLL and QUIT of every subsystem that runs
+};
+
+TEST_F(ManagerTest, TheProgramsListChoosesTheSubsystemsThatRun) {
+    const SubSystemListCase cases[] = {
+        {"empty exclusion list",
+         false,
+         {},
+         "I:Program Init I:Alpha I:Beta I:Gamma P:Program Init P:Alpha P:Beta P:Gamma Q:Gamma "
+         "Q:Beta Q:Alpha Q:Program Init "},
+        {"exclusion list",
+         false,
+         {"Beta"},
+         "I:Program Init I:Alpha I:Gamma P:Program Init P:Alpha P:Gamma Q:Gamma Q:Alpha Q:Program "
+         "Init "},
+        {"exclusion of an unknown name",
+         false,
+         {"beta", "Delta"},
+         "I:Program Init I:Alpha I:Beta I:Gamma P:Program Init P:Alpha P:Beta P:Gamma Q:Gamma "
+         "Q:Beta Q:Alpha Q:Program Init "},
+        {"allow-list",
+         true,
+         {"Gamma", "Alpha"},
+         "I:Program Init I:Alpha I:Gamma P:Program Init P:Alpha P:Gamma Q:Gamma Q:Alpha Q:Program "
+         "Init "},
+        {"empty allow-list", true, {}, "I:Program Init P:Program Init Q:Program Init "},
+        {"the last one kept out",
+         true,
+         {"Alpha", "Beta"},
+         "I:Program Init I:Alpha I:Beta P:Program Init P:Alpha P:Beta Q:Beta Q:Alpha Q:Program "
+         "Init "},
+    };
+    for (const SubSystemListCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        {
+            CSubSystemManager manager;
+            ListSetter setter(c.names, c.allowList);
+            Probe a("Alpha", 10, 10), b("Beta", 20, 20), g("Gamma", 30, 30);
+            manager.Init();
+            manager.Poll();
+            manager.Quit();
+            EXPECT_EQ(g_calls, c.calls);
+            for (const Probe* p : {&a, &b, &g}) {
+                const bool ran = std::string(c.calls).find(p->name) != std::string::npos;
+                EXPECT_EQ(sink->stream.find(p->name) != std::string::npos, ran) << p->name;
+            }
+        }
+        g_LibSubSystemList = LibSubSystemList{};
+        g_calls.clear();
+        sink->stream.clear();
+    }
 }
 
 } // namespace

@@ -1,0 +1,304 @@
+// The uninstaller on a test machine: what it removes and keeps, what its progress dialog
+// shows and when, with and without asking, and the installations it must not walk.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "plat/crt.h"
+#include "plat/shell.h"
+#include "uninstall_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kalv::test::Changes;
+using kalv::test::KeyExists;
+using kalv::test::kLongText;
+using kalv::test::kShortText;
+using kalv::test::LeftAfterRemoval;
+using kalv::test::StandardInstallation;
+using kalv::testkit::InstalledState;
+using kalv::testkit::ProductKeyPath;
+using kalv::testkit::UninstallEntryPath;
+using Uninstall = kalv::test::UninstallTest;
+
+constexpr const char* kShortcut = "C:\\WINDOWS\\Startm~1\\Programs\\Aldermoor\\Kalvenor V1.4.LNK";
+
+TEST_F(Uninstall, ImmediateRemovesEverythingWithoutAQuestionAndEndsASecondAfterTheResult) {
+    Install();
+    EXPECT_EQ(Run({"/immediate=1"}), 0);
+    EXPECT_TRUE(shownBoxes.empty());
+    EXPECT_EQ(FileChanges(), LeftAfterRemoval());
+    EXPECT_EQ(RegistryChanges(), Changes{});
+    // The boxes turn on one by one; OK never shows. The result text comes 900 ms after the
+    // second box, and the program ends 1000 ms after it.
+    ASSERT_EQ(States(), (std::vector<std::string>{"", "1009 ", "1009 1011 "}));
+    EXPECT_EQ(steps[2].time - steps[1].time, 700u);
+    EXPECT_EQ(clock.Now() - steps[2].time, 900u + 1000u);
+    const auto changes = shell.Changes();
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].event, plat::SHCNE_DELETE);
+    EXPECT_EQ(changes[0].item1, kShortcut);
+    EXPECT_EQ(changes[0].item2, kShortcut);
+}
+
+TEST_F(Uninstall, AskedFirstItShowsEachStepInOrderAndWaitsForOk) {
+    Install();
+    EXPECT_EQ(Run({}), 0);
+    ASSERT_EQ(shownBoxes.size(), 1u);
+    EXPECT_EQ(shownBoxes[0].caption, "Confirm File Deletion");
+    EXPECT_EQ(shownBoxes[0].text,
+              "Are you sure you want to completely remove Kalvenor and all it's components?");
+    EXPECT_EQ(shownBoxes[0].type,
+              plat::MB_OKCANCEL | plat::MB_ICONQUESTION | plat::MB_SETFOREGROUND);
+    // OK was pressed at every POLL: only the shown button ends the run.
+    ASSERT_EQ(States(), ProgressEndingWith(kShortText));
+    EXPECT_EQ(steps[2].time - steps[1].time, 700u);
+    EXPECT_EQ(steps[3].time - steps[2].time, 900u);
+    EXPECT_EQ(FileChanges(), LeftAfterRemoval());
+    EXPECT_EQ(RegistryChanges(), Changes{});
+    EXPECT_FALSE(plat::testing::FindDialog(kUninstallDialogId)) << "the dialog goes at the end";
+}
+
+TEST_F(Uninstall, CancelRemovesNothingAndShowsNoDialog) {
+    Install();
+    EXPECT_EQ(Run({}, plat::IDCANCEL), 0);
+    EXPECT_EQ(shownBoxes.size(), 1u);
+    EXPECT_TRUE(steps.empty());
+    EXPECT_EQ(FilesRemoved(), Changes{});
+    // The start-up's own values in the product key are all that differ.
+    for (const auto& change : KeysRemoved())
+        EXPECT_EQ(change.find("removed"), std::string::npos) << change;
+    EXPECT_TRUE(KeyExists(UninstallEntryPath("Kalvenor")));
+}
+
+TEST_F(Uninstall, TheDemoEntryInAnyCaseNamesTheDemoAndItsShortcut) {
+    for (const char* argument :
+         {"/regentry=Zovedodi", "/regentry=zovedodi", "/regentry=ZOVEDODI"}) {
+        SCOPED_TRACE(argument);
+        // The full game stays installed beside the demo.
+        SetText(ProductKeyPath("Kalvenor"), "Root", "C:\\GAMES\\KALVENOR");
+        SetText(UninstallEntryPath("Kalvenor"), "DisplayName", "Kalvenor V1.4.0.5");
+        InstalledState demo;
+        demo.product = "Zovedodi";
+        demo.root = "C:\\GAMES\\DEMO";
+        demo.records = {"C:\\GAMES\\DEMO\\KALVENOR.EXE"};
+        demo.shortcut = "Kalvenor Demo V1.4.LNK";
+        Install(demo);
+        EXPECT_EQ(Run({argument}), 0);
+        ASSERT_FALSE(steps.empty());
+        EXPECT_EQ(steps.back().state, "1009 1011 1012 " + std::string(kShortText) + " OK");
+        EXPECT_FALSE(KeyExists(ProductKeyPath("Zovedodi")));
+        EXPECT_FALSE(KeyExists(UninstallEntryPath("Zovedodi")));
+        EXPECT_TRUE(KeyExists(ProductKeyPath("Kalvenor")));
+        EXPECT_TRUE(KeyExists(UninstallEntryPath("Kalvenor")));
+        EXPECT_FALSE(fs::exists(c.File("WINDOWS/START MENU/PROGRAMS/Aldermoor/"
+                                       "Kalvenor Demo V1.4.LNK")));
+        EXPECT_FALSE(fs::exists(c.File("GAMES/DEMO")));
+        ForgetInstallation("Zovedodi");
+    }
+}
+
+TEST_F(Uninstall, TheUninstallerKeepsItselfInAnySpelling) {
+    for (const char* own : {"C:\\WINDOWS\\KALV_REM.EXE", "c:\\windows\\kalv_rem.exe",
+                            "C:\\Windows\\.\\Kalv_Rem.Exe"}) {
+        SCOPED_TRACE(own);
+        InstalledState state = StandardInstallation();
+        // The file is made under its own name first; the spelling under test would delete it.
+        state.records = {"C:\\GAMES\\KALVENOR\\KALVENOR.EXE", "C:\\WINDOWS\\KALV_REM.EXE", own};
+        Install(state);
+        EXPECT_EQ(Run({}), 0);
+        EXPECT_TRUE(fs::exists(c.File("WINDOWS/KALV_REM.EXE")));
+        EXPECT_EQ(FileChanges(), LeftAfterRemoval());
+        ASSERT_FALSE(steps.empty());
+        EXPECT_EQ(steps.back().state, "1009 1011 1012 " + std::string(kShortText) + " OK");
+        ForgetInstallation();
+    }
+}
+
+TEST_F(Uninstall, WhatCannotBeRemovedGivesTheLongerTextAndAUsersFileKeepsItsFolders) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> records;
+        std::vector<std::string> userFiles;
+        Changes left;
+    } cases[] = {
+        {"a file recorded twice",
+         {"C:\\GAMES\\KALVENOR\\KALVENOR.EXE", "C:\\GAMES\\KALVENOR\\KALVENOR.EXE"},
+         {},
+         LeftAfterRemoval()},
+        {"a saved game left by the user",
+         {"C:\\GAMES\\KALVENOR\\KALVENOR.EXE", "C:\\GAMES\\KALVENOR\\CTRS\\DATA.CTR"},
+         {"C:\\GAMES\\KALVENOR\\SAVES\\SLOT1.SAV"},
+         {"added file GAMES/KALVENOR/SAVES/SLOT1.SAV", "added file WINDOWS/KALV_REM.EXE",
+          "added folder GAMES/KALVENOR", "added folder GAMES/KALVENOR/SAVES",
+          "added folder WINDOWS/START MENU/PROGRAMS/Aldermoor"}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        InstalledState state;
+        state.records = k.records;
+        state.records.push_back("C:\\WINDOWS\\KALV_REM.EXE");
+        state.unrecordedFiles = k.userFiles;
+        Install(state);
+        EXPECT_EQ(Run({}), 0);
+        EXPECT_EQ(States(), ProgressEndingWith(kLongText));
+        EXPECT_EQ(FileChanges(), k.left);
+        EXPECT_EQ(RegistryChanges(), Changes{});
+        ForgetInstallation();
+    }
+}
+
+TEST_F(Uninstall, WithoutRootTheFoldersShortcutAndKeysStay) {
+    InstalledState state = StandardInstallation();
+    state.root.reset();
+    Install(state);
+    EXPECT_EQ(Run({}), 0);
+    EXPECT_EQ(States(), ProgressEndingWith(kLongText));
+    // Only the recorded files went.
+    EXPECT_EQ(FilesRemoved(), (Changes{"removed file GAMES/KALVENOR/CTRS/DATA.CTR",
+                                       "removed file GAMES/KALVENOR/CTRS/MOVIES/INTRO.FLM",
+                                       "removed file GAMES/KALVENOR/KALVENOR.EXE",
+                                       "removed file WINDOWS/SYSTEM/NEWLIB.DLL"}));
+    EXPECT_TRUE(KeyExists(ProductKeyPath("Kalvenor")));
+    EXPECT_TRUE(KeyExists(UninstallEntryPath("Kalvenor")));
+    EXPECT_TRUE(shell.Changes().empty());
+}
+
+TEST_F(Uninstall, WithoutTheVersionNumbersTheShortcutStays) {
+    for (const char* missing : {"KalvMajor", "KalvMinor"}) {
+        SCOPED_TRACE(missing);
+        InstalledState state = StandardInstallation();
+        (std::string(missing) == "KalvMajor" ? state.major : state.minor).reset();
+        Install(state);
+        EXPECT_EQ(Run({}), 0);
+        EXPECT_EQ(States(), ProgressEndingWith(kLongText));
+        Changes left = LeftAfterRemoval();
+        left.push_back("added file WINDOWS/START MENU/PROGRAMS/Aldermoor/Kalvenor V1.4.LNK");
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(FileChanges(), left);
+        EXPECT_EQ(RegistryChanges(), Changes{});
+        EXPECT_TRUE(shell.Changes().empty());
+        ForgetInstallation();
+    }
+}
+
+TEST_F(Uninstall, AnEntryThatNamesNoSingleKeyIsRefusedAndNothingIsRemoved) {
+    Install();
+    for (const char* argument :
+         {"/regentry=", "/regentry=,", "/regentry=Kalvenor\\InstalledFiles", "/regentry=\\"}) {
+        SCOPED_TRACE(argument);
+        streams.error.Clear();
+        EXPECT_EQ(Run({argument}), 1);
+        EXPECT_NE(streams.error.Text().find("regentry"), std::string::npos);
+        EXPECT_TRUE(shownBoxes.empty());
+        EXPECT_TRUE(steps.empty());
+        EXPECT_EQ(FilesRemoved(), Changes{});
+        EXPECT_EQ(KeysRemoved(), Changes{});
+    }
+}
+
+TEST(UninstallEntry, NamesOneKeyOfOneTo255Characters) {
+    struct Case {
+        std::string value;
+        bool valid;
+    } cases[] = {{"Kalvenor", true},
+                 {"", false},
+                 {std::string(255, 'K'), true},
+                 {std::string(256, 'K'), false},
+                 {"Corbel\\Kalvenor", false},
+                 {"Kalvenor Demo", true}};
+    for (const auto& k : cases)
+        EXPECT_EQ(IsValidRegEntry(k.value.c_str()), k.valid) << k.value.size() << " " << k.value;
+}
+
+TEST_F(Uninstall, ARootThatIsNoInstallFolderBelowADriveIsNeverWalked) {
+    for (const char* root : {"C:", "C:\\", "C:\\WINDOWS", "c:\\windows\\system\\", "C:\\GAMES\\..",
+                             "C:\\GAMES\\KALVENOR\\..\\..\\WINDOWS\\.", "<CDROM::KALV14M>",
+                             "<Kalvenor\\Root>", "GAMES\\KALVENOR"}) {
+        SCOPED_TRACE(root);
+        InstalledState state = StandardInstallation();
+        state.root = root;
+        Install(state);
+        EXPECT_EQ(Run({"/immediate=1"}), 0);
+        // The recorded files, the shortcut and the keys went; no folder did, not even the
+        // install folder's own.
+        Changes left = LeftAfterRemoval();
+        left.insert(left.begin(),
+                    {"added folder GAMES/KALVENOR", "added folder GAMES/KALVENOR/CTRS",
+                     "added folder GAMES/KALVENOR/CTRS/MOVIES"});
+        std::sort(left.begin(), left.end());
+        Changes stayed = FileChanges();
+        std::erase(stayed, "removed file WINDOWS/START MENU/PROGRAMS/Aldermoor/Kalvenor V1.4.LNK");
+        EXPECT_EQ(stayed, left);
+        EXPECT_TRUE(fs::is_directory(c.File("EMPTY")));
+        EXPECT_TRUE(fs::is_directory(c.File("WINDOWS/FONTS")));
+        EXPECT_TRUE(fs::is_directory(c.File("WINDOWS/SYSTEM/IOSUBSYS")));
+        EXPECT_FALSE(KeyExists(ProductKeyPath("Kalvenor")));
+        ForgetInstallation();
+    }
+}
+
+TEST(UninstallRoot, FoldsDotsAndRefusesTheDriveRootAndTheWindowsFolders) {
+    kalv::test::TestDriveC drive;
+    struct Case {
+        const char* root;
+        const char* folded; // null: refused
+    } cases[] = {
+        {"C:\\GAMES\\KALVENOR", "C:\\GAMES\\KALVENOR"},
+        {"c:\\games\\.\\kalvenor\\", "C:\\games\\kalvenor"},
+        {"C:\\GAMES\\OTHER\\..\\KALVENOR", "C:\\GAMES\\KALVENOR"},
+        {"C:\\..\\GAMES", "C:\\GAMES"},
+        {"C:\\WINDOWS\\GAMES", "C:\\WINDOWS\\GAMES"},
+        {"C:\\WINDOWSX", "C:\\WINDOWSX"},
+        {"C:", nullptr},
+        {"C:\\", nullptr},
+        {"C:\\.", nullptr},
+        {"C:\\GAMES\\..\\", nullptr},
+        {"C:\\Windows", nullptr},
+        {"C:\\WINDOWS\\SYSTEM", nullptr},
+        {"C:\\WINDOWS\\GAMES\\..\\SYSTEM", nullptr},
+        {"<CDROM::KALV14M>", nullptr},
+        {"C:\\GAMES\\<Kalvenor\\Root>", nullptr},
+        {"\\GAMES\\KALVENOR", nullptr},
+        {"GAMES", nullptr},
+    };
+    for (const auto& k : cases) {
+        char out[256] = {};
+        const bool safe = SafeInstallRoot(k.root, out, sizeof out);
+        EXPECT_EQ(safe, k.folded != nullptr) << k.root;
+        if (safe && k.folded) {
+            EXPECT_STREQ(out, k.folded) << k.root;
+        }
+    }
+}
+
+TEST_F(Uninstall, ALinkInsideTheInstallFolderIsNeverFollowed) {
+    kalv::test::TempFolder elsewhere;
+    fs::create_directories(elsewhere.Path() + "/SAVES/EMPTY");
+    Install();
+    fs::create_directory_symlink(elsewhere.Path() + "/SAVES", c.File("GAMES/KALVENOR/LINK"));
+    EXPECT_EQ(Run({}), 0);
+    EXPECT_TRUE(fs::is_directory(elsewhere.Path() + "/SAVES/EMPTY"));
+    EXPECT_TRUE(fs::is_symlink(c.File("GAMES/KALVENOR/LINK")));
+    EXPECT_EQ(States(), ProgressEndingWith(kLongText));
+}
+
+TEST_F(Uninstall, ARecordThatIsNoFullPathOnADriveIsSkipped) {
+    for (const char* record : {"OTHER.EXE", "\\GAMES\\OTHER\\OTHER.EXE", "C:OTHER.EXE"}) {
+        SCOPED_TRACE(record);
+        ASSERT_EQ(plat::_chdir("C:\\GAMES\\OTHER"), 0);
+        InstalledState state = StandardInstallation();
+        state.records.insert(state.records.begin(), record);
+        Install(state);
+        EXPECT_EQ(Run({}), 0);
+        EXPECT_TRUE(fs::exists(c.File("GAMES/OTHER/OTHER.EXE")));
+        EXPECT_EQ(FileChanges(), LeftAfterRemoval());
+        EXPECT_EQ(States(), ProgressEndingWith(kLongText));
+        ForgetInstallation();
+    }
+}
+
+} // namespace
