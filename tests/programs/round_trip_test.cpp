@@ -276,8 +276,8 @@ protected:
     // And in the registry: the uninstaller deletes the product key alone, so the vendor's keys
     // above it stay.
     static Changes KeysKept() {
-        return {"added key [HKEY_LOCAL_MACHINE\\SOFTWARE\\Aldermoor]",
-                "added key [HKEY_LOCAL_MACHINE\\SOFTWARE\\Aldermoor\\Corbel Tinworks]"};
+        return Sorted({"added key [HKEY_LOCAL_MACHINE\\SOFTWARE\\Aldermoor]",
+                       "added key [HKEY_LOCAL_MACHINE\\SOFTWARE\\Aldermoor\\Corbel Tinworks]"});
     }
     static Changes Sorted(Changes changes) {
         std::sort(changes.begin(), changes.end());
