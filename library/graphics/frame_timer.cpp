@@ -12,6 +12,7 @@ std::uint32_t CFrameTimer::Elapsed() const {
 
 std::uint32_t CFrameTimer::CurrentFrame() const {
     if (frameCount == 0 || period == 0) return 0;
+    if (oneShot && Elapsed() >= period) return direction == 1 ? frameCount - 1 : 0;
     const auto frame =
         static_cast<std::uint32_t>(std::uint64_t{frameCount} * (Elapsed() % period) / period);
     return direction == 1 ? frame : frameCount - frame - 1;
@@ -22,9 +23,15 @@ std::int32_t CFrameTimer::SetDirection(std::int32_t newDirection) {
     if (newDirection == direction) return static_cast<std::int32_t>(elapsed);
     direction = newDirection;
     // Only the time within the current round counts: after the first round the whole elapsed
-    // time would move the start past now.
-    const std::uint32_t within = period != 0 ? elapsed % period : 0;
-    const std::uint32_t move = 2 * within - period;
+    // time would move the start past now. A one-shot round that has run out turns from its
+    // end: it then has the whole period to run back.
+    std::uint32_t within = period != 0 ? elapsed % period : 0;
+    std::uint32_t move = 2 * within - period;
+    if (oneShot) {
+        within = elapsed < period ? elapsed : period;
+        move = elapsed + within - period;
+        finished = 0;
+    }
     startTime += move;
     return static_cast<std::int32_t>(move);
 }
@@ -32,6 +39,7 @@ std::int32_t CFrameTimer::SetDirection(std::int32_t newDirection) {
 std::uint32_t CFrameTimer::Start(std::uint32_t newPeriod) {
     period = newPeriod;
     startTime = Now();
+    finished = 0;
     return startTime;
 }
 
@@ -47,4 +55,10 @@ std::uint32_t CFrameTimer::Resume() {
     startTime = Now() - keptElapsed;
     paused = 0;
     return startTime;
+}
+
+std::int32_t CFrameTimer::Finished() {
+    if (oneShot && !finished && (frameCount == 0 || period == 0 || Elapsed() >= period))
+        finished = 1;
+    return finished;
 }

@@ -24,7 +24,8 @@ public:
     // the tick counter's wrap).
     std::uint32_t Elapsed() const;
     // frameCount * (elapsed mod period) / period, counted from the last frame backwards when
-    // the direction is not 1. A clock without frames or without a period shows frame 0.
+    // the direction is not 1. A clock without frames or without a period shows frame 0; a
+    // one-shot clock whose round has run out shows its last frame in its direction.
     std::uint32_t CurrentFrame() const;
     // Another direction makes the animation run back from the frame it shows: the elapsed
     // time within the round becomes period - elapsed. Answers the move of the start time, or
@@ -46,6 +47,14 @@ public:
     std::int32_t direction = 1;
     std::int32_t realTime = 1;
     std::int32_t paused = 0;
+
+    // A one-shot clock runs one round only: once period milliseconds have passed it stays on
+    // its last frame in its direction and Finished raises the flag, which Start and a change
+    // of direction lower again. A round without frames or without a period finishes at once.
+    std::int32_t oneShot = 0;
+    std::int32_t finished = 0;
+    // The flag, raised first when a one-shot round has run out.
+    std::int32_t Finished();
 };
 
 // What the pointer hands to the image renderers: the run-length image command, and for a

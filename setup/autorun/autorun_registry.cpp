@@ -1,36 +1,21 @@
-// The autorun's registry set-up and version detection: the run-from-CD values of the product
-// key, the offer to remove an earlier installation, and the DirectX test.
-//
-// Filled by the registry set-up; until then each does nothing.
+// The autorun window's registry set-up and version detection: the run-from-CD values of the
+// product key, the offer to remove an earlier installation, and the DirectX test.
 #include "autorun/autorun_window.h"
+#include "autorun/directx_check.h"
+#include "autorun/run_from_cd.h"
 
-std::int32_t g_directXUpToDate = 1;
-std::int32_t g_installedVersionChecked = 0;
-
-void CAutorunWindow::InitRegistry() {}
-
-void CAutorunWindow::WriteCdPaths() {}
-
-void CAutorunWindow::CheckInstalledVersion() {}
-
-void CAutorunWindow::TestDirectX() {}
-
-void BuildCdPaths() {}
-
-void FreeCdPaths() {}
-
-const char* CdMacro() {
-    return "";
+void CAutorunWindow::InitRegistry() {
+    SetUpRunFromCd(nochange != 0, hwnd);
 }
 
-const char* AutorunFolder() {
-    return ".";
+void CAutorunWindow::WriteCdPaths() {
+    WriteRunFromCdPaths(nochange != 0);
 }
 
-std::int32_t AskRemoveInstalled(std::int32_t) {
-    return 0;
+void CAutorunWindow::CheckInstalledVersion() {
+    CheckInstalledVersionOnce(nochange != 0, hwnd);
 }
 
-std::int32_t IsNewerFileVersion(const char*, const char*) {
-    return 0;
+void CAutorunWindow::TestDirectX() {
+    TestDirectXVersion();
 }

@@ -170,8 +170,8 @@ void RunDirectXSetup(CAutorunButton& button);
 void QuitClicked(CAutorunButton& button);
 
 // The process launcher: a record (allocated, zeroed, filled by CreateProcessA) or null when
-// the program could not start; the record is freed without waiting for the process and
-// without closing its handles.
+// the program could not start; the record is freed, with its handles, without waiting for
+// the process.
 plat::PROCESS_INFORMATION* LaunchProcess(const char* application, const char* commandLine);
 void FreeProcessInfo(plat::PROCESS_INFORMATION* info);
 
@@ -237,9 +237,12 @@ public:
     void TestDirectX();
 
     // ---- window operations ----
-    // Draws the background when a redraw is asked for, the animation's frame while it runs,
-    // and copies the client area between the display's surfaces when needed.
+    // Shows the window once (its flush, which runs the draw operation below).
     void Draw();
+    // The draw operation: the background when a redraw is asked for, the animation's frame
+    // while it runs, the client area copied between the display's surfaces when needed, and
+    // the buttons' faces.
+    void DrawMovieFrame(const CRect& rect) override;
     plat::LRESULT HandleMessage(plat::UINT message, plat::WPARAM wParam,
                                 plat::LPARAM lParam) override;
     // The surface is made: the whole client rectangle is the area to restore, and the window
@@ -356,6 +359,11 @@ std::int32_t IsNewerFileVersion(const char* fileA, const char* fileB);
 extern std::int32_t g_directXUpToDate;
 // Whether the removal question has been dealt with in this run.
 extern std::int32_t g_installedVersionChecked;
+
+// Declares the program's dialog templates (the DirectX question).
+void RegisterAutorunDialogs();
+// The autorun window while AutorunMain runs, else null.
+CAutorunWindow* AutorunWindow();
 
 // The application main that the library start-up calls: 0 in every case.
 int AutorunMain(COptionStore& options);

@@ -742,5 +742,58 @@ TEST(FrameTimer, PauseKeepsTheFrameUntilResume) {
     EXPECT_EQ(timer.CurrentFrame(), 3u) << "a clock of its own time";
 }
 
+TEST(FrameTimer, AOneShotRoundStopsOnItsLastFrameAndRaisesTheFlag) {
+    plat::testing::VirtualClock clock(2000);
+    const struct {
+        std::uint32_t frames, period, elapsed;
+        std::int32_t direction;
+        std::uint32_t frame;
+        std::int32_t finished;
+    } cases[] = {
+        {4, 181, 180, 1, 3, 0},  {4, 181, 181, 1, 3, 1},  {4, 181, 5000, 1, 3, 1},
+        {4, 181, 180, -1, 0, 0}, {4, 181, 400, -1, 0, 1}, {4, 181, 90, 1, 1, 0},
+        {0, 0, 0, 1, 0, 1},      {4, 0, 0, 1, 0, 1}, // nothing to show: finished at once
+    };
+    for (const auto& c : cases) {
+        CFrameTimer timer;
+        timer.oneShot = 1;
+        timer.finished = 1;
+        timer.frameCount = c.frames;
+        timer.direction = c.direction;
+        timer.Start(c.period);
+        clock.Advance(c.elapsed);
+        const std::string label = std::to_string(c.frames) + " frames, " +
+                                  std::to_string(c.elapsed) + " ms, direction " +
+                                  std::to_string(c.direction);
+        EXPECT_EQ(timer.CurrentFrame(), c.frame) << label;
+        EXPECT_EQ(timer.Finished(), c.finished) << label;
+        clock.Set(2000);
+    }
+}
+
+TEST(FrameTimer, TurningAOneShotRoundRunsBackOverTheTimeShown) {
+    plat::testing::VirtualClock clock(2000);
+    for (const std::uint32_t elapsed : {100u, 800u, 3000u}) {
+        CFrameTimer timer;
+        timer.oneShot = 1;
+        timer.frameCount = 8;
+        timer.direction = -1;
+        timer.Start(800);
+        clock.Advance(elapsed);
+        timer.Finished();
+        timer.SetDirection(1);
+        EXPECT_EQ(timer.finished, 0) << elapsed;
+        // Closed for 100 ms: open for 100 ms more; a round run out turns from its end.
+        const std::uint32_t back = elapsed < 800 ? elapsed : 800;
+        EXPECT_EQ(timer.Elapsed(), 800 - back) << elapsed;
+        clock.Advance(back - 1);
+        EXPECT_EQ(timer.Finished(), 0) << elapsed;
+        clock.Advance(1);
+        EXPECT_EQ(timer.Finished(), 1) << elapsed;
+        EXPECT_EQ(timer.CurrentFrame(), 7u) << elapsed;
+        clock.Set(2000);
+    }
+}
+
 } // namespace
 } // namespace graphics_test

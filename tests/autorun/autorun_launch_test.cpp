@@ -1,0 +1,146 @@
+// Play, Quit and the game's message: the program Play starts by the install type, the Play
+// and Quit cues heard to their end before the autorun ends, a game that cannot start, and the
+// WM_USER the game posts.
+#include <gtest/gtest.h>
+
+#include <strings.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "autorun_fixture.h"
+#include "plat/testing/processes.h"
+#include "plat/window.h"
+#include "sound/sound_selector.h"
+#include "testkit/autorun_data.h"
+
+namespace autorun_test {
+namespace {
+
+using autorun::kPlayButton;
+using autorun::kQuitButton;
+
+// A cue played by a button: when it started and whether it still played when the autorun
+// asked to end.
+struct CueWatch {
+    explicit CueWatch(ResourceId watched) : cue(watched) {}
+    void Look(plat::DWORD now) {
+        const bool playing = SoundIsPlaying(cue) != 0;
+        if (playing && start == 0) start = now;
+        if (AutorunQuitRequested() && quitAt == 0) {
+            quitAt = now;
+            playingAtQuit = playing;
+        }
+    }
+    plat::DWORD Length() const { return kalv::testkit::AutorunCueSamples(cue) * 1000 / 22050; }
+
+    ResourceId cue;
+    plat::DWORD start = 0;
+    plat::DWORD quitAt = 0;
+    bool playingAtQuit = false;
+};
+
+TEST(AutorunPlay, StartsTheGameOfTheInstallTypeAndEndsAfterThePlayCue) {
+    struct Case {
+        const char* installType; // null: no value
+        const char* root;
+        const char* started; // the path started, null when nothing could start
+    } const cases[] = {
+        {"NONE", "D:", "D:\\winkalv.exe"},
+        {"none", "D:", "D:\\winkalv.exe"},
+        {"Maximum", "C:\\KALVENOR", "C:\\KALVENOR\\kalvenor.exe"},
+        // The expansion of a missing value is not "NONE": the installed copy.
+        {nullptr, "C:\\KALVENOR", "C:\\KALVENOR\\kalvenor.exe"},
+        // Nothing at that place: nothing starts, and the autorun still ends.
+        {"Maximum", "C:\\NOWHERE", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.installType ? c.installType : "(none)") + " " + c.root);
+        kalv::testkit::FakeCd cd;
+        cd.game = KALV_ARGUMENTS_PROGRAM_PATH;
+        AutorunRun run(cd);
+        // The registry as the test leaves it: the autorun's run-from-CD set-up stays away.
+        const std::filesystem::path installed =
+            std::filesystem::path(run.world.drive.folder.Path()) / "KALVENOR";
+        std::filesystem::create_directories(installed);
+        std::filesystem::copy_file(KALV_ARGUMENTS_PROGRAM_PATH, installed / "kalvenor.exe");
+        if (c.installType) run.registry.SetSubString(nullptr, "InstallType", c.installType);
+        run.registry.SetSubString(nullptr, "Root", c.root);
+        plat::testing::ClearStartedProcesses();
+
+        CueWatch play(autorun::kCuePlay);
+        bool clicked = false;
+        ASSERT_EQ(run.Run(
+                      [&](CAutorunWindow* w) {
+                          play.Look(run.Now());
+                          if (w == nullptr || !w->setupFinished || clicked) return;
+                          clicked = true;
+                          AutorunRun::Click(*w, kPlayButton);
+                      },
+                      {"/+nochange"}),
+                  0);
+        ASSERT_FALSE(run.timedOut);
+        EXPECT_TRUE(plat::testing::WaitForStartedProcesses());
+        const auto started = plat::testing::StartedProcesses();
+        if (c.started == nullptr) {
+            EXPECT_TRUE(started.empty());
+        } else {
+            ASSERT_EQ(started.size(), 1u);
+            EXPECT_TRUE(strcasecmp(started[0].windowsPath.c_str(), c.started) == 0)
+                << started[0].windowsPath;
+            // The expanded path is the command line as well.
+            ASSERT_EQ(started[0].arguments.size(), 1u);
+            EXPECT_TRUE(strcasecmp(started[0].arguments[0].c_str(), c.started) == 0)
+                << started[0].arguments[0];
+        }
+        // The Play cue is heard to its end before the autorun asks to end.
+        ASSERT_NE(play.start, 0u);
+        EXPECT_FALSE(play.playingAtQuit);
+        EXPECT_GE(play.quitAt - play.start, play.Length());
+    }
+}
+
+TEST(AutorunQuit, TheQuitCueIsHeardToItsEndAndEveryButtonIsDisabled) {
+    AutorunRun run;
+    CueWatch quit(autorun::kCueQuit);
+    bool clicked = false;
+    plat::DWORD lastPlaying = 0;
+    std::string buttonsAtEnd;
+    ASSERT_EQ(run.Run([&](CAutorunWindow* w) {
+        quit.Look(run.Now());
+        if (SoundIsPlaying(autorun::kCueQuit)) lastPlaying = run.Now();
+        if (w == nullptr || !w->setupFinished) return;
+        if (!clicked) {
+            clicked = true;
+            AutorunRun::Click(*w, kQuitButton);
+        }
+        if (AutorunQuitRequested()) {
+            buttonsAtEnd.clear();
+            for (int i = 0; i < 4; ++i)
+                buttonsAtEnd += w->Button(i)->IsEnabled() ? '1' : '0';
+        }
+    }),
+              0);
+    ASSERT_NE(quit.start, 0u);
+    // Quit asks at once; the window waits for the cue.
+    EXPECT_TRUE(quit.playingAtQuit);
+    EXPECT_GE(lastPlaying - quit.start + AutorunRun::kStep, quit.Length());
+    EXPECT_EQ(buttonsAtEnd, "0000");
+}
+
+TEST(AutorunShutdown, TheGamesMessageEndsTheAutorun) {
+    AutorunRun run;
+    bool posted = false;
+    ASSERT_EQ(run.Run([&](CAutorunWindow* w) {
+        if (w == nullptr || !w->setupFinished || posted) return;
+        posted = true;
+        plat::PostMessageA(w->hwnd, plat::WM_USER, 0, 0);
+    }),
+              0);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_NE(run.Debug().find("Shutdown Requested.\n"), std::string::npos) << run.Debug();
+}
+
+} // namespace
+} // namespace autorun_test
