@@ -81,6 +81,17 @@ std::string ReadValue(const char* key, const char* name) {
     return read ? text : "<none>";
 }
 
+// The top-level window of another program on the desktop with that title; null when none.
+plat::HWND FindOtherWindow(const std::string& title) {
+    for (plat::HWND w = plat::GetTopWindow(nullptr); w != nullptr;
+         w = plat::GetWindow(w, plat::GW_HWNDNEXT)) {
+        char text[256] = {};
+        plat::GetWindowTextA(w, text, sizeof text);
+        if (title == text) return w;
+    }
+    return nullptr;
+}
+
 class RoundTrip : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -183,11 +194,13 @@ protected:
         plat::PROCESS_INFORMATION information;
         ASSERT_TRUE(plat::CreateProcessA(command, command, nullptr, nullptr, 0, 0, nullptr, nullptr,
                                          nullptr, &information));
+        // The window shows first; the registry is set up right after it.
         plat::HWND window = nullptr;
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (window == nullptr && std::chrono::steady_clock::now() < until) {
+        while ((window == nullptr || ReadValue(kProductKey, "InstallType") != "NONE") &&
+               std::chrono::steady_clock::now() < until) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            window = plat::FindWindowA(nullptr, kAutorunTitle);
+            window = FindOtherWindow(kAutorunTitle);
         }
         ASSERT_NE(window, nullptr) << "the autorun's window never showed";
         EXPECT_EQ(ReadValue(kProductKey, "InstallType"), "NONE") << "the run-from-CD state";
@@ -209,6 +222,8 @@ protected:
         {
             CWin32Registry registry;
             g_pRegistry = &registry;
+            // As the autorun's Registry subsystem does when it starts.
+            registry.WriteProductKey();
             CInstallScreen screen;
             kalv::test::AddCopyEngineItems(screen, "", "", "");
             CInstaller installer(screen);
