@@ -36,16 +36,10 @@ constexpr const char* kUninstallKey =
 constexpr const char* kDataFolderMacro = "<Kalvenor\\Root>\\CTRS";
 const char* const kTypeNames[] = {"Minimum", "Medium", "Maximum"};
 
-// The Windows folder: the system folder's parent ("C:\WINDOWS").
+// The Windows folder ("C:\WINDOWS") as the system gives it; false when it does not fit.
 bool WindowsFolder(char* out, std::size_t size) {
-    char system[kInstallPathSize];
-    const plat::UINT length = plat::GetSystemDirectoryA(system, sizeof system);
-    if (length == 0 || length >= sizeof system) return false;
-    char* slash = std::strrchr(system, '\\');
-    if (slash == nullptr || std::strlen(system) >= size) return false;
-    *slash = 0;
-    std::memcpy(out, system, std::strlen(system) + 1);
-    return true;
+    const plat::UINT length = plat::GetWindowsDirectoryA(out, static_cast<plat::UINT>(size));
+    return length > 0 && length < size;
 }
 
 // Joins the parts into out (kInstallPathSize bytes); false when they would not fit.

@@ -67,10 +67,20 @@ constexpr std::uint32_t kLastGameFile = 0x62;
 constexpr std::uint32_t kFirstFilmFile = 0x4E;
 } // namespace demo_id
 
+// The programs placed on the demo CD: host files copied as AUTORUN.EXE, as WINKALV.EXE and
+// KALVENOR.EXE (the game run from the CD and the copy the installer takes), and as
+// KALV_REM.EXE; empty: not placed.
+struct DemoPrograms {
+    std::string autorun;
+    std::string game;
+    std::string remover;
+};
+
 // Writes the set into a host folder (made when missing): the root file at its top and the
-// child files in CTRS/, and beside them the autorun's set (testkit/autorun_data.h) and
-// DirectX\DDRAW.DLL. Throws std::runtime_error when a file cannot be written.
-void BuildDemoData(const std::string& folder);
+// child files in CTRS/, and beside them the autorun's set (testkit/autorun_data.h),
+// DirectX\DDRAW.DLL, the programs given and the installer's copy list FILES.SCP. Throws
+// std::runtime_error when a file cannot be written.
+void BuildDemoData(const std::string& folder, const DemoPrograms& programs = {});
 
 // Writes the run-from-CD layout of the product key through the platform's registry: the
 // install type NONE, Root the CD macro, General and Movies as indirections, the subkeys None,

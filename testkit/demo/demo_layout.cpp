@@ -84,9 +84,35 @@ std::uint32_t LastFile(const demo::DemoSet& set) {
     return last;
 }
 
+bool IsFilmFile(std::uint32_t file) {
+    return file >= demo_id::kFirstFilmFile && file <= demo_id::kLastGameFile;
+}
+
+// The installer's copy list: every install type takes the program and the root file, and the
+// uninstaller into the Windows folder; Medium adds the child files the game reads through
+// General, Maximum also the films it reads through Movies. These are the folders the registry
+// points each type at after an installation.
+CopyListWriter DemoCopyList(std::uint32_t lastFile) {
+    CopyListWriter list;
+    list.Begin("WIN_Minimum").Copy("PROGRAM").End();
+    list.Begin("WIN_Medium").Copy("PROGRAM").Copy("GENERAL").End();
+    list.Begin("WIN_Maximum").Copy("PROGRAM").Copy("GENERAL").Copy("MOVIES").End();
+    list.Begin("PROGRAM").File("KALVENOR.EXE").File(kDemoRootFile);
+    list.CopyToWindows("REMOVER").End();
+    list.Begin("REMOVER").File("KALV_REM.EXE").End();
+    for (const bool films : {false, true}) {
+        list.Begin(films ? "MOVIES" : "GENERAL");
+        for (std::uint32_t file = 1; file <= lastFile; ++file)
+            if (IsFilmFile(file) == films)
+                list.File(std::string(kDemoChildFolder) + "\\" + ChildName(file));
+        list.End();
+    }
+    return list;
+}
+
 } // namespace
 
-void BuildDemoData(const std::string& folder) {
+void BuildDemoData(const std::string& folder, const DemoPrograms& programs) {
     demo::DemoSet set;
     demo::AddPictures(set);
     demo::AddSprites(set);
@@ -103,9 +129,9 @@ void BuildDemoData(const std::string& folder) {
     const std::uint32_t last = LastFile(set);
     for (std::uint32_t file = 1; file <= last; ++file) {
         // Films resolve through the Movies path, everything else through General.
-        const bool film = file >= demo_id::kFirstFilmFile && file <= demo_id::kLastGameFile;
-        root.AddChild(std::string(film ? "<Kalvenor\\Movies>\\" : "<Kalvenor\\General>\\") +
-                      ChildName(file));
+        root.AddChild(
+            std::string(IsFilmFile(file) ? "<Kalvenor\\Movies>\\" : "<Kalvenor\\General>\\") +
+            ChildName(file));
         CtrWriter child;
         const auto found = set.Files().find(file);
         if (found != set.Files().end()) {
@@ -122,11 +148,16 @@ void BuildDemoData(const std::string& folder) {
         child.Save((top / kDemoChildFolder / ChildName(file)).string());
     }
     root.Save((top / kDemoRootFile).string());
-    // The autorun's set and the CD's DirectX beside the game's data, so that the autorun also
-    // starts from the demo CD.
-    FakeCd autorun;
-    if (!WriteFakeCd(folder, autorun))
-        throw std::runtime_error("the autorun's files cannot be written");
+    // The autorun's set, the CD's DirectX, the programs and the copy list beside the game's
+    // data, so that the autorun also starts from the demo CD and the demo can be installed.
+    FakeCd cd;
+    cd.autorun = programs.autorun;
+    cd.game = programs.game;
+    cd.installedGame = programs.game;
+    cd.remover = programs.remover;
+    cd.copyList = DemoCopyList(last);
+    if (!WriteFakeCd(folder, cd))
+        throw std::runtime_error("the CD's other files cannot be written");
 }
 
 namespace {

@@ -335,8 +335,8 @@ TEST(DemoSet, EveryBuildGivesTheSameBytes) {
     kalv::testkit::BuildDemoData(second.Path());
     const auto a = FilesOf(first.Path());
     // The game's root file and every child, then the autorun's root file, its children and
-    // the CD's DirectDraw.
-    ASSERT_EQ(a.size(), 1u + 0x71 + 1u + kalv::testkit::AutorunChildNames().size() + 1u);
+    // the CD's DirectDraw, and the installer's copy list.
+    ASSERT_EQ(a.size(), 1u + 0x71 + 1u + kalv::testkit::AutorunChildNames().size() + 1u + 1u);
     EXPECT_TRUE(a == FilesOf(second.Path()));
     EXPECT_TRUE(a == FilesOf(SetFolder())) << "the tool builds the same set";
 }

@@ -19,11 +19,13 @@
 #include "support/library_heap.h"
 #include "support/snapshot.h"
 #include "testkit/copy_list_writer.h"
+#include "testkit/versioned_file.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using kalv::testkit::CopyListWriter;
+using kalv::testkit::FileVersion;
 
 class CopyPass : public kalv::test::InstallFixture {
 protected:
@@ -176,6 +178,78 @@ TEST_F(CopyPass, EveryTargetIsCopiedAndRecordedAndTheInstallationCompletes) {
     EXPECT_TRUE(g_installationCompleted);
 }
 
+TEST_F(CopyPass, SharedLibrariesNewerOnTheMachineStayAndReplacedOnesAreNotRecorded) {
+    // Each library is on the CD at 4.5.0.7; the machine's copy, when there is one, is larger,
+    // so that a replacement shows even where the versions are equal.
+    const FileVersion cdVersion{4, 5, 0, 7};
+    struct Case {
+        const char* name;
+        bool onMachine;
+        FileVersion machine;
+        bool kept;     // the machine's bytes stay
+        bool recorded; // the uninstaller will remove it
+    } cases[] = {
+        {"MISSING.DLL", false, {}, false, true},
+        {"NEWLOW.DLL", true, {4, 5, 0, 8}, true, false},
+        {"NEWHIGH.DLL", true, {4, 6, 0, 0}, true, false},
+        {"EQUAL.DLL", true, {4, 5, 0, 7}, false, false},
+        {"OLDER.DLL", true, {4, 5, 0, 6}, false, false},
+        // Only a newer low half: the whole version is older, so it is replaced.
+        {"OLDHIGH.DLL", true, {4, 4, 9, 9}, false, false},
+        {"NOVERSION.DLL", true, {}, false, false},
+        {"SHARED.TXT", true, {9, 9, 9, 9}, false, false},
+    };
+    CopyListWriter list;
+    list.Begin("WIN_Minimum").CopyToSystem("SYS").CopyToWindows("WIN").End();
+    list.Begin("SYS");
+    for (const auto& k : cases) {
+        const auto bytes = kalv::testkit::VersionedLibrary(cdVersion);
+        cd.Write(k.name, std::string(bytes.begin(), bytes.end()));
+        list.File(k.name);
+        if (!k.onMachine) continue;
+        const bool versioned = std::string(k.name) != "NOVERSION.DLL";
+        const auto mine = versioned ? kalv::testkit::VersionedLibrary(k.machine, 2048)
+                                    : std::vector<std::uint8_t>(2048, 'm');
+        c.Write(std::string("WINDOWS/SYSTEM/") + k.name, std::string(mine.begin(), mine.end()));
+    }
+    list.End();
+    // The Windows folder follows the same rule.
+    const auto newer = kalv::testkit::VersionedLibrary({5, 0, 0, 0}, 2048);
+    c.Write("WINDOWS/WINNEW.DLL", std::string(newer.begin(), newer.end()));
+    const auto cdLibrary = kalv::testkit::VersionedLibrary(cdVersion);
+    cd.Write("WINNEW.DLL", std::string(cdLibrary.begin(), cdLibrary.end()));
+    list.Begin("WIN").File("WINNEW.DLL").End();
+    ASSERT_TRUE(list.Save(cd.File("FILES.SCP")));
+
+    ASSERT_TRUE(installer.ConfirmOptions()) << ErrorLines();
+    RunCopy();
+    ASSERT_EQ(installer.CurrentScreen(), kScreenCompleted) << ErrorLines();
+    std::vector<std::string> expected;
+    for (const auto& k : cases) {
+        const std::string path = std::string("WINDOWS/SYSTEM/") + k.name;
+        EXPECT_EQ(c.Read(path).size(), k.kept ? 2048u : cdLibrary.size()) << k.name;
+        if (!k.kept) {
+            EXPECT_EQ(c.Read(path), cd.Read(k.name)) << k.name;
+        }
+        if (k.recorded) expected.push_back(std::string("C:\\WINDOWS\\SYSTEM\\") + k.name);
+    }
+    EXPECT_EQ(c.Read("WINDOWS/WINNEW.DLL").size(), 2048u) << "newer in the Windows folder: kept";
+    EXPECT_EQ(Records(), expected);
+}
+
+TEST_F(CopyPass, AShortcutThatCannotBeSavedIsLoggedAndTheInstallationCompletes) {
+    ASSERT_TRUE(CopyListWriter().Begin("WIN_Minimum").End().Save(cd.File("FILES.SCP")));
+    shell.FailSaves(true);
+    ASSERT_TRUE(installer.ConfirmOptions());
+    RunCopy();
+    EXPECT_EQ(installer.CurrentScreen(), kScreenCompleted);
+    EXPECT_NE(streams.debug.Text().find("Failed in save PersistFile\n"), std::string::npos);
+    plat::testing::Shortcut shortcut;
+    EXPECT_FALSE(plat::testing::ReadShortcut(
+        "C:\\WINDOWS\\START MENU\\PROGRAMS\\Aldermoor\\Kalvenor V1.4.LNK", shortcut));
+    EXPECT_EQ(Value("", "Root"), "C:\\GAMES\\KALVENOR") << "the registry is still written";
+}
+
 TEST_F(CopyPass, AFailingCopyEndsOnTheErrorScreenAndKeepsItsRecords) {
     WriteCd("A.DAT", 5000);
     WriteCd("B.DAT", 5000);
@@ -208,10 +282,12 @@ TEST_F(CopyPass, ACancelEndsOnTheCancelledScreenWithThePartialFileRecorded) {
     WriteCd("NEXT.DAT", 10);
     ASSERT_TRUE(installer.ConfirmOptions());
     ASSERT_EQ(installer.CopyStep(), 1) << "the big copy starts";
+    EXPECT_EQ(fileSystem->Requests().GetPriority(), 3) << "the file thread runs high";
     installer.RequestCancel();
     RunCopy();
     EXPECT_EQ(installer.CurrentScreen(), kScreenCancelled);
     EXPECT_EQ(Records(), std::vector<std::string>{"C:\\GAMES\\KALVENOR\\BIG.DAT"});
+    EXPECT_TRUE(c.Exists("GAMES/KALVENOR/BIG.DAT")) << "the part copied stays for the uninstaller";
     EXPECT_FALSE(c.Exists("GAMES/KALVENOR/NEXT.DAT"));
     EXPECT_EQ(fileSystem->Requests().GetPriority(), 2);
 }

@@ -16,6 +16,20 @@
 
 namespace kalv::test {
 
+// The items the copy engine reads and writes: the source and destination fields of the
+// options screen, the error lines, and the texts of the copying and completed screens.
+inline void AddCopyEngineItems(CInstallScreen& screen, const char* source, const char* destination,
+                               const char* errorText) {
+    screen.AddItem(kInstEditField, 20, kScreenOptions, source);
+    screen.AddItem(kInstEditField, 21, kScreenOptions, destination);
+    for (int id = 30; id <= 33; ++id)
+        screen.AddItem(kInstText, id, kScreenError, errorText);
+    for (int id : {34, 35, 36, 39})
+        screen.AddItem(kInstText, id, kScreenCopying, "");
+    for (int id : {37, 44, 45})
+        screen.AddItem(kInstText, id, kScreenCompleted, "");
+}
+
 class InstallFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -23,14 +37,7 @@ protected:
         drives.Map('C', c.Path());
         drives.SetSpace('C', 64 * 1024 * 1024, 512 * 1024 * 1024);
         drives.Map('D', cd.Path(), plat::DRIVE_CDROM, "KALV14M", false);
-        screen.AddItem(kInstEditField, 20, kScreenOptions, "D:\\");
-        screen.AddItem(kInstEditField, 21, kScreenOptions, "C:\\GAMES\\KALVENOR");
-        for (int id = 30; id <= 33; ++id)
-            screen.AddItem(kInstText, id, kScreenError, "ERROR STRING");
-        for (int id : {34, 35, 36, 39})
-            screen.AddItem(kInstText, id, kScreenCopying, "");
-        for (int id : {37, 44, 45})
-            screen.AddItem(kInstText, id, kScreenCompleted, "");
+        AddCopyEngineItems(screen, "D:\\", "C:\\GAMES\\KALVENOR", "ERROR STRING");
         ASSERT_EQ(plat::_chdir("D:\\"), 0) << "the CD is the current drive, as at a start from it";
     }
 

@@ -15,8 +15,14 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kUsage[] =
-    "usage: kalv_demo_data [--build <folder>] [--cd <folder>]\n"
-    "  --build <folder>  writes the demo data set (the CD image) into the folder\n"
+    "usage: kalv_demo_data [--build <folder> [--autorun <file>] [--game <file>]\n"
+    "                      [--remover <file>]] [--cd <folder>]\n"
+    "  --build <folder>  writes the demo data set (the CD image) into the folder, with the\n"
+    "                    installer's copy list FILES.SCP\n"
+    "  --autorun, --game, --remover <file>\n"
+    "                    with --build, puts that built program on the CD: the autorun as\n"
+    "                    AUTORUN.EXE, the game as WINKALV.EXE and KALVENOR.EXE (the copy\n"
+    "                    the installer takes), the uninstaller as KALV_REM.EXE\n"
     "  --cd <folder>     prepares a run from that CD folder: writes the registry layout of a\n"
     "                    run from the CD and copies its RAZIZIV.CTR into the game's folder\n"
     "                    C:\\KALVENOR, whose host path is then printed\n";
@@ -71,10 +77,17 @@ int Prepare(const fs::path& cd) {
 
 int main(int argc, char** argv) {
     std::string build, cd;
+    kalv::testkit::DemoPrograms programs;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if ((arg == "--build" || arg == "--cd") && i + 1 < argc) {
-            (arg == "--build" ? build : cd) = argv[++i];
+        std::string* value = arg == "--build"     ? &build
+                             : arg == "--cd"      ? &cd
+                             : arg == "--autorun" ? &programs.autorun
+                             : arg == "--game"    ? &programs.game
+                             : arg == "--remover" ? &programs.remover
+                                                  : nullptr;
+        if (value != nullptr && i + 1 < argc) {
+            *value = argv[++i];
         } else {
             std::cerr << kUsage;
             return arg == "--help" || arg == "-h" ? 0 : 2;
@@ -86,7 +99,7 @@ int main(int argc, char** argv) {
     }
     if (!build.empty()) {
         try {
-            kalv::testkit::BuildDemoData(build);
+            kalv::testkit::BuildDemoData(build, programs);
         } catch (const std::exception& e) {
             std::cerr << "kalv_demo_data: " << e.what() << "\n";
             return 1;
