@@ -71,6 +71,13 @@ std::int32_t CInstItem::Link(std::uint32_t key) const {
     }
 }
 
+void CInstItemRegion::Place(const CRect& rect) {
+    x = rect.x;
+    y = rect.y;
+    width = rect.width;
+    height = rect.height;
+}
+
 void CInstItemRegion::ButtonDown(CPoint, std::int32_t button) {
     if (!IsLeftButton(button)) return;
     if (CInstallScreen* s = m_item.Owner()) s->PostFor(kMsgInstHighlight, m_item, button);
@@ -118,10 +125,7 @@ void CInstEditButton::Detach() {
 void CInstEditButton::Show() {
     const CRect rect = MenuItemScreenRect(menuIndex);
     pictureSize = CPoint(rect.width, rect.height);
-    region.x = rect.x;
-    region.y = rect.y;
-    region.width = rect.width;
-    region.height = rect.height;
+    region.Place(rect);
     region.Enable(1);
     shown = 1;
 }
@@ -139,10 +143,7 @@ CInstEditField::CInstEditField(std::int32_t itemId, const CRect& rect, CInstallS
                                const char* initialText)
     : CInstItem(kInstEditField, itemId, 0, owner, initialText), region(*this),
       textPosition(rect.x, rect.y) {
-    region.x = rect.x;
-    region.y = rect.y;
-    region.width = rect.width;
-    region.height = rect.height;
+    region.Place(rect);
     region.Enable(0);
 }
 

@@ -77,6 +77,8 @@ protected:
 class CInstItemRegion : public CMouseRegion {
 public:
     explicit CInstItemRegion(CInstItem& item) : m_item(item) {}
+    // The rectangle {width, height, x, y} in the window's input coordinates.
+    void Place(const CRect& rect);
     void ButtonDown(CPoint point, std::int32_t button) override;
     void Click(CPoint point, std::int32_t button) override;
     void Enter() override;

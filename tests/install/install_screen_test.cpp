@@ -228,6 +228,28 @@ TEST_F(InstallScreenTest, ArrowsFollowTheLinksOfTheOptionsScreen) {
     EXPECT_EQ(screen->TakeClickedItem(), -1);
 }
 
+// A highlight request for a folder button or its field highlights both: the button's picture
+// and the field's keys.
+TEST_F(InstallScreenTest, FolderButtonsAndFieldsAreHighlightedAsPairs) {
+    const struct {
+        std::int32_t requested;
+        std::int32_t remembered, field, menuButton;
+    } rows[] = {{1, 1, 20, 1}, {2, 2, 21, 2}, {20, 1, 20, 1}, {21, 2, 21, 2}, {9, 9, -1, 9}};
+    screen->ShowScreen(5);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.requested);
+        CMessage m;
+        m.type = kMsgInstHighlight;
+        m.param = static_cast<std::uint32_t>(row.requested);
+        g_pMasterInputQueue->Post(m);
+        world.Poll();
+        EXPECT_EQ(screen->RememberedItem(5), row.remembered);
+        EXPECT_EQ(Highlighted(),
+                  std::vector<std::int32_t>{row.field < 0 ? row.requested : row.field});
+        EXPECT_EQ(g_MenuTables.highlighted, Button(row.menuButton, 5)->menuIndex);
+    }
+}
+
 // A link to an item that is hidden leaves the remembered item where it is.
 TEST_F(InstallScreenTest, AHiddenLinkDoesNothing) {
     screen->ShowScreen(5);
