@@ -298,12 +298,16 @@ void CInstallScreen::SetDefaultItem(std::int32_t item) {
 bool CInstallScreen::AddItem(std::uint8_t kind, std::int32_t id, std::uint8_t screen,
                              const char* text) {
     BeginScreen(screen);
+    CInstItem* item = nullptr;
     if (kind == kInstText)
-        AddText(id, CPoint(0, 0), text);
+        item = ::new (::operator new(sizeof(CInstText))) CInstText(id, CPoint(0, 0), this, text);
     else if (kind == kInstEditField)
-        AddEditField(id, CRect(0, 0, 0, 0), text, -1, -1, -1, -1);
+        item = ::new (::operator new(sizeof(CInstEditField)))
+            CInstEditField(id, CRect(0, 0, 0, 0), this, text);
     else
         return false;
+    item->placeless = true;
+    Append(item);
     return true;
 }
 
@@ -379,6 +383,11 @@ void CInstallScreen::DeleteItems() {
     std::vector<CInstItem*> items;
     items.swap(m_items);
     for (CInstItem* item : items) {
+        if (item->placeless) {
+            item->~CInstItem();
+            ::operator delete(item);
+            continue;
+        }
         item->Detach();
         delete item;
     }

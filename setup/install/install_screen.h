@@ -64,6 +64,9 @@ public:
     char text[kTextSize] = {};
     std::int32_t shown = 0;
     std::int32_t hideOthers = 0;
+    // Made by AddItem: in the program's own memory, not the library's, with no part in the
+    // window or the queue.
+    bool placeless = false;
     std::int32_t up = -1, down = -1, left = -1, right = -1;
 
     CInstallScreen* Owner() const { return m_screen; }
@@ -171,8 +174,9 @@ public:
     void AddText(std::int32_t id, CPoint position, const char* text);
     // The remembered item of the screen being built.
     void SetDefaultItem(std::int32_t item);
-    // A text or edit field without a place on the screen (the copy engine's own tests build
-    // their screens so); false for another kind.
+    // A text or edit field without a place on the screen, outside the library's memory (the
+    // copy engine's own tests build their screens so, over library heaps that may go first);
+    // false for another kind.
     bool AddItem(std::uint8_t kind, std::int32_t id, std::uint8_t screen, const char* text);
 
     // The item of that id, kind and screen, or null.
