@@ -2,12 +2,16 @@
 #include "testkit/autorun_data.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 
 #include "core/resource_id.h"
+#include "menu/installer_layout.h"
 #include "testkit/film_writer.h"
+#include "testkit/font_file.h"
+#include "testkit/model_writer.h"
 #include "testkit/resource_data.h"
 
 namespace kalv::testkit {
@@ -104,6 +108,76 @@ CtrEntry Film(int frames) {
     return {"FILM", ResourceType::kMovie, film.Build(), film.Header()};
 }
 
+namespace il = kalv::installer_layout;
+
+// The installer's menu images: a backdrop box and a plate for each picture, each face of its
+// own colour, so that every image (a highlighted one included) draws differently.
+Bytes MenuImages() {
+    ModelFileWriter file;
+    for (int image = 0; image < il::kInstallerImageCount; ++image) {
+        std::array<BoxFace, 6> faces{};
+        for (int f = 0; f < 6; ++f)
+            faces[static_cast<std::size_t>(f)] = {static_cast<std::uint8_t>(40 + image * 2),
+                                                  static_cast<std::uint8_t>(60 + f * 30),
+                                                  static_cast<std::uint8_t>(255 - image * 2), 0};
+        const std::int16_t half = image == 0 ? 300 : 60;
+        Bytes bytes = ModelBytes({{BoxModel(half, faces)}});
+        const auto row = il::kImageTable[static_cast<std::size_t>(image)];
+        bytes.resize(static_cast<std::size_t>(row.sectorCount) * kModelSectorSize, 0);
+        file.AddRaw(bytes);
+    }
+    return file.Build();
+}
+
+// The screen font: one font of 6 x 8 glyphs.
+const GlyphTable& ScreenFont() {
+    static const GlyphTable font = UniformFont(6, 8);
+    return font;
+}
+
+CtrEntry FontFile() {
+    FontFileSpec spec;
+    spec.textureId = 1;
+    for (std::size_t i = 0; i < spec.colours.size(); ++i)
+        spec.colours[i] = {static_cast<std::uint8_t>(120 + i * 8), 200,
+                           static_cast<std::uint8_t>(255 - i * 8), 0};
+    spec.fonts = {ScreenFont()};
+    return {"FONT", ResourceType::kBinary, FontFileBytes(spec)};
+}
+
+CtrEntry Glyph(std::uint32_t resource) {
+    const auto c = static_cast<std::size_t>(33 + (resource - il::kFirstGlyph));
+    const GlyphEntry& g = ScreenFont()[c - 32];
+    return {"GLYPH", ResourceType::kZrle,
+            EncodeRle(g.width, g.height, GlyphPixels(g.width, g.height)),
+            ZrleHeader(0, 0, g.width, g.height)};
+}
+
+// The pointer: an arrow, and the busy frames, a bar that grows frame by frame.
+CtrEntry PointerImage(std::uint32_t resource) {
+    constexpr std::uint16_t kSize = 16;
+    Bytes pixels(std::size_t{kSize} * kSize, 0);
+    if (resource == il::kPointerArrow) {
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x <= y / 2; ++x)
+                pixels[static_cast<std::size_t>(y * kSize + x)] = 255;
+    } else {
+        const auto frame = static_cast<int>(resource - il::kFirstBusyPointer);
+        for (int y = 6; y < 10; ++y)
+            for (int x = 0; x <= frame; ++x)
+                pixels[static_cast<std::size_t>(y * kSize + x)] =
+                    static_cast<std::uint8_t>(200 + frame);
+    }
+    return {"POINTER", ResourceType::kZrle, EncodeRle(kSize, kSize, pixels),
+            ZrleHeader(0, 0, kSize, kSize)};
+}
+
+bool IsPointerImage(std::uint32_t resource) {
+    return resource == il::kPointerArrow ||
+           (resource >= il::kFirstBusyPointer &&
+            resource < il::kFirstBusyPointer + il::kBusyPointerFrames);
+}
+
 // The entry that holds the resource, or a binary filler when it is to be missing.
 CtrEntry EntryFor(std::uint32_t resource, const AutorunDataOptions& o) {
     if (Missing(o, resource)) return {"MISSING", ResourceType::kBinary, Bytes(4, 0)};
@@ -117,6 +191,10 @@ CtrEntry EntryFor(std::uint32_t resource, const AutorunDataOptions& o) {
     if (resource == id::kAnimation) return Animation(o.animationFrames);
     if (resource >= id::kFirstCue && resource <= id::kLastCue) return Cue(resource);
     if (resource == id::kFilm) return Film(o.filmFrames);
+    if (resource == il::kImageResource) return {"MENUIMAGES", ResourceType::kBinary, MenuImages()};
+    if (resource == il::kFontResource) return FontFile();
+    if (resource >= il::kFirstGlyph && resource <= il::kLastGlyph) return Glyph(resource);
+    if (IsPointerImage(resource)) return PointerImage(resource);
     return {"FILLER", ResourceType::kBinary, Bytes(4, 0)};
 }
 
@@ -145,6 +223,12 @@ std::vector<CtrWriter> AutorunData(const AutorunDataOptions& options) {
     std::map<std::uint32_t, std::vector<std::uint32_t>> files;
     for (std::uint32_t r = 1; r <= id::kLastButtonPicture; ++r)
         files[0].push_back(r);
+    files[2].push_back(il::kImageResource);
+    files[3].push_back(il::kFontResource);
+    for (std::uint32_t r = 0x40001; r <= il::kLastGlyph; ++r)
+        files[4].push_back(r);
+    for (std::uint32_t r = 0x50001; r < il::kFirstBusyPointer + il::kBusyPointerFrames; ++r)
+        files[5].push_back(r);
     files[6].push_back(id::kAnimation);
     for (std::uint32_t r = id::kFirstCue; r <= id::kLastCue; ++r)
         files[7].push_back(r);

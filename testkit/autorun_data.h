@@ -9,8 +9,11 @@
 //
 // Layout: the root file holds the pictures (entries 12 to 27) with binary fillers before
 // them; child n (file index n + 1, "RAREDUnn.CTR" beside the root) holds the set's resources
-// of that index: the animation list in file 6, the cues in file 7, the area palette in
-// file 8, the film in file 9; the files before them are empty.
+// of that index: the installer's 102 menu images as models in file 2 and its screen font in
+// file 3 (numbered files 0 and 3 of the autorun, menu/installer_layout.h), the font's glyphs in
+// file 4 (0x40005 to 0x40063), the pointer's arrow and busy frames in file 5 (0x50001, 0x50004
+// to 0x50013), the animation list in file 6, the cues in file 7, the area palette (also the
+// text palette) in file 8, the film in file 9; fillers stand before the first entry used.
 #pragma once
 
 #include <cstdint>

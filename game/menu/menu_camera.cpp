@@ -1,8 +1,11 @@
 // The eased moves of a screen change: the look target and the camera gliding to the new
 // screen, the screen texts and hot areas at the end of the move, and the backdrop's move.
+#include <algorithm>
+
 #include "core/output_stream.h"
 #include "core/point_rect.h"
 #include "menu/menu_items.h"
+#include "menu/menu_profile.h"
 #include "menu/menu_scene.h"
 #include "port/coord_frame.h"
 #include "port/graphics_glue.h"
@@ -64,6 +67,7 @@ void BuildHotAreas() {
 }
 
 void RunScreenTexts() {
+    if (!MenuBuild().screenTexts) return;
     MenuScene& s = g_MenuScene;
     const bool spinnerFirst = g_MenuTables.current[0].kind == kMenuSpinner;
     if (spinnerFirst) ClearMenuTexts();
@@ -115,7 +119,8 @@ void SetMenuTextCallback(void (*callback)()) {
 void StepMenuTransition() {
     MenuScene& s = g_MenuScene;
     // Nothing moves before the last image is in: the screen would glide in empty.
-    if (!MenuImageSettled(kLastMenuImage)) {
+    const MenuProfile& build = MenuBuild();
+    if (!MenuImageSettled(LastMenuImage())) {
         s.transition = 0;
         PlaceCamera();
         return;
@@ -124,11 +129,11 @@ void StepMenuTransition() {
     if (t == 0) ClearMenuTexts();
     if (t > 0 && t < kLookFrames) s.lookNow = Eased(s.lookOld, s.lookNew, MenuEase(kLookFrames, t));
     if (t < kTransitionMoved) {
-        UpdateMenuWhoosh();
+        if (build.pansSounds) UpdateMenuWhoosh();
         s.transition = t + 1;
-        if (t > kCameraStart)
-            s.cameraNow =
-                Eased(s.cameraOld, s.cameraNew, MenuEase(kCameraFrames, t - kCameraStart));
+        // The camera ends on the last step of its ease and stays there.
+        const std::int32_t step = std::min(t - build.cameraEaseOffset, kCameraFrames - 1);
+        if (step > 0) s.cameraNow = Eased(s.cameraOld, s.cameraNew, MenuEase(kCameraFrames, step));
     }
     if (s.transition == kTransitionMoved) {
         s.hotAreasPending = 1;
@@ -137,9 +142,9 @@ void StepMenuTransition() {
     RunScreenTexts();
     if (s.transition == kTransitionWaitDraw && !s.hotAreasPending) {
         s.transition = kTransitionDone;
-        BuildHotAreas();
+        if (build.hotAreas) BuildHotAreas();
     }
-    if (s.transition < kTransitionMoved - 1 && g_MenuHooks.clearHotAreas)
+    if (build.hotAreas && s.transition < kTransitionMoved - 1 && g_MenuHooks.clearHotAreas)
         g_MenuHooks.clearHotAreas();
     PlaceCamera();
 }

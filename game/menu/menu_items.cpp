@@ -5,6 +5,7 @@
 
 #include "core/output_stream.h"
 #include "menu/menu_items.h"
+#include "menu/menu_profile.h"
 #include "plat/kernel.h"
 #include "port/bsp_renderer.h"
 #include "port/coord_frame.h"
@@ -106,7 +107,17 @@ MenuItem& NewEntry(std::int32_t index, std::int32_t kind, std::int32_t image,
         return s_discard;
     }
     MenuItem& item = g_MenuTables.current[index];
+    // The picture-change words are left as they are: the installer's button clears the ones
+    // it needs after making the item.
+    const MenuItem old = item;
     item = MenuItem{};
+    item.delay = old.delay;
+    item.stepCount = old.stepCount;
+    item.newImage = old.newImage;
+    item.newHighlightImage = old.newHighlightImage;
+    item.switchStep = old.switchStep;
+    item.stepCounter = old.stepCounter;
+    item.spinning = old.spinning;
     item.kind = kind;
     item.image = image;
     item.highlightImage = highlightImage;
@@ -122,30 +133,13 @@ MenuItem& NewEntry(std::int32_t index, std::int32_t kind, std::int32_t image,
     return item;
 }
 
-void StepSpin(std::int32_t slot);
-
-MenuItem* ItemOfSlot(std::int32_t slot) {
-    for (MenuItem* table : {g_MenuTables.current, g_MenuTables.previous})
-        for (std::int32_t i = 0; i < kMenuTableSize && table[i].kind != kMenuEnd; ++i)
-            if (table[i].slot == slot) return &table[i];
-    return nullptr;
-}
-
-// One step of a spinning item: a turning spinner goes on until it is back at 0, a highlighted
-// button keeps turning. The angle stays on the 1/16-turn grid.
-void StepSpin(std::int32_t slot) {
-    MenuItem* item = ItemOfSlot(slot);
-    if (item == nullptr || item->frame == nullptr) return;
-    std::int32_t angle = item->spin & kSpinAngleMask;
-    if (angle == 0 && !(item->kind == kMenuButton && item->highlighted)) return;
-    const bool up = (item->spin & kSpinTurningUp) != 0;
-    angle = (angle + (up ? kSpinStep : -kSpinStep)) & (kSpinAngleMask & ~(kSpinStep - 1));
-    item->spin = (item->spin & ~kSpinAngleMask) | angle;
-    const LongVector position = item->frame->local.translation;
-    item->frame->local = TransformMatrix{};
-    SetIdentityMatrix(item->frame->local.rotation);
-    item->frame->local.translation = position;
-    RotateFrameY(item->frame, angle);
+// The item frame's rotation back to identity, turned about Y by the angle; the position stays.
+void TurnFrame(CoordFrame* frame, std::int32_t angle) {
+    const LongVector position = frame->local.translation;
+    frame->local = TransformMatrix{};
+    SetIdentityMatrix(frame->local.rotation);
+    frame->local.translation = position;
+    RotateFrameY(frame, angle);
 }
 
 void PlaceMarker(const MenuItem& item, std::int32_t dz) {
@@ -155,6 +149,68 @@ void PlaceMarker(const MenuItem& item, std::int32_t dz) {
 }
 
 } // namespace
+
+MenuItem* MenuItemOfSlot(std::int32_t slot) {
+    for (MenuItem* table : {g_MenuTables.current, g_MenuTables.previous})
+        for (std::int32_t i = 0; i < kMenuTableSize && table[i].kind != kMenuEnd; ++i)
+            if (table[i].slot == slot) return &table[i];
+    return nullptr;
+}
+
+// The front end's spin: a turning spinner goes on until it is back at 0, a highlighted button
+// keeps turning. The angle stays on the 1/16-turn grid.
+void StepMenuSpin(std::int32_t slot) {
+    MenuItem* item = MenuItemOfSlot(slot);
+    if (item == nullptr || item->frame == nullptr) return;
+    std::int32_t angle = item->spin & kSpinAngleMask;
+    if (angle == 0 && !(item->kind == kMenuButton && item->highlighted)) return;
+    const bool up = (item->spin & kSpinTurningUp) != 0;
+    angle = (angle + (up ? kSpinStep : -kSpinStep)) & (kSpinAngleMask & ~(kSpinStep - 1));
+    item->spin = (item->spin & ~kSpinAngleMask) | angle;
+    TurnFrame(item->frame, angle);
+}
+
+// The installer's spin: after the delay, a button turns while steps are owed and on to the end
+// of that turn; its pictures change when the step counter meets the switch step.
+void StepPictureChange(std::int32_t slot) {
+    MenuItem* item = MenuItemOfSlot(slot);
+    if (item == nullptr) return;
+    if (item->delay > 0) {
+        --item->delay;
+        return;
+    }
+    const std::int32_t angle = item->spin & kSpinAngleMask;
+    if (angle == 0 && (item->kind != kMenuButton || item->stepCount == 0)) {
+        item->spinning = 0;
+        return;
+    }
+    item->spinning = 1;
+    if (++item->stepCounter == item->switchStep) {
+        item->image = item->newImage;
+        item->highlightImage = item->newHighlightImage;
+        SetSlotImage(item->slot, item->highlighted ? item->highlightImage : item->image);
+    }
+    const std::int32_t direction = item->spin & kSpinTurningUp;
+    const std::int32_t turned =
+        (direction ? angle + kSpinStep : angle - kSpinStep) & (kSpinAngleMask & ~(kSpinStep - 1));
+    if (item->frame) TurnFrame(item->frame, turned);
+    item->spin = direction | turned;
+    if (item->stepCount > 0) --item->stepCount;
+}
+
+void StartMenuPictureChange(std::int32_t index, std::int32_t delay, std::int32_t steps,
+                            std::int32_t image, std::int32_t highlightImage,
+                            std::int32_t switchStep) {
+    MenuItem* item = CurrentItem(index);
+    if (item == nullptr) return;
+    item->delay = delay;
+    item->stepCount = steps;
+    item->newImage = image;
+    item->newHighlightImage = highlightImage;
+    item->switchStep = switchStep;
+    item->stepCounter = 0;
+    if (item->flags == 0) SetItemSpin(index);
+}
 
 void AddMenuButton(std::int32_t index, std::int32_t image, std::int32_t highlightImage,
                    std::int32_t up, std::int32_t down, std::int32_t left, std::int32_t right,
@@ -234,7 +290,7 @@ std::int32_t GetBuiltMenuItemCount() {
 
 std::int32_t SetMenuHighlight(std::int32_t index) {
     MenuTables& t = g_MenuTables;
-    t.activityTick = plat::GetTickCount();
+    if (MenuBuild().recordsActivity) t.activityTick = plat::GetTickCount();
     const std::int32_t old = t.highlighted;
     if (index == -1) return old;
     if (MenuItem* item = CurrentItem(old)) {
@@ -264,7 +320,7 @@ void SetItemSpin(std::int32_t index) {
     MenuItem* item = CurrentItem(index);
     if (item == nullptr) return;
     item->flags |= kItemSpins;
-    if (item->slot >= 0) g_DrawSlots[item->slot].update = StepSpin;
+    if (item->slot >= 0) g_DrawSlots[item->slot].update = MenuBuild().spinStep;
 }
 
 void SetMenuOffset(std::int32_t x, std::int32_t y, std::int32_t z) {

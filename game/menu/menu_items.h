@@ -65,6 +65,15 @@ struct MenuItem {
     std::int32_t z = 0;
     std::int32_t spin = 0;
     std::int32_t flags = 0;
+    // The picture change: frames to wait, spin steps still owed, the pictures taken at the
+    // switch step, the steps made since the change began, and 1 while the item turns.
+    std::int32_t delay = 0;
+    std::int32_t stepCount = 0;
+    std::int32_t newImage = 0;
+    std::int32_t newHighlightImage = 0;
+    std::int32_t switchStep = 0;
+    std::int32_t stepCounter = 0;
+    std::int32_t spinning = 0;
     MenuAction back = nullptr;
     MenuAction select = nullptr;
 };
@@ -136,7 +145,10 @@ std::int32_t GetBuiltMenuItemCount(); // the current screen's
 // Answers the item highlighted before; -1 only records the activity.
 std::int32_t SetMenuHighlight(std::int32_t index);
 void PlaceMenuItem(std::int32_t index, std::int32_t x, std::int32_t y, std::int32_t z);
+// Sets the spin flag and gives the item's draw slot the build's spin step.
 void SetItemSpin(std::int32_t index);
+// The entry of either table whose draw slot this is, or null.
+MenuItem* MenuItemOfSlot(std::int32_t slot);
 void SetMenuOffset(std::int32_t x, std::int32_t y, std::int32_t z);
 // Releases the frames and slots of every item of both tables and empties them.
 void ReleaseMenuItems();

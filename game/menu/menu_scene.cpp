@@ -1,12 +1,15 @@
 // The menu scene's frame: the visible list of both screens and the backdrop, the texts in the
 // ordering table; the menu images, the sprite sheets and the menu sounds.
+#include <algorithm>
 #include <cassert>
 
 #include "core/message_queue.h"
 #include "core/output_stream.h"
 #include "core/resource_manager.h"
 #include "menu/menu_items.h"
+#include "menu/menu_profile.h"
 #include "menu/menu_scene.h"
+#include "menu/star_field.h"
 #include "port/coord_frame.h"
 #include "port/graphics_glue.h"
 #include "port/models.h"
@@ -23,7 +26,7 @@ constexpr std::int32_t kMenuSheets[] = {30, 31};
 constexpr std::int32_t kHumVolume = 30;
 // Set by a missing sheet: it is reported once and not waited for.
 bool s_sheetMissing[2] = {};
-bool s_imageReported[kMenuImageCount] = {};
+bool s_imageReported[kMaxMenuImages] = {};
 bool s_samplesInstalled = false;
 
 // One turn of a wait: the front end's hook polls the program; without one a wait does not
@@ -67,9 +70,11 @@ void BeginMenuImages(std::int32_t flag) {
 // The engine writes an image's number as its slot's model value: image i must be node i, which
 // holds when the images are the first models requested after the cache was reset.
 void LoadMenuImages(std::int32_t first, std::int32_t end) {
-    for (std::int32_t image = first; image < end && image < kMenuImageCount; ++image) {
-        const auto& row = kalv::menu_layout::kMenuImageTable[static_cast<std::size_t>(image)];
-        const std::int32_t node = RequestModel(kMenuImageFile, row.firstSector, row.sectorCount,
+    const MenuProfile& build = MenuBuild();
+    end = std::min(end, build.imageCount);
+    for (std::int32_t image = first; image < end; ++image) {
+        const auto& row = build.imageTable[image];
+        const std::int32_t node = RequestModel(build.imageFile, row.firstSector, row.sectorCount,
                                                g_MenuScene.imageLoadFlag);
         g_MenuScene.imageNodes[image] = node;
         s_imageReported[image] = false;
@@ -77,7 +82,7 @@ void LoadMenuImages(std::int32_t first, std::int32_t end) {
     }
     // Waits while any of them still loads.
     while (IsLoadingResources() || AnyModelNodeLoading() || [&] {
-        for (std::int32_t image = first; image < end && image < kMenuImageCount; ++image)
+        for (std::int32_t image = first; image < end; ++image)
             if (ModelNodeWaitState(g_MenuScene.imageNodes[image]) == ModelNodeWait::kWaiting)
                 return true;
         return false;
@@ -88,7 +93,7 @@ void LoadMenuImages(std::int32_t first, std::int32_t end) {
 }
 
 bool MenuImageSettled(std::int32_t image) {
-    if (image < 0 || image >= kMenuImageCount) return true;
+    if (image < 0 || image >= MenuBuild().imageCount) return true;
     const std::int32_t node = g_MenuScene.imageNodes[image];
     const ModelNodeWait state = node < 0 ? ModelNodeWait::kNever : ModelNodeWaitState(node);
     if (state == ModelNodeWait::kNever && !s_imageReported[image]) {
@@ -99,7 +104,8 @@ bool MenuImageSettled(std::int32_t image) {
 }
 
 void ReleaseMenuImages() {
-    for (std::int32_t& node : g_MenuScene.imageNodes) {
+    for (std::int32_t image = 0; image < MenuBuild().imageCount; ++image) {
+        std::int32_t& node = g_MenuScene.imageNodes[image];
         if (node >= 0) ReleaseModel(node);
         node = -1;
     }
@@ -189,11 +195,13 @@ void DrawMenuFrame() {
     const MenuScene& s = g_MenuScene;
     if (s.backdropSlot >= 0 && g_VisibleList.count < kVisibleListSize)
         g_VisibleList.entries[g_VisibleList.count++] = static_cast<std::int16_t>(s.backdropSlot);
-    if (g_MenuHooks.drawPanel) g_MenuHooks.drawPanel();
+    if (MenuBuild().savePanel && g_MenuHooks.drawPanel) g_MenuHooks.drawPanel();
     SortDrawSlots(g_VisibleList.entries, g_VisibleList.count);
+    // The front end's sun and stars (neither exists in the installer's scene, which brings a
+    // star field of its own and no sun).
     DrawSun(g_MenuSun, SpriteSheetResource(static_cast<std::uint16_t>(kMenuSheets[0])),
             SpriteSheetResource(static_cast<std::uint16_t>(kMenuSheets[1])));
-    DrawStarField(g_MenuStars);
+    DrawStarField(s.starField ? *s.starField : g_MenuStars);
     if (s.backdrop) RotateFrameY(s.backdrop, 3);
     AddTextToOTag(s_textContext, g_OrderingTable, kTextEntry, nullptr, 0);
 }

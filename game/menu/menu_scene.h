@@ -5,16 +5,20 @@
 #include <cstdint>
 
 #include "core/resource_id.h"
+#include "menu/installer_layout.h"
 #include "menu/menu_layout.h"
 #include "menu/star_field.h"
 #include "port/fixed_math.h"
 
 struct CoordFrame;
+struct StarField;
 
 constexpr int kMenuImageFile = 169;
 constexpr std::int32_t kMenuImageCount = kalv::menu_layout::kMenuImageCount;
 // The transition waits for the last image.
 constexpr std::int32_t kLastMenuImage = kMenuImageCount - 1;
+// Room for the images of either build.
+constexpr std::int32_t kMaxMenuImages = kalv::installer_layout::kInstallerImageCount;
 constexpr ResourceId kMenuSampleBank = 0x480001;
 constexpr std::int32_t kMenuSampleCount = 8;
 // Samples of the bank.
@@ -54,7 +58,9 @@ struct MenuScene {
     std::int32_t humChannel = -1;
     std::int32_t whooshChannel = -1;
     std::int32_t imageLoadFlag = 0;
-    std::int32_t imageNodes[kMenuImageCount] = {};
+    std::int32_t imageNodes[kMaxMenuImages] = {};
+    // Drawn each frame behind the menus when set.
+    StarField* starField = nullptr;
 };
 extern MenuScene g_MenuScene;
 
@@ -101,6 +107,10 @@ void ClearMenuTexts();
 // The camera frame with the render list's camera root under it, the backdrop frame and slot,
 // and the backdrop's hum, looped or played once.
 void SetupMenuScene(bool loopHum);
+// The same with the first look target and camera position given, and the hum looped, played
+// once or not at all.
+enum class MenuHum { kNone, kOnce, kLooped };
+void SetupMenuSceneFrom(MenuHum hum, const LongVector& look, const LongVector& camera);
 // Stops the hum, frees the items, the backdrop and the camera frame and hangs the camera root
 // back under the world.
 void TearDownMenuScene();

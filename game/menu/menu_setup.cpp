@@ -20,6 +20,11 @@ constexpr LongVector kCameraStartPosition{0, 1000, -1000};
 } // namespace
 
 void SetupMenuScene(bool loopHum) {
+    SetupMenuSceneFrom(loopHum ? MenuHum::kLooped : MenuHum::kOnce, kLookStart,
+                       kCameraStartPosition);
+}
+
+void SetupMenuSceneFrom(MenuHum hum, const LongVector& look, const LongVector& camera) {
     MenuScene& s = g_MenuScene;
     s.camera = NewFrame(RootFrame());
     s.backdrop = NewFrame(RootFrame());
@@ -28,8 +33,9 @@ void SetupMenuScene(bool loopHum) {
         if (s.backdropSlot >= 0) g_DrawSlots[s.backdropSlot].update = StepMenuBackdrop;
         SetFramePosition(s.backdrop, kBackdropStart.x, kBackdropStart.y, kBackdropStart.z);
         s.backdrop->world.translation = kBackdropWorldPreset;
-        s.humChannel = PlaySampleAtFrame(kMenuSampleBank, kSoundHum, kHumVolume, s.backdrop, 0,
-                                         loopHum ? 1 : 0);
+        if (hum != MenuHum::kNone)
+            s.humChannel = PlaySampleAtFrame(kMenuSampleBank, kSoundHum, kHumVolume, s.backdrop, 0,
+                                             hum == MenuHum::kLooped ? 1 : 0);
     }
     s.backdropStep = kBackdropSteps;
     if (s.camera) {
@@ -38,8 +44,9 @@ void SetupMenuScene(bool loopHum) {
         RotateFrameZ(s.camera, kHalfTurn);
         RotateFrameY(s.camera, kHalfTurn);
     }
-    s.lookOld = s.lookNew = s.lookNow = kLookStart;
-    s.cameraOld = s.cameraNew = s.cameraNow = kCameraStartPosition;
+    s.lookOld = s.lookNew = s.lookNow = look;
+    s.cameraOld = s.cameraNew = s.cameraNow = camera;
+    // The frame stands where the front end's camera starts, whatever the first position.
     if (s.camera)
         SetFramePosition(s.camera, kCameraStartPosition.x, kCameraStartPosition.y,
                          kCameraStartPosition.z);

@@ -9,6 +9,7 @@
 
 #include "core/ctr_file.h"
 #include "core/resource_id.h"
+#include "menu/installer_layout.h"
 #include "plat/crt.h"
 #include "plat/version.h"
 #include "support/file_test_support.h"
@@ -19,6 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace id = kalv::testkit::autorun_id;
+namespace il = kalv::installer_layout;
 
 struct Expected {
     std::uint32_t first, last;
@@ -32,6 +34,13 @@ const Expected kSet[] = {
     {id::kFirstCue, id::kLastCue, ResourceType::kEffect},
     {id::kAreaPalette, id::kAreaPalette, ResourceType::kPalette},
     {id::kFilm, id::kFilm, ResourceType::kMovie},
+    // The installer's menu images, its screen font with the glyphs, and its pointer.
+    {il::kImageResource, il::kImageResource, ResourceType::kBinary},
+    {il::kFontResource, il::kFontResource, ResourceType::kBinary},
+    {il::kFirstGlyph, il::kLastGlyph, ResourceType::kZrle},
+    {il::kPointerArrow, il::kPointerArrow, ResourceType::kZrle},
+    {il::kFirstBusyPointer, il::kFirstBusyPointer + il::kBusyPointerFrames - 1,
+     ResourceType::kZrle},
 };
 
 class AutorunData : public ::testing::Test {
@@ -65,6 +74,11 @@ TEST_F(AutorunData, EveryIdReachesAnEntryOfItsType) {
     const auto button = Entry(root, id::kFirstButtonPicture + 3); // Install's normal face
     ASSERT_TRUE(button);
     EXPECT_EQ(button->size, 194u * 35u);
+    // The images fill the rows of their table, up to the last one.
+    const auto images = Entry(root, il::kImageResource);
+    ASSERT_TRUE(images);
+    const auto last = il::kImageTable[il::kInstallerImageCount - 1];
+    EXPECT_EQ(images->size, static_cast<std::uint32_t>(last.firstSector + last.sectorCount) * 2048);
 }
 
 TEST_F(AutorunData, LeftOutResourcesHoldNothingOfTheirType) {
