@@ -67,7 +67,8 @@ bool IsUsed(const CMEM* handle) {
 } // namespace
 
 // The main heap's manager sits at the start of its region, and the heap's size, which reports
-// show, depends on the manager's.
+// show, depends on the manager's. (Its own heap lock, which Lock and Unlock take in place of
+// the lockable's section, fits in what the manager always had.)
 static_assert(sizeof(CMemoryManager) == 320);
 
 CMemoryManager::CMemoryManager(void* region, std::uint32_t areaSize, CHandlePool* pool,
