@@ -37,7 +37,7 @@ std::uint32_t CFreeBlockIndex::ClassOf(std::uint32_t size) {
 
 std::uint32_t CFreeBlockIndex::Find(const Class& c, std::uint64_t key) {
     // Halving without a branch on the comparison, which no predictor can guess.
-    if (c.count == 0) return 0;
+    if (c.count == 0 || c.entries[0].key >= key) return 0;
     const Entry* base = c.entries;
     std::uint32_t n = c.count;
     while (n > 1) {
@@ -58,8 +58,59 @@ std::uint32_t CFreeBlockIndex::NextFilled(std::uint32_t after) const {
     return kClasses;
 }
 
+bool CFreeBlockIndex::Locate(std::uint32_t index, std::uint32_t& which, std::uint32_t& at) const {
+    if (!Contains(index)) return false;
+    if (m_found.index == index) {
+        which = m_found.which;
+        at = m_found.at;
+        return true;
+    }
+    const std::uint64_t key = m_keyOf[index];
+    which = ClassOf(static_cast<std::uint32_t>(key >> 32));
+    const Class& c = m_table->classes[which];
+    // Places of free blocks differ, so the key leads to the entry; the index confirms it.
+    at = Find(c, key);
+    while (at < c.count && c.entries[at].index != index)
+        ++at;
+    return at < c.count;
+}
+
+void CFreeBlockIndex::RemoveAt(std::uint32_t which, std::uint32_t at) {
+    Class& c = m_table->classes[which];
+    std::memmove(c.entries + at, c.entries + at + 1, sizeof(Entry) * (c.count - at - 1));
+    if (--c.count == 0) m_table->filled[which / 64] &= ~(std::uint64_t{1} << (which % 64));
+}
+
+void CFreeBlockIndex::MoveWithin(Class& c, std::uint32_t from, std::uint64_t key,
+                                 std::uint32_t index) {
+    // The place the key takes with the old entry still there: the entries between the two
+    // places shift by one toward the old one.
+    const std::uint32_t to = Find(c, key);
+    Entry* entries = c.entries;
+    if (to > from) {
+        std::memmove(entries + from, entries + from + 1, sizeof(Entry) * (to - from - 1));
+        entries[to - 1] = {key, index};
+    } else {
+        std::memmove(entries + to + 1, entries + to, sizeof(Entry) * (from - to));
+        entries[to] = {key, index};
+    }
+}
+
 bool CFreeBlockIndex::Insert(std::uint32_t index, std::uint32_t size, std::uint32_t place) {
-    Erase(index);
+    const std::uint64_t key = KeyOf(size, place);
+    const std::uint32_t which = ClassOf(size);
+    std::uint32_t oldWhich = 0, oldAt = 0;
+    const bool wasIn = Locate(index, oldWhich, oldAt);
+    // Entries move from here on: the last answer's place is no longer known.
+    m_found.index = kNone;
+    if (wasIn && oldWhich == which) {
+        // A block that is in and stays in its class moves within it.
+        MoveWithin(m_table->classes[which], oldAt, key, index);
+        m_keyOf[index] = key;
+        return true;
+    }
+    if (wasIn) RemoveAt(oldWhich, oldAt);
+    if (Contains(index)) m_in[index] = false;
     if (index >= m_known) {
         const std::uint32_t known = std::max({index + 1, m_known * 2, 64u});
         if (!GrowTo(m_keyOf, known) || !GrowTo(m_in, known)) return false;
@@ -70,14 +121,12 @@ bool CFreeBlockIndex::Insert(std::uint32_t index, std::uint32_t size, std::uint3
         m_table = static_cast<Table*>(std::calloc(1, sizeof(Table)));
         if (m_table == nullptr) return false;
     }
-    const std::uint32_t which = ClassOf(size);
     Class& c = m_table->classes[which];
     if (c.count == c.room) {
         const std::uint32_t room = std::max(c.room * 2, 8u);
         if (!GrowTo(c.entries, room)) return false;
         c.room = room;
     }
-    const std::uint64_t key = KeyOf(size, place);
     const std::uint32_t at = Find(c, key);
     std::memmove(c.entries + at + 1, c.entries + at, sizeof(Entry) * (c.count - at));
     c.entries[at] = {key, index};
@@ -90,18 +139,28 @@ bool CFreeBlockIndex::Insert(std::uint32_t index, std::uint32_t size, std::uint3
 
 void CFreeBlockIndex::Erase(std::uint32_t index) {
     if (!Contains(index)) return;
-    const std::uint64_t key = m_keyOf[index];
-    const std::uint32_t which = ClassOf(static_cast<std::uint32_t>(key >> 32));
-    Class& c = m_table->classes[which];
-    // Places of free blocks differ, so the key leads to the entry; the index confirms it.
-    std::uint32_t at = Find(c, key);
-    while (at < c.count && c.entries[at].index != index)
-        ++at;
-    if (at < c.count) {
-        std::memmove(c.entries + at, c.entries + at + 1, sizeof(Entry) * (c.count - at - 1));
-        if (--c.count == 0) m_table->filled[which / 64] &= ~(std::uint64_t{1} << (which % 64));
-    }
+    std::uint32_t which = 0, at = 0;
+    if (Locate(index, which, at)) RemoveAt(which, at);
     m_in[index] = false;
+    m_found.index = kNone;
+}
+
+bool CFreeBlockIndex::Replace(std::uint32_t oldIndex, std::uint32_t newIndex, std::uint32_t size,
+                              std::uint32_t place) {
+    const std::uint64_t key = KeyOf(size, place);
+    const std::uint32_t which = ClassOf(size);
+    std::uint32_t oldWhich = 0, oldAt = 0;
+    if (newIndex != oldIndex && newIndex < m_known && !m_in[newIndex] &&
+        Locate(oldIndex, oldWhich, oldAt) && oldWhich == which) {
+        m_found.index = kNone;
+        MoveWithin(m_table->classes[which], oldAt, key, newIndex);
+        m_in[oldIndex] = false;
+        m_keyOf[newIndex] = key;
+        m_in[newIndex] = true;
+        return true;
+    }
+    Erase(oldIndex);
+    return Insert(newIndex, size, place);
 }
 
 std::uint32_t CFreeBlockIndex::LowerBound(std::uint32_t size) const {
@@ -110,10 +169,12 @@ std::uint32_t CFreeBlockIndex::LowerBound(std::uint32_t size) const {
     const std::uint32_t which = ClassOf(size);
     const Class& c = m_table->classes[which];
     const std::uint32_t at = Find(c, KeyOf(size, 0));
-    if (at < c.count) return c.entries[at].index;
+    if (at < c.count) {
+        m_found = {c.entries[at].index, which, at};
+        return m_found.index;
+    }
     const std::uint32_t next = NextFilled(which);
-    return next < kClasses ? m_table->classes[next].entries[0].index : kNone;
+    if (next == kClasses) return kNone;
+    m_found = {m_table->classes[next].entries[0].index, next, 0};
+    return m_found.index;
 }
-
-// The main heap's size, which reports show, depends on the size of its manager.
-static_assert(sizeof(CFreeBlockIndex) == 48);

@@ -27,6 +27,11 @@ public:
     bool Insert(std::uint32_t index, std::uint32_t size, std::uint32_t place);
     // Takes the block out; nothing happens when it is not in.
     void Erase(std::uint32_t index);
+    // The block at newIndex (not in) takes the place of the one at oldIndex, which goes out:
+    // Erase and Insert in one, with one move of the entries between when both keys fall in
+    // one class. Answers as Insert.
+    bool Replace(std::uint32_t oldIndex, std::uint32_t newIndex, std::uint32_t size,
+                 std::uint32_t place);
     bool Contains(std::uint32_t index) const { return index < m_known && m_in[index]; }
     // The smallest block of at least size bytes, of equal sizes the first in list order.
     std::uint32_t LowerBound(std::uint32_t size) const;
@@ -55,6 +60,11 @@ private:
     static std::uint32_t Find(const Class& c, std::uint64_t key);
     // The first class after the given one that holds a block, or kClasses.
     std::uint32_t NextFilled(std::uint32_t after) const;
+    // The class and entry of a block that is in; false when it is not.
+    bool Locate(std::uint32_t index, std::uint32_t& which, std::uint32_t& at) const;
+    void RemoveAt(std::uint32_t which, std::uint32_t at);
+    // The entry at from of the class takes the key and the index, moving to its place.
+    static void MoveWithin(Class& c, std::uint32_t from, std::uint64_t key, std::uint32_t index);
 
     struct Table {
         Class classes[kClasses];
@@ -67,7 +77,12 @@ private:
     std::uint64_t* m_keyOf = nullptr;
     bool* m_in = nullptr;
     std::uint32_t m_known = 0;
-    // The manager holds the index and the main heap's manager sits at the start of its region:
-    // the index keeps the size it always had, so that the heap it leaves keeps its size too.
-    std::uint32_t m_spare[5] = {};
+    // The entry the last LowerBound answered, until the index next changes: taking that block
+    // out or replacing it, as an allocation does next, needs no search.
+    struct Found {
+        std::uint32_t index = kNone;
+        std::uint32_t which = 0;
+        std::uint32_t at = 0;
+    };
+    mutable Found m_found;
 };

@@ -52,6 +52,7 @@ CMemBroker::CMemBroker(std::uint32_t capacity, CMemoryManager* mainManager)
 
 CMemBroker::~CMemBroker() {
     if (m_descriptors == nullptr) return;
+    m_mainFirst.store(false, std::memory_order_release);
     Descriptor* d = LockDescriptors();
     for (std::uint32_t i = 0; i < m_capacity; ++i) {
         if (d[i].manager && d[i].manager != m_main) d[i] = {};
@@ -78,6 +79,7 @@ void CMemBroker::SortDescriptors(Descriptor* d) {
             d[j] = d[j - 1];
         d[j] = moving;
     }
+    m_mainFirst.store(d[0].manager != nullptr && d[0].manager == m_main, std::memory_order_release);
 }
 
 int CMemBroker::Allocate(CMEM*& out, std::uint32_t size, std::uint32_t mask, std::uint32_t value,
@@ -124,6 +126,9 @@ int CMemBroker::Resize(CMEM* handle, std::uint32_t size) {
 
 CMemoryManager* CMemBroker::OwnerOf(const void* address) {
     if (address == nullptr || m_descriptors == nullptr) return nullptr;
+    // The walk below takes the first manager that owns the address: when that is the main
+    // heap, the descriptors need not be locked and read.
+    if (m_mainFirst.load(std::memory_order_acquire) && m_main->Owns(address)) return m_main;
     Descriptor* d = LockDescriptors();
     CMemoryManager* owner = nullptr;
     for (std::uint32_t i = 0; i < m_count && !owner; ++i) {
@@ -270,14 +275,14 @@ COutputStream& CMemBroker::Dump(COutputStream& stream) {
 }
 
 void CMemBroker::SetBrief(std::int32_t flag) {
-    m_brief = flag;
+    m_brief = static_cast<std::int16_t>(flag);
     for (std::uint32_t i = 0; i < m_count; ++i) {
         if (CMemoryManager* m = GetManager(i)) m->reportBrief = flag;
     }
 }
 
 void CMemBroker::SetSorted(std::int32_t flag) {
-    m_sorted = flag;
+    m_sorted = static_cast<std::int16_t>(flag);
     for (std::uint32_t i = 0; i < m_count; ++i) {
         if (CMemoryManager* m = GetManager(i)) m->reportSorted = flag;
     }

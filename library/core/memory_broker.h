@@ -2,6 +2,7 @@
 // manager and handle owning a pointer, and backs operator new and delete.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -67,9 +68,14 @@ private:
     std::uint32_t m_count = 0;
     CMemoryManager* m_main;
     CMEM* m_descriptors = nullptr;
-    std::int32_t m_brief = 0;
-    std::int32_t m_sorted = 0;
+    std::int16_t m_brief = 0;
+    std::int16_t m_sorted = 0;
+    // Set while the main manager heads the descriptor order, kept with every sort: an address
+    // the main heap holds is then its own without a walk over the descriptors.
+    std::atomic<bool> m_mainFirst{false};
 };
+// The broker lives in a block of the main heap: its size is part of that heap's layout.
+static_assert(sizeof(CMemBroker) == 32);
 
 // The program's broker; null before "MainMemoryManager" starts and after it quits.
 extern CMemBroker* g_pMemBroker;

@@ -44,7 +44,7 @@ CHandlePool::CHandlePool(CMEM* items, std::uint32_t capacity)
     : m_items(items), m_capacity(capacity) {}
 
 void CHandlePool::Build() {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_lock);
     CListNode* last = nullptr;
     for (std::uint32_t i = 0; i < m_capacity; ++i) {
         CMEM* handle = new (&m_items[i]) CMEM(nullptr);
@@ -56,7 +56,7 @@ void CHandlePool::Build() {
 }
 
 void CHandlePool::Destroy() {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_lock);
     for (std::uint32_t i = 0; i < m_capacity; ++i)
         m_items[i].~CMEM();
     m_free.head = nullptr;
@@ -64,7 +64,7 @@ void CHandlePool::Destroy() {
 }
 
 CMEM* CHandlePool::Take() {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_lock);
     if (m_free.head == nullptr) return nullptr;
     CMEM* handle = HandleOfLink(m_free.head);
     m_free.Remove(m_free.head);
@@ -77,13 +77,13 @@ CMEM* CHandlePool::Take() {
 }
 
 void CHandlePool::GiveBack(CMEM* handle) {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_lock);
     m_free.InsertAfter(&handle->link, nullptr);
     --m_inUse;
 }
 
 int CHandlePool::Validate() const {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_lock);
     std::uint32_t length = 0;
     CListNode* previous = nullptr;
     for (CListNode* l = m_free.head; l; l = l->next) {
@@ -96,7 +96,7 @@ int CHandlePool::Validate() const {
 }
 
 int CHandlePool::CheckFreeList(std::uint32_t& walked) const {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_lock);
     walked = 0;
     CListNode* previous = nullptr;
     for (CListNode* l = m_free.head; l; l = l->next) {

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "core/list.h"
+#include "core/spin_lock.h"
 
 class CMemoryManager;
 class CMEM;
@@ -89,7 +90,8 @@ inline CMEM* HandleOfLink(CListNode* link) {
 // Raises a handle's lock count for one scope.
 class CMemLock {
 public:
-    explicit CMemLock(CMEM* handle) : m_handle(handle), m_address(handle ? handle->Lock() : nullptr) {}
+    explicit CMemLock(CMEM* handle)
+        : m_handle(handle), m_address(handle ? handle->Lock() : nullptr) {}
     ~CMemLock() {
         if (m_handle) m_handle->Unlock();
     }
@@ -140,5 +142,8 @@ private:
     CList m_free;
     // Two managers can share one pool (the main heap and the sections heap) under locks of
     // their own, so the pool keeps its own.
-    mutable std::mutex m_mutex;
+    mutable CSpinLock m_lock;
+    // A manager of the set-up form holds its pool, and the manager's size is part of its
+    // heap's layout: the pool keeps the size it had with a system mutex.
+    std::uint8_t m_spare[sizeof(std::mutex) - sizeof(CSpinLock)] = {};
 };

@@ -66,6 +66,11 @@ bool IsUsed(const CMEM* handle) {
 
 } // namespace
 
+// The main heap's manager sits at the start of its region, and the heap's size, which reports
+// show, depends on the manager's. (Its own heap lock, which Lock and Unlock take in place of
+// the lockable's section, fits in what the manager always had.)
+static_assert(sizeof(CMemoryManager) == 320);
+
 CMemoryManager::CMemoryManager(void* region, std::uint32_t areaSize, CHandlePool* pool,
                                std::uint32_t managerFlags, const char*, std::uint8_t alignment) {
     flags = managerFlags;
@@ -189,15 +194,26 @@ void CMemoryManager::Construct(std::uint8_t* region, std::uint32_t areaSize, boo
 
 // ---- the free-block index -----------------------------------------------------------------
 
-void CMemoryManager::IndexAdd(CMEM* block) {
-    if (m_indexLost) return;
+std::uint32_t CMemoryManager::PlaceOf(const CMEM* block) const {
     // The block list runs up the addresses, or down them in a downwards heap: the place is
     // the distance from the heap's start, or from its end.
+    return static_cast<std::uint32_t>((flags & kMemMgrDownwards)
+                                          ? m_heapStart + m_heapSize - block->base
+                                          : block->base - m_heapStart);
+}
+
+void CMemoryManager::IndexAdd(CMEM* block) {
+    if (m_indexLost) return;
     const std::uint32_t index = m_pool->IndexOf(block);
-    const auto place = static_cast<std::uint32_t>((flags & kMemMgrDownwards)
-                                                      ? m_heapStart + m_heapSize - block->base
-                                                      : block->base - m_heapStart);
-    if (index == CHandlePool::kNoIndex || !m_freeIndex.Insert(index, block->size, place))
+    if (index == CHandlePool::kNoIndex || !m_freeIndex.Insert(index, block->size, PlaceOf(block)))
+        m_indexLost = true;
+}
+
+void CMemoryManager::IndexReplace(CMEM* block, CMEM* rest) {
+    if (m_indexLost) return;
+    const std::uint32_t index = m_pool->IndexOf(rest);
+    if (index == CHandlePool::kNoIndex ||
+        !m_freeIndex.Replace(m_pool->IndexOf(block), index, rest->size, PlaceOf(rest)))
         m_indexLost = true;
 }
 
@@ -247,13 +263,14 @@ int CMemoryManager::Allocate(CMEM*& out, std::uint32_t size, const char* descrip
             if (!compactionAllowed || !Compact(1)) return 0;
         }
 
-        IndexDrop(best);
-        if (best->size > need64 + kMemSplitSlack && !Split(best, need)) outOfHandles = true;
+        // A split hands the block's entry in the free-block index to the rest.
+        const bool split = best->size > need64 + kMemSplitSlack;
+        if (split && !Split(best, need)) outOfHandles = true;
         if (outOfHandles && LibSetupForm()) {
-            // The set-up form hands out no block it could not split: it stays free and the
-            // allocation fails.
-            IndexAdd(best);
+            // The set-up form hands out no block it could not split: it stays free (and in
+            // the index) and the allocation fails.
         } else {
+            if (!split || outOfHandles) IndexDrop(best);
             // Flags change under the manager's lock and never touch the moving mark, whose
             // order against the lock counts is what CMEM::Lock relies on: a release store is
             // enough.
@@ -306,7 +323,7 @@ int CMemoryManager::Split(CMEM* block, std::uint32_t need) {
     }
     block->size = need;
     m_blocks.InsertAfter(&rest->link, &block->link);
-    IndexAdd(rest);
+    IndexReplace(block, rest);
     return 1;
 }
 
@@ -342,7 +359,7 @@ int CMemoryManager::Free(CMEM* handle) {
     m_freeBytes += handle->size;
     CMEM* merged = handle;
     if (CMEM* previous = PreviousBlock(handle); previous && IsFree(previous)) {
-        IndexDrop(previous);
+        // It stays in the free-block index: its entry takes the merged size below.
         Merge(previous, handle);
         merged = previous;
     }

@@ -9,6 +9,7 @@
 #include "core/list.h"
 #include "core/lockable.h"
 #include "core/memory_handle.h"
+#include "core/spin_lock.h"
 
 class COutputStream;
 
@@ -48,6 +49,10 @@ public:
     CMemoryManager(void* region, std::uint32_t areaSize, CMEM* handles, std::uint32_t handleCount,
                    std::uint32_t flags, const char* name, std::uint8_t alignment);
     ~CMemoryManager() override;
+
+    // The heap's lock: recursive, as the lockable's, and cheaper to take.
+    void Lock() override { m_heapLock.lock(); }
+    void Unlock() override { m_heapLock.unlock(); }
 
     virtual int Allocate(CMEM*& out, std::uint32_t size, const char* description);
     virtual int Free(CMEM* handle);
@@ -141,6 +146,9 @@ private:
     // size and base, and out before either changes or it is handed out.
     void IndexAdd(CMEM* block);
     void IndexDrop(CMEM* block);
+    // The rest split off a block takes that block's entry.
+    void IndexReplace(CMEM* block, CMEM* rest);
+    std::uint32_t PlaceOf(const CMEM* block) const;
 
     // The pool this manager made for itself (second constructor form), and whether it also
     // owns the handles (carved from its own area).
@@ -149,5 +157,6 @@ private:
     CMEM* m_sideHandles = nullptr; // the carved store's handle objects, in system memory
     char m_noMap[1] = {};          // the map text of an area too small to hold one
     CFreeBlockIndex m_freeIndex;
+    CRecursiveSpinLock m_heapLock;
     bool m_indexLost = false; // the index could not grow: the walk finds the best fit
 };
