@@ -2,6 +2,7 @@
 // shows and when, with and without asking, and the installations it must not walk.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -243,12 +244,26 @@ TEST_F(Uninstall, ARootThatIsNoInstallFolderBelowADriveIsNeverWalked) {
     }
 }
 
+// A Root and the folder the removal may walk for it (null: refused).
+struct RootCase {
+    const char* root;
+    const char* folded;
+};
+
+template <std::size_t N> void ExpectRoots(const RootCase (&cases)[N]) {
+    for (const auto& k : cases) {
+        char out[256] = {};
+        const bool safe = SafeInstallRoot(k.root, out, sizeof out);
+        EXPECT_EQ(safe, k.folded != nullptr) << k.root;
+        if (safe && k.folded) {
+            EXPECT_STREQ(out, k.folded) << k.root;
+        }
+    }
+}
+
 TEST(UninstallRoot, FoldsDotsAndRefusesTheDriveRootAndTheWindowsFolders) {
     kalv::test::TestDriveC drive;
-    struct Case {
-        const char* root;
-        const char* folded; // null: refused
-    } cases[] = {
+    const RootCase cases[] = {
         {"C:\\GAMES\\KALVENOR", "C:\\GAMES\\KALVENOR"},
         {"c:\\games\\.\\kalvenor\\", "C:\\games\\kalvenor"},
         {"C:\\GAMES\\OTHER\\..\\KALVENOR", "C:\\GAMES\\KALVENOR"},
@@ -267,14 +282,7 @@ TEST(UninstallRoot, FoldsDotsAndRefusesTheDriveRootAndTheWindowsFolders) {
         {"\\GAMES\\KALVENOR", nullptr},
         {"GAMES", nullptr},
     };
-    for (const auto& k : cases) {
-        char out[256] = {};
-        const bool safe = SafeInstallRoot(k.root, out, sizeof out);
-        EXPECT_EQ(safe, k.folded != nullptr) << k.root;
-        if (safe && k.folded) {
-            EXPECT_STREQ(out, k.folded) << k.root;
-        }
-    }
+    ExpectRoots(cases);
 }
 
 TEST_F(Uninstall, ALinkInsideTheInstallFolderIsNeverFollowed) {
@@ -353,10 +361,7 @@ TEST(UninstallRoot, AShortAliasComparesAsTheFolderItStandsFor) {
     kalv::test::TestDriveC drive;
     for (const char* folder : {"WINDOWS/SYSTEM", "WINDOWS OLD", "GAMES/KALVENOR GOLD"})
         fs::create_directories(drive.folder.Path() + "/" + folder);
-    struct Case {
-        const char* root;
-        const char* folded; // null: refused
-    } cases[] = {
+    const RootCase cases[] = {
         {"C:\\GAMES\\KALVEN~1", "C:\\GAMES\\KALVENOR GOLD"},
         {"c:\\games\\kalven~1\\saves", "C:\\GAMES\\KALVENOR GOLD\\saves"},
         {"C:\\GAMES\\KALVEN~1\\..\\..\\WINDOWS", nullptr},
@@ -366,14 +371,7 @@ TEST(UninstallRoot, AShortAliasComparesAsTheFolderItStandsFor) {
         {"C:\\GAMES\\*", nullptr},
         {"C:\\GAMES\\KALVENO?", nullptr},
     };
-    for (const auto& k : cases) {
-        char out[256] = {};
-        const bool safe = SafeInstallRoot(k.root, out, sizeof out);
-        EXPECT_EQ(safe, k.folded != nullptr) << k.root;
-        if (safe && k.folded) {
-            EXPECT_STREQ(out, k.folded) << k.root;
-        }
-    }
+    ExpectRoots(cases);
 }
 
 } // namespace
