@@ -1,6 +1,7 @@
 // The registry calls over the shared store: key handles, paths below them, and values.
 #include "plat/registry.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -183,6 +184,29 @@ LONG RegDeleteValueA(HKEY key, const char* valueName) {
     if (detail::g_registryWritesFail) return ERROR_ACCESS_DENIED;
     base->RemoveValue(name);
     return session.Commit();
+}
+
+LONG RegQueryInfoKeyA(HKEY key, char* keyClass, DWORD* classLength, DWORD*, DWORD* subKeys,
+                      DWORD* maxSubKeyLength, DWORD* maxClassLength, DWORD* values,
+                      DWORD* maxValueNameLength, DWORD* maxValueLength, DWORD* securityLength,
+                      void*) {
+    StoreSession session(false);
+    RegKey* base = nullptr;
+    Path path;
+    if (const LONG r = KeyOf(session, key, base, path); r != ERROR_SUCCESS) return r;
+    std::size_t longestKey = 0, longestValue = 0;
+    for (const auto& sub : base->keys)
+        longestKey = std::max(longestKey, sub->name.size());
+    for (const RegValue& value : base->values)
+        longestValue = std::max(longestValue, value.name.size());
+    if (keyClass != nullptr && classLength != nullptr && *classLength > 0) keyClass[0] = 0;
+    for (DWORD* none : {classLength, maxClassLength, maxValueLength, securityLength})
+        if (none) *none = 0;
+    if (subKeys) *subKeys = static_cast<DWORD>(base->keys.size());
+    if (maxSubKeyLength) *maxSubKeyLength = static_cast<DWORD>(longestKey);
+    if (values) *values = static_cast<DWORD>(base->values.size());
+    if (maxValueNameLength) *maxValueNameLength = static_cast<DWORD>(longestValue);
+    return ERROR_SUCCESS;
 }
 
 LONG RegSetValueExA(HKEY key, const char* valueName, DWORD, DWORD type, const BYTE* data,

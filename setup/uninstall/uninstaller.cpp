@@ -15,6 +15,7 @@
 #include "plat/files.h"
 #include "plat/find.h"
 #include "plat/kernel.h"
+#include "plat/registry.h"
 #include "plat/shell.h"
 #include "plat/user.h"
 #include "plat/window.h"
@@ -115,8 +116,21 @@ bool SafeInstallRoot(const char* root, char* out, std::size_t outSize) {
     }
     if (parts.empty()) return false;
     std::string folded{static_cast<char>(std::toupper(static_cast<unsigned char>(root[0]))), ':'};
-    for (const std::string& name : parts)
-        folded += "\\" + name;
+    // Each folder that exists is named by its long name, so that a short alias of a folder
+    // ("WINDOW~1") compares as the folder it stands for. Below the first folder that does not
+    // exist the names stay as given. A wildcard names no folder, and a walk would read it as a
+    // search pattern.
+    bool exists = true;
+    for (const std::string& name : parts) {
+        if (name.find_first_of("*?") != std::string::npos) return false;
+        folded += "\\";
+        plat::WIN32_FIND_DATAA data;
+        const plat::HANDLE find = exists ? plat::FindFirstFileA((folded + name).c_str(), &data)
+                                         : plat::INVALID_HANDLE_VALUE;
+        exists = find != plat::INVALID_HANDLE_VALUE;
+        if (exists) plat::FindClose(find);
+        folded += exists ? data.cFileName : name;
+    }
 
     char system[plat::MAX_PATH] = {};
     const plat::UINT systemLength = plat::GetSystemDirectoryA(system, sizeof system);
@@ -127,6 +141,32 @@ bool SafeInstallRoot(const char* root, char* out, std::size_t outSize) {
         return false;
     std::memcpy(out, folded.c_str(), folded.size() + 1);
     return true;
+}
+
+bool RemoveEmptyParentKeys(const char* keyPath) {
+    std::string path(keyPath);
+    while (!path.empty() && path.back() == '\\')
+        path.pop_back();
+    for (;;) {
+        const std::size_t cut = path.rfind('\\');
+        if (cut == std::string::npos) return true;
+        path.erase(cut);
+        // The top key (SOFTWARE) always stays.
+        if (path.find('\\') == std::string::npos) return true;
+        plat::HKEY key{};
+        if (plat::RegOpenKeyExA(plat::HKEY_LOCAL_MACHINE, path.c_str(), 0, plat::KEY_ALL_ACCESS,
+                                &key) != plat::ERROR_SUCCESS)
+            continue; // already gone: its parent may be empty now
+        plat::DWORD subKeys = 0, values = 0;
+        const plat::LONG info =
+            plat::RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr,
+                                   &values, nullptr, nullptr, nullptr, nullptr);
+        plat::RegCloseKey(key);
+        // A key that holds anything belongs to someone else as well: it and its parents stay.
+        if (info != plat::ERROR_SUCCESS || subKeys != 0 || values != 0) return true;
+        if (plat::RegDeleteKeyA(plat::HKEY_LOCAL_MACHINE, path.c_str()) != plat::ERROR_SUCCESS)
+            return false;
+    }
 }
 
 int RemoveFolderTree(const char* folder) {
@@ -232,7 +272,9 @@ void CUninstallWindow::Uninstall() {
         if (g_pRegistry == nullptr ||
             g_pRegistry->DeleteKey(g_pRegistry->RootKey(), entry.c_str()) == 0)
             registryRemoved = false;
-        if (g_pRegistry == nullptr || g_pRegistry->DeleteSubKey("") == 0) registryRemoved = false;
+        if (g_pRegistry == nullptr || g_pRegistry->DeleteSubKey("") == 0 ||
+            !RemoveEmptyParentKeys(g_pRegistry->KeyPath()))
+            registryRemoved = false;
         m_dialog->CheckItem(kRegistryBox, plat::BST_CHECKED);
     } else {
         // Without Root nothing says where the installation is: folders, shortcut and keys stay.

@@ -53,9 +53,16 @@ void RegisterUninstallDialog();
 
 // The install folder as the removal may walk it: Root with "." and ".." folded away, a full
 // path below a drive's root, holding no macro, and neither the Windows folder, the system
-// folder nor a folder above either. False when Root is none of these (or out does not hold
-// it).
+// folder nor a folder above either. Existing folders are named by their long names, so a
+// short alias compares as the folder it stands for. False when Root is none of these (or out does
+// not hold it).
 bool SafeInstallRoot(const char* root, char* out, std::size_t outSize);
+
+// After the product key went: removes each key above it, up to but not including the top key
+// (SOFTWARE), that is now empty (no values, no sub keys). The first key that holds anything
+// stops the walk, so another product of the same vendor keeps its keys. False when an empty
+// key could not be deleted.
+bool RemoveEmptyParentKeys(const char* keyPath);
 
 // Removes the empty folders of the tree, deepest first, never through a link; 1 when the
 // folder itself went.

@@ -163,6 +163,30 @@ TEST_F(RegistryStore, ValuesAreDeletedOneByOne) {
     EXPECT_EQ(Text("Values", "b"), "2");
 }
 
+TEST_F(RegistryStore, KeyInfoCountsTheKeysAndValuesDirectlyBelow) {
+    HKEY vendor = Create("Vendor");
+    RegCloseKey(Create("Vendor\\Product\\Settings"));
+    RegCloseKey(Create("Vendor\\Other Product"));
+    SetText(vendor, "Name", "x");
+    DWORD subKeys = 99, values = 99, longestKey = 99, longestValue = 99, classLength = 7;
+    char keyClass[8] = "x";
+    ASSERT_EQ(RegQueryInfoKeyA(vendor, keyClass, &classLength, nullptr, &subKeys, &longestKey,
+                               nullptr, &values, &longestValue, nullptr, nullptr, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(subKeys, 2u);
+    EXPECT_EQ(longestKey, std::strlen("Other Product"));
+    EXPECT_EQ(values, 1u);
+    EXPECT_EQ(longestValue, 4u);
+    EXPECT_EQ(classLength, 0u);
+    EXPECT_STREQ(keyClass, "");
+    // A deleted key is noticed through the handle still open on it.
+    EXPECT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Vendor"), ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryInfoKeyA(vendor, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr,
+                               &values, nullptr, nullptr, nullptr, nullptr),
+              ERROR_KEY_DELETED);
+    RegCloseKey(vendor);
+}
+
 TEST_F(RegistryStore, BadHandlesAndPathsAreRefused) {
     HKEY key{};
     const struct {

@@ -288,12 +288,6 @@ protected:
         std::sort(kept.begin(), kept.end());
         return kept;
     }
-    // And in the registry: the uninstaller deletes the product key alone, so the vendor's keys
-    // above it stay.
-    static Changes KeysKept() {
-        return Sorted({"added key [HKEY_LOCAL_MACHINE\\SOFTWARE\\Aldermoor]",
-                       "added key [HKEY_LOCAL_MACHINE\\SOFTWARE\\Aldermoor\\Corbel Tinworks]"});
-    }
     static Changes Sorted(Changes changes) {
         std::sort(changes.begin(), changes.end());
         return changes;
@@ -327,7 +321,8 @@ TEST_F(RoundTrip, InstallingRunningAndRemovingLeavesTheMachineAsItWas) {
     EXPECT_EQ(Differences(disc, kalv::test::SnapshotFolder(cd.Path())), Changes{})
         << "nothing is written to the CD";
     EXPECT_EQ(Sorted(Differences(machine, kalv::test::SnapshotFolder(c.Path()))), KeptOnPurpose());
-    EXPECT_EQ(Sorted(Differences(registry, kalv::test::SnapshotRegistry())), KeysKept());
+    EXPECT_EQ(Differences(registry, kalv::test::SnapshotRegistry()), Changes{})
+        << "the registry is as it was, the vendor's keys above the product key included";
     EXPECT_TRUE(c.Read("WINDOWS/SYSTEM/OLDER.DLL") == cd.Read("OLDER.DLL"));
 }
 
@@ -345,7 +340,8 @@ TEST_F(RoundTrip, ASavedGameInTheInstallFolderStaysWithItsFolders) {
     EXPECT_EQ(
         Sorted(Differences(machine, kalv::test::SnapshotFolder(c.Path()))),
         KeptOnPurpose({"added file GAMES/KALVENOR/CTSG0001.SAV", "added folder GAMES/KALVENOR"}));
-    EXPECT_EQ(Sorted(Differences(registry, kalv::test::SnapshotRegistry())), KeysKept());
+    EXPECT_EQ(Differences(registry, kalv::test::SnapshotRegistry()), Changes{})
+        << "the registry is as it was, the vendor's keys above the product key included";
 }
 
 } // namespace

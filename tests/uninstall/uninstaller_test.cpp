@@ -2,11 +2,14 @@
 // shows and when, with and without asking, and the installations it must not walk.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "plat/crt.h"
+#include "plat/registry.h"
 #include "plat/shell.h"
 #include "uninstall_fixture.h"
 
@@ -241,12 +244,26 @@ TEST_F(Uninstall, ARootThatIsNoInstallFolderBelowADriveIsNeverWalked) {
     }
 }
 
+// A Root and the folder the removal may walk for it (null: refused).
+struct RootCase {
+    const char* root;
+    const char* folded;
+};
+
+template <std::size_t N> void ExpectRoots(const RootCase (&cases)[N]) {
+    for (const auto& k : cases) {
+        char out[256] = {};
+        const bool safe = SafeInstallRoot(k.root, out, sizeof out);
+        EXPECT_EQ(safe, k.folded != nullptr) << k.root;
+        if (safe && k.folded) {
+            EXPECT_STREQ(out, k.folded) << k.root;
+        }
+    }
+}
+
 TEST(UninstallRoot, FoldsDotsAndRefusesTheDriveRootAndTheWindowsFolders) {
     kalv::test::TestDriveC drive;
-    struct Case {
-        const char* root;
-        const char* folded; // null: refused
-    } cases[] = {
+    const RootCase cases[] = {
         {"C:\\GAMES\\KALVENOR", "C:\\GAMES\\KALVENOR"},
         {"c:\\games\\.\\kalvenor\\", "C:\\games\\kalvenor"},
         {"C:\\GAMES\\OTHER\\..\\KALVENOR", "C:\\GAMES\\KALVENOR"},
@@ -265,14 +282,7 @@ TEST(UninstallRoot, FoldsDotsAndRefusesTheDriveRootAndTheWindowsFolders) {
         {"\\GAMES\\KALVENOR", nullptr},
         {"GAMES", nullptr},
     };
-    for (const auto& k : cases) {
-        char out[256] = {};
-        const bool safe = SafeInstallRoot(k.root, out, sizeof out);
-        EXPECT_EQ(safe, k.folded != nullptr) << k.root;
-        if (safe && k.folded) {
-            EXPECT_STREQ(out, k.folded) << k.root;
-        }
-    }
+    ExpectRoots(cases);
 }
 
 TEST_F(Uninstall, ALinkInsideTheInstallFolderIsNeverFollowed) {
@@ -299,6 +309,69 @@ TEST_F(Uninstall, ARecordThatIsNoFullPathOnADriveIsSkipped) {
         EXPECT_EQ(States(), ProgressEndingWith(kLongText));
         ForgetInstallation();
     }
+}
+
+TEST_F(Uninstall, TheVendorKeysGoOnlyWhenNothingElseIsLeftInThem) {
+    const std::string vendor = "SOFTWARE\\Aldermoor";
+    const std::string maker = vendor + "\\Corbel Tinworks";
+    struct Case {
+        const char* what;
+        // Keys with a value, made before the installation.
+        std::vector<std::pair<std::string, const char*>> before;
+        bool vendorStays, makerStays;
+    } cases[] = {
+        {"nothing else in them", {}, false, false},
+        {"another product of the maker", {{maker + "\\Other Game", "Root"}}, true, true},
+        {"a value in the maker's key", {{maker, "Installed"}}, true, true},
+        {"a value in the vendor's key", {{vendor, "Name"}}, true, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        plat::RegDeleteKeyA(plat::HKEY_LOCAL_MACHINE, vendor.c_str());
+        for (const auto& [key, value] : k.before)
+            SetText(key, value, "x");
+        Install();
+        EXPECT_EQ(Run({}), 0);
+        ASSERT_FALSE(steps.empty());
+        EXPECT_EQ(steps.back().state, "1009 1011 1012 " + std::string(kShortText) + " OK");
+        EXPECT_EQ(RegistryChanges(), Changes{}) << "the registry is as before the installation";
+        EXPECT_EQ(KeyExists(vendor), k.vendorStays);
+        EXPECT_EQ(KeyExists(maker), k.makerStays);
+        EXPECT_TRUE(KeyExists("SOFTWARE"));
+        ForgetInstallation();
+    }
+}
+
+TEST(UninstallKeys, TheTopKeyStaysEvenWhenEmpty) {
+    kalv::test::TempFolder folder;
+    plat::testing::DataFolder data(folder.Path());
+    plat::HKEY key{};
+    ASSERT_EQ(plat::RegCreateKeyExA(plat::HKEY_LOCAL_MACHINE, "SOFTWARE\\Vendor\\Maker", 0, nullptr,
+                                    plat::REG_OPTION_NON_VOLATILE, plat::KEY_ALL_ACCESS, nullptr,
+                                    &key, nullptr),
+              plat::ERROR_SUCCESS);
+    plat::RegCloseKey(key);
+    // The product key itself is already gone.
+    EXPECT_TRUE(RemoveEmptyParentKeys("SOFTWARE\\Vendor\\Maker\\Product\\"));
+    EXPECT_FALSE(KeyExists("SOFTWARE\\Vendor"));
+    EXPECT_TRUE(KeyExists("SOFTWARE"));
+}
+
+TEST(UninstallRoot, AShortAliasComparesAsTheFolderItStandsFor) {
+    kalv::test::TestDriveC drive;
+    for (const char* folder : {"WINDOWS/SYSTEM", "WINDOWS OLD", "GAMES/KALVENOR GOLD"})
+        fs::create_directories(drive.folder.Path() + "/" + folder);
+    const RootCase cases[] = {
+        {"C:\\GAMES\\KALVEN~1", "C:\\GAMES\\KALVENOR GOLD"},
+        {"c:\\games\\kalven~1\\saves", "C:\\GAMES\\KALVENOR GOLD\\saves"},
+        {"C:\\GAMES\\KALVEN~1\\..\\..\\WINDOWS", nullptr},
+        // The Windows folder's name fits 8.3 and has no alias: the alias is the other folder's.
+        {"C:\\WINDOW~1", "C:\\WINDOWS OLD"},
+        {"c:\\windows\\system\\", nullptr},
+        {"C:\\GAMES\\*", nullptr},
+        {"C:\\GAMES\\KALVENO?", nullptr},
+    };
+    ExpectRoots(cases);
 }
 
 } // namespace

@@ -49,6 +49,13 @@ LONG RegCloseKey(HKEY key);
 // Deletes the sub key with every key below it. The sub key may not be empty.
 LONG RegDeleteKeyA(HKEY key, const char* subKey);
 LONG RegDeleteValueA(HKEY key, const char* valueName);
+// The numbers of sub keys and values directly below the key, and the longest of their
+// names (without terminator); any pointer may be null. The store keeps no classes, value
+// sizes or security: those report 0.
+LONG RegQueryInfoKeyA(HKEY key, char* keyClass, DWORD* classLength, DWORD* reserved, DWORD* subKeys,
+                      DWORD* maxSubKeyLength, DWORD* maxClassLength, DWORD* values,
+                      DWORD* maxValueNameLength, DWORD* maxValueLength, DWORD* securityLength,
+                      void* lastWriteTime);
 // REG_SZ stores the text up to its terminator or the given size, whichever comes first;
 // REG_DWORD takes exactly 4 bytes. A null or empty value name is the key's default value.
 LONG RegSetValueExA(HKEY key, const char* valueName, DWORD reserved, DWORD type,
