@@ -25,7 +25,8 @@ constexpr int kDesktop8 = 8;
 
 class RasterWorld : public GraphicsWorld {
 public:
-    explicit RasterWorld(int desktopBits = kDesktop16) : GraphicsWorld(WorldOptions(desktopBits)) {
+    explicit RasterWorld(int desktopBits = kDesktop16) : RasterWorld(WorldOptions(desktopBits)) {}
+    explicit RasterWorld(const WorldOptions& options) : GraphicsWorld(options) {
         primitives = std::make_unique<CPrimitivesInit>();
         primitives->Initialise(*cerr, manager->Options());
         Driver().BindPrimitives();
