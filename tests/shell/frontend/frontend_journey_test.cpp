@@ -44,6 +44,7 @@
 #include "shell/shell_settings.h"
 #include "shell_fixture.h"
 #include "support/golden_image.h"
+#include "support/raster_world.h"
 #include "support/sound_subsystem.h"
 
 namespace {
@@ -213,6 +214,8 @@ public:
     pt::FakeDisplayDevices devices;
     pt::SoundDevices sounds;
     shell_test::ShellWorld world;
+    // The renderers the game draws its screens through.
+    graphics_test::WorldRenderers renderers{world};
     std::optional<demo_test::DemoCd> cd;
     std::optional<demo_test::SavedGamesFolder> saves;
     kalv::test::SoundSubsystem sound;
