@@ -20,7 +20,7 @@
 #include "plat/testing/registry.h"
 #include "plat/testing/sound.h"
 #include "support/child_process.h"
-#include "support/graphics_fixture.h"
+#include "support/raster_world.h"
 #include "support/sound_subsystem.h"
 #include "testkit/fake_cd.h"
 
@@ -118,7 +118,10 @@ public:
 
     // The devices outlive the world, whose drivers give back what they hold of them.
     plat::testing::SoundDevices sounds;
-    graphics_test::GraphicsWorld world;
+    // With the renderers the program draws through: its own "Primitives" subsystem would start
+    // only after the world's driver had bound them, and every picture would reach the renderer
+    // that draws nothing.
+    graphics_test::RasterWorld world;
     kalv::test::TempFolder cdFolder;
     kalv::test::TempFolder data;
     plat::testing::DataFolder dataFolder{data.Path()};

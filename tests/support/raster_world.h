@@ -23,9 +23,33 @@ namespace graphics_test {
 constexpr int kDesktop16 = 32;
 constexpr int kDesktop8 = 8;
 
+// The "Primitives" subsystem started over a world and the driver's primitives bound to its
+// renderers, for the object's life. A program run in a world needs it: the program starts its
+// own before the graphics driver, which the world has started already, so the driver would
+// keep the renderer that draws nothing.
+class WorldRenderers {
+public:
+    explicit WorldRenderers(GraphicsWorld& world) : m_world(world) {
+        m_primitives.Initialise(*cerr, world.manager->Options());
+        world.Driver().BindPrimitives();
+    }
+    ~WorldRenderers() {
+        m_primitives.Quit(*cerr);
+        m_world.manager->Remove(&m_primitives);
+        BindSoftwarePrimitives();
+    }
+    WorldRenderers(const WorldRenderers&) = delete;
+    WorldRenderers& operator=(const WorldRenderers&) = delete;
+
+private:
+    GraphicsWorld& m_world;
+    CPrimitivesInit m_primitives;
+};
+
 class RasterWorld : public GraphicsWorld {
 public:
-    explicit RasterWorld(int desktopBits = kDesktop16) : GraphicsWorld(WorldOptions(desktopBits)) {
+    explicit RasterWorld(int desktopBits = kDesktop16) : RasterWorld(WorldOptions(desktopBits)) {}
+    explicit RasterWorld(const WorldOptions& options) : GraphicsWorld(options) {
         primitives = std::make_unique<CPrimitivesInit>();
         primitives->Initialise(*cerr, manager->Options());
         Driver().BindPrimitives();

@@ -3,9 +3,11 @@
 // and left through the window's menu, the about box, and Quit confirmed. Every POLL moves the
 // virtual clock on and runs the script, which waits for each screen to settle before it
 // notes what the screen shows and presses the next keys. The notes are compared line by line
-// with the committed journey text (KALV_UPDATE_GOLDEN=1 writes it anew).
+// with the committed journey text, and the picture of each settled screen with its golden
+// checksum (KALV_UPDATE_GOLDEN=1 writes both anew).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -44,6 +46,7 @@
 #include "shell/shell_settings.h"
 #include "shell_fixture.h"
 #include "support/golden_image.h"
+#include "support/raster_world.h"
 #include "support/sound_subsystem.h"
 
 namespace {
@@ -208,11 +211,20 @@ public:
         line << ScreenName() << ": " << GetBuiltMenuItemCount() << " items, highlight "
              << GetHighlightedItem();
         Note(line.str());
+        // The picture the window shows of the settled screen, pinned by its checksum.
+        CRawSurface* surface = GameWindow() ? GameWindow()->Surface() : nullptr;
+        ASSERT_NE(surface, nullptr);
+        std::string name = "frontend_journey_" + std::to_string(++m_screens) + "_" + ScreenName();
+        std::replace(name.begin(), name.end(), ' ', '_');
+        EXPECT_TRUE(
+            kalv::test::MatchesGoldenChecksum(kalv::test::ReadSurfacePixels(*surface), name));
     }
     std::vector<std::string> notes;
     pt::FakeDisplayDevices devices;
     pt::SoundDevices sounds;
     shell_test::ShellWorld world;
+    // The renderers the game draws its screens through.
+    graphics_test::WorldRenderers renderers{world};
     std::optional<demo_test::DemoCd> cd;
     std::optional<demo_test::SavedGamesFolder> saves;
     kalv::test::SoundSubsystem sound;
@@ -281,6 +293,7 @@ private:
     int m_keyCount = 0;
     std::atomic<int> m_polls{0};
     int m_settled = 0;
+    int m_screens = 0; // settled screens noted so far
     std::uint32_t m_passStart = 0;
     CStatisticsManager* m_statistics = nullptr;
 };
