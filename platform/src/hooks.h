@@ -6,6 +6,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host_memory.h"
@@ -17,6 +18,12 @@ struct ClockState {
     bool virtualClock = false;
     DWORD virtualNow = 0;
     DWORD stepPerPoll = 0; // added to the virtual clock at every library POLL
+    // A wait that spins on the clock without POLL: after spinReads reads in a row by the thread
+    // that last ran POLL, the clock moves on by spinStep (0: never).
+    DWORD spinStep = 0;
+    int spinReads = 0;
+    int readsSincePoll = 0;
+    std::thread::id pollThread;
 };
 ClockState& Clock();
 std::mutex& ClockMutex();

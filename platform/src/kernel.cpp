@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "hooks.h"
 
@@ -76,7 +77,15 @@ thread_local DWORD t_lastError = 0;
 DWORD GetTickCount() {
     {
         std::lock_guard lock(detail::ClockMutex());
-        if (detail::Clock().virtualClock) return detail::Clock().virtualNow;
+        detail::ClockState& clock = detail::Clock();
+        if (clock.virtualClock) {
+            if (clock.spinStep != 0 && std::this_thread::get_id() == clock.pollThread &&
+                ++clock.readsSincePoll >= clock.spinReads) {
+                clock.readsSincePoll = 0;
+                clock.virtualNow += clock.spinStep;
+            }
+            return clock.virtualNow;
+        }
     }
     return RealTicks();
 }
@@ -93,6 +102,8 @@ void NotifyPoll() {
         std::lock_guard lock(detail::ClockMutex());
         detail::ClockState& clock = detail::Clock();
         if (clock.virtualClock) clock.virtualNow += clock.stepPerPoll;
+        clock.readsSincePoll = 0;
+        clock.pollThread = std::this_thread::get_id();
         if (!inHook) hook = detail::PollHook();
     }
     if (!hook) return;

@@ -20,10 +20,17 @@ VirtualClock::~VirtualClock() {
     std::lock_guard lock(detail::ClockMutex());
     detail::Clock().virtualClock = false;
     detail::Clock().stepPerPoll = 0;
+    detail::Clock().spinStep = 0;
 }
 void VirtualClock::SetStepPerPoll(DWORD milliseconds) {
     std::lock_guard lock(detail::ClockMutex());
     detail::Clock().stepPerPoll = milliseconds;
+}
+void VirtualClock::SetStepWhileSpinning(DWORD milliseconds, int reads) {
+    std::lock_guard lock(detail::ClockMutex());
+    detail::Clock().spinStep = milliseconds;
+    detail::Clock().spinReads = reads < 1 ? 1 : reads;
+    detail::Clock().readsSincePoll = 0;
 }
 void SetPollHook(std::function<void()> hook) {
     std::lock_guard lock(detail::ClockMutex());

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <deque>
@@ -19,7 +18,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/options.h"
@@ -72,6 +70,9 @@ constexpr plat::UINT kQuitToFrontendItem = 40025;
 constexpr plat::UINT kAboutItem = 40003;
 
 constexpr plat::DWORD kStepPerPoll = 10;
+// Reads of the clock in a row without a POLL that make a spinning wait (a frame reads it a few
+// times only).
+constexpr int kSpinReads = 64;
 // A key is held over this many main-loop passes, and the next comes after as many more.
 constexpr int kHoldPasses = 2;
 // A screen counts as settled once its move has ended and this many frames were drawn since.
@@ -138,6 +139,7 @@ private:
 class Journey {
 public:
     Journey() {
+        sounds.emplace();
         cd.emplace(world.drive.drives);
         saves.emplace(world.drive.drives);
         std::filesystem::copy_file(demo_test::SetFolder() + "/RAZIZIV.CTR",
@@ -168,25 +170,13 @@ public:
         m_steps.push_back({std::move(ready), std::move(act)});
     }
 
-    // The fades wait for the clock without a POLL: while no POLL comes for a while, a helper
-    // moves the clock on as a POLL would. Only the fades and the loads between two POLLs see
-    // it; the frames, which the script counts, come one a POLL.
+    // The fades wait for the clock without a POLL: the clock moves on while the game's thread
+    // reads it again and again between two POLLs, at the same read in every run. The frames,
+    // which the script counts, come one a POLL.
     int Run() {
         COptionStore options;
-        std::atomic<bool> running{true};
-        std::thread ticker([&] {
-            int seen = -1;
-            while (running) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                const int polls = m_polls.load();
-                if (polls == seen) world.clock.Advance(kStepPerPoll);
-                seen = polls;
-            }
-        });
-        const int result = GameMain(options);
-        running = false;
-        ticker.join();
-        return result;
+        world.clock.SetStepWhileSpinning(kStepPerPoll, kSpinReads);
+        return GameMain(options);
     }
 
     // ---- what the script does ----
@@ -221,7 +211,8 @@ public:
     }
     std::vector<std::string> notes;
     pt::FakeDisplayDevices devices;
-    pt::SoundDevices sounds;
+    // Made once the world's virtual clock runs, so the devices start from its time.
+    std::optional<pt::SoundDevices> sounds;
     shell_test::ShellWorld world;
     // The renderers the game draws its screens through.
     graphics_test::WorldRenderers renderers{world};
@@ -238,7 +229,7 @@ private:
     };
 
     void Poll() {
-        sounds.Step();
+        sounds->Step();
         const int polls = ++m_polls;
         if (polls > kPollLimit) {
             if (polls == kPollLimit + 1) {
@@ -291,7 +282,7 @@ private:
     std::deque<HeldKey> m_keys;
     KeyState m_keyState = KeyState::kIdle;
     int m_keyCount = 0;
-    std::atomic<int> m_polls{0};
+    int m_polls = 0;
     int m_settled = 0;
     int m_screens = 0; // settled screens noted so far
     std::uint32_t m_passStart = 0;
