@@ -4,7 +4,8 @@
 // folder, named by its process number:
 //   <pid>.live  held locked (flock, exclusive) for as long as the process lives; a process
 //               that ended, however it ended, holds no lock, so its files no longer count;
-//   <pid>.win   the listing of its top-level windows, front to back: handle, class, title;
+//   <pid>.win   the listing of its top-level windows, front to back: handle, class, title,
+//               and when the process last took the front of the desktop;
 //               written whole to a side file and renamed, so a reader never sees half of one;
 //   <pid>.box   its mailbox, a named pipe of fixed-size letters (WM_USER to post, or a
 //               request to raise a window) that the process takes in at its message pump.
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -42,7 +44,7 @@ namespace plat::detail {
 
 namespace {
 
-constexpr char kListingMagic[8] = {'K', 'A', 'L', 'V', 'W', 'I', 'N', '1'};
+constexpr char kListingMagic[8] = {'K', 'A', 'L', 'V', 'W', 'I', 'N', '2'};
 constexpr std::size_t kTextSize = 256;      // class names and titles, with their terminator
 constexpr std::uint32_t kMostWindows = 256; // a longer listing is taken as damaged
 constexpr std::uint64_t kForeignTag = std::uint64_t{1} << 62;
@@ -54,13 +56,14 @@ struct ListingHeader {
     char magic[8];
     std::uint32_t pid;
     std::uint32_t count;
+    std::uint64_t frontAt; // the machine's monotonic clock in ns; 0: never took the front
 };
 struct ListingEntry {
     std::uint64_t handle; // the window's handle in its own process
     char className[kTextSize];
     char title[kTextSize];
 };
-static_assert(std::is_trivially_copyable_v<ListingHeader> && sizeof(ListingHeader) == 16);
+static_assert(std::is_trivially_copyable_v<ListingHeader> && sizeof(ListingHeader) == 24);
 static_assert(std::is_trivially_copyable_v<ListingEntry> && sizeof(ListingEntry) == 520);
 
 constexpr std::uint32_t kLetterMagic = 0x4B4C5452;
@@ -93,9 +96,11 @@ struct Desktop {
     int boxFd = -1;
     bool listed = false;
     std::vector<Listed> listing; // what this process last listed
-    std::string partial;         // the start of a letter still being read
-    std::vector<Letter> raises;  // waiting for their window's thread
-    std::vector<HWND> foreign;   // the other processes' windows as last read, front to back
+    std::uint64_t frontAt = 0;   // when this process last took the front
+    std::uint64_t listedFrontAt = 0;
+    std::string partial;        // the start of a letter still being read
+    std::vector<Letter> raises; // waiting for their window's thread
+    std::vector<HWND> foreign;  // the other processes' windows as last read, front to back
 };
 
 // Lives for the whole process: threads and exit handlers may still reach it late.
@@ -170,7 +175,8 @@ std::optional<std::string> TextOf(const char (&field)[kTextSize]) {
 }
 
 // A process's listing, or nothing when it is missing or damaged in any way.
-std::optional<std::vector<Listed>> ReadListing(const std::string& folder, std::uint64_t pid) {
+std::optional<std::vector<Listed>> ReadListing(const std::string& folder, std::uint64_t pid,
+                                               std::uint64_t* frontAt = nullptr) {
     std::string bytes;
     if (!ReadWhole(FileOf(folder, pid, ".win"), bytes,
                    sizeof(ListingHeader) + kMostWindows * sizeof(ListingEntry))) {
@@ -194,6 +200,7 @@ std::optional<std::vector<Listed>> ReadListing(const std::string& folder, std::u
             return std::nullopt;
         listing.push_back({entry.handle, std::move(*className), std::move(*title)});
     }
+    if (frontAt) *frontAt = header.frontAt;
     return listing;
 }
 
@@ -259,6 +266,7 @@ void WriteListingLocked(Desktop& d, const std::vector<Listed>& listing) {
     std::memcpy(header.magic, kListingMagic, sizeof kListingMagic);
     header.pid = static_cast<std::uint32_t>(d.pid);
     header.count = static_cast<std::uint32_t>(listing.size());
+    header.frontAt = d.frontAt;
     std::string bytes(reinterpret_cast<const char*>(&header), sizeof header);
     for (const Listed& listed : listing) {
         ListingEntry entry{};
@@ -276,6 +284,7 @@ void WriteListingLocked(Desktop& d, const std::vector<Listed>& listing) {
         rename(side.c_str(), FileOf(d.folder, static_cast<std::uint64_t>(d.pid), ".win").c_str()) ==
             0) {
         d.listing = listing;
+        d.listedFrontAt = d.frontAt;
         d.listed = true;
     } else {
         unlink(side.c_str());
@@ -430,7 +439,8 @@ void PublishDesktopWindows() {
     const std::vector<Listed> listing = OwnWindows();
     auto& d = Shared();
     std::lock_guard lock(d.mutex);
-    if (d.joined && (!d.listed || listing != d.listing)) WriteListingLocked(d, listing);
+    if (d.joined && (!d.listed || listing != d.listing || d.frontAt != d.listedFrontAt))
+        WriteListingLocked(d, listing);
 }
 
 bool ServeDesktop() {
@@ -484,6 +494,34 @@ bool ServeDesktop() {
         delivered = true;
     }
     return delivered;
+}
+
+void NoteFrontTaken() {
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    auto& d = Shared();
+    std::lock_guard lock(d.mutex);
+    d.frontAt = static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+}
+
+HWND FrontDesktopWindow() {
+    if (!DesktopJoined()) return nullptr;
+    PublishDesktopWindows();
+    auto& d = Shared();
+    std::lock_guard lock(d.mutex);
+    std::uint64_t latest = d.frontAt;
+    HWND front = latest != 0 && !d.listing.empty()
+                     ? reinterpret_cast<HWND>(static_cast<std::uintptr_t>(d.listing.front().handle))
+                     : nullptr;
+    for (std::uint64_t pid : ListingProcesses(d.folder, d.pid)) {
+        std::uint64_t frontAt = 0;
+        if (!Alive(d.folder, pid)) continue;
+        auto listing = ReadListing(d.folder, pid, &frontAt);
+        if (!listing || listing->empty() || frontAt <= latest) continue;
+        latest = frontAt;
+        front = ForeignHandle(pid, listing->front().handle);
+    }
+    return front;
 }
 
 void LeaveDesktop() {

@@ -37,6 +37,12 @@ bool ServeDesktop();
 // Lists the windows again now when they changed (after a top-level window came or went).
 void PublishDesktopWindows();
 
+// This process comes in front of the user's other programs (its window was activated, or
+// another program raised it). Not with the window system's mutex held.
+void NoteFrontTaken();
+// For tests: the first window of the program that last came to the front, this one's own
+// included; null when none did or this process has not joined.
+HWND FrontDesktopWindow();
 // For tests: leaves the desktop (this process's files are removed).
 void LeaveDesktop();
 

@@ -47,7 +47,12 @@ void ActivateTopLevel(HWND window, UINT how, Initiator initiator) {
     }
     HWND old = s.active;
     bool wasProgramActive = s.programActive;
-    if (old == window && wasProgramActive) return;
+    if (old == window && wasProgramActive) {
+        lock.unlock();
+        // Active in this program already, it still comes in front of the user's other ones.
+        NoteFrontTaken();
+        return;
+    }
     s.active = window;
     s.lastActive = window;
     s.programActive = true;
@@ -56,6 +61,7 @@ void ActivateTopLevel(HWND window, UINT how, Initiator initiator) {
     std::vector<HWND> tops;
     if (!wasProgramActive) tops = TopLevelWindowsLocked();
     lock.unlock();
+    NoteFrontTaken();
 
     if (old && old != window) {
         SendMessageA(old, WM_ACTIVATE, ActivationParam(WA_INACTIVE, old),

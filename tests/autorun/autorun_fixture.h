@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,10 @@ public:
         g_pRegistry = &registry;
         registry.WriteProductKey(); // as the library's start-up does
         world.clock.SetStepPerPoll(kStep);
-        sounds.Step(); // the devices start at the virtual clock's time
+        // The devices take their time from the platform clock when they are made: made before
+        // the world's virtual clock, they would read the real clock, which may be ahead of it
+        // (a slow start, earlier tests in the process), and stand still until it caught up.
+        sounds.emplace();
     }
 
     // The library runs in the set-up programs' form, as the autorun sets it before INIT.
@@ -74,7 +78,7 @@ public:
         polls = 0;
         timedOut = false;
         plat::testing::SetPollHook([&] {
-            sounds.Step();
+            sounds->Step();
             if (++polls > kPollLimit && !timedOut) {
                 timedOut = true;
                 RequestAutorunQuit();
@@ -116,8 +120,9 @@ public:
         PostPointer(window, kMsgButtonUp, x, y);
     }
 
-    // The devices outlive the world, whose drivers give back what they hold of them.
-    plat::testing::SoundDevices sounds;
+    // The devices outlive the world, whose drivers give back what they hold of them; they are
+    // made once the world's virtual clock runs.
+    std::optional<plat::testing::SoundDevices> sounds;
     // With the renderers the program draws through: its own "Primitives" subsystem would start
     // only after the world's driver had bound them, and every picture would reach the renderer
     // that draws nothing.

@@ -104,15 +104,16 @@ TEST(AutorunPlay, StartsTheGameOfTheInstallTypeAndEndsAfterThePlayCue) {
 TEST(AutorunQuit, TheQuitCueIsHeardToItsEndAndEveryButtonIsDisabled) {
     AutorunRun run;
     CueWatch quit(autorun::kCueQuit);
-    bool clicked = false;
-    plat::DWORD lastPlaying = 0;
+    plat::DWORD clickedAt = 0; // the click is dispatched, and the cue started, at this POLL
+    plat::DWORD endedAt = 0;   // the first POLL that finds the cue no longer playing
     std::string buttonsAtEnd;
     ASSERT_EQ(run.Run([&](CAutorunWindow* w) {
         quit.Look(run.Now());
-        if (SoundIsPlaying(autorun::kCueQuit)) lastPlaying = run.Now();
+        if (quit.start != 0 && endedAt == 0 && !SoundIsPlaying(autorun::kCueQuit))
+            endedAt = run.Now();
         if (w == nullptr || !w->setupFinished) return;
-        if (!clicked) {
-            clicked = true;
+        if (clickedAt == 0) {
+            clickedAt = run.Now();
             AutorunRun::Click(*w, kQuitButton);
         }
         if (AutorunQuitRequested()) {
@@ -122,10 +123,18 @@ TEST(AutorunQuit, TheQuitCueIsHeardToItsEndAndEveryButtonIsDisabled) {
         }
     }),
               0);
+    ASSERT_FALSE(run.timedOut);
     ASSERT_NE(quit.start, 0u);
-    // Quit asks at once; the window goes on polling while the cue plays.
+    // Quit asks at once, and the autorun ends only after the whole cue has played.
     EXPECT_TRUE(quit.playingAtQuit);
-    EXPECT_GT(lastPlaying, quit.quitAt);
+    ASSERT_NE(endedAt, 0u) << "the autorun ended while the Quit cue still played";
+    const std::string heard = "clicked at " + std::to_string(clickedAt) + ", heard from " +
+                              std::to_string(quit.start) + " to " + std::to_string(endedAt);
+    EXPECT_GE(endedAt - clickedAt, quit.Length()) << heard;
+    // ... and not much later: the sound plays in step with the clock, and the autorun looks
+    // again within a frame (a POLL's step and the idle wait of 50 ms).
+    constexpr plat::DWORD kFrame = AutorunRun::kStep + 50;
+    EXPECT_LE(endedAt - clickedAt, quit.Length() + 2 * kFrame) << heard;
     EXPECT_EQ(buttonsAtEnd, "0000");
 }
 

@@ -165,6 +165,32 @@ TEST_F(Desktop, AnotherProgramsWindowIsWalkedRaisedAndToldThere) {
     EXPECT_EQ(Listings(), std::set<std::string>{OwnListing()});
 }
 
+TEST_F(Desktop, TheFrontIsTheWindowLastActivatedOrRaisedAcrossPrograms) {
+    HWND own = Make("Own_Class", "Own", true);
+    plat::testing::ActivateWindow(own);
+    TakeUserMessages();
+    EXPECT_EQ(plat::testing::FrontWindow(), own);
+    auto child = StartChild({"Child_Class", "Kalvenor child"});
+    HWND other = WaitForClass("Child_Class");
+    ASSERT_NE(other, nullptr);
+    // A window that only came is not in front.
+    EXPECT_EQ(plat::testing::FrontWindow(), own);
+
+    // Raised by this program, it comes in front once its program takes the request.
+    EXPECT_EQ(SetForegroundWindow(other), 1);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (plat::testing::FrontWindow() != other && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(plat::testing::FrontWindow(), other);
+
+    // The user goes back to this program's window.
+    plat::testing::ActivateWindow(own);
+    TakeUserMessages();
+    EXPECT_EQ(plat::testing::FrontWindow(), own);
+    EXPECT_EQ(PostMessageA(other, WM_USER, 0, 0), 1);
+    EXPECT_EQ(child.get().exitCode, 0);
+}
+
 TEST_F(Desktop, AKilledProgramsWindowsVanish) {
     auto child = StartChild({"Child_Class", "Doomed", "crash"});
     HWND other = WaitForClass("Child_Class");
@@ -223,9 +249,9 @@ private:
 TEST_F(Desktop, DamagedListingsAndEndedProgramsAreNotSeen) {
     HWND own = Make("Own_Class", "Listed title", true);
     const std::string listing = ReadFile(FileOf(getpid(), ".win"));
-    ASSERT_EQ(listing.size(), 16u + 520u);
+    ASSERT_EQ(listing.size(), 24u + 520u);
     // The entry: the handle (8 bytes), the class name (256), the title (256).
-    constexpr std::size_t kEntry = 16;
+    constexpr std::size_t kEntry = 24;
     constexpr std::size_t kTitle = kEntry + 8 + 256;
     struct Case {
         const char* name;

@@ -1,7 +1,8 @@
 // The autorun program run as a user runs it, from a CD folder seen as drive D: labelled
 // KALV14M, with its per-user data in a temporary folder that the test shares: a second start
-// beside a running autorun, the game's message that ends it, a registered patch, the library
-// subsystems it starts, and --help and --version.
+// beside a running autorun, which brings the first one's window to the front, the game's
+// message that ends it, a registered patch, the library subsystems it starts, and --help and
+// --version.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -62,6 +63,31 @@ protected:
         }
         return nullptr;
     }
+    // A window of this program, brought to the front as the user would.
+    static HWND MakeFrontWindow() {
+        WNDCLASSA windowClass{};
+        windowClass.lpfnWndProc = DefWindowProcA;
+        windowClass.lpszClassName = "Other_Program";
+        RegisterClassA(&windowClass);
+        HWND w = CreateWindowExA(0, "Other_Program", "Another program", WS_OVERLAPPEDWINDOW, 0, 0,
+                                 100, 100, nullptr, nullptr, nullptr, nullptr);
+        EXPECT_NE(w, nullptr);
+        ShowWindow(w, SW_SHOW);
+        plat::testing::ActivateWindow(w);
+        MSG msg{};
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+        return w;
+    }
+    // Whether the window comes to the front of the user's desktop within a while.
+    static bool WaitForFront(HWND window) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (plat::testing::FrontWindow() != window) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
     // Starts the autorun, waits for its window and posts the game's message to it.
     kalv::test::ChildResult RunUntilTheGamesMessage(const std::vector<std::string>& arguments) {
         auto first = Start(arguments);
@@ -94,11 +120,17 @@ TEST_F(AutorunProgram, ASecondStartEndsAtOnceAndTheGamesMessageEndsTheFirst) {
     HWND window = WaitForAutorun();
     ASSERT_NE(window, nullptr);
 
+    // The user works in another program's window meanwhile.
+    const HWND other = MakeFrontWindow();
+    ASSERT_EQ(plat::testing::FrontWindow(), other);
+
     const auto started = std::chrono::steady_clock::now();
     auto second = Run({"/+debugconsole"});
     EXPECT_EQ(second.exitCode, 0);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
     EXPECT_EQ(second.output.find("Sound is"), std::string::npos) << "no window of its own";
+    // The second start brought the first one's window to the front.
+    EXPECT_TRUE(WaitForFront(window));
     PostMessageA(window, WM_USER, 0, 0);
     const auto r = first.get();
     EXPECT_EQ(r.exitCode, 0);

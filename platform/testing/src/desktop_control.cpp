@@ -9,4 +9,8 @@ void LeaveUserDesktop() {
     detail::LeaveDesktop();
 }
 
+HWND FrontWindow() {
+    return detail::FrontDesktopWindow();
+}
+
 } // namespace plat::testing
