@@ -134,7 +134,7 @@ struct Asked {
 // runs until the installer has closed.
 Asked AnswerDirectXQuestion(AutorunRun& run, int button) {
     Asked asked;
-    bool clicked = false, answered = false;
+    bool clicked = false, answered = false, left = false;
     EXPECT_EQ(run.Run([&](CAutorunWindow* w) {
         if (w == nullptr || !w->setupFinished || w->speechActive) return;
         if (!clicked) {
@@ -148,6 +148,7 @@ Asked AnswerDirectXQuestion(AutorunRun& run, int button) {
             asked.state = w->state;
             answered = plat::testing::PressDialogControl(w->dialog->window, button);
         }
+        LeaveInstaller(*w, left);
         if (answered && w->state == AutorunState::kIdle) RequestAutorunQuit();
     }),
               0);
