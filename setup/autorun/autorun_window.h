@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "autorun/installer_session.h"
+#include "install/installer_session.h"
 #include "common/button.h"
 #include "common/modeless_dialog.h"
 #include "core/options.h"

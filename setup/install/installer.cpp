@@ -10,6 +10,7 @@
 #include "core/output_stream.h"
 #include "core/registry.h"
 #include "core/string_functions.h"
+#include "menu/menu_scene.h"
 #include "plat/crt.h"
 
 namespace {
@@ -115,7 +116,16 @@ void CInstaller::ReportInstallError(const char* line1, const char* line2, const 
 
 void CInstaller::SetScreen(std::uint8_t screen) {
     m_previousScreen = m_currentScreen;
+    m_screen.ShowScreen(kScreenNone);
     m_currentScreen = screen;
+    // Every item stays hidden until the camera has flown to the screen.
+    if (m_placesKnown && screen < 10) {
+        const LongVector& look = m_lookAt[screen];
+        const LongVector& at = m_cameraAt[screen];
+        SetMenuLookTarget(look.x, look.y, look.z);
+        SetMenuCameraTarget(at.x, at.y, at.z);
+    }
+    m_cameraArrived = false;
 }
 
 std::uint32_t CInstaller::DriveTypeOf(char letter) const {

@@ -6,6 +6,9 @@
 
 #include "install/copy_script.h"
 #include "install/install_screen.h"
+#include "install/installer_session.h"
+#include "port/fixed_math.h"
+#include "sound/sound_driver.h"
 
 // Install types and their start sections in the copy list.
 enum : std::uint8_t { kInstallMinimum = 0, kInstallMedium = 1, kInstallMaximum = 2 };
@@ -62,9 +65,34 @@ bool IsNewerDllVersion(const char* source, const char* target);
 std::int32_t CreateShortcut(const char* target, const char* linkPath, const char* description,
                             const char* workingFolder);
 
-class CInstaller {
+class COffscreenPage;
+
+class CInstaller : public CInstallerSession {
 public:
     explicit CInstaller(CInstallScreen& screen);
+
+    // ---- the screens and their flow ----
+    // Opens the screen window in the parent, the port layer, the scene and the six screens,
+    // and starts the flight to screen 0.
+    void Init(COptionStore& options, CMEM* parentHandle);
+    // Builds the screens in their order, records where the camera stands for each and starts
+    // the backdrop's move.
+    void BuildScreens();
+    // One frame: the scene, then the copy and the clicked item once the camera has arrived.
+    // Non-zero when the installer is to be closed.
+    std::int32_t Step() override;
+    // Stops a running copy and waits for it, then gives back the scene, the window and the
+    // port layer.
+    void Shutdown() override;
+    bool IsCameraAtScreen() const;
+    void HandleItem(std::int32_t id);
+    void Confirm();
+    void Back();
+    void PlayScreenCue();
+    void PlayCue(ResourceId id);
+    bool CameraArrived() const { return m_cameraArrived; }
+    CInstallScreen& Screen() { return m_screen; }
+    std::uint8_t InstallType() const { return m_installType; }
 
     // The four lines of the error screen.
     void ReportInstallError(const char* line1, const char* line2, const char* line3,
@@ -128,6 +156,19 @@ private:
     void CompleteInstallation();
 
     CInstallScreen& m_screen;
+    // The window the installer made itself (Init), closed and deleted by Shutdown.
+    CInstallScreen* m_ownScreen = nullptr;
+    COffscreenPage* m_page = nullptr;
+    bool m_portUp = false;
+    bool m_cameraArrived = false;
+    std::int32_t m_result = 0;
+    // Per screen where the camera looks and stands; set by BuildScreens.
+    LongVector m_lookAt[10] = {};
+    LongVector m_cameraAt[10] = {};
+    bool m_placesKnown = false;
+    COptionStore* m_options = nullptr;
+    CMEM* m_parentHandle = nullptr;
+    SoundRequest m_cue;
     char m_sourcePath[kInstallPathSize] = {};
     char m_destinationPath[kInstallPathSize] = {};
     std::uint8_t m_currentScreen = kScreenNone;

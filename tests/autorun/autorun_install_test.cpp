@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "autorun_fixture.h"
+#include "core/key_translator.h"
 #include "install/installer.h"
 #include "plat/testing/dialogs.h"
 #include "plat/testing/dsetup.h"
@@ -22,6 +23,17 @@ std::string Enabled(const CAutorunWindow& window) {
     for (int i = 0; i < 4; ++i)
         flags += window.Button(i) && window.Button(i)->IsEnabled() ? '1' : '0';
     return flags;
+}
+
+// Leaves the installer as the user does: Escape once its first screen has arrived.
+void LeaveInstaller(const CAutorunWindow& window, bool& left) {
+    if (left || window.state != AutorunState::kInstaller || window.installer == nullptr) return;
+    if (!static_cast<CInstaller*>(window.installer)->CameraArrived()) return;
+    left = true;
+    CMessage m;
+    m.type = kMsgKeyDown;
+    m.param = kKeyEscape;
+    g_pMasterInputQueue->Post(m);
 }
 
 // The states the window went through, one digit each, and the buttons at each change.
@@ -55,6 +67,7 @@ TEST(AutorunInstall, TheRequestGoesToTheInstallerFromEachStateOfTheArea) {
         AutorunRun run;
         Road road;
         bool clicked = false;
+        bool left = false;
         int animations = 0;
         ASSERT_EQ(run.Run([&](CAutorunWindow* w) {
             if (w == nullptr || !w->setupFinished) return;
@@ -65,6 +78,7 @@ TEST(AutorunInstall, TheRequestGoesToTheInstallerFromEachStateOfTheArea) {
                 AutorunRun::Click(*w, kInstallButton);
             }
             if (!clicked) return;
+            LeaveInstaller(*w, left);
             road.Look(*w);
             if (w->state == AutorunState::kOpening) ++animations;
             if (road.states.size() > 1 && w->state == AutorunState::kIdle) RequestAutorunQuit();
@@ -90,6 +104,7 @@ TEST(AutorunInstall, AfterACompletedInstallationInstallStaysDisabled) {
     AutorunRun run;
     std::string after;
     bool clicked = false;
+    bool left = false;
     ASSERT_EQ(run.Run([&](CAutorunWindow* w) {
         if (w == nullptr || !w->setupFinished || w->speechActive) return;
         if (!clicked) {
@@ -98,6 +113,7 @@ TEST(AutorunInstall, AfterACompletedInstallationInstallStaysDisabled) {
             g_directXUpToDate = 1; // no question here
             AutorunRun::Click(*w, kInstallButton);
         }
+        LeaveInstaller(*w, left);
         if (w->state == AutorunState::kClosing) {
             after = Enabled(*w);
             RequestAutorunQuit();
@@ -118,7 +134,7 @@ struct Asked {
 // runs until the installer has closed.
 Asked AnswerDirectXQuestion(AutorunRun& run, int button) {
     Asked asked;
-    bool clicked = false, answered = false;
+    bool clicked = false, answered = false, left = false;
     EXPECT_EQ(run.Run([&](CAutorunWindow* w) {
         if (w == nullptr || !w->setupFinished || w->speechActive) return;
         if (!clicked) {
@@ -132,6 +148,7 @@ Asked AnswerDirectXQuestion(AutorunRun& run, int button) {
             asked.state = w->state;
             answered = plat::testing::PressDialogControl(w->dialog->window, button);
         }
+        LeaveInstaller(*w, left);
         if (answered && w->state == AutorunState::kIdle) RequestAutorunQuit();
     }),
               0);
