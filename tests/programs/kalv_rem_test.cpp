@@ -59,12 +59,12 @@ TEST_F(KalvRem, StartsItsOwnSubsystemsAndRemovesTheInstallationWithoutAsking) {
     EXPECT_TRUE(fs::exists(data.File("C/WINDOWS/KALV_REM.EXE")));
     EXPECT_FALSE(fs::exists(data.File("C/WINDOWS/START MENU/PROGRAMS/Aldermoor/"
                                       "Kalvenor V1.4.LNK")));
-    // The product key and the uninstall entry went with everything below them.
+    // The product key and the uninstall entry went with everything below them, and so did the
+    // vendor's keys, which held nothing else.
     const std::string store = data.Read("registry.txt");
     EXPECT_EQ(store.find("Corbel Tinworks\\Kalvenor"), std::string::npos) << store;
     EXPECT_EQ(store.find("Uninstall\\Kalvenor"), std::string::npos) << store;
-    EXPECT_NE(store.find("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Aldermoor\\Corbel Tinworks]"),
-              std::string::npos);
+    EXPECT_EQ(store.find("SOFTWARE\\Aldermoor"), std::string::npos) << store;
 }
 
 TEST_F(KalvRem, AnswersHelpAndVersion) {
