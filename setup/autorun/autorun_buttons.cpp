@@ -19,11 +19,11 @@
 
 namespace {
 
-constexpr CAutorunButton::Spec kPlaySpec{
+constexpr CAutorunButton::Layout kPlayLayout{
     {170, 35, 464, 185}, 16, 17, 18, "<KALVENOR\\ROOT>\\kalvenor.exe", ""};
-constexpr CAutorunButton::Spec kInstallSpec{{194, 35, 441, 237}, 19, 20, 21, "setup.exe", ""};
-constexpr CAutorunButton::Spec kDirectXSpec{{179, 33, 458, 289}, 22, 23, 24, nullptr, nullptr};
-constexpr CAutorunButton::Spec kQuitSpec{{60, 32, 511, 336}, 25, 26, 27, nullptr, nullptr};
+constexpr CAutorunButton::Layout kInstallLayout{{194, 35, 441, 237}, 19, 20, 21, "setup.exe", ""};
+constexpr CAutorunButton::Layout kDirectXLayout{{179, 33, 458, 289}, 22, 23, 24, nullptr, nullptr};
+constexpr CAutorunButton::Layout kQuitLayout{{60, 32, 511, 336}, 25, 26, 27, nullptr, nullptr};
 
 // STARTUPINFOA's flag: wShowWindow counts.
 constexpr plat::DWORD kStartfUseShowWindow = 0x00000001;
@@ -128,30 +128,30 @@ void CAutorunButton::OnClick(std::int32_t button) {
     if (button == 0 && enabled) Clicked();
 }
 
-CAutorunButton::CAutorunButton(const Spec& spec, CMEM* parent)
-    : CAutorunButton(spec.rect, parent, spec.command, spec.parameters) {
-    SetPictures(spec.normal, spec.hover, spec.pressed);
+CAutorunButton::CAutorunButton(const Layout& layout, CMEM* parent)
+    : CAutorunButton(layout.rect, parent, layout.command, layout.parameters) {
+    SetPictures(layout.normal, layout.hover, layout.pressed);
 }
 
-CPlayButton::CPlayButton(CMEM* parent) : CAutorunButton(kPlaySpec, parent) {}
+CPlayButton::CPlayButton(CMEM* parent) : CAutorunButton(kPlayLayout, parent) {}
 
 void CPlayButton::Clicked() {
     LaunchGame(*this);
 }
 
-CInstallButton::CInstallButton(CMEM* parent) : CAutorunButton(kInstallSpec, parent) {}
+CInstallButton::CInstallButton(CMEM* parent) : CAutorunButton(kInstallLayout, parent) {}
 
 void CInstallButton::Clicked() {
     RequestInstallClicked(*this);
 }
 
-CDirectXButton::CDirectXButton(CMEM* parent) : CAutorunButton(kDirectXSpec, parent) {}
+CDirectXButton::CDirectXButton(CMEM* parent) : CAutorunButton(kDirectXLayout, parent) {}
 
 void CDirectXButton::Clicked() {
     RunDirectXSetup(*this);
 }
 
-CQuitButton::CQuitButton(CMEM* parent) : CAutorunButton(kQuitSpec, parent) {}
+CQuitButton::CQuitButton(CMEM* parent) : CAutorunButton(kQuitLayout, parent) {}
 
 void CQuitButton::Clicked() {
     QuitClicked(*this);

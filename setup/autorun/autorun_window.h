@@ -7,7 +7,6 @@
 
 #include <cstdint>
 
-#include "install/installer_session.h"
 #include "common/button.h"
 #include "common/modeless_dialog.h"
 #include "core/options.h"
@@ -16,6 +15,7 @@
 #include "graphics/display_window.h"
 #include "graphics/movie_window.h"
 #include "graphics/pointer.h"
+#include "install/installer_session.h"
 #include "plat/process.h"
 #include "sound/sound_driver.h"
 
@@ -125,7 +125,7 @@ public:
     ResourceId faceId = 0;
 
     // The place, pictures and texts of one of the four buttons.
-    struct Spec {
+    struct Layout {
         CRect rect; // width, height, x, y in the window's client area
         ResourceId normal, hover, pressed;
         const char* command;
@@ -133,8 +133,8 @@ public:
     };
 
 protected:
-    // The button of the spec, its pictures asked for.
-    CAutorunButton(const Spec& spec, CMEM* parentHandle);
+    // The button laid out as given, with its pictures asked for.
+    CAutorunButton(const Layout& layout, CMEM* parentHandle);
 
     // What the button does when clicked.
     virtual void Clicked() = 0;

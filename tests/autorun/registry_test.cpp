@@ -126,8 +126,8 @@ TEST_F(AutorunRegistry, AnInstallationKeepsEveryValue) {
     EXPECT_TRUE(plat::testing::StartedProcesses().empty()) << "Cancel runs no uninstaller";
 }
 
-// What the earlier set-up left decides the question: the Part's version rule for older
-// versions, and otherwise only something installed is worth removing.
+// What the earlier set-up left decides the question: an older recorded version always asks,
+// and otherwise only something installed is worth removing.
 TEST_F(AutorunRegistry, TheRemovalQuestionFollowsWhatWasLeft) {
     struct Case {
         const char* what;
