@@ -18,12 +18,13 @@ struct ClockState {
     bool virtualClock = false;
     DWORD virtualNow = 0;
     DWORD stepPerPoll = 0; // added to the virtual clock at every library POLL
-    // A wait that spins on the clock without POLL: after spinReads reads in a row by the thread
-    // that last ran POLL, the clock moves on by spinStep (0: never).
+    // A wait that spins on the clock without POLL: after spinReads reads in a row by spinThread
+    // (the thread that set the step, which runs the program) without a POLL of its own between,
+    // the clock moves on by spinStep (0: never).
     DWORD spinStep = 0;
     int spinReads = 0;
     int readsSincePoll = 0;
-    std::thread::id pollThread;
+    std::thread::id spinThread;
 };
 ClockState& Clock();
 std::mutex& ClockMutex();

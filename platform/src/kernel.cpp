@@ -79,7 +79,7 @@ DWORD GetTickCount() {
         std::lock_guard lock(detail::ClockMutex());
         detail::ClockState& clock = detail::Clock();
         if (clock.virtualClock) {
-            if (clock.spinStep != 0 && std::this_thread::get_id() == clock.pollThread &&
+            if (clock.spinStep != 0 && std::this_thread::get_id() == clock.spinThread &&
                 ++clock.readsSincePoll >= clock.spinReads) {
                 clock.readsSincePoll = 0;
                 clock.virtualNow += clock.spinStep;
@@ -102,8 +102,7 @@ void NotifyPoll() {
         std::lock_guard lock(detail::ClockMutex());
         detail::ClockState& clock = detail::Clock();
         if (clock.virtualClock) clock.virtualNow += clock.stepPerPoll;
-        clock.readsSincePoll = 0;
-        clock.pollThread = std::this_thread::get_id();
+        if (std::this_thread::get_id() == clock.spinThread) clock.readsSincePoll = 0;
         if (!inHook) hook = detail::PollHook();
     }
     if (!hook) return;

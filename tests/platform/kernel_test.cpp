@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <thread>
 
 #include "plat/kernel.h"
 #include "plat/testing/capture.h"
@@ -22,6 +23,31 @@ TEST(PlatformClock, VirtualClockAdvancesOnlyByHand) {
     clock.Set(0xFFFFFFF0u);
     clock.Advance(0x20);
     EXPECT_EQ(plat::GetTickCount(), 0x10u) << "the tick count wraps at 32 bits";
+}
+
+// A wait that spins on the clock without POLL sees time pass after a fixed number of reads by
+// the thread that set the step; another thread's reads and POLLs neither count nor reset the
+// count, so a busy helper thread can neither hurry the step nor hold it off for ever.
+TEST(PlatformClock, SpinningReadsMoveTheClockOnlyForTheSettingThread) {
+    plat::testing::VirtualClock clock(1000);
+    clock.SetStepWhileSpinning(100, 3);
+    auto otherThread = [](auto&& work) { std::thread(work).join(); };
+    EXPECT_EQ(plat::GetTickCount(), 1000u);
+    EXPECT_EQ(plat::GetTickCount(), 1000u);
+    otherThread([] {
+        for (int i = 0; i < 10; ++i)
+            (void)plat::GetTickCount();
+        plat::NotifyPoll();
+    });
+    EXPECT_EQ(plat::GetTickCount(), 1100u) << "the third read in a row moves the clock";
+    EXPECT_EQ(plat::GetTickCount(), 1100u);
+    plat::NotifyPoll();
+    EXPECT_EQ(plat::GetTickCount(), 1100u) << "a POLL of its own starts the count again";
+    EXPECT_EQ(plat::GetTickCount(), 1100u);
+    EXPECT_EQ(plat::GetTickCount(), 1200u);
+    clock.SetStepWhileSpinning(0, 1);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(plat::GetTickCount(), 1200u) << "step 0: never";
 }
 
 TEST(PlatformExit, TrapSeesTheExitCode) {

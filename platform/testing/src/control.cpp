@@ -1,4 +1,5 @@
 // The test control surface over the platform's internal switches.
+#include <thread>
 #include <utility>
 
 #include "hooks.h"
@@ -31,6 +32,7 @@ void VirtualClock::SetStepWhileSpinning(DWORD milliseconds, int reads) {
     detail::Clock().spinStep = milliseconds;
     detail::Clock().spinReads = reads < 1 ? 1 : reads;
     detail::Clock().readsSincePoll = 0;
+    detail::Clock().spinThread = std::this_thread::get_id();
 }
 void SetPollHook(std::function<void()> hook) {
     std::lock_guard lock(detail::ClockMutex());

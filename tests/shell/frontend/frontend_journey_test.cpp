@@ -71,8 +71,10 @@ constexpr plat::UINT kAboutItem = 40003;
 
 constexpr plat::DWORD kStepPerPoll = 10;
 // Reads of the clock in a row without a POLL that make a spinning wait (a frame reads it a few
-// times only).
+// times only), and how far the clock moves then. A fade draws a frame at every read, so a long
+// step keeps each fade to some fifteen steps of its ramp.
 constexpr int kSpinReads = 64;
+constexpr plat::DWORD kSpinStep = 100;
 // A key is held over this many main-loop passes, and the next comes after as many more.
 constexpr int kHoldPasses = 2;
 // A screen counts as settled once its move has ended and this many frames were drawn since.
@@ -175,7 +177,7 @@ public:
     // which the script counts, come one a POLL.
     int Run() {
         COptionStore options;
-        world.clock.SetStepWhileSpinning(kStepPerPoll, kSpinReads);
+        world.clock.SetStepWhileSpinning(kSpinStep, kSpinReads);
         return GameMain(options);
     }
 

@@ -21,10 +21,11 @@ public:
     // From now on every library POLL moves the clock on by this step first (0, the start:
     // POLL leaves the clock alone). The step ends with the clock.
     void SetStepPerPoll(DWORD milliseconds);
-    // From now on a wait that spins on the clock without POLL sees time pass: when the thread
-    // that last ran POLL reads the clock `reads` times in a row without a POLL between, the
-    // clock moves on by this step (0: never). Other threads' reads do not count, so the step
-    // falls at the same place in every run. The setting ends with the clock.
+    // From now on a wait that spins on the clock without POLL sees time pass: when the calling
+    // thread (the one that runs the program) reads the clock `reads` times in a row without a
+    // POLL of its own between, the clock moves on by this step (0: never). Other threads' reads
+    // and POLLs do not count, so the step falls at the same place in every run. The setting
+    // ends with the clock.
     void SetStepWhileSpinning(DWORD milliseconds, int reads);
 };
 
