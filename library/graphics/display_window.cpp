@@ -382,20 +382,14 @@ void CDisplayWindow::UseBackBuffer16(std::int32_t flag) {
 
 // ---- CDisplayWindow: palettes and depths ----------------------------------------------------
 
-void CDisplayWindow::LoadPalette(ResourceId id, bool refresh) {
-    if (parent != nullptr) {
-        palette = id;
-        if (CSurfaceWindow* p = SurfaceWindowOf(parent)) p->SetPalette(id);
-        return;
-    }
-    palette = id;
-    CRawSurface* s = Surface();
-    if (id == 0 || s == nullptr || g_pVezRes == nullptr) return;
+bool ReadPaletteResource(ResourceId id, PaletteEntry (&entries)[kPaletteEntries]) {
+    for (PaletteEntry& e : entries)
+        e = {};
+    if (id == 0 || g_pVezRes == nullptr) return false;
     CMEM* handle = g_pVezRes->Get(id, ResourceType::kPalette, 1);
     CResource* resource = ResourceOf(handle);
-    if (resource == nullptr) return;
+    if (resource == nullptr) return false;
     resource->Load();
-    PaletteEntry entries[kPaletteEntries] = {};
     const ResourceData* data = resource->GetData();
     if (data && data->handle) {
         // Colour rows come first; a palette resource also carries its inverse table after them.
@@ -409,6 +403,20 @@ void CDisplayWindow::LoadPalette(ResourceId id, bool refresh) {
             entries[i] = {bytes[4 * i], bytes[4 * i + 1], bytes[4 * i + 2], 0};
     }
     g_pVezRes->Release(id);
+    return true;
+}
+
+void CDisplayWindow::LoadPalette(ResourceId id, bool refresh) {
+    if (parent != nullptr) {
+        palette = id;
+        if (CSurfaceWindow* p = SurfaceWindowOf(parent)) p->SetPalette(id);
+        return;
+    }
+    palette = id;
+    CRawSurface* s = Surface();
+    if (s == nullptr) return;
+    PaletteEntry entries[kPaletteEntries];
+    if (!ReadPaletteResource(id, entries)) return;
     s->SetPalette(entries);
     if (refresh) s->RefreshPalette();
 }

@@ -54,6 +54,10 @@ protected:
     template <typename F> void ForEachSurfaceChild(F&& function);
 };
 
+// Reads the colours of a palette resource into entries (the rest black): false, and all
+// black, when there is no such resource.
+bool ReadPaletteResource(ResourceId id, PaletteEntry (&entries)[kPaletteEntries]);
+
 class CDisplayWindow : public CSurfaceWindow {
 public:
     CDisplayWindow() = default;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "demo_world.h"
+#include "graphics/display_window.h"
 #include "menu/menu_items.h"
 #include "menu/menu_scene.h"
 #include "model_scene.h"
@@ -17,6 +18,7 @@
 #include "port/render_list.h"
 #include "port_fixture.h"
 #include "shell/frontend/frontend.h"
+#include "shell/game_window.h"
 #include "shell_fixture.h"
 #include "support/golden_image.h"
 #include "support/raster_world.h"
@@ -26,7 +28,7 @@ namespace {
 
 class FrontendPicture : public graphics_test::RasterModeTest, public port_test::ModelScene {
 protected:
-    FrontendPicture() : RasterModeTest({320, 240}), tables(world, surface, Is8Bit()) {
+    FrontendPicture() : RasterModeTest({320, 240}) {
         shell_test::ResetShellState();
         g_SaveBufferSection = -1;
     }
@@ -43,6 +45,12 @@ protected:
         world.Driver().SizeFromResources();
         Qeb_RSRC::InstallResourceList(nullptr);
         ASSERT_EQ(Qeb_RSRC::InitialiseResourceList(), 183);
+        // The game's palette, as the game window sets it: the one-pixel stars take the
+        // nearest entry to their colour.
+        PaletteEntry entries[kPaletteEntries];
+        ASSERT_TRUE(ReadPaletteResource(kGamePalette, entries));
+        surface.SetPalette(entries);
+        surface.RefreshPalette();
     }
     // What the front end's view draws, after its black fill: the ordering table (the stars,
     // the sun and the texts), then the scene over it.
@@ -53,7 +61,6 @@ protected:
         RenderScene();
     }
 
-    port_test::TestColourTables tables;
     port_test::AsyncSwitch async{false};
     port_test::SectionsMemory sections{0x400000};
     demo_test::DemoCd cd{world.drive.drives};
