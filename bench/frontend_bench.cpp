@@ -64,9 +64,7 @@ public:
     ~MainMenuScene() {
         if (ready) FrontendStop();
         ResetModelCache();
-        Qeb_RSRC::ReleaseAll();
-        Qeb_RSRC::Shutdown();
-        Qeb_RSRC::InstallResourceList(nullptr);
+        port_test::ReleaseNumberedData();
         g_SaveBufferSection = -1;
         shell_test::ResetShellState();
     }

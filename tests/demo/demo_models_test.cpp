@@ -55,9 +55,7 @@ protected:
     DemoModels() : RasterModeTest({320, 240}), tables(world, surface, Is8Bit()) {}
     ~DemoModels() override {
         ResetModelCache();
-        Qeb_RSRC::ReleaseAll();
-        Qeb_RSRC::Shutdown();
-        Qeb_RSRC::InstallResourceList(nullptr);
+        port_test::ReleaseNumberedData();
     }
     void SetUp() override {
         ASSERT_TRUE(cd.Open(*world.vezRes)) << world.streams.error.Text();

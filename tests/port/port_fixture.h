@@ -143,6 +143,13 @@ public:
     AsyncSwitch& operator=(const AsyncSwitch&) = delete;
 };
 
+// Lets go of every numbered resource and of the resource list, as the game's shut-down does.
+inline void ReleaseNumberedData() {
+    Qeb_RSRC::ReleaseAll();
+    Qeb_RSRC::Shutdown();
+    Qeb_RSRC::InstallResourceList(nullptr);
+}
+
 // A root file whose child table names `children` children C0.CTR, C1.CTR ... on drive C:;
 // only the children a test writes exist, since a child opens on its first use.
 class NumberedFiles {
@@ -154,11 +161,7 @@ public:
             root.AddChild("C:\\C" + std::to_string(c) + ".CTR");
         world.Save(root);
     }
-    ~NumberedFiles() {
-        Qeb_RSRC::ReleaseAll();
-        Qeb_RSRC::Shutdown();
-        Qeb_RSRC::InstallResourceList(nullptr);
-    }
+    ~NumberedFiles() { ReleaseNumberedData(); }
     NumberedFiles(const NumberedFiles&) = delete;
     NumberedFiles& operator=(const NumberedFiles&) = delete;
 

@@ -68,9 +68,7 @@ protected:
         FreeOTag(m_table, kCells);
         UnloadFontGlyphs(kFirstGlyph, kLastGlyph);
         FreeTextColours();
-        Qeb_RSRC::ReleaseAll();
-        Qeb_RSRC::Shutdown();
-        Qeb_RSRC::InstallResourceList(nullptr);
+        port_test::ReleaseNumberedData();
     }
 
     // Adds the text of this buffer to the table and draws it.

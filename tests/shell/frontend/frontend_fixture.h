@@ -49,9 +49,7 @@ protected:
             delete processor;
         }
         ResetModelCache();
-        Qeb_RSRC::ReleaseAll();
-        Qeb_RSRC::Shutdown();
-        Qeb_RSRC::InstallResourceList(nullptr);
+        port_test::ReleaseNumberedData();
         g_SaveBufferSection = -1;
         g_ScratchWords[kWayBackWord] = 0;
     }

@@ -34,9 +34,7 @@ protected:
     }
     ~FrontendPicture() override {
         ResetModelCache();
-        Qeb_RSRC::ReleaseAll();
-        Qeb_RSRC::Shutdown();
-        Qeb_RSRC::InstallResourceList(nullptr);
+        port_test::ReleaseNumberedData();
         g_SaveBufferSection = -1;
         shell_test::ResetShellState();
     }
