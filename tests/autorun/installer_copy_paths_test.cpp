@@ -1,0 +1,179 @@
+// The copy through the installer's screens inside the autorun: a completed installation with
+// its files and records and the Install button it leaves disabled until the next start, and a
+// copy cancelled from the copying screen with what it leaves behind.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "installer_copy_run.h"
+
+namespace autorun_test {
+namespace {
+
+// The number a "PERCENTAGE COMPLETE : n" line shows.
+int Percentage(const std::string& line) {
+    const std::size_t colon = line.rfind(": ");
+    return colon == std::string::npos ? -1 : std::atoi(line.c_str() + colon + 2);
+}
+
+TEST(InstallerCopy, TheScreensInstallEveryFileAndRecordItThenInstallStaysDisabled) {
+    InstallRun run;
+    ScreenArrivals arrivals;
+    bool clicked = false;
+    std::vector<std::string> progress; // each line the copying screen showed
+    std::string copyingFrom;
+    std::string buttonsAfter;
+    ASSERT_EQ(run.Run([&](CAutorunWindow* w) {
+        if (!StartInstaller(w, clicked)) return;
+        CInstaller* installer = InstallerOf(w);
+        if (installer && installer->CurrentScreen() == kScreenCopying &&
+            installer->CameraArrived()) {
+            const std::string line = CopyingText(*installer, 39);
+            if (!line.empty() && (progress.empty() || progress.back() != line))
+                progress.push_back(line);
+            if (copyingFrom.empty()) copyingFrom = CopyingText(*installer, 35);
+        }
+        switch (arrivals.Look(installer)) {
+        case kScreenMain:
+            // Install first, leave after the installation.
+            PostInstallerKey(arrivals.screens.size() == 1 ? kKeyEnter : kKeyEscape);
+            break;
+        case kScreenOptions: // the CD and C:\GAMES\KALVENOR as offered
+        case kScreenCompleted:
+            PostInstallerKey(kKeyEnter);
+            break;
+        default:
+            break;
+        }
+        // The installer has closed: the area closes again.
+        if (arrivals.screens.empty() || installer != nullptr || w == nullptr ||
+            w->state == AutorunState::kInstaller)
+            return;
+        if (w->state == AutorunState::kClosing && buttonsAfter.empty())
+            buttonsAfter = ButtonsEnabled(*w);
+        if (w->state == AutorunState::kIdle) RequestAutorunQuit();
+    }),
+              0);
+    ASSERT_FALSE(run.timedOut) << arrivals.screens;
+    EXPECT_EQ(arrivals.screens, "05120");
+
+    std::vector<std::string> expected;
+    for (const CopyCdFile& file : CopyCdFiles()) {
+        EXPECT_TRUE(run.InstalledBytes(file.name) ==
+                    kalv::testkit::CdDataBytes(file.name, file.size))
+            << file.name;
+        expected.push_back(std::string(kInstallFolder) + file.name);
+    }
+    EXPECT_EQ(run.Records(), expected);
+    EXPECT_EQ(run.Value("InstallType"), "Minimum");
+    EXPECT_EQ(run.Value("Root"), "C:\\GAMES\\KALVENOR");
+
+    EXPECT_EQ(copyingFrom.rfind("Copying From : ", 0), 0u) << copyingFrom;
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), "PERCENTAGE COMPLETE : 100");
+    for (std::size_t i = 1; i < progress.size(); ++i)
+        EXPECT_LE(Percentage(progress[i - 1]), Percentage(progress[i])) << progress[i];
+
+    // Play, DirectX and Quit come back; Install does not.
+    EXPECT_EQ(buttonsAfter, "1011");
+    EXPECT_TRUE(g_installationCompleted);
+}
+
+TEST(InstallerCopy, InstallIsOfferedAgainWhenTheAutorunStartsAgain) {
+    // What a completed installation of an earlier run left.
+    g_installationCompleted = true;
+    AutorunRun run;
+    ScreenArrivals arrivals;
+    bool clicked = false;
+    std::string buttonsAfter;
+    ASSERT_EQ(run.Run([&](CAutorunWindow* w) {
+        if (!StartInstaller(w, clicked)) return;
+        CInstaller* installer = InstallerOf(w);
+        if (arrivals.Look(installer) == kScreenMain) PostInstallerKey(kKeyEscape);
+        // The installer has closed: the area closes again.
+        if (arrivals.screens.empty() || installer != nullptr || w == nullptr ||
+            w->state == AutorunState::kInstaller)
+            return;
+        if (w->state == AutorunState::kClosing && buttonsAfter.empty())
+            buttonsAfter = ButtonsEnabled(*w);
+        if (w->state == AutorunState::kIdle) RequestAutorunQuit();
+    }),
+              0);
+    ASSERT_FALSE(run.timedOut) << arrivals.screens;
+    EXPECT_EQ(buttonsAfter, "1111");
+    EXPECT_FALSE(g_installationCompleted);
+}
+
+TEST(InstallerCopy, BackDuringTheCopyCancelsItAndKeepsWhatWasRecorded) {
+    InstallRun run;
+    ScreenArrivals arrivals;
+    FileThreadHold hold;
+    bool clicked = false;
+    int pollsSinceBack = -1;
+    std::int32_t priorityBefore = -1, priorityAfter = -1;
+    bool copyingAfter = true;
+    std::string buttonsAfter;
+    ASSERT_EQ(run.Run([&](CAutorunWindow* w) {
+        if (!StartInstaller(w, clicked)) return;
+        CInstaller* installer = InstallerOf(w);
+        // The cancel is passed on while the first copy still runs; then the copy may end.
+        if (pollsSinceBack >= 0 && ++pollsSinceBack > 50) hold.Release();
+        if (installer && installer->CurrentScreen() == kScreenCopying && hold.Held() &&
+            pollsSinceBack < 0 && !CopyingText(*installer, 35).empty()) {
+            PostInstallerKey(kKeyEscape); // Back
+            pollsSinceBack = 0;
+        }
+        switch (arrivals.Look(installer)) {
+        case kScreenMain:
+            PostInstallerKey(arrivals.screens.size() == 1 ? kKeyEnter : kKeyEscape);
+            break;
+        case kScreenOptions:
+            if (arrivals.screens.size() == 2)
+                priorityBefore = g_pFileSystem->Requests().GetPriority();
+            PostInstallerKey(arrivals.screens.size() == 2 ? kKeyEnter : kKeyEscape);
+            break;
+        case kScreenCopying:
+            // The first file's copy begins at the next frame and cannot end while held.
+            hold.Hold();
+            break;
+        case kScreenCancelled:
+            priorityAfter = g_pFileSystem->Requests().GetPriority();
+            copyingAfter = installer->IsCopying();
+            PostInstallerKey(kKeyEnter);
+            break;
+        default:
+            break;
+        }
+        // The installer has closed: the area closes again.
+        if (arrivals.screens.empty() || installer != nullptr || w == nullptr ||
+            w->state == AutorunState::kInstaller)
+            return;
+        if (w->state == AutorunState::kClosing && buttonsAfter.empty())
+            buttonsAfter = ButtonsEnabled(*w);
+        if (w->state == AutorunState::kIdle) RequestAutorunQuit();
+    }),
+              0);
+    hold.Release();
+    ASSERT_FALSE(run.timedOut) << arrivals.screens;
+    EXPECT_EQ(arrivals.screens, "051350");
+
+    // The file whose copy was stopped stays with its record, for the uninstaller; nothing
+    // after it was copied, and the installation was not recorded as made.
+    EXPECT_EQ(run.Records(), std::vector<std::string>{std::string(kInstallFolder) + "BIG.DAT"});
+    EXPECT_TRUE(run.IsInstalled("BIG.DAT"));
+    for (const CopyCdFile& file : CopyCdFiles()) {
+        if (std::string(file.name) != "BIG.DAT") {
+            EXPECT_FALSE(run.IsInstalled(file.name)) << file.name;
+        }
+    }
+    EXPECT_EQ(run.Value("InstallType"), "NONE");
+    EXPECT_FALSE(copyingAfter);
+    EXPECT_EQ(priorityAfter, priorityBefore) << "the file thread is back at its saved priority";
+    EXPECT_FALSE(g_installationCompleted);
+    EXPECT_EQ(buttonsAfter, "1111");
+}
+
+} // namespace
+} // namespace autorun_test
