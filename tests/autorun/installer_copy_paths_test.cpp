@@ -35,25 +35,7 @@ TEST(InstallerCopy, TheScreensInstallEveryFileAndRecordItThenInstallStaysDisable
                 progress.push_back(line);
             if (copyingFrom.empty()) copyingFrom = CopyingText(*installer, 35);
         }
-        switch (arrivals.Look(installer)) {
-        case kScreenMain:
-            // Install first, leave after the installation.
-            PostInstallerKey(arrivals.screens.size() == 1 ? kKeyEnter : kKeyEscape);
-            break;
-        case kScreenOptions: // the CD and C:\GAMES\KALVENOR as offered
-        case kScreenCompleted:
-            PostInstallerKey(kKeyEnter);
-            break;
-        default:
-            break;
-        }
-        // The installer has closed: the area closes again.
-        if (arrivals.screens.empty() || installer != nullptr || w == nullptr ||
-            w->state == AutorunState::kInstaller)
-            return;
-        if (w->state == AutorunState::kClosing && buttonsAfter.empty())
-            buttonsAfter = ButtonsEnabled(*w);
-        if (w->state == AutorunState::kIdle) RequestAutorunQuit();
+        FollowCompletingRoad(w, installer, arrivals, buttonsAfter);
     }),
               0);
     ASSERT_FALSE(run.timedOut) << arrivals.screens;
@@ -92,13 +74,7 @@ TEST(InstallerCopy, InstallIsOfferedAgainWhenTheAutorunStartsAgain) {
         if (!StartInstaller(w, clicked)) return;
         CInstaller* installer = InstallerOf(w);
         if (arrivals.Look(installer) == kScreenMain) PostInstallerKey(kKeyEscape);
-        // The installer has closed: the area closes again.
-        if (arrivals.screens.empty() || installer != nullptr || w == nullptr ||
-            w->state == AutorunState::kInstaller)
-            return;
-        if (w->state == AutorunState::kClosing && buttonsAfter.empty())
-            buttonsAfter = ButtonsEnabled(*w);
-        if (w->state == AutorunState::kIdle) RequestAutorunQuit();
+        FollowAreaAfterInstaller(w, arrivals, buttonsAfter);
     }),
               0);
     ASSERT_FALSE(run.timedOut) << arrivals.screens;
@@ -146,13 +122,7 @@ TEST(InstallerCopy, BackDuringTheCopyCancelsItAndKeepsWhatWasRecorded) {
         default:
             break;
         }
-        // The installer has closed: the area closes again.
-        if (arrivals.screens.empty() || installer != nullptr || w == nullptr ||
-            w->state == AutorunState::kInstaller)
-            return;
-        if (w->state == AutorunState::kClosing && buttonsAfter.empty())
-            buttonsAfter = ButtonsEnabled(*w);
-        if (w->state == AutorunState::kIdle) RequestAutorunQuit();
+        FollowAreaAfterInstaller(w, arrivals, buttonsAfter);
     }),
               0);
     hold.Release();

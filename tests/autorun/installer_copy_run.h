@@ -37,13 +37,21 @@ inline const std::vector<CopyCdFile>& CopyCdFiles() {
 }
 
 // The CD: its Minimum section takes BIG.DAT and README.TXT and pulls in the data section.
-inline kalv::testkit::FakeCd CopyCd() {
+// With a remover (a built uninstaller), the list also puts it into the Windows folder as
+// KALV_REM.EXE, where the uninstall entry looks for it.
+inline kalv::testkit::FakeCd CopyCd(const std::string& remover = "") {
     kalv::testkit::FakeCd cd;
     for (const CopyCdFile& file : CopyCdFiles())
         cd.dataFiles.push_back({file.name, file.size});
     kalv::testkit::CopyListWriter list;
-    list.Begin("WIN_Minimum").File("BIG.DAT").Copy("DATA").File("README.TXT").End();
+    list.Begin("WIN_Minimum").File("BIG.DAT").Copy("DATA").File("README.TXT");
+    if (!remover.empty()) list.CopyToWindows("WINDOWS");
+    list.End();
     list.Begin("DATA").File("CTRS\\KALV_01.CTR").File("CTRS\\KALV_02.CTR").End();
+    if (!remover.empty()) {
+        cd.remover = remover;
+        list.Begin("WINDOWS").File("KALV_REM.EXE").End();
+    }
     cd.copyList = list;
     return cd;
 }
@@ -52,7 +60,8 @@ inline kalv::testkit::FakeCd CopyCd() {
 // system (its file thread and copier), which the test's world does not start by itself.
 class InstallRun : public AutorunRun {
 public:
-    InstallRun() : AutorunRun(CopyCd()), fileSystem(std::make_unique<CFileSystem>()) {
+    explicit InstallRun(const kalv::testkit::FakeCd& cd = CopyCd())
+        : AutorunRun(cd), fileSystem(std::make_unique<CFileSystem>()) {
         world.drive.drives.SetSpace('C', 1ull << 30, 4ull << 30);
         g_pFileSystem = fileSystem.get();
     }
@@ -139,6 +148,34 @@ public:
 private:
     bool m_arrived = false;
 };
+
+// Once the installer has closed: the buttons the autorun offers as its area closes again, and
+// the end of the run when the area is idle.
+inline void FollowAreaAfterInstaller(const CAutorunWindow* w, const ScreenArrivals& arrivals,
+                                     std::string& buttonsAfter) {
+    if (arrivals.screens.empty() || w == nullptr || w->state == AutorunState::kInstaller) return;
+    if (w->state == AutorunState::kClosing && buttonsAfter.empty())
+        buttonsAfter = ButtonsEnabled(*w);
+    if (w->state == AutorunState::kIdle) RequestAutorunQuit();
+}
+
+// The road of a completed installation: Return on screen 0, on the options as offered and on
+// the completed screen, then Escape on screen 0.
+inline void FollowCompletingRoad(const CAutorunWindow* w, const CInstaller* installer,
+                                 ScreenArrivals& arrivals, std::string& buttonsAfter) {
+    switch (arrivals.Look(installer)) {
+    case kScreenMain:
+        PostInstallerKey(arrivals.screens.size() == 1 ? kKeyEnter : kKeyEscape);
+        break;
+    case kScreenOptions:
+    case kScreenCompleted:
+        PostInstallerKey(kKeyEnter);
+        break;
+    default:
+        break;
+    }
+    FollowAreaAfterInstaller(w, arrivals, buttonsAfter);
+}
 
 // Holds the file thread: while held it takes no new request, so a copy that has begun stays
 // running until the hold ends. Ended by its destructor too, so that no test leaves the thread
