@@ -83,66 +83,92 @@ TEST(InstallerCopy, InstallIsOfferedAgainWhenTheAutorunStartsAgain) {
 }
 
 TEST(InstallerCopy, BackDuringTheCopyCancelsItAndKeepsWhatWasRecorded) {
-    InstallRun run;
-    ScreenArrivals arrivals;
-    FileThreadHold hold;
-    bool clicked = false;
-    int pollsSinceBack = -1;
-    std::int32_t priorityBefore = -1, priorityAfter = -1;
-    bool copyingAfter = true;
-    std::string buttonsAfter;
-    ASSERT_EQ(run.Run([&](CAutorunWindow* w) {
-        if (!StartInstaller(w, clicked)) return;
-        CInstaller* installer = InstallerOf(w);
-        // The cancel is passed on while the first copy still runs; then the copy may end.
-        if (pollsSinceBack >= 0 && ++pollsSinceBack > 50) hold.Release();
-        if (installer && installer->CurrentScreen() == kScreenCopying && hold.Held() &&
-            pollsSinceBack < 0 && !CopyingText(*installer, 35).empty()) {
-            PostInstallerKey(kKeyEscape); // Back
-            pollsSinceBack = 0;
-        }
-        switch (arrivals.Look(installer)) {
-        case kScreenMain:
-            PostInstallerKey(arrivals.screens.size() == 1 ? kKeyEnter : kKeyEscape);
-            break;
-        case kScreenOptions:
-            if (arrivals.screens.size() == 2)
-                priorityBefore = g_pFileSystem->Requests().GetPriority();
-            PostInstallerKey(arrivals.screens.size() == 2 ? kKeyEnter : kKeyEscape);
-            break;
-        case kScreenCopying:
-            // The first file's copy begins at the next frame and cannot end while held.
-            hold.Hold();
-            break;
-        case kScreenCancelled:
-            priorityAfter = g_pFileSystem->Requests().GetPriority();
-            copyingAfter = installer->IsCopying();
-            PostInstallerKey(kKeyEnter);
-            break;
-        default:
-            break;
-        }
-        FollowAreaAfterInstaller(w, arrivals, buttonsAfter);
-    }),
-              0);
-    hold.Release();
-    ASSERT_FALSE(run.timedOut) << arrivals.screens;
-    EXPECT_EQ(arrivals.screens, "051350");
+    // After the cancelled screen's OK, the options are left, or the copy is started again.
+    struct Case {
+        const char* name;
+        std::uint32_t optionsAgain; // the key on the options screen after the cancel
+        const char* screens;
+        bool completed;
+        const char* buttonsAfter;
+    } const cases[] = {
+        {"leave", kKeyEscape, "051350", false, "1111"},
+        {"again", kKeyEnter, "05135120", true, "1011"},
+    };
+    std::vector<std::string> everyFile;
+    for (const CopyCdFile& file : CopyCdFiles())
+        everyFile.push_back(std::string(kInstallFolder) + file.name);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstallRun run;
+        ScreenArrivals arrivals;
+        FileThreadHold hold;
+        bool clicked = false;
+        int pollsSinceBack = -1;
+        std::int32_t priorityBefore = -1, priorityAfter = -1;
+        bool copyingAfter = true;
+        std::vector<std::string> recordsAfter;
+        std::vector<bool> installedAfter;
+        std::string installTypeAfter;
+        std::string buttonsAfter;
+        ASSERT_EQ(run.Run([&](CAutorunWindow* w) {
+            if (!StartInstaller(w, clicked)) return;
+            CInstaller* installer = InstallerOf(w);
+            // The cancel is passed on while the first copy still runs; then it may end.
+            if (pollsSinceBack >= 0 && ++pollsSinceBack > 50) hold.Release();
+            if (installer && installer->CurrentScreen() == kScreenCopying && hold.Held() &&
+                pollsSinceBack < 0 && !CopyingText(*installer, 35).empty()) {
+                PostInstallerKey(kKeyEscape); // Back
+                pollsSinceBack = 0;
+            }
+            const bool first = pollsSinceBack < 0;
+            switch (arrivals.Look(installer)) {
+            case kScreenMain:
+                PostInstallerKey(arrivals.screens.size() == 1 ? kKeyEnter : kKeyEscape);
+                break;
+            case kScreenOptions:
+                if (first) priorityBefore = g_pFileSystem->Requests().GetPriority();
+                PostInstallerKey(first ? kKeyEnter : c.optionsAgain);
+                break;
+            case kScreenCopying:
+                // The first file's copy begins at the next frame and cannot end while held.
+                if (first) hold.Hold();
+                break;
+            case kScreenCancelled:
+                priorityAfter = g_pFileSystem->Requests().GetPriority();
+                copyingAfter = installer->IsCopying();
+                recordsAfter = run.Records();
+                for (const CopyCdFile& file : CopyCdFiles())
+                    installedAfter.push_back(run.IsInstalled(file.name));
+                installTypeAfter = run.Value("InstallType");
+                PostInstallerKey(kKeyEnter);
+                break;
+            case kScreenCompleted:
+                PostInstallerKey(kKeyEnter);
+                break;
+            default:
+                break;
+            }
+            FollowAreaAfterInstaller(w, arrivals, buttonsAfter);
+        }),
+                  0);
+        hold.Release();
+        ASSERT_FALSE(run.timedOut) << arrivals.screens;
+        EXPECT_EQ(arrivals.screens, c.screens);
 
-    // The file whose copy was stopped stays with its record, for the uninstaller; nothing
-    // after it was copied, and the installation was not recorded as made.
-    EXPECT_EQ(run.Records(), std::vector<std::string>{std::string(kInstallFolder) + "BIG.DAT"});
-    EXPECT_TRUE(run.IsInstalled("BIG.DAT"));
-    for (const CopyCdFile& file : CopyCdFiles()) {
-        if (std::string(file.name) != "BIG.DAT") {
-            EXPECT_FALSE(run.IsInstalled(file.name)) << file.name;
-        }
+        // The file whose copy was stopped stays with its record, for the uninstaller; nothing
+        // after it was copied, and the installation was not recorded as made.
+        EXPECT_EQ(recordsAfter, std::vector<std::string>{everyFile[0]});
+        EXPECT_EQ(installedAfter, (std::vector<bool>{true, false, false, false}));
+        EXPECT_EQ(installTypeAfter, "NONE");
+        EXPECT_FALSE(copyingAfter);
+        EXPECT_EQ(priorityAfter, priorityBefore) << "the file thread is back at its saved priority";
+
+        // A copy started again records from the first number on and completes.
+        EXPECT_EQ(run.Records(), c.completed ? everyFile : std::vector<std::string>{everyFile[0]});
+        EXPECT_EQ(run.Value("InstallType"), c.completed ? "Minimum" : "NONE");
+        EXPECT_EQ(g_installationCompleted, c.completed);
+        EXPECT_EQ(buttonsAfter, c.buttonsAfter);
     }
-    EXPECT_EQ(run.Value("InstallType"), "NONE");
-    EXPECT_FALSE(copyingAfter);
-    EXPECT_EQ(priorityAfter, priorityBefore) << "the file thread is back at its saved priority";
-    EXPECT_FALSE(g_installationCompleted);
-    EXPECT_EQ(buttonsAfter, "1111");
 }
 
 } // namespace
