@@ -121,19 +121,14 @@ TEST(InstallerCopy, BackDuringTheCopyCancelsItAndKeepsWhatWasRecorded) {
                 pollsSinceBack = 0;
             }
             const bool first = pollsSinceBack < 0;
-            switch (arrivals.Look(installer)) {
-            case kScreenMain:
-                PostInstallerKey(arrivals.screens.size() == 1 ? kKeyEnter : kKeyEscape);
-                break;
-            case kScreenOptions:
+            const std::uint8_t arrived = arrivals.Look(installer);
+            if (arrived == kScreenOptions) {
                 if (first) priorityBefore = g_pFileSystem->Requests().GetPriority();
                 PostInstallerKey(first ? kKeyEnter : c.optionsAgain);
-                break;
-            case kScreenCopying:
+            } else if (arrived == kScreenCopying && first) {
                 // The first file's copy begins at the next frame and cannot end while held.
-                if (first) hold.Hold();
-                break;
-            case kScreenCancelled:
+                hold.Hold();
+            } else if (arrived == kScreenCancelled) {
                 priorityAfter = g_pFileSystem->Requests().GetPriority();
                 copyingAfter = installer->IsCopying();
                 recordsAfter = run.Records();
@@ -141,12 +136,8 @@ TEST(InstallerCopy, BackDuringTheCopyCancelsItAndKeepsWhatWasRecorded) {
                     installedAfter.push_back(run.IsInstalled(file.name));
                 installTypeAfter = run.Value("InstallType");
                 PostInstallerKey(kKeyEnter);
-                break;
-            case kScreenCompleted:
-                PostInstallerKey(kKeyEnter);
-                break;
-            default:
-                break;
+            } else {
+                PressOnCompletingRoad(arrived, arrivals);
             }
             FollowAreaAfterInstaller(w, arrivals, buttonsAfter);
         }),

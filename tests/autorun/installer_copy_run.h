@@ -159,21 +159,18 @@ inline void FollowAreaAfterInstaller(const CAutorunWindow* w, const ScreenArriva
     if (w->state == AutorunState::kIdle) RequestAutorunQuit();
 }
 
-// The road of a completed installation: Return on screen 0, on the options as offered and on
-// the completed screen, then Escape on screen 0.
+// The key a completed installation's road presses on the screen just arrived at: Return on
+// screen 0, on the options as offered and on the completed screen, then Escape on screen 0.
+inline void PressOnCompletingRoad(std::uint8_t arrived, const ScreenArrivals& arrivals) {
+    if (arrived == kScreenMain)
+        PostInstallerKey(arrivals.screens.size() == 1 ? kKeyEnter : kKeyEscape);
+    if (arrived == kScreenOptions || arrived == kScreenCompleted) PostInstallerKey(kKeyEnter);
+}
+
+// The whole road of a completed installation, up to the end of the autorun.
 inline void FollowCompletingRoad(const CAutorunWindow* w, const CInstaller* installer,
                                  ScreenArrivals& arrivals, std::string& buttonsAfter) {
-    switch (arrivals.Look(installer)) {
-    case kScreenMain:
-        PostInstallerKey(arrivals.screens.size() == 1 ? kKeyEnter : kKeyEscape);
-        break;
-    case kScreenOptions:
-    case kScreenCompleted:
-        PostInstallerKey(kKeyEnter);
-        break;
-    default:
-        break;
-    }
+    PressOnCompletingRoad(arrivals.Look(installer), arrivals);
     FollowAreaAfterInstaller(w, arrivals, buttonsAfter);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/window.h"
 #include "installer_copy_run.h"
 #include "plat/window.h"
 
@@ -46,6 +47,8 @@ TEST_P(InstallerShutdown, TheRunningCopyIsStoppedAndWaitedForAndItsRecordsStay) 
     int pollsWithoutWindow = 0;
     bool runningWithoutWindow = false;
     std::int32_t priorityBefore = -1;
+    // The windows made by the program and the installer are all gone by its end.
+    const std::int32_t windowsBefore = g_LiveWindowCount;
     ASSERT_EQ(run.Run([&](CAutorunWindow* w) {
         if (!StartInstaller(w, clicked)) return;
         if (ended) {
@@ -89,6 +92,7 @@ TEST_P(InstallerShutdown, TheRunningCopyIsStoppedAndWaitedForAndItsRecordsStay) 
     EXPECT_GE(pollsWithoutWindow, 3) << "the shutdown waited for the copy";
     EXPECT_LE(pollsAfterEnd, 5000);
 
+    EXPECT_EQ(g_LiveWindowCount, windowsBefore);
     ASSERT_NE(g_pFileSystem, nullptr);
     EXPECT_EQ(g_pFileSystem->Copier().Status(), CopyStatus::kIdle) << "no copy is left running";
     EXPECT_EQ(g_pFileSystem->Requests().GetPriority(), priorityBefore);
