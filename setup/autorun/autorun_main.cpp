@@ -11,6 +11,7 @@
 #include "core/registry.h"
 #include "core/resource_manager.h"
 #include "core/subsystem.h"
+#include "install/installer.h"
 #include "plat/files.h"
 #include "plat/find.h"
 #include "plat/module.h"
@@ -167,6 +168,9 @@ const char* ShortcutFileName() {
 
 int AutorunMain(COptionStore& options) {
     g_quitRequested = 0;
+    // Install is offered again at every start: an installation completed by an earlier run
+    // of the program in this process does not count.
+    g_installationCompleted = false;
     if (FindRunningInstance(kAutorunClass) || FindRunningInstance(kGameClass)) return 0;
     RunPatch();
 

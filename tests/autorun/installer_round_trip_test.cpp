@@ -1,0 +1,103 @@
+// An installation made through the installer's screens in the autorun and removed again by the
+// uninstaller, started from the uninstall entry as Windows starts it: drive C: and the registry
+// are as they were before the autorun ran, apart from what the programs keep on purpose.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "installer_copy_run.h"
+#include "plat/kernel.h"
+#include "plat/process.h"
+#include "support/snapshot.h"
+
+namespace autorun_test {
+namespace {
+
+using Changes = std::vector<std::string>;
+
+// Starts a program by its command line and waits for its end: its exit code, or -1 when it
+// did not start.
+long RunToEnd(const std::string& commandLine) {
+    std::vector<char> line(commandLine.begin(), commandLine.end());
+    line.push_back(0);
+    plat::PROCESS_INFORMATION information;
+    if (!plat::CreateProcessA(nullptr, line.data(), nullptr, nullptr, 0, 0, nullptr, nullptr,
+                              nullptr, &information))
+        return -1;
+    plat::WaitForSingleObject(information.hProcess, plat::INFINITE);
+    plat::DWORD code = 0;
+    plat::GetExitCodeProcess(information.hProcess, &code);
+    plat::CloseHandle(information.hProcess);
+    plat::CloseHandle(information.hThread);
+    return static_cast<long>(code);
+}
+
+std::string UninstallString(CRegistry& registry) {
+    const char* key = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kalvenor";
+    char text[CRegistry::kPathSize] = {};
+    plat::DWORD size = sizeof text;
+    if (!registry.QueryValue(registry.RootKey(), key, "UninstallString", nullptr, text, &size))
+        return "<none>";
+    return text;
+}
+
+TEST(InstallerRoundTrip, RemovingAnInstallationMadeThroughTheScreensLeavesTheMachineAsBefore) {
+    InstallRun run(CopyCd(KALV_REM_PATH));
+    // A machine with its Windows folders and a program of its own.
+    const kalv::test::TempFolder& c = run.world.drive.folder;
+    std::filesystem::create_directories(c.File("WINDOWS/SYSTEM"));
+    std::filesystem::create_directories(c.File("WINDOWS/START MENU/PROGRAMS"));
+    std::filesystem::create_directories(c.File("GAMES/OTHER"));
+    c.Write("GAMES/OTHER/OTHER.EXE", "another game");
+    // Another program's uninstall entry, as a machine has them.
+    CRegistry::KeyRecord& root = run.registry.RootKey();
+    const char* other = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Other Game";
+    ASSERT_TRUE(run.registry.CreateKey(root, other));
+    ASSERT_TRUE(run.registry.SetString(root, other, "DisplayName", "Other Game"));
+    // The machine before any of the product's programs ran: without the product key that the
+    // library's start-up writes, which is then written again as the start-up writes it.
+    for (const char* key : {"SOFTWARE\\Aldermoor\\Corbel Tinworks\\Kalvenor",
+                            "SOFTWARE\\Aldermoor\\Corbel Tinworks", "SOFTWARE\\Aldermoor"})
+        ASSERT_TRUE(run.registry.DeleteKey(root, key)) << key;
+    const kalv::test::Snapshot machine = kalv::test::SnapshotFolder(c.Path());
+    const kalv::test::Snapshot registry = kalv::test::SnapshotRegistry();
+    ASSERT_TRUE(run.registry.WriteProductKey());
+
+    ScreenArrivals arrivals;
+    bool clicked = false;
+    std::string buttonsAfter;
+    ASSERT_EQ(run.Run([&](CAutorunWindow* w) {
+        if (!StartInstaller(w, clicked)) return;
+        FollowCompletingRoad(w, InstallerOf(w), arrivals, buttonsAfter);
+    }),
+              0);
+    ASSERT_FALSE(run.timedOut) << arrivals.screens;
+    ASSERT_EQ(arrivals.screens, "05120");
+    ASSERT_TRUE(run.IsInstalled("BIG.DAT"));
+    ASSERT_TRUE(c.Exists("WINDOWS/KALV_REM.EXE"));
+
+    const std::string command = UninstallString(run.registry);
+    ASSERT_EQ(command, "C:\\WINDOWS\\kalv_rem.exe /regentry=Kalvenor");
+    // The uninstaller's pauses run on a clock of its own that moves at every poll.
+    ::setenv("KALV_TEST_CLOCK_STEP", "10", 1);
+    const long code = RunToEnd(command + " /immediate=1");
+    ::unsetenv("KALV_TEST_CLOCK_STEP");
+    EXPECT_EQ(code, 0);
+
+    // The uninstaller does not delete itself, and leaves the start-menu folder it was given.
+    Changes kept = {
+        "added file WINDOWS/KALV_REM.EXE",
+        "added folder WINDOWS/START MENU/PROGRAMS/Aldermoor",
+    };
+    Changes changes = kalv::test::Differences(machine, kalv::test::SnapshotFolder(c.Path()));
+    std::sort(changes.begin(), changes.end());
+    EXPECT_EQ(changes, kept);
+    EXPECT_EQ(kalv::test::Differences(registry, kalv::test::SnapshotRegistry()), Changes{});
+}
+
+} // namespace
+} // namespace autorun_test
