@@ -21,7 +21,7 @@ constexpr std::int32_t kRowPixels = 1100;
 
 struct Shape {
     const char* name;
-    bool rowOnly;             // v the same at both ends, or less than a texel a pixel apart
+    bool rowOnly;             // v the same at both ends, or so close that its step truncates to 0
     std::int32_t shadeSpread; // how far a colour end may lie from the other, 8.8
     std::int32_t shortest, longest;
 };
@@ -61,18 +61,6 @@ SpanNode ShapedNode(Random15& r, const Shape& shape, std::int32_t n, const void*
     return node;
 }
 
-struct BankCase {
-    const char* name;
-    RasterBank bank;
-    std::size_t bytes;
-};
-
-const BankCase kBanks[] = {
-    {"8-bit", kRasterBank8, 1},
-    {"5:5:5", kRasterBank555, 2},
-    {"pixel table", kRasterBankPixelTable, 2},
-};
-
 TEST(SpanLoops, DrawWhatTheRunRoutinesDrawForEveryShapeOfSpan) {
     PublishedTables tables;
     DispatchGuard guard;
@@ -86,37 +74,40 @@ TEST(SpanLoops, DrawWhatTheRunRoutinesDrawForEveryShapeOfSpan) {
         texture8[i] = zero ? 0 : static_cast<std::uint8_t>(random.Next());
         texture16[i] = zero ? 0 : static_cast<std::uint16_t>(random.Next());
     }
-    for (const BankCase& b : kBanks) {
-        RasterDispatch = RasterBanks[b.bank];
-        const SpanFillerBank& fillers = RasterFillerBanks[b.bank];
-        const void* texture = b.bytes == 1 ? static_cast<const void*>(texture8.data())
-                                           : static_cast<const void*>(texture16.data());
+    for (const RasterBank bank : {kRasterBank8, kRasterBank555, kRasterBankPixelTable}) {
+        SCOPED_TRACE(testing::Message() << "bank " << bank);
+        RasterDispatch = RasterBanks[bank];
+        const SpanFillerBank& fillers = RasterFillerBanks[bank];
+        const std::size_t bytes = bank == kRasterBank8 ? 1 : 2;
+        const void* texture = bytes == 1 ? static_cast<const void*>(texture8.data())
+                                         : static_cast<const void*>(texture16.data());
         for (const Shape& shape : kShapes) {
             for (std::uint32_t kind = 0; kind < kSpanKindCount; ++kind) {
                 for (int trial = 0; trial < 40; ++trial) {
                     const std::int32_t n = random.Between(shape.shortest, shape.longest) - 1;
                     const std::int32_t xl = random.Between(0, kRowPixels - 1 - n);
-                    const std::int32_t xr = xl + n;
                     const SpanNode node = ShapedNode(random, shape, n, texture);
-                    const bool masked = trial % 4 == 3;
-                    std::vector<std::uint32_t> mask(kRowPixels / 32 + 1);
-                    for (std::uint32_t& word : mask)
-                        word = random.Between(0, 2) == 0 ? 0xFFFFFFFFu : random.Next() << 17;
-                    std::vector<std::uint8_t> former(std::size_t{kRowPixels} * b.bytes);
+                    // Every fourth span through coverage: whole words set, others mixed.
+                    std::vector<std::uint32_t> mask;
+                    if (trial % 4 == 3) {
+                        mask.resize(kRowPixels / 32 + 1);
+                        for (std::uint32_t& word : mask)
+                            word = random.Between(0, 2) == 0 ? 0xFFFFFFFFu : random.Next() << 17;
+                    }
+                    std::vector<std::uint8_t> former(std::size_t{kRowPixels} * bytes);
                     for (std::uint8_t& byte : former)
                         byte = static_cast<std::uint8_t>(random.Next());
                     std::vector<std::uint8_t> fast = former;
-                    const std::uint32_t* words = mask.data() + xl / 32;
-                    if (masked) {
-                        RasterDrawMaskedSpan(former.data(), node, xl, xr, kind, words);
-                        fillers.fillMasked[kind](fast.data(), node, xl, xr, words);
+                    const std::uint32_t* words = mask.empty() ? nullptr : mask.data() + xl / 32;
+                    if (words == nullptr) {
+                        RasterDrawSpan(former.data(), node, xl, xl + n, kind);
+                        fillers.fill[kind](fast.data(), node, xl, xl + n);
                     } else {
-                        RasterDrawSpan(former.data(), node, xl, xr, kind);
-                        fillers.fill[kind](fast.data(), node, xl, xr);
+                        RasterDrawMaskedSpan(former.data(), node, xl, xl + n, kind, words);
+                        fillers.fillMasked[kind](fast.data(), node, xl, xl + n, words);
                     }
-                    ASSERT_EQ(fast, former)
-                        << b.name << " bank, " << shape.name << ", kind " << kind << ", pixels "
-                        << xl << " to " << xr << (masked ? " through a mask" : "");
+                    ASSERT_EQ(fast, former) << shape.name << ", kind " << kind << ", pixels " << xl
+                                            << " to " << xl + n << (words ? " through a mask" : "");
                 }
             }
         }
