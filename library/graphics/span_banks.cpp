@@ -386,7 +386,7 @@ void PaintAlongRow(const Bank& bank, typename Bank::Pixel* __restrict dest, std:
     std::uint32_t u = at.uv;
     const std::uint32_t step = at.uvStep;
     if constexpr (!K::shaded) {
-#pragma GCC unroll 4
+#pragma GCC unroll 8
         for (std::uint32_t i = 0; i < count; ++i) {
             dest[i] = PaintOne<Bank, K>(bank, row[u >> 24], 0, dest[i]);
             u += step;
