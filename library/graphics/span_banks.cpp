@@ -278,6 +278,15 @@ struct Interpolants {
     std::uint32_t blueStep = 0;
     std::uint32_t uv = 0;
     std::uint32_t uvStep = 0;
+    // Red's and green's own steps, which the packed step holds only as their sum. Every
+    // component stays between its two ends across the span, so the packed halves never carry
+    // into each other and each half is its component exactly; the shade pass steps the three
+    // apart, eight pixels to a vector.
+    std::uint16_t redStep = 0;
+    std::uint16_t greenStep = 0;
+    // The same for u and v, which the texel pass steps apart.
+    std::uint16_t uStep = 0;
+    std::uint16_t vStep = 0;
 
     // n steps by one multiplication, which wraps to the same value as n additions.
     template <class K> void Advance(std::uint32_t n) {
@@ -291,9 +300,113 @@ struct Interpolants {
 
 // Pixels a block: a block's texel indices and shade colours are worked out first, in loops of
 // plain arithmetic the compiler widens, and the table lookups then read them.
-constexpr std::uint32_t kFillBlock = 64;
+constexpr std::uint32_t kFillBlock = 256;
 // Shorter runs are drawn pixel by pixel, each worked out in full.
 constexpr std::uint32_t kFillBlockLeast = 12;
+
+// What a block keeps of a pixel's shade colour: the key of the lit lookup for the kinds that
+// light texels, the colour itself for the others.
+template <class Bank, class K> std::uint32_t ShadeKey(std::uint32_t shade) {
+    if constexpr (K::textured && K::shaded)
+        return Bank::LitKey(shade);
+    else
+        return shade;
+}
+
+// The shade keys of the next n pixels, the interpolants stepped past them. The components
+// are stepped in 16-bit lanes: the same values as the packed words' halves.
+template <class Bank, class K>
+void ShadeKeys(std::uint16_t* __restrict keys, std::uint32_t n, Interpolants& at) {
+    auto red = static_cast<std::uint16_t>(at.redGreen >> 16);
+    auto green = static_cast<std::uint16_t>(at.redGreen);
+    auto blue = static_cast<std::uint16_t>(at.blue >> 16);
+    const std::uint16_t redStep = at.redStep, greenStep = at.greenStep;
+    const auto blueStep = static_cast<std::uint16_t>(at.blueStep >> 16);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const auto shade =
+            static_cast<std::uint16_t>(((red >> 11) << 10) | ((green >> 11) << 5) | (blue >> 11));
+        keys[i] = static_cast<std::uint16_t>(ShadeKey<Bank, K>(shade));
+        red = static_cast<std::uint16_t>(red + redStep);
+        green = static_cast<std::uint16_t>(green + greenStep);
+        blue = static_cast<std::uint16_t>(blue + blueStep);
+    }
+    at.redGreen += n * at.redGreenStep;
+    at.blue += n * at.blueStep;
+}
+
+// The texel indices of the next n pixels (v integer * 256 + u integer), u and v stepped past
+// them, in 16-bit lanes like the shade pass.
+inline void TexelIndices(std::uint16_t* __restrict indices, std::uint32_t n, Interpolants& at) {
+    auto u = static_cast<std::uint16_t>(at.uv >> 16);
+    auto v = static_cast<std::uint16_t>(at.uv);
+    const std::uint16_t uStep = at.uStep, vStep = at.vStep;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        indices[i] = static_cast<std::uint16_t>((v & 0xFF00) | (u >> 8));
+        u = static_cast<std::uint16_t>(u + uStep);
+        v = static_cast<std::uint16_t>(v + vStep);
+    }
+    at.uv += n * at.uvStep;
+}
+
+// The pixel of a kind from its texel (textured kinds) and shade key (shaded kinds) over the
+// one there.
+template <class Bank, class K>
+typename Bank::Pixel PaintOne(const Bank& bank, std::uint32_t texel, std::uint32_t shade,
+                              typename Bank::Pixel old) {
+    using Pixel = typename Bank::Pixel;
+    std::uint32_t colour;
+    bool draw = true;
+    if constexpr (K::textured) {
+        if constexpr (K::keyed) draw = texel != 0;
+        if constexpr (K::shaded)
+            colour = bank.LitByKey(texel, shade);
+        else
+            colour = texel;
+    } else {
+        colour = bank.Shade(shade);
+    }
+    const auto finished = bank.Finish(colour);
+    Pixel pixel;
+    if constexpr (K::semi)
+        pixel = bank.Blend(finished, old);
+    else
+        pixel = static_cast<Pixel>(finished);
+    // A keyed texel 0 leaves the pixel as it is.
+    return draw ? pixel : old;
+}
+
+// Textured pixels whose v does not step: every texel comes from the one texture row, at u's
+// integer byte, so the texel reads need no index pass and the row's address stays in a
+// register.
+template <class Bank, std::uint32_t kKind>
+void PaintAlongRow(const Bank& bank, typename Bank::Pixel* __restrict dest, std::uint32_t count,
+                   Interpolants& at) {
+    using K = KindTraits<kKind>;
+    const auto* __restrict row = bank.texture + (at.uv & 0xFF00);
+    std::uint32_t u = at.uv;
+    const std::uint32_t step = at.uvStep;
+    if constexpr (!K::shaded) {
+#pragma GCC unroll 8
+        for (std::uint32_t i = 0; i < count; ++i) {
+            dest[i] = PaintOne<Bank, K>(bank, row[u >> 24], 0, dest[i]);
+            u += step;
+        }
+    } else {
+        std::uint16_t keys[kFillBlock];
+        while (count > 0) {
+            const std::uint32_t n = std::min(count, kFillBlock);
+            ShadeKeys<Bank, K>(keys, n, at);
+#pragma GCC unroll 4
+            for (std::uint32_t i = 0; i < n; ++i) {
+                dest[i] = PaintOne<Bank, K>(bank, row[u >> 24], keys[i], dest[i]);
+                u += step;
+            }
+            dest += n;
+            count -= n;
+        }
+    }
+    at.uv = u;
+}
 
 // Draws count pixels of the kind from dest and steps the interpolants past them.
 template <class Bank, std::uint32_t kKind>
@@ -311,75 +424,47 @@ void PaintPixels(const Bank& bank, typename Bank::Pixel* __restrict dest, std::u
                 dest[i] = bank.FlatBlend(pixel, dest[i]);
         }
     } else {
+        // A v step of 0 leaves the low half of the packed u:v as it is, the row with it. The
+        // unlit 16-bit kinds draw faster from the index pass below, whose block the compiler
+        // reads with fewer instructions than the stepping of u.
+        if constexpr (K::textured && (K::shaded || sizeof(Pixel) == 1)) {
+            if ((at.uvStep & 0xFFFF) == 0) {
+                PaintAlongRow<Bank, kKind>(bank, dest, count, at);
+                return;
+            }
+        }
         std::uint32_t uv = at.uv, redGreen = at.redGreen, blue = at.blue;
         const std::uint32_t uvStep = at.uvStep, redGreenStep = at.redGreenStep;
         const std::uint32_t blueStep = at.blueStep;
-        // What a block keeps of each pixel's shade colour: the key of the lit lookup for the
-        // kinds that light texels, the colour itself for the others.
-        auto key = [](std::uint32_t shade) {
-            if constexpr (K::textured && K::shaded)
-                return Bank::LitKey(shade);
-            else
-                return shade;
-        };
         // The pixel from its texel index and shade key over the one there.
         auto paint = [&bank](std::uint32_t texelIndex, std::uint32_t shade, Pixel old) {
-            std::uint32_t colour;
-            bool draw = true;
-            if constexpr (K::textured) {
-                const std::uint32_t texel = bank.texture[texelIndex];
-                if constexpr (K::keyed) draw = texel != 0;
-                if constexpr (K::shaded)
-                    colour = bank.LitByKey(texel, shade);
-                else
-                    colour = texel;
-            } else {
-                colour = bank.Shade(shade);
-            }
-            const auto finished = bank.Finish(colour);
-            Pixel pixel;
-            if constexpr (K::semi)
-                pixel = bank.Blend(finished, old);
-            else
-                pixel = static_cast<Pixel>(finished);
-            // A keyed texel 0 leaves the pixel as it is.
-            return draw ? pixel : old;
+            return PaintOne<Bank, K>(bank, K::textured ? bank.texture[texelIndex] : 0, shade, old);
         };
         if (count < kFillBlockLeast) {
             for (std::uint32_t i = 0; i < count; ++i) {
-                dest[i] = paint(SpanTexelIndex(uv), key(SpanShadeColour(redGreen, blue)), dest[i]);
+                dest[i] = paint(SpanTexelIndex(uv),
+                                ShadeKey<Bank, K>(SpanShadeColour(redGreen, blue)), dest[i]);
                 uv += uvStep;
                 redGreen += redGreenStep;
                 blue += blueStep;
             }
             count = 0;
         }
-        std::uint32_t texels[kFillBlock];
-        std::uint32_t shades[kFillBlock];
+        at.uv = uv;
+        at.redGreen = redGreen;
+        at.blue = blue;
+        std::uint16_t texels[kFillBlock];
+        std::uint16_t shades[kFillBlock];
         while (count > 0) {
             const std::uint32_t n = std::min(count, kFillBlock);
-            if constexpr (K::textured) {
-                for (std::uint32_t i = 0; i < n; ++i) {
-                    texels[i] = SpanTexelIndex(uv);
-                    uv += uvStep;
-                }
-            }
-            if constexpr (K::shaded) {
-                for (std::uint32_t i = 0; i < n; ++i) {
-                    shades[i] = key(SpanShadeColour(redGreen, blue));
-                    redGreen += redGreenStep;
-                    blue += blueStep;
-                }
-            }
+            if constexpr (K::textured) TexelIndices(texels, n, at);
+            if constexpr (K::shaded) ShadeKeys<Bank, K>(shades, n, at);
 #pragma GCC unroll 4
             for (std::uint32_t i = 0; i < n; ++i)
                 dest[i] = paint(K::textured ? texels[i] : 0, K::shaded ? shades[i] : 0, dest[i]);
             dest += n;
             count -= n;
         }
-        at.uv = uv;
-        at.redGreen = redGreen;
-        at.blue = blue;
     }
 }
 
@@ -396,16 +481,23 @@ template <class Bank, std::uint32_t kKind> struct SpanFiller {
             at.redGreen = PackSpanPair(left.red, left.green);
             at.blue = PackSpanPair(left.blue, 0);
             if (n > 0) {
-                at.redGreenStep = PackSpanStep(StepOver(right.red, left.red, n),
-                                               StepOver(right.green, left.green, n));
+                const std::uint32_t redStep = StepOver(right.red, left.red, n);
+                const std::uint32_t greenStep = StepOver(right.green, left.green, n);
+                at.redGreenStep = PackSpanStep(redStep, greenStep);
                 at.blueStep = PackSpanStep(StepOver(right.blue, left.blue, n), 0);
+                at.redStep = static_cast<std::uint16_t>(redStep);
+                at.greenStep = static_cast<std::uint16_t>(greenStep);
             }
         }
         if constexpr (K::textured) {
             at.uv = PackSpanPair(left.u, left.v);
-            if (n > 0)
-                at.uvStep =
-                    PackSpanStep(StepOver(right.u, left.u, n), StepOver(right.v, left.v, n));
+            if (n > 0) {
+                const std::uint32_t uStep = StepOver(right.u, left.u, n);
+                const std::uint32_t vStep = StepOver(right.v, left.v, n);
+                at.uvStep = PackSpanStep(uStep, vStep);
+                at.uStep = static_cast<std::uint16_t>(uStep);
+                at.vStep = static_cast<std::uint16_t>(vStep);
+            }
         }
         return at;
     }

@@ -1,0 +1,117 @@
+// The fillers' inner loops against the run routines, over seeded random spans shaped the way
+// the loops tell them apart: texture steps along one row (no v step, or a v step that
+// truncates to nothing), shades that hold, creep or sweep across the span, and lengths from one
+// pixel to several blocks. Every bank and kind, whole and through coverage, must leave exactly
+// the pixels the run routines leave.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "graphics/span_dispatch.h"
+#include "support/random15.h"
+#include "support/raster_fixture.h"
+
+namespace {
+
+using kalv::test::Random15;
+using namespace raster_test;
+
+constexpr std::int32_t kRowPixels = 1100;
+
+struct Shape {
+    const char* name;
+    bool rowOnly;             // v the same at both ends, or so close that its step truncates to 0
+    std::int32_t shadeSpread; // how far a colour end may lie from the other, 8.8
+    std::int32_t shortest, longest;
+};
+
+const Shape kShapes[] = {
+    {"one row, flat shade", true, 0, 1, 40},
+    {"one row, creeping shade", true, 0x0800, 12, 300},
+    {"one row, sweeping shade", true, 0xFFFF, 12, 1000},
+    {"slanted, creeping shade", false, 0x0800, 12, 300},
+    {"slanted, sweeping shade", false, 0xFFFF, 1, 1000},
+};
+
+std::uint16_t Near(Random15& r, std::uint16_t from, std::int32_t spread) {
+    const std::int32_t value = from + r.Between(-spread, spread);
+    return static_cast<std::uint16_t>(std::clamp(value, 0, 0xFFFF));
+}
+
+std::uint16_t Word(Random15& r) {
+    return static_cast<std::uint16_t>(r.Next() << 1 ^ r.Next());
+}
+
+SpanNode ShapedNode(Random15& r, const Shape& shape, std::int32_t n, const void* texture) {
+    SpanNode node{};
+    node.texture = texture;
+    node.colour = Word(r);
+    node.left.red = Word(r);
+    node.left.green = Word(r);
+    node.left.blue = Word(r);
+    node.right.red = Near(r, node.left.red, shape.shadeSpread);
+    node.right.green = Near(r, node.left.green, shape.shadeSpread);
+    node.right.blue = Near(r, node.left.blue, shape.shadeSpread);
+    node.left.u = Word(r);
+    node.right.u = Word(r);
+    node.left.v = Word(r);
+    // Within n of the left end, the v step truncates to 0.
+    node.right.v = shape.rowOnly ? Near(r, node.left.v, r.Between(0, 1) ? 0 : n) : Word(r);
+    return node;
+}
+
+TEST(SpanLoops, DrawWhatTheRunRoutinesDrawForEveryShapeOfSpan) {
+    PublishedTables tables;
+    DispatchGuard guard;
+    BlendMask = 0xF7DE;
+    Random15 random{2024};
+    std::vector<std::uint8_t> texture8(kTextureEntries);
+    std::vector<std::uint16_t> texture16(kTextureEntries);
+    for (std::uint32_t i = 0; i < kTextureEntries; ++i) {
+        // Texel 0 now and then, for the keyed kinds.
+        const bool zero = random.Between(0, 4) == 0;
+        texture8[i] = zero ? 0 : static_cast<std::uint8_t>(random.Next());
+        texture16[i] = zero ? 0 : static_cast<std::uint16_t>(random.Next());
+    }
+    for (const RasterBank bank : {kRasterBank8, kRasterBank555, kRasterBankPixelTable}) {
+        SCOPED_TRACE(testing::Message() << "bank " << bank);
+        RasterDispatch = RasterBanks[bank];
+        const SpanFillerBank& fillers = RasterFillerBanks[bank];
+        const std::size_t bytes = bank == kRasterBank8 ? 1 : 2;
+        const void* texture = bytes == 1 ? static_cast<const void*>(texture8.data())
+                                         : static_cast<const void*>(texture16.data());
+        for (const Shape& shape : kShapes) {
+            for (std::uint32_t kind = 0; kind < kSpanKindCount; ++kind) {
+                for (int trial = 0; trial < 40; ++trial) {
+                    const std::int32_t n = random.Between(shape.shortest, shape.longest) - 1;
+                    const std::int32_t xl = random.Between(0, kRowPixels - 1 - n);
+                    const SpanNode node = ShapedNode(random, shape, n, texture);
+                    // Every fourth span through coverage: whole words set, others mixed.
+                    std::vector<std::uint32_t> mask;
+                    if (trial % 4 == 3) {
+                        mask.resize(kRowPixels / 32 + 1);
+                        for (std::uint32_t& word : mask)
+                            word = random.Between(0, 2) == 0 ? 0xFFFFFFFFu : random.Next() << 17;
+                    }
+                    std::vector<std::uint8_t> former(std::size_t{kRowPixels} * bytes);
+                    for (std::uint8_t& byte : former)
+                        byte = static_cast<std::uint8_t>(random.Next());
+                    std::vector<std::uint8_t> fast = former;
+                    const std::uint32_t* words = mask.empty() ? nullptr : mask.data() + xl / 32;
+                    if (words == nullptr) {
+                        RasterDrawSpan(former.data(), node, xl, xl + n, kind);
+                        fillers.fill[kind](fast.data(), node, xl, xl + n);
+                    } else {
+                        RasterDrawMaskedSpan(former.data(), node, xl, xl + n, kind, words);
+                        fillers.fillMasked[kind](fast.data(), node, xl, xl + n, words);
+                    }
+                    ASSERT_EQ(fast, former) << shape.name << ", kind " << kind << ", pixels " << xl
+                                            << " to " << xl + n << (words ? " through a mask" : "");
+                }
+            }
+        }
+    }
+}
+
+} // namespace
