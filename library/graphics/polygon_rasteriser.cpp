@@ -130,6 +130,123 @@ template <class M> void InterpolateRight(std::uint32_t m, SpanNode* a, SpanNode*
     Interpolate<M, false>(m, a, b);
 }
 
+// ---- the opaque kinds' road: spans drawn as the edges are walked ----------------------------
+
+// The corners one side of a polygon passes through, by line of the polygon (0 its top line): a
+// corner set on a line that has one already takes its place, as a node set twice keeps the
+// last ends it was given.
+struct SideCorners {
+    struct Knot {
+        std::uint32_t line;
+        const WorkVertex* corner;
+    };
+    Knot knots[4];
+    std::uint32_t count = 0;
+
+    void Set(std::uint32_t line, const WorkVertex& corner) {
+        std::uint32_t i = 0;
+        while (i < count && knots[i].line < line)
+            ++i;
+        if (i < count && knots[i].line == line) {
+            knots[i].corner = &corner;
+            return;
+        }
+        for (std::uint32_t j = count; j > i; --j)
+            knots[j] = knots[j - 1];
+        knots[i] = {line, &corner};
+        ++count;
+    }
+};
+
+// One side's end line by line, stepped exactly as Interpolate steps the nodes of a chain: a
+// corner's line takes the corner's values, the lines between two corners the running sums from
+// the first toward the second. On the flat member's right side, an end one pixel left of its
+// left end is set to it (the top line excepted), and a corner's end so set is where the next
+// stretch starts from.
+template <class M, bool kLeft> class EdgeWalk {
+public:
+    EdgeWalk(const SideCorners& corners, SpanEnd& end) : m_corners(corners), m_end(end) {}
+
+    // Line i, i running from 0; leftX: line i's left end (the right side's mend reads it).
+    void Step(std::uint32_t i, std::int32_t leftX) {
+        if (i == m_cornerLine) {
+            SetEnd<M>(m_end, *m_corners.knots[m_next].corner);
+            Mend(i, leftX);
+            if (++m_next < m_corners.count) Toward(i, m_corners.knots[m_next]);
+            return;
+        }
+        m_x += static_cast<std::uint32_t>(m_xStep);
+        if constexpr (M::kFlat) {
+            m_end.x = static_cast<std::int32_t>((m_x + 0x8000u) & 0xFFFF0000u);
+        } else {
+            m_end.x = static_cast<std::int32_t>(m_x & 0xFFFF0000u);
+        }
+        if constexpr (M::kShaded) {
+            m_end.red = m_red.Next();
+            m_end.green = m_green.Next();
+            m_end.blue = m_blue.Next();
+        }
+        if constexpr (M::kTextured) {
+            m_end.u = m_u.Next();
+            m_end.v = m_v.Next();
+        }
+        Mend(i, leftX);
+    }
+
+private:
+    void Mend(std::uint32_t i, std::int32_t leftX) {
+        if constexpr (!kLeft && M::kFlat) {
+            if (i != 0 && m_end.x == leftX - kOnePixel) m_end.x = leftX;
+        }
+    }
+
+    // The steps from line i's end to the next corner.
+    void Toward(std::uint32_t i, const SideCorners::Knot& knot) {
+        const auto steps = static_cast<std::int32_t>(knot.line - i);
+        SpanEnd to{};
+        SetEnd<M>(to, *knot.corner);
+        m_cornerLine = knot.line;
+        m_x = static_cast<std::uint32_t>(m_end.x);
+        m_xStep = static_cast<std::int32_t>((static_cast<std::int64_t>(to.x) - m_end.x) / steps);
+        if constexpr (M::kShaded) {
+            m_red = Stepper(m_end.red, to.red, steps);
+            m_green = Stepper(m_end.green, to.green, steps);
+            m_blue = Stepper(m_end.blue, to.blue, steps);
+        }
+        if constexpr (M::kTextured) {
+            m_u = Stepper(m_end.u, to.u, steps);
+            m_v = Stepper(m_end.v, to.v, steps);
+        }
+    }
+
+    const SideCorners& m_corners;
+    SpanEnd& m_end;
+    std::uint32_t m_next = 0;
+    std::uint32_t m_cornerLine = 0;
+    std::uint32_t m_x = 0;
+    std::int32_t m_xStep = 0;
+    Stepper m_red{0, 0, 1}, m_green{0, 0, 1}, m_blue{0, 0, 1}, m_u{0, 0, 1}, m_v{0, 0, 1};
+};
+
+// Draws the n lines of an opaque polygon from topLine down, its sides through the given
+// corners, as the chain road would draw them (the pool's rule included).
+template <class M>
+void WalkOpaque(CSpanBuffer& buffer, std::int32_t topLine, std::uint32_t n, const SideCorners& left,
+                const SideCorners& right, const NodeLook& look, std::uint32_t kind) {
+    if (!buffer.ReserveOpaque(n)) return;
+    const COpaqueSpans spans(buffer, kind, topLine);
+    SpanNode node{};
+    node.colour = look.colour;
+    node.texture = look.texture;
+    EdgeWalk<M, true> leftWalk(left, node.left);
+    EdgeWalk<M, false> rightWalk(right, node.right);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        leftWalk.Step(i, 0);
+        rightWalk.Step(i, node.left.x);
+        spans.Draw(i, node);
+    }
+}
+
 // The corners of least and greatest y; among equals the lowest index.
 void TopAndBottom(const WorkVertex* v, std::int32_t count, std::int32_t& top,
                   std::int32_t& bottom) {
@@ -157,6 +274,16 @@ void Triangle(CSpanBuffer& buffer, const WorkVertex* v, const NodeLook& look, st
     }
     const auto n = static_cast<std::uint32_t>(bottom.y - top.y + 1);
     const auto k = static_cast<std::uint32_t>(mid.y - top.y);
+    if (CSpanBuffer::DrawsWithoutChain(kind)) {
+        SideCorners sides[2];
+        for (SideCorners& side : sides) {
+            side.Set(0, top);
+            side.Set(n - 1, bottom);
+        }
+        sides[right ? 1 : 0].Set(k, mid);
+        WalkOpaque<M>(buffer, top.y, n, sides[0], sides[1], look, kind);
+        return;
+    }
     SpanNode *first, *marked, *last;
     if (!buffer.TakeChain(first, marked, last, n, k)) return;
     SetNode<M>(first, top, look);
@@ -210,6 +337,17 @@ void Quad(CSpanBuffer& buffer, const WorkVertex* corners, const NodeLook& look, 
     const auto n = static_cast<std::uint32_t>(bottom.y - top.y + 1);
     const auto kd = static_cast<std::uint32_t>(d.y - top.y);
     const auto ke = static_cast<std::uint32_t>(e.y - top.y);
+    if (CSpanBuffer::DrawsWithoutChain(kind)) {
+        SideCorners sides[2];
+        for (SideCorners& side : sides) {
+            side.Set(0, top);
+            side.Set(n - 1, bottom);
+        }
+        sides[dRight ? 1 : 0].Set(kd, d);
+        sides[eRight ? 1 : 0].Set(ke, e);
+        WalkOpaque<M>(buffer, top.y, n, sides[0], sides[1], look, kind);
+        return;
+    }
     SpanNode *first, *nd, *ne, *last;
     if (!buffer.TakeChainMarked(first, nd, ne, last, n, kd, ke)) return;
     SetNode<M>(first, top, look);
