@@ -77,25 +77,32 @@ struct Stepper {
     }
 };
 
-// Steps one side's ends over the m nodes from a to b (both kept): x by the 16.16 difference
-// divided by m - 1, truncating toward zero, each inner node taking the running sum to a whole
-// pixel; the colours and texture coordinates likewise. The right side also gives the inner
-// nodes b's colour and texture, and the flat member sets a right end lying one pixel left of
-// its left end to the left end (its left ends are all placed by then).
-template <class M, bool kLeft> void Interpolate(std::uint32_t m, SpanNode* a, SpanNode* b) {
-    if (m <= 1) return;
-    const auto steps = static_cast<std::int32_t>(m - 1);
-    const SpanEnd& from = kLeft ? a->left : a->right;
-    const SpanEnd& to = kLeft ? b->left : b->right;
-    const auto xStep =
-        static_cast<std::int32_t>((static_cast<std::int64_t>(to.x) - from.x) / steps);
-    auto x = static_cast<std::uint32_t>(from.x);
-    Stepper red(from.red, to.red, steps), green(from.green, to.green, steps);
-    Stepper blue(from.blue, to.blue, steps), u(from.u, to.u, steps), v(from.v, to.v, steps);
-    SpanNode* node = a->next;
-    for (std::uint32_t i = 1; i + 1 < m; ++i, node = node->next) {
+// The running values of one side from one node's end toward another's, steps lines away: x by
+// the 16.16 difference divided by the steps, truncating toward zero, and the colours and
+// texture coordinates likewise.
+template <class M> struct EdgeSteps {
+    std::uint32_t x = 0;
+    std::int32_t xStep = 0;
+    Stepper red{0, 0, 1}, green{0, 0, 1}, blue{0, 0, 1}, u{0, 0, 1}, v{0, 0, 1};
+
+    EdgeSteps() = default;
+    EdgeSteps(const SpanEnd& from, const SpanEnd& to, std::int32_t steps)
+        : x(static_cast<std::uint32_t>(from.x)), xStep(XStep(from.x, to.x, steps)) {
+        if constexpr (M::kShaded) {
+            red = Stepper(from.red, to.red, steps);
+            green = Stepper(from.green, to.green, steps);
+            blue = Stepper(from.blue, to.blue, steps);
+        }
+        if constexpr (M::kTextured) {
+            u = Stepper(from.u, to.u, steps);
+            v = Stepper(from.v, to.v, steps);
+        }
+    }
+
+    // The next line's end: the running x taken to a whole pixel (the nearest for the flat
+    // member, the one left of it for the others).
+    void Next(SpanEnd& end) {
         x += static_cast<std::uint32_t>(xStep);
-        SpanEnd& end = kLeft ? node->left : node->right;
         if constexpr (M::kFlat) {
             end.x = static_cast<std::int32_t>((x + 0x8000u) & 0xFFFF0000u);
         } else {
@@ -110,6 +117,30 @@ template <class M, bool kLeft> void Interpolate(std::uint32_t m, SpanNode* a, Sp
             end.u = u.Next();
             end.v = v.Next();
         }
+    }
+
+    // The 64-bit quotient, taken in 32 bits where the difference fits (a far quicker division,
+    // the same quotient).
+    static std::int32_t XStep(std::int32_t from, std::int32_t to, std::int32_t steps) {
+        const std::int64_t difference = static_cast<std::int64_t>(to) - from;
+        const auto narrow = static_cast<std::int32_t>(difference);
+        return narrow == difference ? narrow / steps
+                                    : static_cast<std::int32_t>(difference / steps);
+    }
+};
+
+// Steps one side's ends over the m nodes from a to b (both kept): x by the 16.16 difference
+// divided by m - 1, truncating toward zero, each inner node taking the running sum to a whole
+// pixel; the colours and texture coordinates likewise. The right side also gives the inner
+// nodes b's colour and texture, and the flat member sets a right end lying one pixel left of
+// its left end to the left end (its left ends are all placed by then).
+template <class M, bool kLeft> void Interpolate(std::uint32_t m, SpanNode* a, SpanNode* b) {
+    if (m <= 1) return;
+    const auto steps = static_cast<std::int32_t>(m - 1);
+    EdgeSteps<M> side(kLeft ? a->left : a->right, kLeft ? b->left : b->right, steps);
+    SpanNode* node = a->next;
+    for (std::uint32_t i = 1; i + 1 < m; ++i, node = node->next) {
+        side.Next(kLeft ? node->left : node->right);
         if constexpr (!kLeft) {
             node->colour = b->colour;
             node->texture = b->texture;
@@ -175,21 +206,7 @@ public:
             if (++m_next < m_corners.count) Toward(i, m_corners.knots[m_next]);
             return;
         }
-        m_x += static_cast<std::uint32_t>(m_xStep);
-        if constexpr (M::kFlat) {
-            m_end.x = static_cast<std::int32_t>((m_x + 0x8000u) & 0xFFFF0000u);
-        } else {
-            m_end.x = static_cast<std::int32_t>(m_x & 0xFFFF0000u);
-        }
-        if constexpr (M::kShaded) {
-            m_end.red = m_red.Next();
-            m_end.green = m_green.Next();
-            m_end.blue = m_blue.Next();
-        }
-        if constexpr (M::kTextured) {
-            m_end.u = m_u.Next();
-            m_end.v = m_v.Next();
-        }
+        m_steps.Next(m_end);
         Mend(i, leftX);
     }
 
@@ -202,30 +219,17 @@ private:
 
     // The steps from line i's end to the next corner.
     void Toward(std::uint32_t i, const SideCorners::Knot& knot) {
-        const auto steps = static_cast<std::int32_t>(knot.line - i);
         SpanEnd to{};
         SetEnd<M>(to, *knot.corner);
         m_cornerLine = knot.line;
-        m_x = static_cast<std::uint32_t>(m_end.x);
-        m_xStep = static_cast<std::int32_t>((static_cast<std::int64_t>(to.x) - m_end.x) / steps);
-        if constexpr (M::kShaded) {
-            m_red = Stepper(m_end.red, to.red, steps);
-            m_green = Stepper(m_end.green, to.green, steps);
-            m_blue = Stepper(m_end.blue, to.blue, steps);
-        }
-        if constexpr (M::kTextured) {
-            m_u = Stepper(m_end.u, to.u, steps);
-            m_v = Stepper(m_end.v, to.v, steps);
-        }
+        m_steps = EdgeSteps<M>(m_end, to, static_cast<std::int32_t>(knot.line - i));
     }
 
     const SideCorners& m_corners;
     SpanEnd& m_end;
     std::uint32_t m_next = 0;
     std::uint32_t m_cornerLine = 0;
-    std::uint32_t m_x = 0;
-    std::int32_t m_xStep = 0;
-    Stepper m_red{0, 0, 1}, m_green{0, 0, 1}, m_blue{0, 0, 1}, m_u{0, 0, 1}, m_v{0, 0, 1};
+    EdgeSteps<M> m_steps;
 };
 
 // Draws the n lines of an opaque polygon from topLine down, its sides through the given

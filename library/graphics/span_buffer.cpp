@@ -680,43 +680,26 @@ struct Background {
                       reinterpret_cast<std::uint16_t*>(row) + end, pixel);
     }
 
-    // Every pixel before width whose coverage bit is clear, run by run.
+    // Every pixel before width whose coverage bit is clear, run by run: a run is found by
+    // counting bits, and a run reaching the end of its word goes on into the next.
     void FillClear(std::uint8_t* row, const std::uint32_t* mask, std::uint32_t width) const {
-        std::uint32_t runStart = 0;
-        bool inRun = false;
-        auto endRun = [&](std::uint32_t x) {
-            // The last word's bits past the width are no pixels of the fill.
-            x = std::min(x, width);
-            if (inRun && runStart < x) Fill(row, runStart, x);
-            inRun = false;
-        };
-        auto beginRun = [&](std::uint32_t x) {
-            if (!inRun) runStart = x;
-            inRun = true;
-        };
+        std::uint32_t runStart = 0, runEnd = 0;
         for (std::uint32_t base = 0; base < width; base += kWordBits) {
-            const std::uint32_t word = *mask++;
-            if (word == 0) {
-                beginRun(base);
-                continue;
-            }
-            if (word == kAllOnes) {
-                endRun(base);
-                continue;
-            }
-            for (std::uint32_t bit = 0; bit < kWordBits;) {
-                const std::uint32_t rest = word << bit;
-                if ((rest & 0x80000000u) != 0) {
-                    endRun(base + bit);
-                    bit += static_cast<std::uint32_t>(std::countl_one(rest));
-                } else {
-                    beginRun(base + bit);
-                    bit = rest == 0 ? kWordBits
-                                    : bit + static_cast<std::uint32_t>(std::countl_zero(rest));
+            std::uint32_t clear = ~*mask++;
+            // The last word's bits past the width stand for no pixel of the fill.
+            if (width - base < kWordBits) clear &= ~(kAllOnes >> (width - base));
+            while (clear != 0) {
+                const auto at = static_cast<std::uint32_t>(std::countl_zero(clear));
+                const auto length = static_cast<std::uint32_t>(std::countl_one(clear << at));
+                if (base + at != runEnd) {
+                    if (runEnd > runStart) Fill(row, runStart, runEnd);
+                    runStart = base + at;
                 }
+                runEnd = base + at + length;
+                clear = at + length < kWordBits ? clear & (kAllOnes >> (at + length)) : 0;
             }
         }
-        endRun(width);
+        if (runEnd > runStart) Fill(row, runStart, runEnd);
     }
 };
 
