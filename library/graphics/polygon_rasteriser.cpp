@@ -232,18 +232,33 @@ private:
     EdgeSteps<M> m_steps;
 };
 
+// Both sides of a polygon of n lines: each from the top corner to the bottom one, and the other
+// corners marked on the side they lie on, in the order the chain's nodes are given them.
+struct PolygonSides {
+    SideCorners left, right;
+    PolygonSides(const WorkVertex& top, const WorkVertex& bottom, std::uint32_t n) {
+        for (SideCorners* side : {&left, &right}) {
+            side->Set(0, top);
+            side->Set(n - 1, bottom);
+        }
+    }
+    void Mark(bool onTheRight, std::uint32_t line, const WorkVertex& corner) {
+        (onTheRight ? right : left).Set(line, corner);
+    }
+};
+
 // Draws the n lines of an opaque polygon from topLine down, its sides through the given
 // corners, as the chain road would draw them (the pool's rule included).
 template <class M>
-void WalkOpaque(CSpanBuffer& buffer, std::int32_t topLine, std::uint32_t n, const SideCorners& left,
-                const SideCorners& right, const NodeLook& look, std::uint32_t kind) {
+void WalkOpaque(CSpanBuffer& buffer, std::int32_t topLine, std::uint32_t n,
+                const PolygonSides& sides, const NodeLook& look, std::uint32_t kind) {
     if (!buffer.ReserveOpaque(n)) return;
     const COpaqueSpans spans(buffer, kind, topLine);
     SpanNode node{};
     node.colour = look.colour;
     node.texture = look.texture;
-    EdgeWalk<M, true> leftWalk(left, node.left);
-    EdgeWalk<M, false> rightWalk(right, node.right);
+    EdgeWalk<M, true> leftWalk(sides.left, node.left);
+    EdgeWalk<M, false> rightWalk(sides.right, node.right);
     for (std::uint32_t i = 0; i < n; ++i) {
         leftWalk.Step(i, 0);
         rightWalk.Step(i, node.left.x);
@@ -279,13 +294,9 @@ void Triangle(CSpanBuffer& buffer, const WorkVertex* v, const NodeLook& look, st
     const auto n = static_cast<std::uint32_t>(bottom.y - top.y + 1);
     const auto k = static_cast<std::uint32_t>(mid.y - top.y);
     if (CSpanBuffer::DrawsWithoutChain(kind)) {
-        SideCorners sides[2];
-        for (SideCorners& side : sides) {
-            side.Set(0, top);
-            side.Set(n - 1, bottom);
-        }
-        sides[right ? 1 : 0].Set(k, mid);
-        WalkOpaque<M>(buffer, top.y, n, sides[0], sides[1], look, kind);
+        PolygonSides sides(top, bottom, n);
+        sides.Mark(right, k, mid);
+        WalkOpaque<M>(buffer, top.y, n, sides, look, kind);
         return;
     }
     SpanNode *first, *marked, *last;
@@ -342,14 +353,10 @@ void Quad(CSpanBuffer& buffer, const WorkVertex* corners, const NodeLook& look, 
     const auto kd = static_cast<std::uint32_t>(d.y - top.y);
     const auto ke = static_cast<std::uint32_t>(e.y - top.y);
     if (CSpanBuffer::DrawsWithoutChain(kind)) {
-        SideCorners sides[2];
-        for (SideCorners& side : sides) {
-            side.Set(0, top);
-            side.Set(n - 1, bottom);
-        }
-        sides[dRight ? 1 : 0].Set(kd, d);
-        sides[eRight ? 1 : 0].Set(ke, e);
-        WalkOpaque<M>(buffer, top.y, n, sides[0], sides[1], look, kind);
+        PolygonSides sides(top, bottom, n);
+        sides.Mark(dRight, kd, d);
+        sides.Mark(eRight, ke, e);
+        WalkOpaque<M>(buffer, top.y, n, sides, look, kind);
         return;
     }
     SpanNode *first, *nd, *ne, *last;
