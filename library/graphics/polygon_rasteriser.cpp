@@ -77,25 +77,32 @@ struct Stepper {
     }
 };
 
-// Steps one side's ends over the m nodes from a to b (both kept): x by the 16.16 difference
-// divided by m - 1, truncating toward zero, each inner node taking the running sum to a whole
-// pixel; the colours and texture coordinates likewise. The right side also gives the inner
-// nodes b's colour and texture, and the flat member sets a right end lying one pixel left of
-// its left end to the left end (its left ends are all placed by then).
-template <class M, bool kLeft> void Interpolate(std::uint32_t m, SpanNode* a, SpanNode* b) {
-    if (m <= 1) return;
-    const auto steps = static_cast<std::int32_t>(m - 1);
-    const SpanEnd& from = kLeft ? a->left : a->right;
-    const SpanEnd& to = kLeft ? b->left : b->right;
-    const auto xStep =
-        static_cast<std::int32_t>((static_cast<std::int64_t>(to.x) - from.x) / steps);
-    auto x = static_cast<std::uint32_t>(from.x);
-    Stepper red(from.red, to.red, steps), green(from.green, to.green, steps);
-    Stepper blue(from.blue, to.blue, steps), u(from.u, to.u, steps), v(from.v, to.v, steps);
-    SpanNode* node = a->next;
-    for (std::uint32_t i = 1; i + 1 < m; ++i, node = node->next) {
+// The running values of one side from one node's end toward another's, steps lines away: x by
+// the 16.16 difference divided by the steps, truncating toward zero, and the colours and
+// texture coordinates likewise.
+template <class M> struct EdgeSteps {
+    std::uint32_t x = 0;
+    std::int32_t xStep = 0;
+    Stepper red{0, 0, 1}, green{0, 0, 1}, blue{0, 0, 1}, u{0, 0, 1}, v{0, 0, 1};
+
+    EdgeSteps() = default;
+    EdgeSteps(const SpanEnd& from, const SpanEnd& to, std::int32_t steps)
+        : x(static_cast<std::uint32_t>(from.x)), xStep(XStep(from.x, to.x, steps)) {
+        if constexpr (M::kShaded) {
+            red = Stepper(from.red, to.red, steps);
+            green = Stepper(from.green, to.green, steps);
+            blue = Stepper(from.blue, to.blue, steps);
+        }
+        if constexpr (M::kTextured) {
+            u = Stepper(from.u, to.u, steps);
+            v = Stepper(from.v, to.v, steps);
+        }
+    }
+
+    // The next line's end: the running x taken to a whole pixel (the nearest for the flat
+    // member, the one left of it for the others).
+    void Next(SpanEnd& end) {
         x += static_cast<std::uint32_t>(xStep);
-        SpanEnd& end = kLeft ? node->left : node->right;
         if constexpr (M::kFlat) {
             end.x = static_cast<std::int32_t>((x + 0x8000u) & 0xFFFF0000u);
         } else {
@@ -110,6 +117,30 @@ template <class M, bool kLeft> void Interpolate(std::uint32_t m, SpanNode* a, Sp
             end.u = u.Next();
             end.v = v.Next();
         }
+    }
+
+    // The 64-bit quotient, taken in 32 bits where the difference fits (a far quicker division,
+    // the same quotient).
+    static std::int32_t XStep(std::int32_t from, std::int32_t to, std::int32_t steps) {
+        const std::int64_t difference = static_cast<std::int64_t>(to) - from;
+        const auto narrow = static_cast<std::int32_t>(difference);
+        return narrow == difference ? narrow / steps
+                                    : static_cast<std::int32_t>(difference / steps);
+    }
+};
+
+// Steps one side's ends over the m nodes from a to b (both kept): x by the 16.16 difference
+// divided by m - 1, truncating toward zero, each inner node taking the running sum to a whole
+// pixel; the colours and texture coordinates likewise. The right side also gives the inner
+// nodes b's colour and texture, and the flat member sets a right end lying one pixel left of
+// its left end to the left end (its left ends are all placed by then).
+template <class M, bool kLeft> void Interpolate(std::uint32_t m, SpanNode* a, SpanNode* b) {
+    if (m <= 1) return;
+    const auto steps = static_cast<std::int32_t>(m - 1);
+    EdgeSteps<M> side(kLeft ? a->left : a->right, kLeft ? b->left : b->right, steps);
+    SpanNode* node = a->next;
+    for (std::uint32_t i = 1; i + 1 < m; ++i, node = node->next) {
+        side.Next(kLeft ? node->left : node->right);
         if constexpr (!kLeft) {
             node->colour = b->colour;
             node->texture = b->texture;
@@ -128,6 +159,111 @@ template <class M> void InterpolateLeft(std::uint32_t m, SpanNode* a, SpanNode* 
 }
 template <class M> void InterpolateRight(std::uint32_t m, SpanNode* a, SpanNode* b) {
     Interpolate<M, false>(m, a, b);
+}
+
+// ---- the opaque kinds' road: spans drawn as the edges are walked ----------------------------
+
+// The corners one side of a polygon passes through, by line of the polygon (0 its top line): a
+// corner set on a line that has one already takes its place, as a node set twice keeps the
+// last ends it was given.
+struct SideCorners {
+    struct Knot {
+        std::uint32_t line;
+        const WorkVertex* corner;
+    };
+    Knot knots[4];
+    std::uint32_t count = 0;
+
+    void Set(std::uint32_t line, const WorkVertex& corner) {
+        std::uint32_t i = 0;
+        while (i < count && knots[i].line < line)
+            ++i;
+        if (i < count && knots[i].line == line) {
+            knots[i].corner = &corner;
+            return;
+        }
+        for (std::uint32_t j = count; j > i; --j)
+            knots[j] = knots[j - 1];
+        knots[i] = {line, &corner};
+        ++count;
+    }
+};
+
+// One side's end line by line, stepped exactly as Interpolate steps the nodes of a chain: a
+// corner's line takes the corner's values, the lines between two corners the running sums from
+// the first toward the second. On the flat member's right side, an end one pixel left of its
+// left end is set to it (the top line excepted), and a corner's end so set is where the next
+// stretch starts from.
+template <class M, bool kLeft> class EdgeWalk {
+public:
+    EdgeWalk(const SideCorners& corners, SpanEnd& end) : m_corners(corners), m_end(end) {}
+
+    // Line i, i running from 0; leftX: line i's left end (the right side's mend reads it).
+    void Step(std::uint32_t i, std::int32_t leftX) {
+        if (i == m_cornerLine) {
+            SetEnd<M>(m_end, *m_corners.knots[m_next].corner);
+            Mend(i, leftX);
+            if (++m_next < m_corners.count) Toward(i, m_corners.knots[m_next]);
+            return;
+        }
+        m_steps.Next(m_end);
+        Mend(i, leftX);
+    }
+
+private:
+    void Mend(std::uint32_t i, std::int32_t leftX) {
+        if constexpr (!kLeft && M::kFlat) {
+            if (i != 0 && m_end.x == leftX - kOnePixel) m_end.x = leftX;
+        }
+    }
+
+    // The steps from line i's end to the next corner.
+    void Toward(std::uint32_t i, const SideCorners::Knot& knot) {
+        SpanEnd to{};
+        SetEnd<M>(to, *knot.corner);
+        m_cornerLine = knot.line;
+        m_steps = EdgeSteps<M>(m_end, to, static_cast<std::int32_t>(knot.line - i));
+    }
+
+    const SideCorners& m_corners;
+    SpanEnd& m_end;
+    std::uint32_t m_next = 0;
+    std::uint32_t m_cornerLine = 0;
+    EdgeSteps<M> m_steps;
+};
+
+// Both sides of a polygon of n lines: each from the top corner to the bottom one, and the other
+// corners marked on the side they lie on, in the order the chain's nodes are given them.
+struct PolygonSides {
+    SideCorners left, right;
+    PolygonSides(const WorkVertex& top, const WorkVertex& bottom, std::uint32_t n) {
+        for (SideCorners* side : {&left, &right}) {
+            side->Set(0, top);
+            side->Set(n - 1, bottom);
+        }
+    }
+    void Mark(bool onTheRight, std::uint32_t line, const WorkVertex& corner) {
+        (onTheRight ? right : left).Set(line, corner);
+    }
+};
+
+// Draws the n lines of an opaque polygon from topLine down, its sides through the given
+// corners, as the chain road would draw them (the pool's rule included).
+template <class M>
+void WalkOpaque(CSpanBuffer& buffer, std::int32_t topLine, std::uint32_t n,
+                const PolygonSides& sides, const NodeLook& look, std::uint32_t kind) {
+    if (!buffer.ReserveOpaque(n)) return;
+    const COpaqueSpans spans(buffer, kind, topLine);
+    SpanNode node{};
+    node.colour = look.colour;
+    node.texture = look.texture;
+    EdgeWalk<M, true> leftWalk(sides.left, node.left);
+    EdgeWalk<M, false> rightWalk(sides.right, node.right);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        leftWalk.Step(i, 0);
+        rightWalk.Step(i, node.left.x);
+        spans.Draw(i, node);
+    }
 }
 
 // The corners of least and greatest y; among equals the lowest index.
@@ -157,6 +293,12 @@ void Triangle(CSpanBuffer& buffer, const WorkVertex* v, const NodeLook& look, st
     }
     const auto n = static_cast<std::uint32_t>(bottom.y - top.y + 1);
     const auto k = static_cast<std::uint32_t>(mid.y - top.y);
+    if (CSpanBuffer::DrawsWithoutChain(kind)) {
+        PolygonSides sides(top, bottom, n);
+        sides.Mark(right, k, mid);
+        WalkOpaque<M>(buffer, top.y, n, sides, look, kind);
+        return;
+    }
     SpanNode *first, *marked, *last;
     if (!buffer.TakeChain(first, marked, last, n, k)) return;
     SetNode<M>(first, top, look);
@@ -210,6 +352,13 @@ void Quad(CSpanBuffer& buffer, const WorkVertex* corners, const NodeLook& look, 
     const auto n = static_cast<std::uint32_t>(bottom.y - top.y + 1);
     const auto kd = static_cast<std::uint32_t>(d.y - top.y);
     const auto ke = static_cast<std::uint32_t>(e.y - top.y);
+    if (CSpanBuffer::DrawsWithoutChain(kind)) {
+        PolygonSides sides(top, bottom, n);
+        sides.Mark(dRight, kd, d);
+        sides.Mark(eRight, ke, e);
+        WalkOpaque<M>(buffer, top.y, n, sides, look, kind);
+        return;
+    }
     SpanNode *first, *nd, *ne, *last;
     if (!buffer.TakeChainMarked(first, nd, ne, last, n, kd, ke)) return;
     SetNode<M>(first, top, look);

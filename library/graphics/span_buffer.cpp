@@ -3,6 +3,7 @@
 #include "graphics/span_buffer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "core/memory_broker.h"
@@ -453,6 +454,41 @@ bool CSpanBuffer::TakeChainMarked(SpanNode*& first, SpanNode*& markedK, SpanNode
     return g_NodePool.TakeChainMarked(first, markedK, markedM, last, n, k, m);
 }
 
+bool CSpanBuffer::ReserveOpaque(std::uint32_t n) {
+    if (!m_inFrame || n == 0) return false;
+    if (g_NodePool.FreeCount() >= n) return true;
+    Flush();
+    return g_NodePool.FreeCount() >= n;
+}
+
+void CSpanBuffer::DrawOpaqueWide(std::uint32_t* row, void* pixels, const SpanNode& node,
+                                 std::int32_t xl, std::int32_t xr, FillSpanRoutine fill,
+                                 FillMaskedSpanRoutine fillMasked) {
+    const auto first = static_cast<std::uint32_t>(xl) / kWordBits;
+    const auto last = static_cast<std::uint32_t>(xr) / kWordBits;
+    if (SummaryFull(row[0], first, last)) return;
+    std::uint32_t* coverage = row + kRowHeader;
+    const std::uint32_t head = kAllOnes >> (static_cast<std::uint32_t>(xl) % kWordBits);
+    const std::uint32_t tail = ~(0x7FFFFFFFu >> (static_cast<std::uint32_t>(xr) % kWordBits));
+    std::uint32_t overlap = (coverage[first] & head) | (coverage[last] & tail);
+    std::uint32_t rest = (~coverage[first] & head) | (~coverage[last] & tail);
+    for (std::uint32_t k = first + 1; k < last; ++k) {
+        overlap |= coverage[k];
+        rest |= ~coverage[k];
+    }
+    if (rest == 0) return; // every pixel already covered
+    row[1] = 1;
+    if (overlap == 0)
+        fill(pixels, node, xl, xr);
+    else
+        fillMasked(pixels, node, xl, xr, coverage + first);
+    coverage[first] |= head;
+    for (std::uint32_t k = first + 1; k < last; ++k)
+        coverage[k] = kAllOnes;
+    coverage[last] |= tail;
+    UpdateSummary(row, first, last);
+}
+
 const std::uint32_t* CSpanBuffer::CoverageRow(std::int32_t line) const {
     if (!m_inFrame || line < 0 || line >= m_lines) return nullptr;
     return m_rows[line];
@@ -613,6 +649,62 @@ void CSpanBuffer::InsertDeferred(std::int32_t line, SpanNode* node, std::uint32_
 
 // ---- the fill of uncovered pixels ---------------------------------------------------------
 
+namespace {
+
+// The pixel the fillers in use draw for the background node, and its size in bytes: 1 or 2 for
+// the fillers of a bank, 0 when they are not a bank's.
+struct Background {
+    std::uint32_t bytes = 0;
+    std::uint16_t pixel = 0;
+
+    static Background OfFillers() {
+        Background b;
+        const FillSpanRoutine fill = RasterFillers.fill[0];
+        if (fill == RasterFillerBanks[kRasterBank8].fill[0])
+            b.bytes = 1;
+        else if (fill == RasterFillerBanks[kRasterBank555].fill[0] ||
+                 fill == RasterFillerBanks[kRasterBankPixelTable].fill[0])
+            b.bytes = 2;
+        std::uint16_t drawn[2] = {0, 0};
+        if (b.bytes != 0) fill(drawn, RasterBackgroundNode, 0, 0);
+        b.pixel = b.bytes == 1 ? *reinterpret_cast<const std::uint8_t*>(drawn) : drawn[0];
+        return b;
+    }
+
+    // Pixels from x to end - 1.
+    void Fill(std::uint8_t* row, std::uint32_t x, std::uint32_t end) const {
+        if (bytes == 1)
+            std::memset(row + x, pixel, end - x);
+        else
+            std::fill(reinterpret_cast<std::uint16_t*>(row) + x,
+                      reinterpret_cast<std::uint16_t*>(row) + end, pixel);
+    }
+
+    // Every pixel before width whose coverage bit is clear, run by run: a run is found by
+    // counting bits, and a run reaching the end of its word goes on into the next.
+    void FillClear(std::uint8_t* row, const std::uint32_t* mask, std::uint32_t width) const {
+        std::uint32_t runStart = 0, runEnd = 0;
+        for (std::uint32_t base = 0; base < width; base += kWordBits) {
+            std::uint32_t clear = ~*mask++;
+            // The last word's bits past the width stand for no pixel of the fill.
+            if (width - base < kWordBits) clear &= ~(kAllOnes >> (width - base));
+            while (clear != 0) {
+                const auto at = static_cast<std::uint32_t>(std::countl_zero(clear));
+                const auto length = static_cast<std::uint32_t>(std::countl_one(clear << at));
+                if (base + at != runEnd) {
+                    if (runEnd > runStart) Fill(row, runStart, runEnd);
+                    runStart = base + at;
+                }
+                runEnd = base + at + length;
+                clear = at + length < kWordBits ? clear & (kAllOnes >> (at + length)) : 0;
+            }
+        }
+        if (runEnd > runStart) Fill(row, runStart, runEnd);
+    }
+};
+
+} // namespace
+
 void RasterFlushLines(std::int32_t width, std::int32_t lines) {
     CSpanBuffer* buffer = CSpanBuffer::Open();
     if (buffer == nullptr) return;
@@ -621,6 +713,8 @@ void RasterFlushLines(std::int32_t width, std::int32_t lines) {
     if (width <= 0) return;
     const std::uint32_t fullWords = static_cast<std::uint32_t>(width) / kWordBits;
     const std::uint32_t rest = static_cast<std::uint32_t>(width) % kWordBits;
+    // The fast path fills the clear runs itself with the one pixel the fillers draw.
+    const Background background = RasterUseFormerSpans ? Background{} : Background::OfFillers();
     for (std::int32_t y = 0; y < lines; ++y) {
         const std::uint32_t* row = buffer->CoverageRow(y);
         // A line whose first width pixels are all covered is passed over without reading
@@ -631,7 +725,10 @@ void RasterFlushLines(std::int32_t width, std::int32_t lines) {
             covered = (row[kRowHeader + fullWords] & bits) == bits;
         }
         if (covered) continue;
-        if (RasterUseFormerSpans)
+        if (background.bytes != 0)
+            background.FillClear(static_cast<std::uint8_t*>(buffer->PixelRow(y)), row + kRowHeader,
+                                 static_cast<std::uint32_t>(width));
+        else if (RasterUseFormerSpans)
             RasterDrawMaskedSpan(buffer->PixelRow(y), RasterBackgroundNode, 0, width - 1, 0,
                                  row + kRowHeader);
         else

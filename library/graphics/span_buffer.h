@@ -9,6 +9,7 @@
 // is drawn at once, in the order it comes. Main thread only; one frame is open at a time.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -151,6 +152,17 @@ public:
     // What RasterWalkEdges does with this buffer, the span routines chosen once for the chain.
     void InsertChain(std::int32_t topLine, SpanNode* first, std::uint32_t kind);
 
+    // Whether the spans of a polygon of the kind are drawn as its edges are walked (see
+    // COpaqueSpans) instead of through a node chain: the opaque kinds, unless the former path
+    // is in use.
+    static bool DrawsWithoutChain(std::uint32_t kind) {
+        return !RasterUseFormerSpans && !IsDeferredSpanKind(kind & 0xFF);
+    }
+    // Whether an opaque polygon of n lines is drawn: as with a chain, the pool must have n
+    // nodes free, the deferred spans being drawn early when it has not; false when even then
+    // it has not, or outside a frame. No node is taken: the spans are drawn at once.
+    bool ReserveOpaque(std::uint32_t n);
+
     bool InFrame() const { return m_inFrame; }
     CRawSurface* Surface() const { return m_surface; }
     std::int32_t Depth() const { return m_depth; }
@@ -185,6 +197,10 @@ private:
     void InsertOpaque(std::int32_t line, SpanNode* node, const Painter& painter);
     void InsertDeferred(std::int32_t line, SpanNode* node, std::uint32_t kind,
                         const Painter& painter);
+    // The opaque insertion of a span reaching over more than two coverage words.
+    void DrawOpaqueWide(std::uint32_t* row, void* pixels, const SpanNode& node, std::int32_t xl,
+                        std::int32_t xr, FillSpanRoutine fill, FillMaskedSpanRoutine fillMasked);
+    friend class COpaqueSpans;
     bool PrepareBlocks(std::int32_t width, std::int32_t lines);
     void EndFrame(bool draw);
     void SetOrigin(CPoint point);
@@ -204,4 +220,71 @@ private:
     std::uint32_t** m_rows = nullptr;
     std::uint8_t** m_pixelRows = nullptr;
     bool m_inFrame = false;
+};
+
+// The opaque spans of one polygon on the fast path, drawn one by one as the renderer walks the
+// polygon's edges, with no node taken: each span is cut to the frame, tested against the
+// coverage of its line (one or two words for a span of up to 33 pixels), drawn whole or through the
+// coverage by the fillers of the kind, and covered. The pixels are those the chain's insertion
+// draws for the same ends.
+class COpaqueSpans {
+public:
+    // topLine: the polygon's first line, relative to the drawing origin.
+    COpaqueSpans(CSpanBuffer& buffer, std::uint32_t kind, std::int32_t topLine)
+        : m_buffer(buffer), m_fill(RasterFillers.fill[kind & kSpanKindMask]),
+          m_fillMasked(RasterFillers.fillMasked[kind & kSpanKindMask]),
+          m_originX(static_cast<std::uint32_t>(RasterOrigin.x)),
+          m_topLine(topLine + RasterOrigin.line), m_active(SpanBufferActive != 0) {}
+
+    // The span of the polygon's line i (from 0); its x ends are relative to the drawing origin.
+    void Draw(std::uint32_t i, const SpanNode& node) const {
+        const std::int32_t line = m_topLine + static_cast<std::int32_t>(i);
+        if (line < 0 || line >= m_buffer.m_lines) return;
+        // A span reaching past the frame is cut to it (its colours and texels then spread over
+        // the part kept).
+        const std::int32_t xl = std::max(Moved(node.left.x), 0);
+        const std::int32_t xr = std::min(Moved(node.right.x), m_buffer.m_width - 1);
+        if (xr < xl) return;
+        void* pixels = m_buffer.m_pixelRows[line];
+        if (!m_active) {
+            m_fill(pixels, node, xl, xr);
+            return;
+        }
+        std::uint32_t* row = m_buffer.m_rows[line];
+        const auto first = static_cast<std::uint32_t>(xl) / 32;
+        const auto last = static_cast<std::uint32_t>(xr) / 32;
+        if (last > first + 1) {
+            m_buffer.DrawOpaqueWide(row, pixels, node, xl, xr, m_fill, m_fillMasked);
+            return;
+        }
+        // The span's bits in its first word and in its last (the same word, or the next).
+        std::uint32_t head = 0xFFFFFFFFu >> (static_cast<std::uint32_t>(xl) % 32);
+        std::uint32_t tail = ~(0x7FFFFFFFu >> (static_cast<std::uint32_t>(xr) % 32));
+        if (first == last) head = tail &= head;
+        std::uint32_t* coverage = row + kCoverageHeaderWords;
+        const std::uint32_t wasFirst = coverage[first], wasLast = coverage[last];
+        if (((head & ~wasFirst) | (tail & ~wasLast)) == 0) return; // every pixel covered
+        row[1] = 1;
+        if (((head & wasFirst) | (tail & wasLast)) == 0)
+            m_fill(pixels, node, xl, xr);
+        else
+            m_fillMasked(pixels, node, xl, xr, coverage + first);
+        coverage[first] = wasFirst | head;
+        coverage[last] |= tail;
+        // The summary keeps a bit for each of the first 32 words.
+        if (coverage[first] == 0xFFFFFFFFu && first < 32) row[0] |= 0x80000000u >> first;
+        if (coverage[last] == 0xFFFFFFFFu && last < 32) row[0] |= 0x80000000u >> last;
+    }
+
+private:
+    std::int32_t Moved(std::int32_t x) const {
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(x) + m_originX) >> 16;
+    }
+
+    CSpanBuffer& m_buffer;
+    FillSpanRoutine m_fill;
+    FillMaskedSpanRoutine m_fillMasked;
+    std::uint32_t m_originX;
+    std::int32_t m_topLine;
+    bool m_active;
 };

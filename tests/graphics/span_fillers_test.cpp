@@ -1,7 +1,8 @@
 // The whole-span fillers against the run routines they replace: seeded random spans of every
 // kind in every bank, whole and through random coverage, and seeded random polygons of every
-// renderer drawn through the span buffer on the fast and on the former path. Both must leave
-// exactly the same pixels.
+// renderer drawn through the span buffer on the fast and on the former path, into the frame's
+// surface and into a child of it, with the uncovered pixels filled to the line's end or short
+// of it. Both must leave exactly the same pixels.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -125,12 +126,16 @@ using graphics_test::kDesktop16;
 using graphics_test::kDesktop8;
 using graphics_test::RasterWorld;
 
-RasterPolygon RandomPolygon(Random15& r, CMEM* texture) {
+// Spread: the largest distance of a corner from the centre, or 0 for small and large ones.
+RasterPolygon RandomPolygon(Random15& r, CMEM* texture, std::int32_t spread) {
     RasterPolygon p;
     p.count = static_cast<std::int16_t>(r.Between(3, 4));
     // Small and large, some crossing the edges.
     const std::int32_t cx = r.Between(-20, 340), cy = r.Between(-20, 260);
-    const std::int32_t spread = r.Between(0, 3) == 0 ? r.Between(40, 200) : r.Between(2, 16);
+    if (spread != 0)
+        spread = r.Between(1, spread);
+    else
+        spread = r.Between(0, 3) == 0 ? r.Between(40, 200) : r.Between(2, 16);
     for (int i = 0; i < p.count; ++i) {
         RasterVertex& v = p.vertices[i];
         v.x = static_cast<std::int16_t>(cx + r.Between(-spread, spread));
@@ -154,6 +159,8 @@ struct PathCase {
     int desktop;
     std::uint32_t seed;
     std::int32_t spans; // the node pool: small enough to run short now and then
+    // See RandomPolygon: tiny polygons put corners on one line and on the top or bottom line.
+    std::int32_t spread = 0;
 };
 
 class SpanPaths : public ::testing::TestWithParam<PathCase> {};
@@ -171,6 +178,7 @@ TEST_P(SpanPaths, TheFastAndTheFormerPathDrawTheSamePixels) {
         if (wide) p[1] = static_cast<std::uint8_t>(y & 0x7F);
     });
     surface.spanCapacity = c.spans;
+    CRawSurface& child = world.MakeSurface({200, 150}, &surface, {37, 23});
     CPolygon* const renderers[] = {g_pPolyF,      g_pPolyG,      g_pPolyT,      g_pPolyGT,
                                    g_pPolyFTrans, g_pPolyGTrans, g_pPolyTTrans, g_pPolyGTTrans};
     const std::size_t rowBytes = std::size_t{320} * surface.lines.bytesPerPixel;
@@ -186,11 +194,26 @@ TEST_P(SpanPaths, TheFastAndTheFormerPathDrawTheSamePixels) {
         SpanBufferActive = active ? 1 : 0;
         const std::int32_t count = random.Between(20, 400);
         for (std::int32_t i = 0; i < count; ++i) {
-            RasterPolygon p = RandomPolygon(random, page.Handle());
+            RasterPolygon p = RandomPolygon(random, page.Handle(), c.spread);
             renderers[random.Between(0, 7)]->Draw(&p);
         }
+        // Some into a child drawing at its place in the frame, through the drawing origin.
+        child.LockPixels(0);
+        child.BeginFrame();
+        const std::int32_t inChild = random.Between(0, 60);
+        for (std::int32_t i = 0; i < inChild; ++i) {
+            RasterPolygon p = RandomPolygon(random, page.Handle(), c.spread);
+            renderers[random.Between(0, 7)]->Draw(&p);
+        }
+        child.EndFrame();
+        child.UnlockPixels(0);
         SpanBufferActive = 0;
-        if (active) RasterFlushLines(320, 240);
+        // Now and then the fill of the uncovered pixels stops short of the line's end, inside a
+        // coverage word.
+        const bool partial = random.Between(0, 3) == 0;
+        const std::int32_t width = partial ? random.Between(1, 320) : 320;
+        const std::int32_t lines = partial ? random.Between(1, 240) : 240;
+        if (active) RasterFlushLines(width, lines);
         surface.EndFrame();
         RasterUseFormerSpans = false;
         for (int y = 0; y < 240; ++y)
@@ -214,10 +237,9 @@ TEST_P(SpanPaths, TheFastAndTheFormerPathDrawTheSamePixels) {
 }
 
 const PathCase kPaths[] = {
-    {"Palette8", kDesktop8, 1997, 12000},
-    {"Pixels16", kDesktop16, 1997, 12000},
-    {"Palette8ShortPool", kDesktop8, 4242, 300},
-    {"Pixels16ShortPool", kDesktop16, 31337, 300},
+    {"Palette8", kDesktop8, 1997, 12000},        {"Pixels16", kDesktop16, 1997, 12000},
+    {"Palette8ShortPool", kDesktop8, 4242, 300}, {"Pixels16ShortPool", kDesktop16, 31337, 300},
+    {"Palette8Tiny", kDesktop8, 2718, 12000, 5}, {"Pixels16Tiny", kDesktop16, 1414, 12000, 5},
 };
 
 INSTANTIATE_TEST_SUITE_P(Seeded, SpanPaths, ::testing::ValuesIn(kPaths),
