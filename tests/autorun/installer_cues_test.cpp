@@ -17,7 +17,6 @@
 #include "core/key_translator.h"
 #include "install/installer.h"
 #include "menu/menu_items.h"
-#include "port/game_random.h"
 #include "sound/sound_selector.h"
 #include "support/program_subsystem.h"
 
@@ -137,7 +136,6 @@ plat::DWORD RunInstaller(AutorunRun& run, CueRecorder& recorder,
         if (!clicked) {
             clicked = true;
             g_directXUpToDate = 1; // no question here
-            SeedGameRand(2026);
             AutorunRun::Click(*w, kInstallButton);
             return;
         }
