@@ -12,7 +12,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 
 "$root/scripts/setup.sh"
 cmake --preset release -S "$root" >/dev/null
-cmake --build "$root/build/release" --target autorun winkalv kalv_demo_data
+cmake --build "$root/build/release" --target autorun winkalv KALV_REM kalv_demo_data
 tool="$root/build/release/tools/demo_data/kalv_demo_data"
 
 cd_folder="$root/build/release/demo-data/KALV14M"
@@ -23,8 +23,11 @@ if [ ! -f "$cd_folder/RAREDUV.CTR" ] || [ "$tool" -nt "$cd_folder/RAREDUV.CTR" ]
     rm -rf "$cd_folder"
     mv "$cd_folder.new" "$cd_folder"
 fi
-# The programs the autorun starts from the CD: the game, and itself as the CD holds it.
+# The programs the autorun starts from the CD: the game, and itself as the CD holds it; and
+# those the installer copies from it: the game and the uninstaller.
 cp "$root/build/release/programs/winkalv" "$cd_folder/WINKALV.EXE"
+cp "$root/build/release/programs/winkalv" "$cd_folder/KALVENOR.EXE"
+cp "$root/build/release/programs/KALV_REM" "$cd_folder/KALV_REM.EXE"
 cp "$root/build/release/programs/autorun" "$cd_folder/AUTORUN.EXE"
 
 export KALV_CDROM="$cd_folder"

@@ -7,13 +7,16 @@
 #include "core/file_system.h"
 #include "core/output_stream.h"
 #include "core/registry.h"
+#include "core/resource_manager.h"
 #include "core/subsystem.h"
 #include "graphics/offscreen_page.h"
 #include "install/install_screens.h"
 #include "install/installer.h"
 #include "install/installer_scene.h"
+#include "menu/installer_layout.h"
 #include "menu/menu_items.h"
 #include "menu/menu_scene.h"
+#include "plat/kernel.h"
 #include "port/coord_frame.h"
 #include "port/geometry_unit.h"
 #include "port/graphics_glue.h"
@@ -40,6 +43,9 @@ constexpr ResourceId kCueBack = 0x70007;
 constexpr ResourceId kCueLeaveInstalled = 0x70008;
 constexpr ResourceId kCueLeave = 0x70009;
 constexpr ResourceId kCueType[3] = {0x7000a, 0x7000b, 0x7000c};
+// How long a cue whose sample is being read is waited for at most, in milliseconds: a read
+// takes a moment, one that never ends must not hold the installer.
+constexpr std::uint32_t kCueReadWait = 10000;
 
 struct ScreenPlace {
     LongVector look;
@@ -86,6 +92,8 @@ void CInstaller::Init(COptionStore& options, CMEM* parentHandle) {
     m_cue.priority = 0x7FFFFFFF;
     m_cue.mode = SoundMode::kEqualOrLower;
     if (g_pRegistry) g_pRegistry->ClearPathVariables();
+    // The port layer's numbered files are the autorun's: its menu images and its screen font.
+    Qeb_RSRC::InstallResourceList(kalv::installer_layout::kResourceList.data());
     Qeb_RSRC::InitialiseResourceList();
 
     char title[64];
@@ -148,6 +156,9 @@ bool CInstaller::IsCameraAtScreen() const {
 std::int32_t CInstaller::Step() {
     BeginFrame();
     DrawMenuFrame();
+    // The shown items' frame operations: the backdrop's eased move and the buttons' picture
+    // changes run here, as in the front end's frame.
+    UpdateVisibleSlots();
     EndFrame();
     if (m_cameraArrived) {
         if (m_copying) CopyStep();
@@ -240,8 +251,20 @@ void CInstaller::PlayScreenCue() {
 void CInstaller::PlayCue(ResourceId id) {
     if (SoundAnyVoiceActive()) SoundReset();
     m_cue.sample = id;
+    if (g_pEffectPlayer == nullptr || g_pEffectPlayer->Play(&m_cue) >= 0) return;
     // A cue that cannot start is not left queued, where it would count as playing for ever.
-    if (g_pEffectPlayer && g_pEffectPlayer->Play(&m_cue) < 0) SoundStop(id);
+    SoundStop(id);
+    // The autorun only attaches the cues, so a cue's first use starts the read of its sample
+    // and is refused until the sample is there: while it is read the cue is asked for again,
+    // or the first OK, Back or arrival of a session would be silent. A cue missing from the
+    // set is not waited for.
+    const std::uint32_t start = plat::timeGetTime();
+    bool reading = g_pVezRes && g_pVezRes->AnyLoadingRange(id, 1);
+    while (reading && plat::timeGetTime() - start < kCueReadWait && PollGoesOn()) {
+        reading = g_pVezRes->AnyLoadingRange(id, 1);
+        if (g_pEffectPlayer == nullptr || g_pEffectPlayer->Play(&m_cue) >= 0) return;
+        SoundStop(id);
+    }
 }
 
 void CInstaller::Shutdown() {
@@ -273,4 +296,5 @@ void CInstaller::Shutdown() {
     FreeTextColours();
     Qeb_RSRC::ReleaseAll();
     Qeb_RSRC::Shutdown();
+    Qeb_RSRC::InstallResourceList(nullptr);
 }

@@ -44,6 +44,7 @@
 #include "shell/shell_settings.h"
 #include "shell_fixture.h"
 #include "support/golden_image.h"
+#include "support/program_subsystem.h"
 #include "support/raster_world.h"
 #include "support/sound_subsystem.h"
 
@@ -113,30 +114,7 @@ std::string ScreenName() {
     }
 }
 
-// One of the program's own subsystems, started for the journey and stopped after it.
-class ProgramSubsystem {
-public:
-    explicit ProgramSubsystem(const char* name) {
-        for (CListNode* n = SubSystemManager().List().head; n; n = n->next) {
-            auto* s = static_cast<CSubSystemInit*>(n);
-            if (std::string(s->name) == name) m_subsystem = s;
-        }
-        EXPECT_NE(m_subsystem, nullptr) << name;
-        if (m_subsystem) m_subsystem->Initialise(m_messages, m_options);
-    }
-    ~ProgramSubsystem() {
-        if (m_subsystem) m_subsystem->Quit(m_messages);
-    }
-    ProgramSubsystem(const ProgramSubsystem&) = delete;
-    ProgramSubsystem& operator=(const ProgramSubsystem&) = delete;
-
-private:
-    CSubSystemInit* m_subsystem = nullptr;
-    char m_area[kStreamBufferSize] = {};
-    COutputStreamBuf m_buffer{m_area, kStreamBufferSize, nullptr};
-    COutputStream m_messages{&m_buffer};
-    COptionStore m_options;
-};
+using kalv::test::ProgramSubsystem;
 
 class Journey {
 public:
