@@ -288,9 +288,11 @@ void CInstaller::Shutdown() {
     m_placesKnown = false;
     if (!m_portUp) return;
     m_portUp = false;
+    // The primitive buffers live in a section: let them go before every section is freed,
+    // or their own release finds the section gone.
+    FreePrimitiveBuffers();
     ResetBuffer();
     FreeZTable();
-    FreePrimitiveBuffers();
     UnloadSpriteSet(0);
     UnloadFontGlyphs(kFirstGlyph, kLastGlyph);
     FreeTextColours();

@@ -109,6 +109,8 @@ TEST(InstallerFlow, TheRoadsThroughTheScreens) {
         const std::string debug = run.Debug();
         EXPECT_NE(debug.find("Init: Qeb\n"), std::string::npos);
         EXPECT_NE(debug.find("Init: Text system\n"), std::string::npos);
+        // The port layer's shut-down lets every section go once.
+        EXPECT_EQ(run.Errors().find("is not allocated"), std::string::npos) << run.Errors();
         EXPECT_EQ(driver.errorLine, c.errorLine);
     }
 }
