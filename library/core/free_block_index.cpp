@@ -1,4 +1,4 @@
-// The free-block index: (size, place) keys in sorted size classes.
+// The free-block index: (size, place) keys in size classes, each sorted from the largest.
 #include "core/free_block_index.h"
 
 #include <algorithm>
@@ -37,18 +37,18 @@ std::uint32_t CFreeBlockIndex::ClassOf(std::uint32_t size) {
 
 std::uint32_t CFreeBlockIndex::Find(const Class& c, std::uint64_t key) {
     // Halving without a branch on the comparison, which no predictor can guess.
-    if (c.count == 0 || c.entries[0].key >= key) return 0;
+    if (c.count == 0 || c.entries[0].key <= key) return 0;
     const Entry* base = c.entries;
     std::uint32_t n = c.count;
     while (n > 1) {
         const std::uint32_t half = n / 2;
-        base = base[half].key < key ? base + half : base;
+        base = base[half].key > key ? base + half : base;
         n -= half;
     }
-    return static_cast<std::uint32_t>(base - c.entries) + (base->key < key ? 1 : 0);
+    return static_cast<std::uint32_t>(base - c.entries) + (base->key > key ? 1 : 0);
 }
 
-std::uint32_t CFreeBlockIndex::NextFilled(std::uint32_t after) const {
+[[gnu::always_inline]] inline std::uint32_t CFreeBlockIndex::NextFilled(std::uint32_t after) const {
     std::uint32_t at = after + 1;
     while (at < kClasses) {
         const std::uint64_t bits = m_table->filled[at / 64] >> (at % 64);
@@ -75,9 +75,12 @@ bool CFreeBlockIndex::Locate(std::uint32_t index, std::uint32_t& which, std::uin
     return at < c.count;
 }
 
-void CFreeBlockIndex::RemoveAt(std::uint32_t which, std::uint32_t at) {
+[[gnu::always_inline]] inline void CFreeBlockIndex::RemoveAt(std::uint32_t which,
+                                                             std::uint32_t at) {
     Class& c = m_table->classes[which];
-    std::memmove(c.entries + at, c.entries + at + 1, sizeof(Entry) * (c.count - at - 1));
+    // Most classes hold a few entries and the one taken is often the last: no call then.
+    if (const std::uint32_t after = c.count - at - 1; after != 0)
+        std::memmove(c.entries + at, c.entries + at + 1, sizeof(Entry) * after);
     if (--c.count == 0) m_table->filled[which / 64] &= ~(std::uint64_t{1} << (which % 64));
 }
 
@@ -87,30 +90,39 @@ void CFreeBlockIndex::MoveWithin(Class& c, std::uint32_t from, std::uint64_t key
     // places shift by one toward the old one.
     const std::uint32_t to = Find(c, key);
     Entry* entries = c.entries;
-    if (to > from) {
+    if (to > from + 1) {
         std::memmove(entries + from, entries + from + 1, sizeof(Entry) * (to - from - 1));
         entries[to - 1] = {key, index};
-    } else {
+    } else if (to < from) {
         std::memmove(entries + to + 1, entries + to, sizeof(Entry) * (from - to));
         entries[to] = {key, index};
+    } else {
+        entries[from] = {key, index}; // it stays where it is
     }
 }
 
-bool CFreeBlockIndex::Insert(std::uint32_t index, std::uint32_t size, std::uint32_t place) {
+bool CFreeBlockIndex::Reinsert(std::uint32_t index, std::uint32_t size, std::uint32_t place) {
     const std::uint64_t key = KeyOf(size, place);
     const std::uint32_t which = ClassOf(size);
     std::uint32_t oldWhich = 0, oldAt = 0;
-    const bool wasIn = Locate(index, oldWhich, oldAt);
+    const bool found = Locate(index, oldWhich, oldAt);
     // Entries move from here on: the last answer's place is no longer known.
     m_found.index = kNone;
-    if (wasIn && oldWhich == which) {
+    if (found && oldWhich == which) {
         // A block that is in and stays in its class moves within it.
         MoveWithin(m_table->classes[which], oldAt, key, index);
         m_keyOf[index] = key;
         return true;
     }
-    if (wasIn) RemoveAt(oldWhich, oldAt);
-    if (Contains(index)) m_in[index] = false;
+    if (found) RemoveAt(oldWhich, oldAt);
+    m_in[index] = false;
+    return Add(index, size, place);
+}
+
+bool CFreeBlockIndex::Add(std::uint32_t index, std::uint32_t size, std::uint32_t place) {
+    const std::uint64_t key = KeyOf(size, place);
+    const std::uint32_t which = ClassOf(size);
+    m_found.index = kNone;
     if (index >= m_known) {
         const std::uint32_t known = std::max({index + 1, m_known * 2, 64u});
         if (!GrowTo(m_keyOf, known) || !GrowTo(m_in, known)) return false;
@@ -128,10 +140,10 @@ bool CFreeBlockIndex::Insert(std::uint32_t index, std::uint32_t size, std::uint3
         c.room = room;
     }
     const std::uint32_t at = Find(c, key);
-    std::memmove(c.entries + at + 1, c.entries + at, sizeof(Entry) * (c.count - at));
+    if (at != c.count)
+        std::memmove(c.entries + at + 1, c.entries + at, sizeof(Entry) * (c.count - at));
     c.entries[at] = {key, index};
-    ++c.count;
-    m_table->filled[which / 64] |= std::uint64_t{1} << (which % 64);
+    if (c.count++ == 0) m_table->filled[which / 64] |= std::uint64_t{1} << (which % 64);
     m_keyOf[index] = key;
     m_in[index] = true;
     return true;
@@ -149,32 +161,46 @@ bool CFreeBlockIndex::Replace(std::uint32_t oldIndex, std::uint32_t newIndex, st
                               std::uint32_t place) {
     const std::uint64_t key = KeyOf(size, place);
     const std::uint32_t which = ClassOf(size);
+    if (newIndex == oldIndex || Contains(newIndex)) {
+        Erase(oldIndex);
+        return Insert(newIndex, size, place);
+    }
+    // The old entry goes out where it stands (the last search usually found it): into the
+    // same class the new one takes its place with one move, otherwise it is simply added.
     std::uint32_t oldWhich = 0, oldAt = 0;
-    if (newIndex != oldIndex && newIndex < m_known && !m_in[newIndex] &&
-        Locate(oldIndex, oldWhich, oldAt) && oldWhich == which) {
-        m_found.index = kNone;
+    const bool found = Locate(oldIndex, oldWhich, oldAt);
+    if (Contains(oldIndex)) m_in[oldIndex] = false;
+    m_found.index = kNone;
+    if (found && oldWhich == which && newIndex < m_known) {
         MoveWithin(m_table->classes[which], oldAt, key, newIndex);
-        m_in[oldIndex] = false;
         m_keyOf[newIndex] = key;
         m_in[newIndex] = true;
         return true;
     }
-    Erase(oldIndex);
-    return Insert(newIndex, size, place);
+    if (found) RemoveAt(oldWhich, oldAt);
+    return Add(newIndex, size, place);
 }
 
 std::uint32_t CFreeBlockIndex::LowerBound(std::uint32_t size) const {
     if (m_table == nullptr) return kNone;
-    // Every key of a later class is larger than every key of this one.
+    // Every key of a later class is larger than every key of this one. In a class the keys of
+    // at least (size, 0) come first; the last of them is the smallest.
     const std::uint32_t which = ClassOf(size);
     const Class& c = m_table->classes[which];
-    const std::uint32_t at = Find(c, KeyOf(size, 0));
-    if (at < c.count) {
+    const std::uint64_t key = KeyOf(size, 0);
+    if (c.count != 0 && c.entries[0].key >= key) {
+        // Most often every key of the class is large enough: the last one is the answer.
+        std::uint32_t at = c.count - 1;
+        if (c.entries[at].key < key) {
+            at = Find(c, key);
+            if (c.entries[at].key != key) --at;
+        }
         m_found = {c.entries[at].index, which, at};
         return m_found.index;
     }
     const std::uint32_t next = NextFilled(which);
     if (next == kClasses) return kNone;
-    m_found = {m_table->classes[next].entries[0].index, next, 0};
+    const std::uint32_t last = m_table->classes[next].count - 1;
+    m_found = {m_table->classes[next].entries[last].index, next, last};
     return m_found.index;
 }

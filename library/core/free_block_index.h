@@ -4,13 +4,14 @@
 
 #include <cstdint>
 
-// The free blocks' keys (size, then place) in size classes: each class a short sorted array,
-// with a bit per class that says whether it holds any block. Classes rise with the size, so the
-// best fit is the first key of at least the need in the need's class, or else the first key of
-// the next class that holds any. A heap has hundreds of free blocks while thousands are in use:
-// a search and a move in a short array beat a walk, a tree and one long sorted array alike. Its
-// memory is system memory, never a heap it describes: growing it may not allocate from the
-// manager it serves.
+// The free blocks' keys (size, then place) in size classes: each class a short array sorted
+// from the largest key down, with a bit per class that says whether it holds any block. Classes
+// rise with the size, so the best fit is the smallest key of at least the need in the need's
+// class, or else the smallest key of the next class that holds any. The smallest key stands
+// last, so that taking the best fit out moves no other entry. A heap has hundreds of free
+// blocks while thousands are in use: a search and a move in a short array beat a walk, a tree
+// and one long sorted array alike. Its memory is system memory, never a heap it describes:
+// growing it may not allocate from the manager it serves.
 class CFreeBlockIndex {
 public:
     static constexpr std::uint32_t kNone = 0xFFFFFFFF;
@@ -24,7 +25,9 @@ public:
     // of the heap its list starts at, so that it rises along the block list). Answers false when
     // memory for it could not be had; the index then no longer holds every free block and must not
     // be asked.
-    bool Insert(std::uint32_t index, std::uint32_t size, std::uint32_t place);
+    bool Insert(std::uint32_t index, std::uint32_t size, std::uint32_t place) {
+        return Contains(index) ? Reinsert(index, size, place) : Add(index, size, place);
+    }
     // Takes the block out; nothing happens when it is not in.
     void Erase(std::uint32_t index);
     // The block at newIndex (not in) takes the place of the one at oldIndex, which goes out:
@@ -56,13 +59,16 @@ private:
         return std::uint64_t{size} << 32 | place;
     }
     static std::uint32_t ClassOf(std::uint32_t size);
-    // The first entry of the class whose key is not below the given one.
+    // The first entry of the class whose key is not above the given one.
     static std::uint32_t Find(const Class& c, std::uint64_t key);
     // The first class after the given one that holds a block, or kClasses.
     std::uint32_t NextFilled(std::uint32_t after) const;
     // The class and entry of a block that is in; false when it is not.
     bool Locate(std::uint32_t index, std::uint32_t& which, std::uint32_t& at) const;
     void RemoveAt(std::uint32_t which, std::uint32_t at);
+    // Insert for a block that is not in, and for one that is.
+    bool Add(std::uint32_t index, std::uint32_t size, std::uint32_t place);
+    bool Reinsert(std::uint32_t index, std::uint32_t size, std::uint32_t place);
     // The entry at from of the class takes the key and the index, moving to its place.
     static void MoveWithin(Class& c, std::uint32_t from, std::uint64_t key, std::uint32_t index);
 

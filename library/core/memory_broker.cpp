@@ -335,7 +335,7 @@ void FreeIn(CMemoryManager* manager, void* pointer) {
     {
         // One hold of the manager's lock for the lookup and the free: the calls inside take
         // it again, which costs nothing for the thread that holds it.
-        CLockGuard guard(*manager);
+        CHeapGuard guard(*manager);
         handle = manager->BlockHandleFromPointer(pointer);
         if (handle) {
             handle->Unlock();

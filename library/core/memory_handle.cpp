@@ -28,14 +28,9 @@ int CMEM::Contains(const void* address) const {
     return a >= base && a < base + size ? 1 : 0;
 }
 
-void* CMEM::Lock() {
-    lockCount.fetch_add(1);
-    // Compaction marks a block before it checks its lock counts; a count raised while the
-    // mark is set waits until the move is over (or abandoned) before reading the address.
-    const CMEM* block = parent ? parent : this;
+void CMEM::WaitWhileMoving(const CMEM* block) {
     while (block->flags.load() & kMemMoving)
         std::this_thread::yield();
-    return base + offset;
 }
 
 // ---- CHandlePool --------------------------------------------------------------------------
@@ -65,9 +60,15 @@ void CHandlePool::Destroy() {
 
 CMEM* CHandlePool::Take() {
     std::lock_guard lock(m_lock);
-    if (m_free.head == nullptr) return nullptr;
-    CMEM* handle = HandleOfLink(m_free.head);
-    m_free.Remove(m_free.head);
+    CListNode* first = m_free.head;
+    if (first == nullptr) return nullptr;
+    CMEM* handle = HandleOfLink(first);
+    // Off the head of the free list, as the list's Remove takes it (handle links are plain
+    // links: no virtual call is needed).
+    m_free.head = first->next;
+    if (first->next) first->next->prev = nullptr;
+    first->next = nullptr;
+    --m_free.count;
     // Nobody else writes the flags of a handle in the pool: no read-modify-write is needed.
     handle->flags.store(handle->flags.load(std::memory_order_relaxed) & ~kMemInPool,
                         std::memory_order_release);
@@ -78,7 +79,13 @@ CMEM* CHandlePool::Take() {
 
 void CHandlePool::GiveBack(CMEM* handle) {
     std::lock_guard lock(m_lock);
-    m_free.InsertAfter(&handle->link, nullptr);
+    // Onto the head of the free list, as the list's InsertAfter with no node before it.
+    CListNode* node = &handle->link;
+    node->prev = nullptr;
+    node->next = m_free.head;
+    if (m_free.head) m_free.head->prev = node;
+    m_free.head = node;
+    ++m_free.count;
     --m_inUse;
 }
 
@@ -105,18 +112,4 @@ int CHandlePool::CheckFreeList(std::uint32_t& walked) const {
         ++walked;
     }
     return 1;
-}
-
-std::uint32_t CHandlePool::IndexOf(const CMEM* handle) const {
-    // Compared as numbers: the address may be anything, not only an item of this pool.
-    const auto first = reinterpret_cast<std::uintptr_t>(m_items);
-    const auto address = reinterpret_cast<std::uintptr_t>(handle);
-    if (address < first || address - first >= std::uintptr_t{m_capacity} * sizeof(CMEM))
-        return kNoIndex;
-    if ((address - first) % sizeof(CMEM) != 0) return kNoIndex;
-    return static_cast<std::uint32_t>((address - first) / sizeof(CMEM));
-}
-
-CMEM* CHandlePool::HandleAt(std::uint32_t index) const {
-    return index < m_capacity ? &m_items[index] : nullptr;
 }

@@ -38,13 +38,13 @@ constexpr std::uint32_t kMemMoving = 0x8;
 
 // The link that puts a handle in its manager's block list, its block's interior list or
 // the pool's free list.
-class CMemLink : public CListNode {
+class CMemLink final : public CListNode {
 public:
     explicit CMemLink(CMEM* handle) : owner(handle) {}
     CMEM* owner;
 };
 
-class CMEM {
+class CMEM final {
 public:
     explicit CMEM(CMemoryManager* manager = nullptr);
     virtual ~CMEM() = default;
@@ -66,7 +66,14 @@ public:
 
     // Raises the lock count and answers base + offset, which holds until Unlock. Waits while
     // compaction is moving the block, so that the address read is never stale.
-    void* Lock();
+    void* Lock() {
+        lockCount.fetch_add(1);
+        // Compaction marks a block before it checks its lock counts; a count raised while the
+        // mark is set waits until the move is over (or abandoned) before reading the address.
+        const CMEM* block = parent ? parent : this;
+        if (block->flags.load() & kMemMoving) WaitWhileMoving(block);
+        return base + offset;
+    }
     void Unlock() { lockCount.fetch_sub(1); }
     // base + offset; valid only while the count is raised.
     void* Address() const { return base + offset; }
@@ -81,6 +88,9 @@ public:
     CMemoryManager* owner = nullptr;
     CMEM* parent = nullptr;
     CList interiors; // of CMemLink, the interior handles made inside this block
+
+private:
+    static void WaitWhileMoving(const CMEM* block);
 };
 
 inline CMEM* HandleOfLink(CListNode* link) {
@@ -130,9 +140,25 @@ public:
     void Destroy();
 
     // The item's place in the pool, or kNoIndex for any address that is not one of its items.
-    std::uint32_t IndexOf(const CMEM* handle) const;
+    std::uint32_t IndexOf(const CMEM* handle) const {
+        // Compared as numbers: the address may be anything, not only an item of this pool. An
+        // address below the first item wraps to a distance past the end.
+        const std::uintptr_t distance =
+            reinterpret_cast<std::uintptr_t>(handle) - reinterpret_cast<std::uintptr_t>(m_items);
+        if (distance >= std::uintptr_t{m_capacity} * sizeof(CMEM)) return kNoIndex;
+        const std::uintptr_t index = distance / sizeof(CMEM);
+        if (index * sizeof(CMEM) != distance) return kNoIndex;
+        return static_cast<std::uint32_t>(index);
+    }
+    // The place of a handle this pool handed out (an item for sure, as every block of a
+    // manager is): IndexOf without the checks an arbitrary address needs.
+    std::uint32_t IndexOfItem(const CMEM* item) const {
+        return static_cast<std::uint32_t>(item - m_items);
+    }
     // The item at that place, or null past the end.
-    CMEM* HandleAt(std::uint32_t index) const;
+    CMEM* HandleAt(std::uint32_t index) const {
+        return index < m_capacity ? &m_items[index] : nullptr;
+    }
 
 private:
     CMEM* m_items;

@@ -57,6 +57,27 @@ CMEM* PreviousBlock(const CMEM* handle) {
     return HandleOfLink(handle->link.prev);
 }
 
+// A block's link into the list after another block, and out of it again, as the list's own
+// calls do for nodes that neither start nor end it: block links are plain links, so the
+// node's virtual calls are not needed.
+void LinkBlockAfter(CList& blocks, CMEM* block, CMEM* after) {
+    CListNode* node = &block->link;
+    CListNode* next = after->link.next;
+    node->prev = &after->link;
+    node->next = next;
+    if (next) next->prev = node;
+    after->link.next = node;
+    ++blocks.count;
+}
+void UnlinkBlockAfterFirst(CList& blocks, CMEM* block) {
+    CListNode* node = &block->link;
+    node->prev->next = node->next;
+    if (node->next) node->next->prev = node->prev;
+    node->prev = nullptr;
+    node->next = nullptr;
+    --blocks.count;
+}
+
 bool IsFree(const CMEM* handle) {
     return handle->flags.load() & kMemFree;
 }
@@ -150,7 +171,7 @@ CMemoryManager::~CMemoryManager() {
 }
 
 int CMemoryManager::ValidateHandles(std::uint32_t& count) const {
-    CLockGuard guard(const_cast<CMemoryManager&>(*this));
+    CHeapGuard guard(*this);
     return m_pool->CheckFreeList(count);
 }
 
@@ -202,23 +223,23 @@ std::uint32_t CMemoryManager::PlaceOf(const CMEM* block) const {
                                           : block->base - m_heapStart);
 }
 
+// Every block's handle comes from the manager's pool, so its place there keys the index.
+
 void CMemoryManager::IndexAdd(CMEM* block) {
     if (m_indexLost) return;
-    const std::uint32_t index = m_pool->IndexOf(block);
-    if (index == CHandlePool::kNoIndex || !m_freeIndex.Insert(index, block->size, PlaceOf(block)))
+    if (!m_freeIndex.Insert(m_pool->IndexOfItem(block), block->size, PlaceOf(block)))
         m_indexLost = true;
 }
 
 void CMemoryManager::IndexReplace(CMEM* block, CMEM* rest) {
     if (m_indexLost) return;
-    const std::uint32_t index = m_pool->IndexOf(rest);
-    if (index == CHandlePool::kNoIndex ||
-        !m_freeIndex.Replace(m_pool->IndexOf(block), index, rest->size, PlaceOf(rest)))
+    if (!m_freeIndex.Replace(m_pool->IndexOfItem(block), m_pool->IndexOfItem(rest), rest->size,
+                             PlaceOf(rest)))
         m_indexLost = true;
 }
 
 void CMemoryManager::IndexDrop(CMEM* block) {
-    if (!m_indexLost) m_freeIndex.Erase(m_pool->IndexOf(block));
+    if (!m_indexLost) m_freeIndex.Erase(m_pool->IndexOfItem(block));
 }
 
 CMEM* CMemoryManager::WalkForBestFit(const CList& blocks, std::uint32_t need) {
@@ -250,7 +271,7 @@ int CMemoryManager::Allocate(CMEM*& out, std::uint32_t size, const char* descrip
     bool outOfHandles = false;
     bool taken = false;
     {
-        CLockGuard guard(*this);
+        CHeapGuard guard(*this);
         out = nullptr;
         // A request whose size and header overflow 32 bits is refused, not wrapped to a tiny block.
         const std::uint64_t need64 = AlignUp(std::uint64_t{size} + kMemHeaderSize, m_alignment);
@@ -322,14 +343,14 @@ int CMemoryManager::Split(CMEM* block, std::uint32_t need) {
         rest->base = block->base + need;
     }
     block->size = need;
-    m_blocks.InsertAfter(&rest->link, &block->link);
+    LinkBlockAfter(m_blocks, rest, block);
     IndexReplace(block, rest);
     return 1;
 }
 
 void CMemoryManager::Merge(CMEM* first, CMEM* second) {
     first->size += second->size;
-    m_blocks.Remove(&second->link);
+    UnlinkBlockAfterFirst(m_blocks, second); // it follows first
     if (flags & kMemMgrDownwards) first->base = second->base;
     second->flags.store(kMemInPool, std::memory_order_release);
     second->owner = nullptr;
@@ -350,7 +371,7 @@ void CMemoryManager::ReleaseInteriors(CMEM* block) {
 }
 
 int CMemoryManager::Free(CMEM* handle) {
-    CLockGuard guard(*this);
+    CHeapGuard guard(*this);
     if (handle == nullptr) return 0;
     if (handle->parent) handle = handle->parent;
     if (!IsUsed(handle) || handle->owner != this) return 0;
@@ -373,14 +394,14 @@ int CMemoryManager::Free(CMEM* handle) {
 
 int CMemoryManager::Resize(CMEM*, std::uint32_t) {
     // Blocks are never resized.
-    CLockGuard guard(*this);
+    CHeapGuard guard(*this);
     return 1;
 }
 
 // ---- compaction ---------------------------------------------------------------------------
 
 int CMemoryManager::Compact(int all) {
-    CLockGuard guard(*this);
+    CHeapGuard guard(*this);
     int moved = 0;
     CListNode* l = m_blocks.head;
     while (l && l->next) {
@@ -398,7 +419,7 @@ int CMemoryManager::Compact(int all) {
 }
 
 int CMemoryManager::MoveBlock(CMEM* p, CMEM* q) {
-    CLockGuard guard(*this);
+    CHeapGuard guard(*this);
     if (!IsFree(p) || !IsUsed(q) || NextBlock(p) != q) return 0;
     // The marks go up before the counts are looked at. CMEM::Lock raises the count before it
     // looks at the mark, so either the move sees the count and gives up, or the lock sees
@@ -487,7 +508,7 @@ CMEM* CMemoryManager::BlockFromHeader(const std::uint8_t* data) {
 }
 
 CMEM* CMemoryManager::HandleFromHeader(void* data) {
-    CLockGuard guard(*this);
+    CHeapGuard guard(*this);
     auto* d = static_cast<const std::uint8_t*>(data);
     if (CMEM* block = BlockFromHeader(d)) return block;
     // No tag: only the element pointer of an array (behind the count word at the data start)
@@ -499,7 +520,7 @@ CMEM* CMemoryManager::HandleFromHeader(void* data) {
 }
 
 CMEM* CMemoryManager::HandleFromPointer(const void* address) {
-    CLockGuard guard(*this);
+    CHeapGuard guard(*this);
     auto* a = static_cast<const std::uint8_t*>(address);
     if (CMEM* block = BlockFromHeader(a)) return block;
     CMEM* block = FindUsedBlock(a);
@@ -526,7 +547,7 @@ CMEM* CMemoryManager::HandleFromPointer(const void* address) {
 }
 
 CMEM* CMemoryManager::BlockHandleFromPointer(const void* address) {
-    CLockGuard guard(*this);
+    CHeapGuard guard(*this);
     // The block's own handle, found without making an interior handle on the way.
     auto* a = static_cast<const std::uint8_t*>(address);
     if (CMEM* block = BlockFromHeader(a)) return block;
@@ -538,17 +559,17 @@ CMEM* CMemoryManager::BlockHandleFromPointer(const void* address) {
 }
 
 std::uint32_t CMemoryManager::GetMaxUsed() const {
-    CLockGuard guard(const_cast<CMemoryManager&>(*this));
+    CHeapGuard guard(*this);
     return m_mostUsed;
 }
 
 std::uint32_t CMemoryManager::GetUsed() const {
-    CLockGuard guard(const_cast<CMemoryManager&>(*this));
+    CHeapGuard guard(*this);
     return m_heapSize - m_freeBytes;
 }
 
 std::uint32_t CMemoryManager::GetFree() const {
-    CLockGuard guard(const_cast<CMemoryManager&>(*this));
+    CHeapGuard guard(*this);
     return m_freeBytes;
 }
 
@@ -562,7 +583,7 @@ int CMemoryManager::Owns(const void* address) const {
 int CMemoryManager::OwnsHandle(const CMEM* handle) const {
     // A block handle is owned when it is in the block list; its owner, flags and pool place
     // say the same without a walk.
-    CLockGuard guard(const_cast<CMemoryManager&>(*this));
+    CHeapGuard guard(*this);
     if (m_pool->IndexOf(handle) == CHandlePool::kNoIndex) return 0;
     if (handle->parent) handle = handle->parent;
     return IsOwnBlock(handle) ? 1 : 0;
@@ -576,7 +597,7 @@ int CMemoryManager::Validate() {
 }
 
 int CMemoryManager::CheckBlocks(std::uint32_t& count) {
-    CLockGuard guard(*this);
+    CHeapGuard guard(*this);
     count = 0;
     std::uint64_t freeTotal = 0;
     std::uint64_t total = 0;
@@ -609,7 +630,7 @@ char CMemoryManager::MapLetter(const CMEM* h) {
 }
 
 const char* CMemoryManager::GetBlockMap() {
-    CLockGuard guard(*this);
+    CHeapGuard guard(*this);
     std::uint32_t i = 0;
     for (CListNode* l = m_blocks.head; l && i < m_mapRoom; l = l->next) {
         m_mapText[i++] = MapLetter(HandleOfLink(l));
@@ -635,7 +656,7 @@ void CMemoryManager::Report(COutputStream& stream) {
 void CMemoryManager::ShortReport(COutputStream& stream) {
     ReportText text;
     {
-        CLockGuard guard(*this);
+        CHeapGuard guard(*this);
         text.Reserve(96 + m_pool->GetCapacity());
         text.Printf("fl=%08x:tot=%08x:fr=%08x:max=%08x:maxcmem=%u :%s\n", flags, m_heapSize,
                     m_freeBytes, m_mostUsed, m_pool->GetMaxInUse(), GetBlockMap());
@@ -646,7 +667,7 @@ void CMemoryManager::ShortReport(COutputStream& stream) {
 void CMemoryManager::LongReport(COutputStream& stream) {
     ReportText text;
     {
-        CLockGuard guard(*this);
+        CHeapGuard guard(*this);
         text.Reserve(192 + std::size_t{64} * static_cast<std::size_t>(m_blocks.count));
         // The library has no text for the flags: it prints "(null)".
         text.Printf("Flags= (null)\nTotal Size= %08x\nFree size= %08x\nMax size used= %08x\n"

@@ -50,9 +50,10 @@ public:
                    std::uint32_t flags, const char* name, std::uint8_t alignment);
     ~CMemoryManager() override;
 
-    // The heap's lock: recursive, as the lockable's, and cheaper to take.
-    void Lock() override { m_heapLock.lock(); }
-    void Unlock() override { m_heapLock.unlock(); }
+    // The heap's lock: recursive, as the lockable's, and cheaper to take. Final, so that the
+    // manager's own guards take it without a virtual call.
+    void Lock() final { m_heapLock.lock(); }
+    void Unlock() final { m_heapLock.unlock(); }
 
     virtual int Allocate(CMEM*& out, std::uint32_t size, const char* description);
     virtual int Free(CMEM* handle);
@@ -159,4 +160,20 @@ private:
     CFreeBlockIndex m_freeIndex;
     CRecursiveSpinLock m_heapLock;
     bool m_indexLost = false; // the index could not grow: the walk finds the best fit
+};
+
+// Holds a manager's heap lock for one scope, taken directly rather than through the
+// lockable's virtual calls.
+class CHeapGuard {
+public:
+    explicit CHeapGuard(const CMemoryManager& manager)
+        : m_manager(const_cast<CMemoryManager&>(manager)) {
+        m_manager.Lock();
+    }
+    ~CHeapGuard() { m_manager.Unlock(); }
+    CHeapGuard(const CHeapGuard&) = delete;
+    CHeapGuard& operator=(const CHeapGuard&) = delete;
+
+private:
+    CMemoryManager& m_manager;
 };

@@ -49,7 +49,7 @@ std::uint32_t CSystemHeapManager::CountAtOrBelow(const void* address) const {
 int CSystemHeapManager::Allocate(CMEM*& out, std::uint32_t size, const char* description) {
     bool outOfHandles = false;
     {
-        CLockGuard guard(*this);
+        CHeapGuard guard(*this);
         out = nullptr;
         // The exact size, so that the sanitizer catches a write one byte past the data; a
         // block holds at least one byte of data, so that its data pointer lies inside it.
@@ -151,7 +151,7 @@ bool CSystemHeapManager::Relocate(CMEM* block) {
 }
 
 int CSystemHeapManager::Compact(int all) {
-    CLockGuard guard(*this);
+    CHeapGuard guard(*this);
     int moved = 0;
     // A moved block changes its place in the table: the walk starts over after each move.
     for (std::uint32_t i = 0; i < m_count;) {
@@ -168,7 +168,7 @@ int CSystemHeapManager::Compact(int all) {
 }
 
 int CSystemHeapManager::Free(CMEM* handle) {
-    CLockGuard guard(*this);
+    CHeapGuard guard(*this);
     if (handle == nullptr) return 0;
     if (handle->parent) handle = handle->parent;
     if (!(handle->flags.load() & kMemInUse) || handle->owner != this) return 0;
@@ -177,7 +177,7 @@ int CSystemHeapManager::Free(CMEM* handle) {
 }
 
 CMEM* CSystemHeapManager::FindUsedBlock(const void* address) {
-    CLockGuard guard(*this);
+    CHeapGuard guard(*this);
     const std::uint32_t below = CountAtOrBelow(address);
     if (below == 0) return nullptr;
     CMEM* block = m_table[below - 1];
@@ -195,7 +195,7 @@ int CSystemHeapManager::Owns(const void* address) const {
 }
 
 int CSystemHeapManager::CheckBlocks(std::uint32_t& count) {
-    CLockGuard guard(*this);
+    CHeapGuard guard(*this);
     count = 0;
     std::uint64_t total = 0;
     CListNode* previous = nullptr;
