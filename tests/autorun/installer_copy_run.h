@@ -38,13 +38,18 @@ inline const std::vector<CopyCdFile>& CopyCdFiles() {
 
 // The CD: its Minimum section takes BIG.DAT and README.TXT and pulls in the data section.
 // With a remover (a built uninstaller), the list also puts it into the Windows folder as
-// KALV_REM.EXE, where the uninstall entry looks for it.
-inline kalv::testkit::FakeCd CopyCd(const std::string& remover = "") {
+// KALV_REM.EXE, where the uninstall entry looks for it. With a game (a built program), the
+// section also takes it as KALVENOR.EXE, the copy that Play starts once installed.
+inline kalv::testkit::FakeCd CopyCd(const std::string& remover = "", const std::string& game = "") {
     kalv::testkit::FakeCd cd;
     for (const CopyCdFile& file : CopyCdFiles())
         cd.dataFiles.push_back({file.name, file.size});
     kalv::testkit::CopyListWriter list;
     list.Begin("WIN_Minimum").File("BIG.DAT").Copy("DATA").File("README.TXT");
+    if (!game.empty()) {
+        cd.installedGame = game;
+        list.File("KALVENOR.EXE");
+    }
     if (!remover.empty()) list.CopyToWindows("WINDOWS");
     list.End();
     list.Begin("DATA").File("CTRS\\KALV_01.CTR").File("CTRS\\KALV_02.CTR").End();

@@ -1,7 +1,10 @@
-// An installation made through the installer's screens in the autorun and removed again by the
-// uninstaller, started from the uninstall entry as Windows starts it: drive C: and the registry
-// are as they were before the autorun ran, apart from what the programs keep on purpose.
+// An installation made through the installer's screens in the autorun, the installed game
+// started by Play, and the installation removed again by the uninstaller, started from the
+// uninstall entry as Windows starts it: drive C: and the registry are as they were before the
+// autorun ran, apart from what the programs keep on purpose.
 #include <gtest/gtest.h>
+
+#include <strings.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -12,6 +15,7 @@
 #include "installer_copy_run.h"
 #include "plat/kernel.h"
 #include "plat/process.h"
+#include "plat/testing/processes.h"
 #include "support/snapshot.h"
 
 namespace autorun_test {
@@ -45,8 +49,8 @@ std::string UninstallString(CRegistry& registry) {
     return text;
 }
 
-TEST(InstallerRoundTrip, RemovingAnInstallationMadeThroughTheScreensLeavesTheMachineAsBefore) {
-    InstallRun run(CopyCd(KALV_REM_PATH));
+TEST(InstallerRoundTrip, PlayingAndRemovingAnInstallationMadeThroughTheScreensLeavesTheMachine) {
+    InstallRun run(CopyCd(KALV_REM_PATH, WINKALV_PATH));
     // A machine with its Windows folders and a program of its own.
     const kalv::test::TempFolder& c = run.world.drive.folder;
     std::filesystem::create_directories(c.File("WINDOWS/SYSTEM"));
@@ -67,18 +71,41 @@ TEST(InstallerRoundTrip, RemovingAnInstallationMadeThroughTheScreensLeavesTheMac
     const kalv::test::Snapshot registry = kalv::test::SnapshotRegistry();
     ASSERT_TRUE(run.registry.WriteProductKey());
 
+    plat::testing::ClearStartedProcesses();
     ScreenArrivals arrivals;
     bool clicked = false;
-    std::string buttonsAfter;
+    std::string buttonsAtPlay;
     ASSERT_EQ(run.Run([&](CAutorunWindow* w) {
-        if (!StartInstaller(w, clicked)) return;
-        FollowCompletingRoad(w, InstallerOf(w), arrivals, buttonsAfter);
+        if (!StartInstaller(w, clicked) || w == nullptr) return;
+        PressOnCompletingRoad(arrivals.Look(InstallerOf(w)), arrivals);
+        // Once the installer has closed and the area is idle again, Play.
+        if (!buttonsAtPlay.empty() || arrivals.screens.empty() || w->state != AutorunState::kIdle)
+            return;
+        buttonsAtPlay = ButtonsEnabled(*w);
+        AutorunRun::Click(*w, autorun::kPlayButton);
     }),
               0);
     ASSERT_FALSE(run.timedOut) << arrivals.screens;
     ASSERT_EQ(arrivals.screens, "05120");
     ASSERT_TRUE(run.IsInstalled("BIG.DAT"));
+    ASSERT_TRUE(run.IsInstalled("KALVENOR.EXE"));
     ASSERT_TRUE(c.Exists("WINDOWS/KALV_REM.EXE"));
+    EXPECT_EQ(buttonsAtPlay, "1011") << "Install stays disabled after the installation";
+
+    // Play started the installed copy, by the path its command expands to, and the game ended
+    // by itself.
+    ASSERT_TRUE(plat::testing::WaitForStartedProcesses(120000)) << "the game never ended";
+    const auto started = plat::testing::StartedProcesses();
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_TRUE(strcasecmp(started[0].windowsPath.c_str(), "C:\\GAMES\\KALVENOR\\kalvenor.exe") ==
+                0)
+        << started[0].windowsPath;
+    EXPECT_TRUE(
+        std::filesystem::equivalent(started[0].hostPath, c.File("GAMES/KALVENOR/KALVENOR.EXE")))
+        << started[0].hostPath << ": the copy inside the install folder";
+    EXPECT_TRUE(started[0].finished);
+    EXPECT_EQ(started[0].exitCode, 0u);
+    plat::testing::ClearStartedProcesses();
 
     const std::string command = UninstallString(run.registry);
     ASSERT_EQ(command, "C:\\WINDOWS\\kalv_rem.exe /regentry=Kalvenor");
