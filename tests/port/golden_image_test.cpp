@@ -163,7 +163,7 @@ TEST(GoldenImageFiles, ShownPictureChecksumMatchesOnlyTheSameColours) {
     picture.height = 2;
     picture.pixels = {0xFF0000, 0x00FF00, 0x0000FF, 0x123456, 0x123456, 0xFFFFFF};
     ASSERT_TRUE(MatchesGoldenChecksum(picture, "shown", {golden.Path(), output.Path(), true}));
-    EXPECT_EQ(golden.Read("shown.sum").substr(0, 8), "3 2 24 ");
+    EXPECT_EQ(golden.Read("shown.sum").substr(0, 7), "3 2 24 ");
     const GoldenSettings settings{golden.Path(), output.Path(), false};
     EXPECT_TRUE(MatchesGoldenChecksum(picture, "shown", settings));
     plat::testing::Picture recoloured = picture;
