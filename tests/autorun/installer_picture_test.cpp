@@ -18,7 +18,6 @@
 namespace autorun_test {
 namespace {
 
-using autorun::kInstallButton;
 namespace pt = plat::testing;
 
 constexpr std::uint32_t kSeed = 1997;
@@ -52,13 +51,7 @@ TEST(InstallerPicture, TheFirstScreenAfterTheCamerasArrival) {
         int settled = 0;
         pt::Picture shown;
         ASSERT_EQ(run.Run([&](CAutorunWindow* w) {
-            if (w == nullptr || !w->setupFinished || w->speechActive) return;
-            if (!clicked) {
-                clicked = true;
-                g_directXUpToDate = 1; // no question here
-                AutorunRun::Click(*w, kInstallButton);
-                return;
-            }
+            if (!AutorunRun::InstallClicked(w, clicked)) return;
             CInstaller* installer = w->state == AutorunState::kInstaller
                                         ? static_cast<CInstaller*>(w->installer)
                                         : nullptr;
