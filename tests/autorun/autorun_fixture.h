@@ -110,6 +110,16 @@ public:
     }
 
     SetupForm form;
+    // Once the greeting has ended, clicks Install on the first call, with DirectX taken as up
+    // to date so that no question comes; true once that click has been posted on an earlier call.
+    static bool InstallClicked(CAutorunWindow* w, bool& clicked) {
+        if (w == nullptr || !w->setupFinished || w->speechActive) return false;
+        if (clicked) return true;
+        clicked = true;
+        g_directXUpToDate = 1;
+        Click(*w, autorun::kInstallButton);
+        return false;
+    }
     // Moves the pointer onto the button and clicks it (dispatched at the next POLL).
     static void Click(CAutorunWindow& window, int button) {
         const CAutorunButton* b = window.Button(button);

@@ -23,8 +23,6 @@
 namespace autorun_test {
 namespace {
 
-using autorun::kInstallButton;
-
 constexpr std::int32_t kOk = 3;
 constexpr std::int32_t kBack = 4;
 constexpr std::int32_t kTypeLeft = 8;
@@ -132,13 +130,7 @@ plat::DWORD RunInstaller(AutorunRun& run, CueRecorder& recorder,
     plat::DWORD closedAt = 0;
     EXPECT_EQ(run.Run([&](CAutorunWindow* w) {
         recorder.Listen();
-        if (w == nullptr || !w->setupFinished || w->speechActive) return;
-        if (!clicked) {
-            clicked = true;
-            g_directXUpToDate = 1; // no question here
-            AutorunRun::Click(*w, kInstallButton);
-            return;
-        }
+        if (!AutorunRun::InstallClicked(w, clicked)) return;
         if (CInstaller* installer = InstallerOf(w)) {
             opened = true;
             script(*installer);

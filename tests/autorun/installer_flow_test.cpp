@@ -12,8 +12,6 @@
 namespace autorun_test {
 namespace {
 
-using autorun::kInstallButton;
-
 // What the user does on arrival at a screen: a click on an item, or a key.
 struct Act {
     std::uint8_t screen;
@@ -94,13 +92,7 @@ TEST(InstallerFlow, TheRoadsThroughTheScreens) {
         Driver driver(c.road);
         bool clicked = false;
         ASSERT_EQ(run.Run([&](CAutorunWindow* w) {
-            if (w == nullptr || !w->setupFinished || w->speechActive) return;
-            if (!clicked) {
-                clicked = true;
-                g_directXUpToDate = 1; // no question here
-                AutorunRun::Click(*w, kInstallButton);
-            }
-            driver.Look(*w);
+            if (AutorunRun::InstallClicked(w, clicked)) driver.Look(*w);
         }),
                   0);
         ASSERT_FALSE(run.timedOut) << driver.screens;

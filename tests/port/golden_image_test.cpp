@@ -152,3 +152,26 @@ INSTANTIATE_TEST_SUITE_P(Modes, SurfacePixelsRead, ::testing::ValuesIn(graphics_
                          graphics_test::ModeName);
 
 } // namespace
+
+// A picture as a window shows it has only colours: its checksum line keeps them as 24 bits, and
+// any changed colour or size fails.
+TEST(GoldenImageFiles, ShownPictureChecksumMatchesOnlyTheSameColours) {
+    kalv::test::TempFolder golden;
+    kalv::test::TempFolder output;
+    plat::testing::Picture picture;
+    picture.width = 3;
+    picture.height = 2;
+    picture.pixels = {0xFF0000, 0x00FF00, 0x0000FF, 0x123456, 0x123456, 0xFFFFFF};
+    ASSERT_TRUE(MatchesGoldenChecksum(picture, "shown", {golden.Path(), output.Path(), true}));
+    EXPECT_EQ(golden.Read("shown.sum").substr(0, 7), "3 2 24 ");
+    const GoldenSettings settings{golden.Path(), output.Path(), false};
+    EXPECT_TRUE(MatchesGoldenChecksum(picture, "shown", settings));
+    plat::testing::Picture recoloured = picture;
+    recoloured.pixels[4] = 0x123457;
+    plat::testing::Picture cut = picture;
+    cut.height = 1;
+    cut.pixels.resize(3);
+    for (const plat::testing::Picture& changed : {recoloured, cut})
+        EXPECT_FALSE(MatchesGoldenChecksum(changed, "shown", settings));
+    EXPECT_TRUE(output.Exists("shown.png"));
+}

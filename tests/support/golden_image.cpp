@@ -119,16 +119,28 @@ bool WriteFile(const std::filesystem::path& path, const std::string& bytes) {
     return static_cast<bool>(file);
 }
 
-bool WritePicture(const SurfacePixels& pixels, const std::filesystem::path& path) {
+bool WritePicture(const plat::testing::Picture& picture, const std::filesystem::path& path) {
     std::error_code ignored;
     std::filesystem::create_directories(path.parent_path(), ignored);
-    return plat::testing::WritePng(ToPicture(pixels), path.string());
+    return plat::testing::WritePng(picture, path.string());
+}
+
+bool WritePicture(const SurfacePixels& pixels, const std::filesystem::path& path) {
+    return WritePicture(ToPicture(pixels), path);
 }
 
 std::string ChecksumLine(const SurfacePixels& p) {
     std::ostringstream line;
     line << p.width << ' ' << p.height << ' ' << p.bits << ' ' << std::hex << std::setw(16)
          << std::setfill('0') << PixelChecksum(p) << '\n';
+    return line.str();
+}
+
+// A shown picture keeps colours, not pixel values: its depth is written as 24.
+std::string ChecksumLine(const plat::testing::Picture& p) {
+    std::ostringstream line;
+    line << p.width << ' ' << p.height << " 24 " << std::hex << std::setw(16) << std::setfill('0')
+         << plat::testing::Checksum(p) << '\n';
     return line.str();
 }
 
@@ -156,13 +168,35 @@ std::string Differences(const SurfacePixels& expected, const SurfacePixels& actu
     return out.str();
 }
 
-::testing::AssertionResult Mismatch(const SurfacePixels& actual, const std::string& name,
+::testing::AssertionResult Mismatch(const plat::testing::Picture& actual, const std::string& name,
                                     const GoldenSettings& settings, const std::string& why) {
     const std::filesystem::path png = settings.outputFolder / (name + ".png");
     WritePicture(actual, png);
     return ::testing::AssertionFailure()
            << "golden picture " << name << ": " << why << "; this picture is in " << png.string()
            << " (KALV_UPDATE_GOLDEN=1 makes it the golden one)";
+}
+
+// Compares a checksum line with the golden <name>.sum, or writes it when updating; the picture
+// goes into the output folder when it differs or is written anew.
+::testing::AssertionResult MatchesChecksumLine(const std::string& line,
+                                               const plat::testing::Picture& picture,
+                                               const std::string& name,
+                                               const GoldenSettings& settings) {
+    const std::filesystem::path golden = settings.goldenFolder / (name + ".sum");
+    if (settings.update) {
+        if (!WriteFile(golden, line) ||
+            !WritePicture(picture, settings.outputFolder / (name + ".png")))
+            return ::testing::AssertionFailure() << "cannot write " << golden.string();
+        return ::testing::AssertionSuccess();
+    }
+    const std::optional<Bytes> bytes = ReadFile(golden);
+    if (!bytes) return Mismatch(picture, name, settings, "there is no " + golden.string());
+    const std::string expected(bytes->begin(), bytes->end());
+    if (expected == line) return ::testing::AssertionSuccess();
+    return Mismatch(picture, name, settings,
+                    "the golden checksum is \"" + expected.substr(0, expected.find('\n')) +
+                        "\", this picture's \"" + line.substr(0, line.size() - 1) + "\"");
 }
 
 } // namespace
@@ -272,35 +306,29 @@ GoldenSettings DefaultGoldenSettings() {
         return ::testing::AssertionSuccess();
     }
     const std::optional<Bytes> bytes = ReadFile(golden);
-    if (!bytes) return Mismatch(pixels, name, settings, "there is no " + golden.string());
+    if (!bytes)
+        return Mismatch(ToPicture(pixels), name, settings, "there is no " + golden.string());
     const std::optional<SurfacePixels> expected = DecodeImage(*bytes);
-    if (!expected) return Mismatch(pixels, name, settings, golden.string() + " is damaged");
+    if (!expected)
+        return Mismatch(ToPicture(pixels), name, settings, golden.string() + " is damaged");
     if (expected->width == pixels.width && expected->height == pixels.height &&
         expected->bits == pixels.bits && expected->values == pixels.values &&
         (pixels.bits != 8 || expected->palette == pixels.palette))
         return ::testing::AssertionSuccess();
     WritePicture(*expected, settings.outputFolder / (name + ".expected.png"));
-    return Mismatch(pixels, name, settings, Differences(*expected, pixels));
+    return Mismatch(ToPicture(pixels), name, settings, Differences(*expected, pixels));
 }
 
 ::testing::AssertionResult MatchesGoldenChecksum(const SurfacePixels& pixels,
                                                  const std::string& name,
                                                  const GoldenSettings& settings) {
-    const std::filesystem::path golden = settings.goldenFolder / (name + ".sum");
-    const std::string line = ChecksumLine(pixels);
-    if (settings.update) {
-        if (!WriteFile(golden, line) ||
-            !WritePicture(pixels, settings.outputFolder / (name + ".png")))
-            return ::testing::AssertionFailure() << "cannot write " << golden.string();
-        return ::testing::AssertionSuccess();
-    }
-    const std::optional<Bytes> bytes = ReadFile(golden);
-    if (!bytes) return Mismatch(pixels, name, settings, "there is no " + golden.string());
-    const std::string expected(bytes->begin(), bytes->end());
-    if (expected == line) return ::testing::AssertionSuccess();
-    return Mismatch(pixels, name, settings,
-                    "the golden checksum is \"" + expected.substr(0, expected.find('\n')) +
-                        "\", this picture's \"" + line.substr(0, line.size() - 1) + "\"");
+    return MatchesChecksumLine(ChecksumLine(pixels), ToPicture(pixels), name, settings);
+}
+
+::testing::AssertionResult MatchesGoldenChecksum(const plat::testing::Picture& picture,
+                                                 const std::string& name,
+                                                 const GoldenSettings& settings) {
+    return MatchesChecksumLine(ChecksumLine(picture), picture, name, settings);
 }
 
 } // namespace kalv::test

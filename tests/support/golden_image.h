@@ -1,7 +1,8 @@
 // Golden pictures: a surface's pixels compared with a committed golden file under tests/golden/,
-// either the whole image or a checksum of it. On a mismatch the comparison fails and writes the
-// picture as a PNG into the build's golden-out folder for review; with KALV_UPDATE_GOLDEN=1 set
-// it writes the new golden file (and, for an image, its PNG beside it) instead of failing.
+// either the whole image or a checksum of it, or a window's shown picture by its checksum. On a
+// mismatch the comparison fails and writes the picture as a PNG into the build's golden-out folder
+// for review; with KALV_UPDATE_GOLDEN=1 set it writes the new golden file (and, for an image, its
+// PNG beside it) instead of failing.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -59,6 +60,12 @@ MatchesGoldenImage(const SurfacePixels& pixels, const std::string& name,
 // Compares the pixels' checksum and size with the golden checksum <name>.sum.
 ::testing::AssertionResult
 MatchesGoldenChecksum(const SurfacePixels& pixels, const std::string& name,
+                      const GoldenSettings& settings = DefaultGoldenSettings());
+
+// Compares the checksum and size of a picture as a window shows it (the colours a person sees)
+// with the golden checksum <name>.sum.
+::testing::AssertionResult
+MatchesGoldenChecksum(const plat::testing::Picture& picture, const std::string& name,
                       const GoldenSettings& settings = DefaultGoldenSettings());
 
 } // namespace kalv::test
