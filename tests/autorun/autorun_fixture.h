@@ -17,6 +17,7 @@
 #include "core/message.h"
 #include "core/message_queue.h"
 #include "core/registry.h"
+#include "install/installer.h"
 #include "plat/testing/clock.h"
 #include "plat/testing/registry.h"
 #include "plat/testing/sound.h"
@@ -151,5 +152,11 @@ private:
     const char* m_rootKey;
     CRegistry* m_savedRegistry;
 };
+
+// The installer while it occupies the autorun's area, else null.
+inline CInstaller* InstallerOf(const CAutorunWindow* w) {
+    if (w == nullptr || w->state != AutorunState::kInstaller) return nullptr;
+    return static_cast<CInstaller*>(w->installer);
+}
 
 } // namespace autorun_test

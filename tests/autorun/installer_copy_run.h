@@ -110,12 +110,6 @@ inline std::string ButtonsEnabled(const CAutorunWindow& window) {
     return flags;
 }
 
-// The installer while it occupies the autorun's area, else null.
-inline CInstaller* InstallerOf(const CAutorunWindow* w) {
-    if (w == nullptr || w->state != AutorunState::kInstaller) return nullptr;
-    return static_cast<CInstaller*>(w->installer);
-}
-
 // A key as the installer's screen gets it, dispatched at the next POLL.
 inline void PostInstallerKey(std::uint32_t key) {
     CMessage m;

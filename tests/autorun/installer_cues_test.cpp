@@ -28,11 +28,6 @@ constexpr std::int32_t kBack = 4;
 constexpr std::int32_t kTypeLeft = 8;
 constexpr std::int32_t kType = 9;
 
-CInstaller* InstallerOf(const CAutorunWindow* w) {
-    return w && w->state == AutorunState::kInstaller ? static_cast<CInstaller*>(w->installer)
-                                                     : nullptr;
-}
-
 // Stands in the effect player's place while it lives, hands every request on and notes each
 // cue the installer asks for with the screen shown then: "5:7000e".
 class CueRecorder : public CEffectPlayer {

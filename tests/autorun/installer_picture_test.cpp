@@ -52,9 +52,7 @@ TEST(InstallerPicture, TheFirstScreenAfterTheCamerasArrival) {
         pt::Picture shown;
         ASSERT_EQ(run.Run([&](CAutorunWindow* w) {
             if (!AutorunRun::InstallClicked(w, clicked)) return;
-            CInstaller* installer = w->state == AutorunState::kInstaller
-                                        ? static_cast<CInstaller*>(w->installer)
-                                        : nullptr;
+            CInstaller* installer = InstallerOf(w);
             if (installer == nullptr || !installer->CameraArrived() || ++settled < kSettledFrames)
                 return;
             const CInstallScreen& screen = installer->Screen();
