@@ -7,6 +7,7 @@
 #include "graphics/polygon_rasteriser.h"
 #include "graphics/shade_table.h"
 #include "graphics/span_buffer.h"
+#include "graphics/span_pixels.h"
 
 namespace {
 
@@ -28,6 +29,8 @@ using FlatMember = Member<false, false>;
 using ShadedMember = Member<true, false>;
 using TexturedMember = Member<false, true>;
 using ShadedTexturedMember = Member<true, true>;
+
+template <std::uint32_t kKind> using KindTraitsOf = span_pixels::KindTraits<kKind>;
 
 constexpr std::int32_t kOnePixel = 0x10000;
 
@@ -266,6 +269,115 @@ void WalkOpaque(CSpanBuffer& buffer, std::int32_t topLine, std::uint32_t n,
     }
 }
 
+// Draws the span of a node from xl to xr of the row as SpanFiller<Bank, kKind>::Fill draws it:
+// a short span pixel by pixel with its steps from the reciprocal table and its interpolants in
+// registers, a longer one by the filler's block passes.
+template <class Bank, std::uint32_t kKind>
+void FillShort(const Bank& bank, std::uint32_t flat, void* row, const SpanNode& node,
+               std::int32_t xl, std::int32_t xr) {
+    using K = span_pixels::KindTraits<kKind>;
+    using Pixel = typename Bank::Pixel;
+    const std::int32_t n = xr - xl;
+    const auto count = static_cast<std::uint32_t>(n) + 1;
+    if (count >= span_pixels::kFillBlockLeast) {
+        span_pixels::SpanFiller<Bank, kKind>::Fill(row, node, xl, xr);
+        return;
+    }
+    Pixel* __restrict dest = static_cast<Pixel*>(row) + xl;
+    if constexpr (K::flat) {
+        const auto pixel = static_cast<Pixel>(bank.Finish(flat));
+        for (std::uint32_t i = 0; i < count; ++i)
+            dest[i] = pixel;
+    } else {
+        // A one-pixel span (n = 0) finds a reciprocal of 0: no steps.
+        const SpanEnd& left = node.left;
+        const SpanEnd& right = node.right;
+        std::uint32_t redGreen = 0, redGreenStep = 0, blue = 0, blueStep = 0;
+        std::uint32_t uv = 0, uvStep = 0;
+        if constexpr (K::shaded) {
+            redGreen = PackSpanPair(left.red, left.green);
+            blue = PackSpanPair(left.blue, 0);
+            redGreenStep = PackSpanStep(span_pixels::StepByReciprocal(right.red, left.red, n),
+                                        span_pixels::StepByReciprocal(right.green, left.green, n));
+            blueStep = PackSpanStep(span_pixels::StepByReciprocal(right.blue, left.blue, n), 0);
+        }
+        if constexpr (K::textured) {
+            uv = PackSpanPair(left.u, left.v);
+            uvStep = PackSpanStep(span_pixels::StepByReciprocal(right.u, left.u, n),
+                                  span_pixels::StepByReciprocal(right.v, left.v, n));
+        }
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const std::uint32_t texel = K::textured ? bank.texture[SpanTexelIndex(uv)] : 0;
+            const std::uint32_t shade =
+                K::shaded ? span_pixels::ShadeKey<Bank, K>(SpanShadeColour(redGreen, blue)) : 0;
+            dest[i] = span_pixels::PaintOne<Bank, K>(bank, texel, shade, dest[i]);
+            uv += uvStep;
+            redGreen += redGreenStep;
+            blue += blueStep;
+        }
+    }
+}
+
+// WalkOpaque for one bank and one kind: the spans drawn inline rather than through the fillers
+// of the bank in use, which are the same routines.
+template <class M, class Bank, std::uint32_t kKind>
+void WalkOpaqueIn(CSpanBuffer& buffer, std::int32_t topLine, std::uint32_t n,
+                  const PolygonSides& sides, const NodeLook& look, std::uint32_t kind) {
+    if (!buffer.ReserveOpaque(n)) return;
+    const COpaqueSpans spans(buffer, kind, topLine);
+    const Bank bank(look.texture);
+    const std::uint32_t flat = Bank::FlatPixel(look.colour);
+    SpanNode node{};
+    node.colour = look.colour;
+    node.texture = look.texture;
+    EdgeWalk<M, true> leftWalk(sides.left, node.left);
+    EdgeWalk<M, false> rightWalk(sides.right, node.right);
+    const auto fill = [&bank, flat, &node](void* row, std::int32_t xl, std::int32_t xr) {
+        FillShort<Bank, kKind>(bank, flat, row, node, xl, xr);
+    };
+    for (std::uint32_t i = 0; i < n; ++i) {
+        leftWalk.Step(i, 0);
+        rightWalk.Step(i, node.left.x);
+        spans.DrawWith(i, node, fill);
+    }
+}
+
+using OpaqueWalk = void (*)(CSpanBuffer&, std::int32_t, std::uint32_t, const PolygonSides&,
+                            const NodeLook&, std::uint32_t);
+
+// The opaque kinds 0, 1, 8 and 9 by the column (kind & 1) | (kind & 8) / 4.
+constexpr std::uint32_t OpaqueColumn(std::uint32_t kind) {
+    return (kind & kSpanShaded) | (kind & kSpanTextured) >> 2;
+}
+
+// A member's walk of an opaque kind: inline for the kinds the member draws (a flat member's
+// spans are kind 0, a shaded one's 0 or 1, a textured one's 0 or 8), through the fillers for
+// any other.
+template <class M, class Bank, std::uint32_t kKind> constexpr OpaqueWalk WalkOf() {
+    if constexpr ((KindTraitsOf<kKind>::shaded && !M::kShaded) ||
+                  (KindTraitsOf<kKind>::textured && !M::kTextured))
+        return &WalkOpaque<M>;
+    else
+        return &WalkOpaqueIn<M, Bank, kKind>;
+}
+
+template <class M, class Bank> struct OpaqueWalks {
+    static constexpr OpaqueWalk kColumns[4] = {WalkOf<M, Bank, 0>(), WalkOf<M, Bank, 1>(),
+                                               WalkOf<M, Bank, 8>(), WalkOf<M, Bank, 9>()};
+};
+
+// Draws an opaque polygon by the walk of the bank in use and the kind.
+template <class M>
+void DrawOpaque(CSpanBuffer& buffer, std::int32_t topLine, std::uint32_t n,
+                const PolygonSides& sides, const NodeLook& look, std::uint32_t kind) {
+    static constexpr const OpaqueWalk* kBanks[kRasterBankCount] = {
+        OpaqueWalks<M, span_pixels::Bank8>::kColumns,
+        OpaqueWalks<M, span_pixels::Bank555>::kColumns,
+        OpaqueWalks<M, span_pixels::BankPixelTable>::kColumns,
+    };
+    kBanks[RasterBankInUse][OpaqueColumn(kind)](buffer, topLine, n, sides, look, kind);
+}
+
 // The corners of least and greatest y; among equals the lowest index.
 void TopAndBottom(const WorkVertex* v, std::int32_t count, std::int32_t& top,
                   std::int32_t& bottom) {
@@ -296,7 +408,7 @@ void Triangle(CSpanBuffer& buffer, const WorkVertex* v, const NodeLook& look, st
     if (CSpanBuffer::DrawsWithoutChain(kind)) {
         PolygonSides sides(top, bottom, n);
         sides.Mark(right, k, mid);
-        WalkOpaque<M>(buffer, top.y, n, sides, look, kind);
+        DrawOpaque<M>(buffer, top.y, n, sides, look, kind);
         return;
     }
     SpanNode *first, *marked, *last;
@@ -356,7 +468,7 @@ void Quad(CSpanBuffer& buffer, const WorkVertex* corners, const NodeLook& look, 
         PolygonSides sides(top, bottom, n);
         sides.Mark(dRight, kd, d);
         sides.Mark(eRight, ke, e);
-        WalkOpaque<M>(buffer, top.y, n, sides, look, kind);
+        DrawOpaque<M>(buffer, top.y, n, sides, look, kind);
         return;
     }
     SpanNode *first, *nd, *ne, *last;

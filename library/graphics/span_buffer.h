@@ -238,6 +238,15 @@ public:
 
     // The span of the polygon's line i (from 0); its x ends are relative to the drawing origin.
     void Draw(std::uint32_t i, const SpanNode& node) const {
+        DrawWith(i, node, [this, &node](void* pixels, std::int32_t xl, std::int32_t xr) {
+            m_fill(pixels, node, xl, xr);
+        });
+    }
+
+    // The same, a span drawn whole by fill(pixels, xl, xr) instead of the kind's filler (which
+    // it must match pixel for pixel): a caller that knows the kind and the bank draws it inline.
+    template <class Fill>
+    void DrawWith(std::uint32_t i, const SpanNode& node, const Fill& fill) const {
         const std::int32_t line = m_topLine + static_cast<std::int32_t>(i);
         if (line < 0 || line >= m_buffer.m_lines) return;
         // A span reaching past the frame is cut to it (its colours and texels then spread over
@@ -247,7 +256,7 @@ public:
         if (xr < xl) return;
         void* pixels = m_buffer.m_pixelRows[line];
         if (!m_active) {
-            m_fill(pixels, node, xl, xr);
+            fill(pixels, xl, xr);
             return;
         }
         std::uint32_t* row = m_buffer.m_rows[line];
@@ -266,7 +275,7 @@ public:
         if (((head & ~wasFirst) | (tail & ~wasLast)) == 0) return; // every pixel covered
         row[1] = 1;
         if (((head & wasFirst) | (tail & wasLast)) == 0)
-            m_fill(pixels, node, xl, xr);
+            fill(pixels, xl, xr);
         else
             m_fillMasked(pixels, node, xl, xr, coverage + first);
         coverage[first] = wasFirst | head;

@@ -161,6 +161,24 @@ struct PathCase {
     std::int32_t spans; // the node pool: small enough to run short now and then
     // See RandomPolygon: tiny polygons put corners on one line and on the top or bottom line.
     std::int32_t spread = 0;
+    // 16-bit pixels through the pixel table and the blend mask, as at another brightness.
+    bool pixelTable = false;
+};
+
+// The 16-bit bank through the pixel table for the guard's life, then the 5:5:5 one again.
+class PixelTableBank {
+public:
+    explicit PixelTableBank(bool on) : m_on(on) {
+        if (m_on) RasterSelectBank(kRasterBankPixelTable, 0x7BDF);
+    }
+    ~PixelTableBank() {
+        if (m_on) RasterSelectBank(kRasterBank555, 0);
+    }
+    PixelTableBank(const PixelTableBank&) = delete;
+    PixelTableBank& operator=(const PixelTableBank&) = delete;
+
+private:
+    bool m_on;
 };
 
 class SpanPaths : public ::testing::TestWithParam<PathCase> {};
@@ -179,6 +197,7 @@ TEST_P(SpanPaths, TheFastAndTheFormerPathDrawTheSamePixels) {
     });
     surface.spanCapacity = c.spans;
     CRawSurface& child = world.MakeSurface({200, 150}, &surface, {37, 23});
+    const PixelTableBank bank(c.pixelTable);
     CPolygon* const renderers[] = {g_pPolyF,      g_pPolyG,      g_pPolyT,      g_pPolyGT,
                                    g_pPolyFTrans, g_pPolyGTrans, g_pPolyTTrans, g_pPolyGTTrans};
     const std::size_t rowBytes = std::size_t{320} * surface.lines.bytesPerPixel;
@@ -190,6 +209,9 @@ TEST_P(SpanPaths, TheFastAndTheFormerPathDrawTheSamePixels) {
             std::memcpy(surface.lines.Row(y), pixels.data() + y * rowBytes, rowBytes);
         RasterUseFormerSpans = former;
         surface.BeginFrame();
+        if (c.pixelTable) {
+            ASSERT_EQ(RasterBankInUse, kRasterBankPixelTable);
+        }
         const bool active = random.Between(0, 2) != 0;
         SpanBufferActive = active ? 1 : 0;
         const std::int32_t count = random.Between(20, 400);
@@ -237,9 +259,14 @@ TEST_P(SpanPaths, TheFastAndTheFormerPathDrawTheSamePixels) {
 }
 
 const PathCase kPaths[] = {
-    {"Palette8", kDesktop8, 1997, 12000},        {"Pixels16", kDesktop16, 1997, 12000},
-    {"Palette8ShortPool", kDesktop8, 4242, 300}, {"Pixels16ShortPool", kDesktop16, 31337, 300},
-    {"Palette8Tiny", kDesktop8, 2718, 12000, 5}, {"Pixels16Tiny", kDesktop16, 1414, 12000, 5},
+    {"Palette8", kDesktop8, 1997, 12000},
+    {"Pixels16", kDesktop16, 1997, 12000},
+    {"Palette8ShortPool", kDesktop8, 4242, 300},
+    {"Pixels16ShortPool", kDesktop16, 31337, 300},
+    {"Palette8Tiny", kDesktop8, 2718, 12000, 5},
+    {"Pixels16Tiny", kDesktop16, 1414, 12000, 5},
+    {"PixelTable16", kDesktop16, 2024, 12000, 0, true},
+    {"PixelTable16Tiny", kDesktop16, 1732, 12000, 5, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Seeded, SpanPaths, ::testing::ValuesIn(kPaths),
