@@ -74,6 +74,8 @@ struct Stepper {
     std::int32_t step;
     Stepper(std::uint16_t from, std::uint16_t to, std::int32_t steps)
         : value(from), step((static_cast<std::int32_t>(to) - from) / steps) {}
+    Stepper(std::uint16_t from, std::uint32_t step)
+        : value(from), step(static_cast<std::int32_t>(step)) {}
     std::uint16_t Next() {
         value += step;
         return static_cast<std::uint16_t>(value);
@@ -82,15 +84,23 @@ struct Stepper {
 
 // The running values of one side from one node's end toward another's, steps lines away: x by
 // the 16.16 difference divided by the steps, truncating toward zero, and the colours and
-// texture coordinates likewise.
-template <class M> struct EdgeSteps {
+// texture coordinates likewise. The quick form finds the same quotients by the reciprocal table
+// where it holds them.
+template <class M, bool kQuick = false> struct EdgeSteps {
     std::uint32_t x = 0;
     std::int32_t xStep = 0;
     Stepper red{0, 0, 1}, green{0, 0, 1}, blue{0, 0, 1}, u{0, 0, 1}, v{0, 0, 1};
 
     EdgeSteps() = default;
     EdgeSteps(const SpanEnd& from, const SpanEnd& to, std::int32_t steps)
-        : x(static_cast<std::uint32_t>(from.x)), xStep(XStep(from.x, to.x, steps)) {
+        : x(static_cast<std::uint32_t>(from.x)),
+          xStep(kQuick ? QuickXStep(from.x, to.x, steps) : XStep(from.x, to.x, steps)) {
+        if constexpr (kQuick) {
+            if (steps <= span_pixels::kReciprocals) {
+                QuickSteps(from, to, steps);
+                return;
+            }
+        }
         if constexpr (M::kShaded) {
             red = Stepper(from.red, to.red, steps);
             green = Stepper(from.green, to.green, steps);
@@ -129,6 +139,28 @@ template <class M> struct EdgeSteps {
         const auto narrow = static_cast<std::int32_t>(difference);
         return narrow == difference ? narrow / steps
                                     : static_cast<std::int32_t>(difference / steps);
+    }
+
+    // XStep for ends at whole pixels less than 32768 apart, whose difference is dx * 65536.
+    static std::int32_t QuickXStep(std::int32_t from, std::int32_t to, std::int32_t steps) {
+        const std::int32_t dx = (to >> 16) - (from >> 16);
+        if (steps <= span_pixels::kReciprocals && ((from | to) & 0xFFFF) == 0 && dx > -32768 &&
+            dx < 32768)
+            return span_pixels::WholeStepByReciprocal(dx, steps);
+        return XStep(from, to, steps);
+    }
+
+    void QuickSteps(const SpanEnd& from, const SpanEnd& to, std::int32_t steps) {
+        using span_pixels::StepByReciprocal;
+        if constexpr (M::kShaded) {
+            red = Stepper(from.red, StepByReciprocal(to.red, from.red, steps));
+            green = Stepper(from.green, StepByReciprocal(to.green, from.green, steps));
+            blue = Stepper(from.blue, StepByReciprocal(to.blue, from.blue, steps));
+        }
+        if constexpr (M::kTextured) {
+            u = Stepper(from.u, StepByReciprocal(to.u, from.u, steps));
+            v = Stepper(from.v, StepByReciprocal(to.v, from.v, steps));
+        }
     }
 };
 
@@ -225,14 +257,14 @@ private:
         SpanEnd to{};
         SetEnd<M>(to, *knot.corner);
         m_cornerLine = knot.line;
-        m_steps = EdgeSteps<M>(m_end, to, static_cast<std::int32_t>(knot.line - i));
+        m_steps = EdgeSteps<M, true>(m_end, to, static_cast<std::int32_t>(knot.line - i));
     }
 
     const SideCorners& m_corners;
     SpanEnd& m_end;
     std::uint32_t m_next = 0;
     std::uint32_t m_cornerLine = 0;
-    EdgeSteps<M> m_steps;
+    EdgeSteps<M, true> m_steps;
 };
 
 // Both sides of a polygon of n lines: each from the top corner to the bottom one, and the other
@@ -269,76 +301,189 @@ void WalkOpaque(CSpanBuffer& buffer, std::int32_t topLine, std::uint32_t n,
     }
 }
 
-// Draws the span of a node from xl to xr of the row as SpanFiller<Bank, kKind>::Fill draws it:
-// a short span pixel by pixel with its steps from the reciprocal table and its interpolants in
-// registers, a longer one by the filler's block passes.
+// One side of a polygon while its opaque spans are drawn inline: its running x (16.16) and the
+// values the kind interpolates, packed as the span routines pack a span's (red and green in one
+// word, blue in the high half of another, u and v in a third), each with its step a line. The
+// steps are those of EdgeSteps; a packed low half stays between the two corners' values, so it
+// never carries into the high half and every half is the component EdgeSteps gives.
+template <class K> struct PackedSide {
+    std::uint32_t x = 0, xStep = 0;
+    std::uint32_t redGreen = 0, redGreenStep = 0;
+    std::uint32_t blue = 0, blueStep = 0;
+    std::uint32_t uv = 0, uvStep = 0;
+
+    void Set(const WorkVertex& v) {
+        x = static_cast<std::uint32_t>(v.x) << 16;
+        if constexpr (K::shaded) {
+            redGreen = PackSpanPair(Fixed88(v.red), Fixed88(v.green));
+            blue = PackSpanPair(Fixed88(v.blue), 0);
+        }
+        if constexpr (K::textured) uv = PackSpanPair(Fixed88(v.u), Fixed88(v.v));
+    }
+
+    // The steps from the end as it stands toward the corner, steps lines away.
+    void Toward(const WorkVertex& v, std::int32_t steps) {
+        using Steps = EdgeSteps<FlatMember, true>;
+        xStep = static_cast<std::uint32_t>(Steps::QuickXStep(
+            static_cast<std::int32_t>(x),
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(v.x) << 16), steps));
+        const auto step = [steps](std::uint32_t from, std::int32_t to) {
+            const auto from16 = static_cast<std::uint16_t>(from);
+            const std::uint16_t to16 = Fixed88(to);
+            return steps <= span_pixels::kReciprocals
+                       ? span_pixels::StepByReciprocal(to16, from16, steps)
+                       : SpanStep(to16, from16, steps);
+        };
+        if constexpr (K::shaded) {
+            redGreenStep = PackSpanStep(step(redGreen >> 16, v.red), step(redGreen, v.green));
+            blueStep = PackSpanStep(step(blue >> 16, v.blue), 0);
+        }
+        if constexpr (K::textured) uvStep = PackSpanStep(step(uv >> 16, v.u), step(uv, v.v));
+    }
+
+    void Next() {
+        x += xStep;
+        redGreen += redGreenStep;
+        blue += blueStep;
+        uv += uvStep;
+    }
+
+    // The values into a node's end, for the fillers.
+    void Unpack(SpanEnd& end) const {
+        end.red = static_cast<std::uint16_t>(redGreen >> 16);
+        end.green = static_cast<std::uint16_t>(redGreen);
+        end.blue = static_cast<std::uint16_t>(blue >> 16);
+        end.u = static_cast<std::uint16_t>(uv >> 16);
+        end.v = static_cast<std::uint16_t>(uv);
+    }
+};
+
+// The end's whole pixel from the running x: the nearest for the flat member, the one left of it
+// for the others.
+template <class M> std::int32_t EndX(std::uint32_t x) {
+    return static_cast<std::int32_t>((M::kFlat ? x + 0x8000u : x) & 0xFFFF0000u);
+}
+
+// Draws the span from pixel xl to xr of the row between the two sides' values as
+// SpanFiller<Bank, kKind>::Fill draws it, the steps from the reciprocal table and the
+// interpolants in registers. Spans of kFillBlockLeast pixels or more go to the filler.
 template <class Bank, std::uint32_t kKind>
-void FillShort(const Bank& bank, std::uint32_t flat, void* row, const SpanNode& node,
-               std::int32_t xl, std::int32_t xr) {
+bool FillShort(const Bank& tables, std::uint32_t flat, void* row, std::int32_t xl, std::int32_t xr,
+               const PackedSide<span_pixels::KindTraits<kKind>>& left,
+               const PackedSide<span_pixels::KindTraits<kKind>>& right) {
     using K = span_pixels::KindTraits<kKind>;
     using Pixel = typename Bank::Pixel;
     const std::int32_t n = xr - xl;
     const auto count = static_cast<std::uint32_t>(n) + 1;
-    if (count >= span_pixels::kFillBlockLeast) {
-        span_pixels::SpanFiller<Bank, kKind>::Fill(row, node, xl, xr);
-        return;
-    }
+    if (count >= span_pixels::kFillBlockLeast) return false;
     Pixel* __restrict dest = static_cast<Pixel*>(row) + xl;
     if constexpr (K::flat) {
-        const auto pixel = static_cast<Pixel>(bank.Finish(flat));
+        const auto pixel = static_cast<Pixel>(tables.Finish(flat));
         for (std::uint32_t i = 0; i < count; ++i)
             dest[i] = pixel;
     } else {
         // A one-pixel span (n = 0) finds a reciprocal of 0: no steps.
-        const SpanEnd& left = node.left;
-        const SpanEnd& right = node.right;
-        std::uint32_t redGreen = 0, redGreenStep = 0, blue = 0, blueStep = 0;
-        std::uint32_t uv = 0, uvStep = 0;
+        const auto step = [n](std::uint32_t to, std::uint32_t from) {
+            return span_pixels::StepByReciprocal(static_cast<std::uint16_t>(to),
+                                                 static_cast<std::uint16_t>(from), n);
+        };
+        std::uint32_t redGreen = left.redGreen, blue = left.blue, uv = left.uv;
+        std::uint32_t redGreenStep = 0, blueStep = 0, uvStep = 0;
         if constexpr (K::shaded) {
-            redGreen = PackSpanPair(left.red, left.green);
-            blue = PackSpanPair(left.blue, 0);
-            redGreenStep = PackSpanStep(span_pixels::StepByReciprocal(right.red, left.red, n),
-                                        span_pixels::StepByReciprocal(right.green, left.green, n));
-            blueStep = PackSpanStep(span_pixels::StepByReciprocal(right.blue, left.blue, n), 0);
+            redGreenStep = PackSpanStep(step(right.redGreen >> 16, redGreen >> 16),
+                                        step(right.redGreen, redGreen));
+            blueStep = PackSpanStep(step(right.blue >> 16, blue >> 16), 0);
         }
-        if constexpr (K::textured) {
-            uv = PackSpanPair(left.u, left.v);
-            uvStep = PackSpanStep(span_pixels::StepByReciprocal(right.u, left.u, n),
-                                  span_pixels::StepByReciprocal(right.v, left.v, n));
-        }
+        if constexpr (K::textured)
+            uvStep = PackSpanStep(step(right.uv >> 16, uv >> 16), step(right.uv, uv));
         for (std::uint32_t i = 0; i < count; ++i) {
-            const std::uint32_t texel = K::textured ? bank.texture[SpanTexelIndex(uv)] : 0;
+            const std::uint32_t texel = K::textured ? tables.texture[SpanTexelIndex(uv)] : 0;
             const std::uint32_t shade =
                 K::shaded ? span_pixels::ShadeKey<Bank, K>(SpanShadeColour(redGreen, blue)) : 0;
-            dest[i] = span_pixels::PaintOne<Bank, K>(bank, texel, shade, dest[i]);
+            dest[i] = span_pixels::PaintOne<Bank, K>(tables, texel, shade, dest[i]);
             uv += uvStep;
             redGreen += redGreenStep;
             blue += blueStep;
         }
     }
+    return true;
 }
 
-// WalkOpaque for one bank and one kind: the spans drawn inline rather than through the fillers
-// of the bank in use, which are the same routines.
+// WalkOpaque for one bank and one kind, the spans drawn inline rather than through the fillers
+// of the bank in use (the same routines), the sides stepped stretch by stretch: between two
+// lines that hold a corner of either side both step evenly. Only the values the kind draws
+// with are stepped.
 template <class M, class Bank, std::uint32_t kKind>
 void WalkOpaqueIn(CSpanBuffer& buffer, std::int32_t topLine, std::uint32_t n,
                   const PolygonSides& sides, const NodeLook& look, std::uint32_t kind) {
+    using K = span_pixels::KindTraits<kKind>;
     if (!buffer.ReserveOpaque(n)) return;
     const COpaqueSpans spans(buffer, kind, topLine);
-    const Bank bank(look.texture);
+    // The tables in registers: no pixel written can change them, which a byte store does not
+    // tell the compiler.
+    const Bank tables(look.texture);
     const std::uint32_t flat = Bank::FlatPixel(look.colour);
+    PackedSide<K> left, right;
     SpanNode node{};
     node.colour = look.colour;
     node.texture = look.texture;
-    EdgeWalk<M, true> leftWalk(sides.left, node.left);
-    EdgeWalk<M, false> rightWalk(sides.right, node.right);
-    const auto fill = [&bank, flat, &node](void* row, std::int32_t xl, std::int32_t xr) {
-        FillShort<Bank, kKind>(bank, flat, row, node, xl, xr);
+    const auto makeNode = [&]() -> const SpanNode& {
+        left.Unpack(node.left);
+        right.Unpack(node.right);
+        return node;
     };
-    for (std::uint32_t i = 0; i < n; ++i) {
-        leftWalk.Step(i, 0);
-        rightWalk.Step(i, node.left.x);
-        spans.DrawWith(i, node, fill);
+    const auto fill = [&](void* row, std::int32_t xl, std::int32_t xr) {
+        if (!FillShort<Bank, kKind>(tables, flat, row, xl, xr, left, right))
+            span_pixels::SpanFiller<Bank, kKind>::Fill(row, makeNode(), xl, xr);
+    };
+    const SideCorners& leftCorners = sides.left;
+    const SideCorners& rightCorners = sides.right;
+    std::uint32_t leftNext = 0, rightNext = 0;
+    std::uint32_t leftCorner = 0, rightCorner = 0;
+    std::uint32_t i = 0;
+    for (;;) {
+        // A corner's line takes the corner's values and starts the stretch to the next one;
+        // the other side steps on.
+        if (i == leftCorner) {
+            left.Set(*leftCorners.knots[leftNext].corner);
+            if (++leftNext < leftCorners.count) {
+                const SideCorners::Knot& knot = leftCorners.knots[leftNext];
+                leftCorner = knot.line;
+                left.Toward(*knot.corner, static_cast<std::int32_t>(knot.line - i));
+            }
+        } else {
+            left.Next();
+        }
+        const std::int32_t leftX = EndX<M>(left.x);
+        std::int32_t rightX;
+        if (i == rightCorner) {
+            right.Set(*rightCorners.knots[rightNext].corner);
+            // The flat member's mend, which the next stretch starts from.
+            if (M::kFlat && i != 0 && static_cast<std::int32_t>(right.x) == leftX - kOnePixel)
+                right.x = static_cast<std::uint32_t>(leftX);
+            if (++rightNext < rightCorners.count) {
+                const SideCorners::Knot& knot = rightCorners.knots[rightNext];
+                rightCorner = knot.line;
+                right.Toward(*knot.corner, static_cast<std::int32_t>(knot.line - i));
+            }
+            rightX = static_cast<std::int32_t>(right.x);
+        } else {
+            right.Next();
+            rightX = EndX<M>(right.x);
+            if (M::kFlat && rightX == leftX - kOnePixel) rightX = leftX;
+        }
+        spans.DrawWith(i, leftX, rightX, fill, makeNode);
+        if (i + 1 >= n) return;
+        // The lines up to the next corner's.
+        const std::uint32_t stop = std::min(leftCorner, rightCorner);
+        for (++i; i < stop; ++i) {
+            left.Next();
+            right.Next();
+            const std::int32_t x = EndX<M>(left.x);
+            std::int32_t rightX = EndX<M>(right.x);
+            if (M::kFlat && rightX == x - kOnePixel) rightX = x;
+            spans.DrawWith(i, x, rightX, fill, makeNode);
+        }
     }
 }
 

@@ -110,29 +110,41 @@ struct BankPixelTable : Bank555 {
 
 // ---- the whole-span fillers ----------------------------------------------------------------
 
-// SpanStep by multiplication: for a difference below 65536 and a divisor up to the table's
-// size, the difference times the divisor's reciprocal rounded up, shifted down 32 bits, is the
-// quotient exactly (the rounding adds less than 1 / n to the true quotient); the reciprocal of
-// 1 is 2^32 itself, so one step needs no case of its own. Wider spans divide.
+// SpanStep by multiplication: for a difference below 65536 and a divisor n up to the table's
+// size, the difference times 2^48 / n rounded up, shifted down 48 bits, is the quotient exactly
+// (the rounding adds less than 2^-32 to the true quotient, whose fraction is at most
+// (n - 1) / n); the product stays below 2^64. Wider spans divide.
 constexpr std::int32_t kReciprocals = 4096;
 
 struct ReciprocalTable {
     std::uint64_t values[kReciprocals + 1] = {};
     constexpr ReciprocalTable() {
         for (std::int32_t n = 1; n <= kReciprocals; ++n)
-            values[n] = ((std::uint64_t{1} << 32) + n - 1) / n;
+            values[n] = ((std::uint64_t{1} << 48) + n - 1) / n;
     }
 };
 inline constexpr ReciprocalTable g_reciprocals;
 
-// The step over n pixels (1 <= n <= kReciprocals) without a branch: the size of the
-// difference divided, then the sign put back.
-inline std::uint32_t StepByReciprocal(std::uint16_t right, std::uint16_t left, std::int32_t n) {
-    const std::int32_t difference = static_cast<std::int32_t>(right) - left;
-    const auto sign = static_cast<std::uint32_t>(difference >> 31);
-    const std::uint32_t size = (static_cast<std::uint32_t>(difference) ^ sign) - sign;
-    const auto quotient = static_cast<std::uint32_t>((size * g_reciprocals.values[n]) >> 32);
+// A signed quotient truncated toward zero from the size of the dividend: the size divided by
+// the reciprocal, shifted down by shift bits, then the sign put back, all without a branch.
+template <std::uint32_t kShift>
+std::uint32_t DivideByReciprocal(std::int32_t dividend, std::int32_t n) {
+    const auto sign = static_cast<std::uint32_t>(dividend >> 31);
+    const std::uint64_t size = (static_cast<std::uint32_t>(dividend) ^ sign) - sign;
+    const auto quotient = static_cast<std::uint32_t>((size * g_reciprocals.values[n]) >> kShift);
     return (quotient ^ sign) - sign;
+}
+
+// The step of an 8.8 value over n pixels (1 <= n <= kReciprocals): SpanStep exactly.
+inline std::uint32_t StepByReciprocal(std::uint16_t right, std::uint16_t left, std::int32_t n) {
+    return DivideByReciprocal<48>(static_cast<std::int32_t>(right) - left, n);
+}
+
+// dx whole pixels as 16.16 divided by n (|dx| < 65536, 1 <= n <= kReciprocals), truncated
+// toward zero: the size times 2^48 / n shifted down 32 bits, exact as above (the rounding
+// adds less than 2^-16, below 1 / n).
+inline std::int32_t WholeStepByReciprocal(std::int32_t dx, std::int32_t n) {
+    return static_cast<std::int32_t>(DivideByReciprocal<32>(dx, n));
 }
 
 inline std::uint32_t StepOver(std::uint16_t right, std::uint16_t left, std::int32_t n) {
