@@ -312,7 +312,7 @@ template <class K> struct PackedSide {
     std::uint32_t blue = 0, blueStep = 0;
     std::uint32_t uv = 0, uvStep = 0;
 
-    void Set(const WorkVertex& v) {
+    [[gnu::always_inline]] void Set(const WorkVertex& v) {
         x = static_cast<std::uint32_t>(v.x) << 16;
         if constexpr (K::shaded) {
             redGreen = PackSpanPair(Fixed88(v.red), Fixed88(v.green));
@@ -322,7 +322,7 @@ template <class K> struct PackedSide {
     }
 
     // The steps from the end as it stands toward the corner, steps lines away.
-    void Toward(const WorkVertex& v, std::int32_t steps) {
+    [[gnu::always_inline]] void Toward(const WorkVertex& v, std::int32_t steps) {
         using Steps = EdgeSteps<FlatMember, true>;
         xStep = static_cast<std::uint32_t>(Steps::QuickXStep(
             static_cast<std::int32_t>(x),
@@ -341,7 +341,7 @@ template <class K> struct PackedSide {
         if constexpr (K::textured) uvStep = PackSpanStep(step(uv >> 16, v.u), step(uv, v.v));
     }
 
-    void Next() {
+    [[gnu::always_inline]] void Next() {
         x += xStep;
         redGreen += redGreenStep;
         blue += blueStep;
@@ -349,7 +349,7 @@ template <class K> struct PackedSide {
     }
 
     // The values into a node's end, for the fillers.
-    void Unpack(SpanEnd& end) const {
+    [[gnu::always_inline]] void Unpack(SpanEnd& end) const {
         end.red = static_cast<std::uint16_t>(redGreen >> 16);
         end.green = static_cast<std::uint16_t>(redGreen);
         end.blue = static_cast<std::uint16_t>(blue >> 16);
@@ -368,14 +368,17 @@ template <class M> std::int32_t EndX(std::uint32_t x) {
 // SpanFiller<Bank, kKind>::Fill draws it, the steps from the reciprocal table and the
 // interpolants in registers. Spans of kFillBlockLeast pixels or more go to the filler.
 template <class Bank, std::uint32_t kKind>
-bool FillShort(const Bank& tables, std::uint32_t flat, void* row, std::int32_t xl, std::int32_t xr,
-               const PackedSide<span_pixels::KindTraits<kKind>>& left,
-               const PackedSide<span_pixels::KindTraits<kKind>>& right) {
+[[gnu::noinline]] bool FillShort(const Bank& bank, std::uint32_t flat, void* row, std::int32_t xl,
+                                 std::int32_t xr, PackedSide<span_pixels::KindTraits<kKind>> left,
+                                 PackedSide<span_pixels::KindTraits<kKind>> right) {
     using K = span_pixels::KindTraits<kKind>;
     using Pixel = typename Bank::Pixel;
     const std::int32_t n = xr - xl;
     const auto count = static_cast<std::uint32_t>(n) + 1;
     if (count >= span_pixels::kFillBlockLeast) return false;
+    // The tables in registers: no pixel written can change them, which a byte store does not
+    // tell the compiler.
+    const Bank tables = bank;
     Pixel* __restrict dest = static_cast<Pixel*>(row) + xl;
     if constexpr (K::flat) {
         const auto pixel = static_cast<Pixel>(tables.Finish(flat));
@@ -419,20 +422,19 @@ void WalkOpaqueIn(CSpanBuffer& buffer, std::int32_t topLine, std::uint32_t n,
     using K = span_pixels::KindTraits<kKind>;
     if (!buffer.ReserveOpaque(n)) return;
     const COpaqueSpans spans(buffer, kind, topLine);
-    // The tables in registers: no pixel written can change them, which a byte store does not
-    // tell the compiler.
     const Bank tables(look.texture);
     const std::uint32_t flat = Bank::FlatPixel(look.colour);
     PackedSide<K> left, right;
     SpanNode node{};
     node.colour = look.colour;
     node.texture = look.texture;
-    const auto makeNode = [&]() -> const SpanNode& {
+    const auto makeNode = [&]() __attribute__((always_inline))->const SpanNode& {
         left.Unpack(node.left);
         right.Unpack(node.right);
         return node;
     };
-    const auto fill = [&](void* row, std::int32_t xl, std::int32_t xr) {
+    const auto fill = [&](void* row, std::int32_t xl, std::int32_t xr)
+        __attribute__((always_inline)) {
         if (!FillShort<Bank, kKind>(tables, flat, row, xl, xr, left, right))
             span_pixels::SpanFiller<Bank, kKind>::Fill(row, makeNode(), xl, xr);
     };

@@ -251,8 +251,8 @@ public:
     // knows the kind and the bank draws it inline; node() gives the span's node where the
     // fillers draw it (through the coverage, or over more than two coverage words).
     template <class Fill, class Node>
-    void DrawWith(std::uint32_t i, std::int32_t leftX, std::int32_t rightX, const Fill& fill,
-                  const Node& node) const {
+    [[gnu::always_inline]] void DrawWith(std::uint32_t i, std::int32_t leftX, std::int32_t rightX,
+                                         const Fill& fill, const Node& node) const {
         const std::int32_t line = m_topLine + static_cast<std::int32_t>(i);
         if (line < 0 || line >= m_buffer.m_lines) return;
         // A span reaching past the frame is cut to it (its colours and texels then spread over
