@@ -321,24 +321,45 @@ template <class K> struct PackedSide {
         if constexpr (K::textured) uv = PackSpanPair(Fixed88(v.u), Fixed88(v.v));
     }
 
-    // The steps from the end as it stands toward the corner, steps lines away.
+    // The steps from the end as it stands (at a whole pixel) toward the corner, steps lines
+    // away: by the reciprocal table where it holds the quotients, else by division.
     [[gnu::always_inline]] void Toward(const WorkVertex& v, std::int32_t steps) {
-        using Steps = EdgeSteps<FlatMember, true>;
-        xStep = static_cast<std::uint32_t>(Steps::QuickXStep(
-            static_cast<std::int32_t>(x),
-            static_cast<std::int32_t>(static_cast<std::uint32_t>(v.x) << 16), steps));
+        // The corner's x as a node's end holds it (16.16 in 32 bits).
+        const auto toX = static_cast<std::int32_t>(static_cast<std::uint32_t>(v.x) << 16);
+        const std::int32_t dx = (toX >> 16) - (static_cast<std::int32_t>(x) >> 16);
+        if (steps > span_pixels::kReciprocals || dx <= -32768 || dx >= 32768) {
+            TowardByDivision(v, steps);
+            return;
+        }
+        xStep = static_cast<std::uint32_t>(span_pixels::WholeStepByReciprocal(dx, steps));
         const auto step = [steps](std::uint32_t from, std::int32_t to) {
-            const auto from16 = static_cast<std::uint16_t>(from);
-            const std::uint16_t to16 = Fixed88(to);
-            return steps <= span_pixels::kReciprocals
-                       ? span_pixels::StepByReciprocal(to16, from16, steps)
-                       : SpanStep(to16, from16, steps);
+            return span_pixels::StepByReciprocal(Fixed88(to), static_cast<std::uint16_t>(from),
+                                                 steps);
         };
         if constexpr (K::shaded) {
             redGreenStep = PackSpanStep(step(redGreen >> 16, v.red), step(redGreen, v.green));
             blueStep = PackSpanStep(step(blue >> 16, v.blue), 0);
         }
         if constexpr (K::textured) uvStep = PackSpanStep(step(uv >> 16, v.u), step(uv, v.v));
+    }
+
+    // Toward for long stretches and far corners, the steps as EdgeSteps divides them.
+    [[gnu::noinline]] void TowardByDivision(const WorkVertex& v, std::int32_t steps) {
+        SpanEnd from{}, to{};
+        from.x = static_cast<std::int32_t>(x);
+        Unpack(from);
+        SetEnd<ShadedTexturedMember>(to, v);
+        const EdgeSteps<ShadedTexturedMember> divided(from, to, steps);
+        xStep = static_cast<std::uint32_t>(divided.xStep);
+        const auto packed = [](const Stepper& high, const Stepper& low) {
+            return PackSpanStep(static_cast<std::uint32_t>(high.step),
+                                static_cast<std::uint32_t>(low.step));
+        };
+        if constexpr (K::shaded) {
+            redGreenStep = packed(divided.red, divided.green);
+            blueStep = static_cast<std::uint32_t>(divided.blue.step) << 16;
+        }
+        if constexpr (K::textured) uvStep = packed(divided.u, divided.v);
     }
 
     [[gnu::always_inline]] void Next() {
@@ -364,52 +385,48 @@ template <class M> std::int32_t EndX(std::uint32_t x) {
     return static_cast<std::int32_t>((M::kFlat ? x + 0x8000u : x) & 0xFFFF0000u);
 }
 
-// Draws the span from pixel xl to xr of the row between the two sides' values as
-// SpanFiller<Bank, kKind>::Fill draws it, the steps from the reciprocal table and the
-// interpolants in registers. Spans of kFillBlockLeast pixels or more go to the filler.
+// What a span takes from one side: its packed values without the steps.
+struct SpanValues {
+    std::uint32_t redGreen, blue, uv;
+    template <class K> static SpanValues Of(const PackedSide<K>& side) {
+        return {side.redGreen, side.blue, side.uv};
+    }
+};
+
+// Draws count (below kFillBlockLeast) pixels from dest between the two sides' values as
+// SpanFiller<Bank, kKind>::Fill draws them, the steps from the reciprocal table and the
+// interpolants in registers.
 template <class Bank, std::uint32_t kKind>
-[[gnu::noinline]] bool FillShort(const Bank& bank, std::uint32_t flat, void* row, std::int32_t xl,
-                                 std::int32_t xr, PackedSide<span_pixels::KindTraits<kKind>> left,
-                                 PackedSide<span_pixels::KindTraits<kKind>> right) {
+[[gnu::noinline]] void FillShort(const Bank& bank, typename Bank::Pixel* __restrict dest,
+                                 std::uint32_t count, SpanValues left, SpanValues right) {
     using K = span_pixels::KindTraits<kKind>;
-    using Pixel = typename Bank::Pixel;
-    const std::int32_t n = xr - xl;
-    const auto count = static_cast<std::uint32_t>(n) + 1;
-    if (count >= span_pixels::kFillBlockLeast) return false;
     // The tables in registers: no pixel written can change them, which a byte store does not
     // tell the compiler.
     const Bank tables = bank;
-    Pixel* __restrict dest = static_cast<Pixel*>(row) + xl;
-    if constexpr (K::flat) {
-        const auto pixel = static_cast<Pixel>(tables.Finish(flat));
-        for (std::uint32_t i = 0; i < count; ++i)
-            dest[i] = pixel;
-    } else {
-        // A one-pixel span (n = 0) finds a reciprocal of 0: no steps.
-        const auto step = [n](std::uint32_t to, std::uint32_t from) {
-            return span_pixels::StepByReciprocal(static_cast<std::uint16_t>(to),
-                                                 static_cast<std::uint16_t>(from), n);
-        };
-        std::uint32_t redGreen = left.redGreen, blue = left.blue, uv = left.uv;
-        std::uint32_t redGreenStep = 0, blueStep = 0, uvStep = 0;
-        if constexpr (K::shaded) {
-            redGreenStep = PackSpanStep(step(right.redGreen >> 16, redGreen >> 16),
-                                        step(right.redGreen, redGreen));
-            blueStep = PackSpanStep(step(right.blue >> 16, blue >> 16), 0);
-        }
-        if constexpr (K::textured)
-            uvStep = PackSpanStep(step(right.uv >> 16, uv >> 16), step(right.uv, uv));
-        for (std::uint32_t i = 0; i < count; ++i) {
-            const std::uint32_t texel = K::textured ? tables.texture[SpanTexelIndex(uv)] : 0;
-            const std::uint32_t shade =
-                K::shaded ? span_pixels::ShadeKey<Bank, K>(SpanShadeColour(redGreen, blue)) : 0;
-            dest[i] = span_pixels::PaintOne<Bank, K>(tables, texel, shade, dest[i]);
-            uv += uvStep;
-            redGreen += redGreenStep;
-            blue += blueStep;
-        }
+    // A one-pixel span (n = 0) finds a reciprocal of 0: no steps.
+    const auto n = static_cast<std::int32_t>(count) - 1;
+    const auto step = [n](std::uint32_t to, std::uint32_t from) {
+        return span_pixels::StepByReciprocal(static_cast<std::uint16_t>(to),
+                                             static_cast<std::uint16_t>(from), n);
+    };
+    std::uint32_t redGreen = left.redGreen, blue = left.blue, uv = left.uv;
+    std::uint32_t redGreenStep = 0, blueStep = 0, uvStep = 0;
+    if constexpr (K::shaded) {
+        redGreenStep = PackSpanStep(step(right.redGreen >> 16, redGreen >> 16),
+                                    step(right.redGreen, redGreen));
+        blueStep = PackSpanStep(step(right.blue >> 16, blue >> 16), 0);
     }
-    return true;
+    if constexpr (K::textured)
+        uvStep = PackSpanStep(step(right.uv >> 16, uv >> 16), step(right.uv, uv));
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint32_t texel = K::textured ? tables.texture[SpanTexelIndex(uv)] : 0;
+        const std::uint32_t shade =
+            K::shaded ? span_pixels::ShadeKey<Bank, K>(SpanShadeColour(redGreen, blue)) : 0;
+        dest[i] = span_pixels::PaintOne<Bank, K>(tables, texel, shade, dest[i]);
+        uv += uvStep;
+        redGreen += redGreenStep;
+        blue += blueStep;
+    }
 }
 
 // WalkOpaque for one bank and one kind, the spans drawn inline rather than through the fillers
@@ -433,10 +450,22 @@ void WalkOpaqueIn(CSpanBuffer& buffer, std::int32_t topLine, std::uint32_t n,
         right.Unpack(node.right);
         return node;
     };
+    // A short span is drawn here (one colour) or by FillShort, a longer one by the filler's
+    // block passes.
     const auto fill = [&](void* row, std::int32_t xl, std::int32_t xr)
         __attribute__((always_inline)) {
-        if (!FillShort<Bank, kKind>(tables, flat, row, xl, xr, left, right))
+        const auto count = static_cast<std::uint32_t>(xr - xl) + 1;
+        auto* dest = static_cast<typename Bank::Pixel*>(row) + xl;
+        if (count >= span_pixels::kFillBlockLeast) {
             span_pixels::SpanFiller<Bank, kKind>::Fill(row, makeNode(), xl, xr);
+        } else if constexpr (K::flat) {
+            const auto pixel = static_cast<typename Bank::Pixel>(tables.Finish(flat));
+            for (std::uint32_t i = 0; i < count; ++i)
+                dest[i] = pixel;
+        } else {
+            FillShort<Bank, kKind>(tables, dest, count, SpanValues::Of(left),
+                                   SpanValues::Of(right));
+        }
     };
     const SideCorners& leftCorners = sides.left;
     const SideCorners& rightCorners = sides.right;

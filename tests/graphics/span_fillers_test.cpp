@@ -269,6 +269,51 @@ const PathCase kPaths[] = {
     {"PixelTable16Tiny", kDesktop16, 1732, 12000, 5, true},
 };
 
+// Polygons taller than the reciprocal table reaches, on a surface of more lines than it holds:
+// their edge steps are divided, and the spans must still be those of the former path.
+TEST(SpanPathsTall, PolygonsOfMoreLinesThanTheTableHoldsDrawTheSamePixels) {
+    constexpr std::int32_t kWidth = 48, kLines = 4400;
+    RasterWorld world(kDesktop16);
+    CRawSurface& surface = world.MakeSurface({kWidth, kLines});
+    CRawSurface& page = world.MakeSurface({256, 256});
+    graphics_test::Paint(page, CRect(256, 256, 0, 0), [](int x, int y, std::uint8_t* p) {
+        p[0] = static_cast<std::uint8_t>(x + 3 * y);
+        p[1] = static_cast<std::uint8_t>(y & 0x7F);
+    });
+    CPolygon* const renderers[] = {g_pPolyF, g_pPolyG, g_pPolyT, g_pPolyGT};
+    const std::size_t rowBytes = std::size_t{kWidth} * surface.lines.bytesPerPixel;
+    auto draw = [&](bool former) {
+        Random15 random{4096};
+        surface.LockPixels(0);
+        for (int y = 0; y < kLines; ++y)
+            std::memset(surface.lines.Row(y), 0, rowBytes);
+        RasterUseFormerSpans = former;
+        surface.BeginFrame();
+        for (int i = 0; i < 24; ++i) {
+            RasterPolygon p = RandomPolygon(random, page.Handle(), 0);
+            // From near the top to near the bottom, so that a side spans over 4096 lines.
+            for (int k = 0; k < p.count; ++k) {
+                RasterVertex& v = p.vertices[k];
+                v.x = static_cast<std::int16_t>(random.Between(0, kWidth - 1));
+                v.y = static_cast<std::int16_t>(k == 0   ? random.Between(0, 100)
+                                                : k == 1 ? random.Between(kLines - 100, kLines - 1)
+                                                         : random.Between(0, kLines - 1));
+            }
+            CPolygon::CalcBounds(p);
+            renderers[i % 4]->Draw(&p);
+        }
+        surface.EndFrame();
+        RasterUseFormerSpans = false;
+        std::vector<std::uint8_t> pixels(rowBytes * kLines);
+        for (int y = 0; y < kLines; ++y)
+            std::memcpy(pixels.data() + y * rowBytes, surface.lines.Row(y), rowBytes);
+        surface.UnlockPixels(0);
+        return pixels;
+    };
+    const std::vector<std::uint8_t> former = draw(true);
+    EXPECT_TRUE(draw(false) == former);
+}
+
 INSTANTIATE_TEST_SUITE_P(Seeded, SpanPaths, ::testing::ValuesIn(kPaths),
                          [](const ::testing::TestParamInfo<PathCase>& info) {
                              return std::string(info.param.name);
