@@ -127,7 +127,8 @@ using graphics_test::kDesktop8;
 using graphics_test::RasterWorld;
 
 // Spread: the largest distance of a corner from the centre, or 0 for small and large ones.
-RasterPolygon RandomPolygon(Random15& r, CMEM* texture, std::int32_t spread) {
+// anyKind: the record asks for any kind, which the renderer keeps to what its nodes carry.
+RasterPolygon RandomPolygon(Random15& r, CMEM* texture, std::int32_t spread, bool anyKind = false) {
     RasterPolygon p;
     p.count = static_cast<std::int16_t>(r.Between(3, 4));
     // Small and large, some crossing the edges.
@@ -146,9 +147,9 @@ RasterPolygon RandomPolygon(Random15& r, CMEM* texture, std::int32_t spread) {
         v.u = static_cast<std::int16_t>(r.Between(-40, 300));
         v.v = static_cast<std::int16_t>(r.Between(-40, 300));
     }
-    // The renderer's own kind: a kind asking for values its renderer does not put in the
-    // nodes would draw whatever an earlier polygon left there.
-    p.kind = 0;
+    // Mostly the renderer's own kind; any other reaches the kinds a renderer draws besides its
+    // own (a shaded textured one's shaded or textured spans, another's flat ones).
+    p.kind = anyKind ? static_cast<std::uint8_t>(r.Between(0, 15)) : 0;
     p.textureHandle = texture;
     CPolygon::CalcBounds(p);
     return p;
@@ -163,6 +164,7 @@ struct PathCase {
     std::int32_t spread = 0;
     // 16-bit pixels through the pixel table and the blend mask, as at another brightness.
     bool pixelTable = false;
+    bool anyKind = false;
 };
 
 // The 16-bit bank through the pixel table for the guard's life, then the 5:5:5 one again.
@@ -216,7 +218,7 @@ TEST_P(SpanPaths, TheFastAndTheFormerPathDrawTheSamePixels) {
         SpanBufferActive = active ? 1 : 0;
         const std::int32_t count = random.Between(20, 400);
         for (std::int32_t i = 0; i < count; ++i) {
-            RasterPolygon p = RandomPolygon(random, page.Handle(), c.spread);
+            RasterPolygon p = RandomPolygon(random, page.Handle(), c.spread, c.anyKind);
             renderers[random.Between(0, 7)]->Draw(&p);
         }
         // Some into a child drawing at its place in the frame, through the drawing origin.
@@ -224,7 +226,7 @@ TEST_P(SpanPaths, TheFastAndTheFormerPathDrawTheSamePixels) {
         child.BeginFrame();
         const std::int32_t inChild = random.Between(0, 60);
         for (std::int32_t i = 0; i < inChild; ++i) {
-            RasterPolygon p = RandomPolygon(random, page.Handle(), c.spread);
+            RasterPolygon p = RandomPolygon(random, page.Handle(), c.spread, c.anyKind);
             renderers[random.Between(0, 7)]->Draw(&p);
         }
         child.EndFrame();
@@ -267,6 +269,9 @@ const PathCase kPaths[] = {
     {"Pixels16Tiny", kDesktop16, 1414, 12000, 5},
     {"PixelTable16", kDesktop16, 2024, 12000, 0, true},
     {"PixelTable16Tiny", kDesktop16, 1732, 12000, 5, true},
+    {"Palette8AnyKind", kDesktop8, 1123, 12000, 0, false, true},
+    {"Pixels16AnyKind", kDesktop16, 5813, 12000, 0, false, true},
+    {"PixelTable16AnyKind", kDesktop16, 2113, 12000, 0, true, true},
 };
 
 // Polygons taller than the reciprocal table reaches, on a surface of more lines than it holds:
