@@ -462,6 +462,14 @@ void WalkOpaqueIn(CSpanBuffer& buffer, std::int32_t topLine, std::uint32_t n,
             const auto pixel = static_cast<typename Bank::Pixel>(tables.Finish(flat));
             for (std::uint32_t i = 0; i < count; ++i)
                 dest[i] = pixel;
+        } else if (count == 1) {
+            // The left end's values alone, as a one-pixel span takes no steps.
+            const std::uint32_t texel = K::textured ? tables.texture[SpanTexelIndex(left.uv)] : 0;
+            const std::uint32_t shade =
+                K::shaded
+                    ? span_pixels::ShadeKey<Bank, K>(SpanShadeColour(left.redGreen, left.blue))
+                    : 0;
+            *dest = span_pixels::PaintOne<Bank, K>(tables, texel, shade, *dest);
         } else {
             FillShort<Bank, kKind>(tables, dest, count, SpanValues::Of(left),
                                    SpanValues::Of(right));
