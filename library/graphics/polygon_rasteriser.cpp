@@ -277,6 +277,26 @@ struct PolygonSides {
             side->Set(n - 1, bottom);
         }
     }
+    // A triangle's (n > 1): the middle corner on its side at line k, where on the top or the
+    // bottom line it takes that corner's place, as Mark would place it.
+    PolygonSides(const WorkVertex& top, const WorkVertex& bottom, std::uint32_t n,
+                 bool midOnTheRight, std::uint32_t k, const WorkVertex& mid) {
+        SideCorners& other = midOnTheRight ? left : right;
+        SideCorners& marked = midOnTheRight ? right : left;
+        other.knots[0] = {0, &top};
+        other.knots[1] = {n - 1, &bottom};
+        other.count = 2;
+        if (k == 0 || k == n - 1) {
+            marked.knots[0] = {0, k == 0 ? &mid : &top};
+            marked.knots[1] = {n - 1, k == 0 ? &bottom : &mid};
+            marked.count = 2;
+        } else {
+            marked.knots[0] = {0, &top};
+            marked.knots[1] = {k, &mid};
+            marked.knots[2] = {n - 1, &bottom};
+            marked.count = 3;
+        }
+    }
     void Mark(bool onTheRight, std::uint32_t line, const WorkVertex& corner) {
         (onTheRight ? right : left).Set(line, corner);
     }
@@ -590,8 +610,7 @@ void Triangle(CSpanBuffer& buffer, const WorkVertex* v, const NodeLook& look, st
     const auto n = static_cast<std::uint32_t>(bottom.y - top.y + 1);
     const auto k = static_cast<std::uint32_t>(mid.y - top.y);
     if (CSpanBuffer::DrawsWithoutChain(kind)) {
-        PolygonSides sides(top, bottom, n);
-        sides.Mark(right, k, mid);
+        const PolygonSides sides(top, bottom, n, right, k, mid);
         DrawOpaque<M>(buffer, top.y, n, sides, look, kind);
         return;
     }
