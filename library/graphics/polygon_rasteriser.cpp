@@ -303,33 +303,35 @@ struct PolygonSides {
     }
 };
 
+// Whether an opaque polygon of n lines from topLine draws nothing: every span lies inside the
+// box of the corners, so a polygon whose box the frame has covered already needs no walk.
+bool Hidden(const CSpanBuffer& buffer, std::int32_t topLine, std::uint32_t n,
+            const PolygonSides& sides) {
+    if (SpanBufferActive == 0) return false;
+    std::int32_t left = sides.left.knots[0].corner->x, right = left;
+    for (const SideCorners* side : {&sides.left, &sides.right}) {
+        for (std::uint32_t k = 0; k < side->count; ++k) {
+            left = std::min(left, side->knots[k].corner->x);
+            right = std::max(right, side->knots[k].corner->x);
+        }
+    }
+    // Moved by the drawing origin as the span ends are.
+    auto moved = [](std::int32_t x) {
+        return static_cast<std::int32_t>((static_cast<std::uint32_t>(x) << 16) +
+                                         static_cast<std::uint32_t>(RasterOrigin.x)) >>
+               16;
+    };
+    const std::int32_t line = topLine + RasterOrigin.line;
+    return buffer.CoversBox(line, line + static_cast<std::int32_t>(n) - 1, moved(left),
+                            moved(right));
+}
+
 // Draws the n lines of an opaque polygon from topLine down, its sides through the given
 // corners, as the chain road would draw them (the pool's rule included).
 template <class M>
 void WalkOpaque(CSpanBuffer& buffer, std::int32_t topLine, std::uint32_t n,
                 const PolygonSides& sides, const NodeLook& look, std::uint32_t kind) {
-    if (!buffer.ReserveOpaque(n)) return;
-    // Every span lies inside the box of the corners: a polygon whose box the frame has covered
-    // already draws nothing, and its edges need no walk.
-    if (SpanBufferActive != 0) {
-        std::int32_t left = sides.left.knots[0].corner->x, right = left;
-        for (const SideCorners* side : {&sides.left, &sides.right}) {
-            for (std::uint32_t k = 0; k < side->count; ++k) {
-                left = std::min(left, side->knots[k].corner->x);
-                right = std::max(right, side->knots[k].corner->x);
-            }
-        }
-        // Moved by the drawing origin as the span ends are.
-        auto moved = [](std::int32_t x) {
-            return static_cast<std::int32_t>((static_cast<std::uint32_t>(x) << 16) +
-                                             static_cast<std::uint32_t>(RasterOrigin.x)) >>
-                   16;
-        };
-        const std::int32_t line = topLine + RasterOrigin.line;
-        if (buffer.CoversBox(line, line + static_cast<std::int32_t>(n) - 1, moved(left),
-                             moved(right)))
-            return;
-    }
+    if (!buffer.ReserveOpaque(n) || Hidden(buffer, topLine, n, sides)) return;
     const COpaqueSpans spans(buffer, kind, topLine);
     SpanNode node{};
     node.colour = look.colour;
@@ -479,7 +481,7 @@ template <class M, class Bank, std::uint32_t kKind>
 void WalkOpaqueIn(CSpanBuffer& buffer, std::int32_t topLine, std::uint32_t n,
                   const PolygonSides& sides, const NodeLook& look, std::uint32_t kind) {
     using K = span_pixels::KindTraits<kKind>;
-    if (!buffer.ReserveOpaque(n)) return;
+    if (!buffer.ReserveOpaque(n) || Hidden(buffer, topLine, n, sides)) return;
     const COpaqueSpans spans(buffer, kind, topLine);
     const Bank tables(look.texture);
     const std::uint32_t flat = Bank::FlatPixel(look.colour);
