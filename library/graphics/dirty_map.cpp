@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "graphics/graphics_memory.h"
+#include "graphics/small_fill.h"
 
 CDirtyMap::~CDirtyMap() {
     FreeGraphicsBlock(m_list);
@@ -25,11 +26,21 @@ std::int32_t CellOf(std::int32_t at, std::int32_t size, std::int32_t shift) {
     return shift >= 0 ? at >> shift : at / size;
 }
 
+// Writes value into n cells (at least one) from p: the few cells a row of a small rectangle
+// touches as overlapping stores, longer runs by memset.
+inline void FillCells(std::uint8_t* p, std::uint8_t value, std::size_t n) {
+    if (n <= 16)
+        FillSmall(p, BytePattern(value), n);
+    else
+        std::memset(p, value, n);
+}
+
 } // namespace
 
 void CDirtyMap::FreeCells() {
     FreeGraphicsBlock(m_cells);
     m_cells = nullptr;
+    m_cellBytes = nullptr;
     m_allocated = 0;
 }
 
@@ -51,6 +62,7 @@ void CDirtyMap::Init(std::int32_t capacity, CSize cell, CSize size) {
     if (m_columns > 0 && m_rows > 0) {
         m_allocated = m_columns * m_rows;
         m_cells = NewClearedGraphicsBlock(static_cast<std::uint32_t>(m_allocated));
+        m_cellBytes = BlockBytes(m_cells);
         if (m_cells == nullptr) m_allocated = 0;
     }
     Reset();
@@ -70,6 +82,7 @@ void CDirtyMap::Resize(CSize size) {
     if (m_allocated < needed) FreeCells();
     if (m_cells == nullptr && needed > 0) {
         m_cells = NewClearedGraphicsBlock(static_cast<std::uint32_t>(needed));
+        m_cellBytes = BlockBytes(m_cells);
         if (m_cells) m_allocated = needed;
     }
     if (m_cells) std::memset(BlockBytes(m_cells), 0, static_cast<std::size_t>(m_allocated));
@@ -85,7 +98,7 @@ void CDirtyMap::Reset() {
 
 void CDirtyMap::MarkRect(const CRect& rect) {
     m_count = -1;
-    if (m_cells == nullptr || m_cell.width <= 0 || m_cell.height <= 0) return;
+    if (m_cellBytes == nullptr || m_cell.width <= 0 || m_cell.height <= 0) return;
     // A rectangle reaching left of or above the map is cut at its edge.
     std::int32_t x = rect.x, y = rect.y, w = rect.width, h = rect.height;
     if (x < 0) {
@@ -97,16 +110,27 @@ void CDirtyMap::MarkRect(const CRect& rect) {
         y = 0;
     }
     if (w <= 0 || h <= 0) return;
-    const std::int32_t c0 = CellOf(x, m_cell.width, m_columnShift);
-    const std::int32_t r0 = CellOf(y, m_cell.height, m_rowShift);
-    std::int32_t columns = CellOf(x + w + m_cell.width - 1, m_cell.width, m_columnShift) - c0;
-    std::int32_t rows = CellOf(y + h + m_cell.height - 1, m_cell.height, m_rowShift) - r0;
-    if (r0 + rows > m_rows) rows = m_rows - r0;
-    if (c0 + columns > m_columns) columns = m_columns - c0;
-    if (columns <= 0 || rows <= 0) return;
-    std::uint8_t* cells = BlockBytes(m_cells);
-    for (std::int32_t r = r0; r < r0 + rows; ++r)
-        std::memset(cells + r * m_columns + c0, m_mark, static_cast<std::size_t>(columns));
+    std::int32_t c0, c1, r0, r1; // first and past-the-last column and row
+    if ((m_columnShift | m_rowShift) >= 0) {
+        c0 = x >> m_columnShift;
+        c1 = ((x + w - 1) >> m_columnShift) + 1;
+        r0 = y >> m_rowShift;
+        r1 = ((y + h - 1) >> m_rowShift) + 1;
+    } else {
+        c0 = CellOf(x, m_cell.width, m_columnShift);
+        c1 = CellOf(x + w + m_cell.width - 1, m_cell.width, m_columnShift);
+        r0 = CellOf(y, m_cell.height, m_rowShift);
+        r1 = CellOf(y + h + m_cell.height - 1, m_cell.height, m_rowShift);
+    }
+    c1 = std::min(c1, m_columns);
+    r1 = std::min(r1, m_rows);
+    if (c1 <= c0 || r1 <= r0) return;
+    const auto columns = static_cast<std::size_t>(c1 - c0);
+    const std::uint8_t mark = m_mark;
+    const std::ptrdiff_t stride = m_columns;
+    std::uint8_t* cells = m_cellBytes + r0 * stride + c0;
+    for (std::int32_t r = r0; r < r1; ++r, cells += stride)
+        FillCells(cells, mark, columns);
     m_markedArea +=
         static_cast<std::uint32_t>(rect.width) * static_cast<std::uint32_t>(rect.height);
 }

@@ -71,6 +71,8 @@ private:
     std::int32_t m_total = -1;
     CMEM* m_list = nullptr;
     CMEM* m_cells = nullptr;
+    // The cells' bytes (graphics blocks stay in place), null without cells.
+    std::uint8_t* m_cellBytes = nullptr;
     CSize m_size;
     CSize m_cell;
     // log2 of the cell width and height when they are powers of two, else -1: the cell of a

@@ -3,6 +3,8 @@
 // rectangles that reach outside the map or overflow the list.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
 #include <vector>
 
 #include "graphics/dirty_map.h"
@@ -115,6 +117,80 @@ TEST(DirtyMap, WithoutAListNothingIsBuilt) {
     EXPECT_EQ(map.BuildRects(), 0);
     EXPECT_EQ(map.Cell(0, 0), 'P') << "the cells stay marked";
     EXPECT_EQ(map.MarkedArea(), 64u);
+}
+
+// The marking as it was first written, kept as the reference: the cells a rectangle touches by
+// rounding its ends outward, one memset a row.
+struct ReferenceMarks {
+    std::int32_t columns, rows;
+    CSize cell;
+    std::vector<std::uint8_t> cells;
+    std::uint32_t area = 0;
+
+    ReferenceMarks(CSize cellSize, CSize size)
+        : columns((size.width + cellSize.width - 1) / cellSize.width),
+          rows((size.height + cellSize.height - 1) / cellSize.height), cell(cellSize),
+          cells(static_cast<std::size_t>(columns * rows), 0) {}
+
+    void Mark(const CRect& rect, std::uint8_t value) {
+        std::int32_t x = rect.x, y = rect.y, w = rect.width, h = rect.height;
+        if (x < 0) {
+            w += x;
+            x = 0;
+        }
+        if (y < 0) {
+            h += y;
+            y = 0;
+        }
+        if (w <= 0 || h <= 0) return;
+        const std::int32_t c0 = x / cell.width, r0 = y / cell.height;
+        std::int32_t n = (x + w + cell.width - 1) / cell.width - c0;
+        std::int32_t k = (y + h + cell.height - 1) / cell.height - r0;
+        if (r0 + k > rows) k = rows - r0;
+        if (c0 + n > columns) n = columns - c0;
+        if (n <= 0 || k <= 0) return;
+        for (std::int32_t r = r0; r < r0 + k; ++r)
+            std::memset(&cells[static_cast<std::size_t>(r * columns + c0)], value,
+                        static_cast<std::size_t>(n));
+        area += static_cast<std::uint32_t>(rect.width) * static_cast<std::uint32_t>(rect.height);
+    }
+};
+
+// Seeded random rectangles, small and large, inside the map, across its edges and outside it,
+// over cells of powers of two and of other sizes: every cell and the marked area as the
+// reference marks them.
+TEST(DirtyMap, MarkingMatchesTheReferenceOverSeededRectangles) {
+    LibraryHeap heap;
+    const CSize cellSizes[] = {{8, 8}, {16, 4}, {1, 1}, {6, 5}, {8, 3}};
+    for (const CSize cell : cellSizes) {
+        std::mt19937 random(1997u + static_cast<std::uint32_t>(cell.width * 31 + cell.height));
+        CDirtyMap map;
+        const CSize size{318, 203};
+        map.Init(16, cell, size);
+        ReferenceMarks reference(cell, size);
+        for (int i = 0; i < 3000; ++i) {
+            const bool small = random() % 4 != 0;
+            const auto coordinate = [&](int span) {
+                return static_cast<std::int16_t>(static_cast<int>(random() % 400) - span);
+            };
+            const auto extent = [&] {
+                return static_cast<std::int16_t>(small ? random() % 26 : random() % 340);
+            };
+            const CRect rect(extent(), extent(), coordinate(40), coordinate(60));
+            const auto value = static_cast<std::uint8_t>(i % 7 == 0 ? 'A' : 'P' + i % 3);
+            map.MarkRectWith(rect, value);
+            reference.Mark(rect, value);
+        }
+        ASSERT_EQ(map.Columns(), reference.columns);
+        ASSERT_EQ(map.Rows(), reference.rows);
+        for (std::int32_t r = 0; r < reference.rows; ++r) {
+            for (std::int32_t c = 0; c < reference.columns; ++c)
+                ASSERT_EQ(map.Cell(c, r), reference.cells[std::size_t(r * reference.columns + c)])
+                    << "cell " << c << ", " << r << " of cells " << cell.width << " x "
+                    << cell.height;
+        }
+        EXPECT_EQ(map.MarkedArea(), reference.area);
+    }
 }
 
 } // namespace
