@@ -3,7 +3,7 @@
 // rectangles that reach outside the map or overflow the list.
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -119,8 +119,8 @@ TEST(DirtyMap, WithoutAListNothingIsBuilt) {
     EXPECT_EQ(map.MarkedArea(), 64u);
 }
 
-// The marking as it was first written, kept as the reference: the cells a rectangle touches by
-// rounding its ends outward, one memset a row.
+// The reference marking, cell by cell: a cell is marked when it shares a pixel with the part
+// of the rectangle inside the map; a rectangle marking any cell adds its whole area.
 struct ReferenceMarks {
     std::int32_t columns, rows;
     CSize cell;
@@ -133,26 +133,25 @@ struct ReferenceMarks {
           cells(static_cast<std::size_t>(columns * rows), 0) {}
 
     void Mark(const CRect& rect, std::uint8_t value) {
-        std::int32_t x = rect.x, y = rect.y, w = rect.width, h = rect.height;
-        if (x < 0) {
-            w += x;
-            x = 0;
+        const std::int32_t left = std::max<std::int32_t>(rect.x, 0);
+        const std::int32_t top = std::max<std::int32_t>(rect.y, 0);
+        const std::int32_t right = rect.x + rect.width, bottom = rect.y + rect.height;
+        bool marked = false;
+        // Only the cells from the one holding the top left corner on can share a pixel.
+        const std::int32_t lastRow = std::min(rows, std::max(bottom, 0) / cell.height + 1);
+        const std::int32_t lastColumn = std::min(columns, std::max(right, 0) / cell.width + 1);
+        for (std::int32_t r = top / cell.height; r < lastRow; ++r) {
+            for (std::int32_t c = left / cell.width; c < lastColumn; ++c) {
+                const std::int32_t x = c * cell.width, y = r * cell.height;
+                if (x < right && x + cell.width > left && y < bottom && y + cell.height > top) {
+                    cells[static_cast<std::size_t>(r * columns + c)] = value;
+                    marked = true;
+                }
+            }
         }
-        if (y < 0) {
-            h += y;
-            y = 0;
-        }
-        if (w <= 0 || h <= 0) return;
-        const std::int32_t c0 = x / cell.width, r0 = y / cell.height;
-        std::int32_t n = (x + w + cell.width - 1) / cell.width - c0;
-        std::int32_t k = (y + h + cell.height - 1) / cell.height - r0;
-        if (r0 + k > rows) k = rows - r0;
-        if (c0 + n > columns) n = columns - c0;
-        if (n <= 0 || k <= 0) return;
-        for (std::int32_t r = r0; r < r0 + k; ++r)
-            std::memset(&cells[static_cast<std::size_t>(r * columns + c0)], value,
-                        static_cast<std::size_t>(n));
-        area += static_cast<std::uint32_t>(rect.width) * static_cast<std::uint32_t>(rect.height);
+        if (marked)
+            area +=
+                static_cast<std::uint32_t>(rect.width) * static_cast<std::uint32_t>(rect.height);
     }
 };
 
