@@ -26,13 +26,20 @@ std::int32_t CellOf(std::int32_t at, std::int32_t size, std::int32_t shift) {
     return shift >= 0 ? at >> shift : at / size;
 }
 
-// Writes value into n cells (at least one) from p: the few cells a row of a small rectangle
-// touches as overlapping stores, longer runs by memset.
-inline void FillCells(std::uint8_t* p, std::uint8_t value, std::size_t n) {
-    if (n <= 16)
-        FillSmall(p, BytePattern(value), n);
-    else
-        std::memset(p, value, n);
+// Writes value into columns cells (at least one) of rows rows from cells on, a row being
+// stride cells: the few cells a row of a small rectangle touches as overlapping stores, longer
+// runs by memset.
+inline void FillCellRows(std::uint8_t* cells, std::ptrdiff_t stride, std::int32_t columns,
+                         std::int32_t rows, std::uint8_t value) {
+    const auto n = static_cast<std::size_t>(columns);
+    if (n <= 16) {
+        const std::uint64_t pattern = BytePattern(value);
+        for (; rows > 0; --rows, cells += stride)
+            FillSmall(cells, pattern, n);
+        return;
+    }
+    for (; rows > 0; --rows, cells += stride)
+        std::memset(cells, value, n);
 }
 
 } // namespace
@@ -98,39 +105,37 @@ void CDirtyMap::Reset() {
 
 void CDirtyMap::MarkRect(const CRect& rect) {
     m_count = -1;
-    if (m_cellBytes == nullptr || m_cell.width <= 0 || m_cell.height <= 0) return;
-    // A rectangle reaching left of or above the map is cut at its edge.
-    std::int32_t x = rect.x, y = rect.y, w = rect.width, h = rect.height;
-    if (x < 0) {
-        w += x;
-        x = 0;
-    }
-    if (y < 0) {
-        h += y;
-        y = 0;
+    const std::int32_t x = rect.x, y = rect.y, w = rect.width, h = rect.height;
+    // The usual rectangle, right of and below the map's corner, on cells whose sides are
+    // powers of two, is marked here; any other goes the general way.
+    if ((x | y | m_columnShift | m_rowShift) < 0 || m_cellBytes == nullptr) {
+        MarkCut(rect);
+        return;
     }
     if (w <= 0 || h <= 0) return;
-    std::int32_t c0, c1, r0, r1; // first and past-the-last column and row
-    if ((m_columnShift | m_rowShift) >= 0) {
-        c0 = x >> m_columnShift;
-        c1 = ((x + w - 1) >> m_columnShift) + 1;
-        r0 = y >> m_rowShift;
-        r1 = ((y + h - 1) >> m_rowShift) + 1;
-    } else {
-        c0 = CellOf(x, m_cell.width, m_columnShift);
-        c1 = CellOf(x + w + m_cell.width - 1, m_cell.width, m_columnShift);
-        r0 = CellOf(y, m_cell.height, m_rowShift);
-        r1 = CellOf(y + h + m_cell.height - 1, m_cell.height, m_rowShift);
-    }
-    c1 = std::min(c1, m_columns);
-    r1 = std::min(r1, m_rows);
+    const std::int32_t c0 = x >> m_columnShift, r0 = y >> m_rowShift;
+    const std::int32_t c1 = std::min(((x + w - 1) >> m_columnShift) + 1, m_columns);
+    const std::int32_t r1 = std::min(((y + h - 1) >> m_rowShift) + 1, m_rows);
     if (c1 <= c0 || r1 <= r0) return;
-    const auto columns = static_cast<std::size_t>(c1 - c0);
-    const std::uint8_t mark = m_mark;
-    const std::ptrdiff_t stride = m_columns;
-    std::uint8_t* cells = m_cellBytes + r0 * stride + c0;
-    for (std::int32_t r = r0; r < r1; ++r, cells += stride)
-        FillCells(cells, mark, columns);
+    FillCellRows(m_cellBytes + r0 * m_columns + c0, m_columns, c1 - c0, r1 - r0, m_mark);
+    m_markedArea += static_cast<std::uint32_t>(w) * static_cast<std::uint32_t>(h);
+}
+
+void CDirtyMap::MarkCut(const CRect& rect) {
+    if (m_cellBytes == nullptr || m_cell.width <= 0 || m_cell.height <= 0) return;
+    // A rectangle reaching left of or above the map is cut at its edge.
+    const std::int32_t x = std::max<std::int32_t>(rect.x, 0);
+    const std::int32_t y = std::max<std::int32_t>(rect.y, 0);
+    const std::int32_t right = rect.x + rect.width, bottom = rect.y + rect.height;
+    if (right <= x || bottom <= y) return;
+    const std::int32_t c0 = CellOf(x, m_cell.width, m_columnShift);
+    const std::int32_t r0 = CellOf(y, m_cell.height, m_rowShift);
+    const std::int32_t c1 =
+        std::min(CellOf(right + m_cell.width - 1, m_cell.width, m_columnShift), m_columns);
+    const std::int32_t r1 =
+        std::min(CellOf(bottom + m_cell.height - 1, m_cell.height, m_rowShift), m_rows);
+    if (c1 <= c0 || r1 <= r0) return;
+    FillCellRows(m_cellBytes + r0 * m_columns + c0, m_columns, c1 - c0, r1 - r0, m_mark);
     m_markedArea +=
         static_cast<std::uint32_t>(rect.width) * static_cast<std::uint32_t>(rect.height);
 }

@@ -63,6 +63,9 @@ private:
     // rows below that hold exactly the same run, writes them back and lists the rectangle.
     bool Extract(std::uint8_t value, std::uint32_t tag, std::uint8_t writeBack);
     void Append(const DirtyRect& r);
+    // MarkRect's way for rectangles reaching left of or above the map and for cells whose sides
+    // are not powers of two.
+    void MarkCut(const CRect& rect);
     void FreeCells();
 
     std::int32_t m_initialised = 0;
