@@ -1,6 +1,7 @@
 // Edge setup of the polygon renderers: a triangle or a quad becomes a chain of span nodes, one
 // per line from its top corner to its bottom corner, whose left and right ends are stepped
 // along the polygon's edges; the chain goes to the span buffer through RasterWalkEdges.
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -253,6 +254,27 @@ template <class M>
 void WalkOpaque(CSpanBuffer& buffer, std::int32_t topLine, std::uint32_t n,
                 const PolygonSides& sides, const NodeLook& look, std::uint32_t kind) {
     if (!buffer.ReserveOpaque(n)) return;
+    // Every span lies inside the box of the corners: a polygon whose box the frame has covered
+    // already draws nothing, and its edges need no walk.
+    if (SpanBufferActive != 0) {
+        std::int32_t left = sides.left.knots[0].corner->x, right = left;
+        for (const SideCorners* side : {&sides.left, &sides.right}) {
+            for (std::uint32_t k = 0; k < side->count; ++k) {
+                left = std::min(left, side->knots[k].corner->x);
+                right = std::max(right, side->knots[k].corner->x);
+            }
+        }
+        // Moved by the drawing origin as the span ends are.
+        auto moved = [](std::int32_t x) {
+            return static_cast<std::int32_t>((static_cast<std::uint32_t>(x) << 16) +
+                                             static_cast<std::uint32_t>(RasterOrigin.x)) >>
+                   16;
+        };
+        const std::int32_t line = topLine + RasterOrigin.line;
+        if (buffer.CoversBox(line, line + static_cast<std::int32_t>(n) - 1, moved(left),
+                             moved(right)))
+            return;
+    }
     const COpaqueSpans spans(buffer, kind, topLine);
     SpanNode node{};
     node.colour = look.colour;

@@ -504,6 +504,31 @@ const std::uint32_t* CSpanBuffer::CoverageRow(std::int32_t line) const {
     return m_rows[line];
 }
 
+bool CSpanBuffer::CoversBox(std::int32_t top, std::int32_t bottom, std::int32_t left,
+                            std::int32_t right) const {
+    if (!m_inFrame) return false;
+    top = std::max(top, 0);
+    bottom = std::min(bottom, m_lines - 1);
+    left = std::max(left, 0);
+    right = std::min(right, m_width - 1);
+    if (bottom < top || right < left) return true;
+    const auto first = static_cast<std::uint32_t>(left) / kWordBits;
+    const auto last = static_cast<std::uint32_t>(right) / kWordBits;
+    std::uint32_t head = kAllOnes >> (static_cast<std::uint32_t>(left) % kWordBits);
+    std::uint32_t tail = ~(0x7FFFFFFFu >> (static_cast<std::uint32_t>(right) % kWordBits));
+    if (first == last) head = tail &= head;
+    for (std::int32_t line = top; line <= bottom; ++line) {
+        const std::uint32_t* row = m_rows[line];
+        if (SummaryFull(row[0], first, last)) continue;
+        const std::uint32_t* coverage = row + kRowHeader;
+        std::uint32_t open = (head & ~coverage[first]) | (tail & ~coverage[last]);
+        for (std::uint32_t k = first + 1; k < last; ++k)
+            open |= ~coverage[k];
+        if (open != 0) return false;
+    }
+    return true;
+}
+
 // The coverage bits of a placed span, word by word: the words between its first and last are
 // whole. The former path reads the first and last words from the mask tables.
 struct CSpanBuffer::SpanWords {

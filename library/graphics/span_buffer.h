@@ -169,6 +169,11 @@ public:
     // The coverage row of a frame line: summary word, touched word, then the mask words
     // (pixel x is bit 31 - x mod 32 of mask word x / 32). Null outside the frame's lines.
     const std::uint32_t* CoverageRow(std::int32_t line) const;
+    // Whether no pixel of frame lines top to bottom, x from left to right, both cut to the
+    // frame, is left uncovered: then no opaque span inside that box draws anything. An empty
+    // box is covered; outside a frame nothing is.
+    bool CoversBox(std::int32_t top, std::int32_t bottom, std::int32_t left,
+                   std::int32_t right) const;
     // The frame's pixel row of a line (valid lines only) and the frame's size.
     std::uint8_t* PixelRow(std::int32_t line) const { return m_pixelRows[line]; }
     std::int32_t Width() const { return m_width; }

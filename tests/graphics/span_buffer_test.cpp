@@ -71,6 +71,42 @@ TEST_P(SpanBufferTest, AFullLineHidesEveryLaterSpanAndIsLeftOutOfTheFill) {
     EXPECT_EQ(PixelAt(surface, 319, 200), Opaque(0));
 }
 
+TEST_P(SpanBufferTest, ABoxIsCoveredOnlyWhenEveryPixelInItIsCovered) {
+    struct Case {
+        const char* what;
+        std::int32_t top, bottom, left, right;
+        bool covered;
+    };
+    // Lines 10 to 12 are covered from x 40 to 100 (over three coverage words), line 15 all but
+    // 61 to 69, line 20 whole.
+    const Case cases[] = {
+        {"inside the covered block", 10, 12, 40, 100, true},
+        {"one line of it", 11, 11, 63, 64, true},
+        {"one pixel left of it", 10, 12, 39, 100, false},
+        {"one pixel right of it", 10, 12, 40, 101, false},
+        {"one line below it", 10, 13, 40, 100, false},
+        {"over the hole in a middle word", 15, 15, 0, 319, false},
+        {"left of the hole", 15, 15, 0, 60, true},
+        {"right of the hole", 15, 15, 70, 319, true},
+        {"a full line, cut to the frame", 20, 20, -50, 400, true},
+        {"a full line and the lines above", 19, 20, 0, 319, false},
+        {"lines below the frame", 300, 310, 0, 10, true},
+        {"left of the frame", 10, 12, -20, -1, true},
+        {"an empty box", 12, 10, 40, 100, true},
+    };
+    Frame frame(surface, true);
+    for (std::int32_t line = 10; line <= 12; ++line)
+        Span(line, 40, 100, kRed);
+    Span(15, 0, 60, kRed);
+    Span(15, 70, 319, kRed);
+    Span(20, 0, 319, kRed);
+    const CSpanBuffer* buffer = CSpanBuffer::Open();
+    ASSERT_NE(buffer, nullptr);
+    for (const Case& c : cases) {
+        EXPECT_EQ(buffer->CoversBox(c.top, c.bottom, c.left, c.right), c.covered) << c.what;
+    }
+}
+
 TEST_P(SpanBufferTest, APartlyCoveredSpanDrawsOnlyItsUncoveredRuns) {
     {
         Frame frame(surface, true);
