@@ -517,9 +517,16 @@ bool CSpanBuffer::CoversBox(std::int32_t top, std::int32_t bottom, std::int32_t 
     std::uint32_t head = kAllOnes >> (static_cast<std::uint32_t>(left) % kWordBits);
     std::uint32_t tail = ~(0x7FFFFFFFu >> (static_cast<std::uint32_t>(right) % kWordBits));
     if (first == last) head = tail &= head;
-    for (std::int32_t line = top; line <= bottom; ++line) {
-        const std::uint32_t* row = m_rows[line];
-        if (SummaryFull(row[0], first, last)) continue;
+    // The summary bits of the box's words (none when it reaches past the 32nd word), and the
+    // rows one after the other in the coverage block.
+    const std::uint32_t summary =
+        last < kWordBits
+            ? static_cast<std::uint32_t>((0xFFFFFFFFull >> first) & ~(0xFFFFFFFFull >> (last + 1)))
+            : 0;
+    const std::size_t stride = m_coverageWords + kRowHeader;
+    const std::uint32_t* row = m_rows[top];
+    for (std::int32_t line = top; line <= bottom; ++line, row += stride) {
+        if (summary != 0 && (row[0] & summary) == summary) continue;
         const std::uint32_t* coverage = row + kRowHeader;
         std::uint32_t open = (head & ~coverage[first]) | (tail & ~coverage[last]);
         for (std::uint32_t k = first + 1; k < last; ++k)

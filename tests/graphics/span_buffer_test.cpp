@@ -276,7 +276,8 @@ TEST_P(SpanBufferTest, AFrameBegunWhileAnotherIsOpenEndsTheOther) {
 
 // Seeded random flat spans, short and reaching over many coverage words, on lines of more
 // than 32 words (the summary keeps bits for the first 32 only), drawn as the polygons' spans
-// are and through the former insertion: the pixels and every coverage word agree.
+// are and through the former insertion: the pixels and every coverage word agree, and boxes
+// are found covered exactly where every bit under them is set.
 TEST_P(SpanBufferTest, WideSpansCoverAsTheFormerInsertionDoesOverSeededSpans) {
     constexpr std::int32_t kWidth = 1200, kLines = 6;
     CRawSurface& wide = world.MakeSurface({kWidth, kLines});
@@ -313,6 +314,22 @@ TEST_P(SpanBufferTest, WideSpansCoverAsTheFormerInsertionDoesOverSeededSpans) {
             for (std::int32_t y = 0; y < kLines; ++y) {
                 const std::uint32_t* row = buffer->CoverageRow(y);
                 out.coverage.insert(out.coverage.end(), row, row + words);
+            }
+            // Boxes over the coverage so drawn, against its bits one by one.
+            for (int i = 0; i < 200; ++i) {
+                const auto top = static_cast<std::int32_t>(random() % kLines);
+                const auto bottom = top + static_cast<std::int32_t>(random() % 4);
+                const auto left = static_cast<std::int32_t>(random() % kWidth);
+                const auto right = left + static_cast<std::int32_t>(random() % 200);
+                // The frame's lines run on to a whole number of 8-line cells.
+                bool covered = true;
+                for (std::int32_t y = top; y <= std::min(bottom, buffer->Lines() - 1); ++y) {
+                    const std::uint32_t* mask = buffer->CoverageRow(y) + kCoverageHeaderWords;
+                    for (std::int32_t x = left; x <= std::min(right, buffer->Width() - 1); ++x)
+                        covered = covered && (mask[x / 32] & (0x80000000u >> (x % 32))) != 0;
+                }
+                ASSERT_EQ(buffer->CoversBox(top, bottom, left, right), covered)
+                    << "lines " << top << " to " << bottom << ", x " << left << " to " << right;
             }
         }
         RasterUseFormerSpans = false;
