@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "graphics/graphics_memory.h"
+#include "graphics/small_fill.h"
 
 CDirtyMap::~CDirtyMap() {
     FreeGraphicsBlock(m_list);
@@ -25,11 +26,28 @@ std::int32_t CellOf(std::int32_t at, std::int32_t size, std::int32_t shift) {
     return shift >= 0 ? at >> shift : at / size;
 }
 
+// Writes value into columns cells (at least one) of rows rows from cells on, a row being
+// stride cells: the few cells a row of a small rectangle touches as overlapping stores, longer
+// runs by memset.
+inline void FillCellRows(std::uint8_t* cells, std::ptrdiff_t stride, std::int32_t columns,
+                         std::int32_t rows, std::uint8_t value) {
+    const auto n = static_cast<std::size_t>(columns);
+    if (n <= 16) {
+        const std::uint64_t pattern = BytePattern(value);
+        for (; rows > 0; --rows, cells += stride)
+            FillSmall(cells, pattern, n);
+        return;
+    }
+    for (; rows > 0; --rows, cells += stride)
+        std::memset(cells, value, n);
+}
+
 } // namespace
 
 void CDirtyMap::FreeCells() {
     FreeGraphicsBlock(m_cells);
     m_cells = nullptr;
+    m_cellBytes = nullptr;
     m_allocated = 0;
 }
 
@@ -51,6 +69,7 @@ void CDirtyMap::Init(std::int32_t capacity, CSize cell, CSize size) {
     if (m_columns > 0 && m_rows > 0) {
         m_allocated = m_columns * m_rows;
         m_cells = NewClearedGraphicsBlock(static_cast<std::uint32_t>(m_allocated));
+        m_cellBytes = BlockBytes(m_cells);
         if (m_cells == nullptr) m_allocated = 0;
     }
     Reset();
@@ -70,6 +89,7 @@ void CDirtyMap::Resize(CSize size) {
     if (m_allocated < needed) FreeCells();
     if (m_cells == nullptr && needed > 0) {
         m_cells = NewClearedGraphicsBlock(static_cast<std::uint32_t>(needed));
+        m_cellBytes = BlockBytes(m_cells);
         if (m_cells) m_allocated = needed;
     }
     if (m_cells) std::memset(BlockBytes(m_cells), 0, static_cast<std::size_t>(m_allocated));
@@ -85,28 +105,37 @@ void CDirtyMap::Reset() {
 
 void CDirtyMap::MarkRect(const CRect& rect) {
     m_count = -1;
-    if (m_cells == nullptr || m_cell.width <= 0 || m_cell.height <= 0) return;
-    // A rectangle reaching left of or above the map is cut at its edge.
-    std::int32_t x = rect.x, y = rect.y, w = rect.width, h = rect.height;
-    if (x < 0) {
-        w += x;
-        x = 0;
-    }
-    if (y < 0) {
-        h += y;
-        y = 0;
+    const std::int32_t x = rect.x, y = rect.y, w = rect.width, h = rect.height;
+    // The usual rectangle, right of and below the map's corner, on cells whose sides are
+    // powers of two, is marked here; any other goes the general way.
+    if ((x | y | m_columnShift | m_rowShift) < 0 || m_cellBytes == nullptr) {
+        MarkCut(rect);
+        return;
     }
     if (w <= 0 || h <= 0) return;
+    const std::int32_t c0 = x >> m_columnShift, r0 = y >> m_rowShift;
+    const std::int32_t c1 = std::min(((x + w - 1) >> m_columnShift) + 1, m_columns);
+    const std::int32_t r1 = std::min(((y + h - 1) >> m_rowShift) + 1, m_rows);
+    if (c1 <= c0 || r1 <= r0) return;
+    FillCellRows(m_cellBytes + r0 * m_columns + c0, m_columns, c1 - c0, r1 - r0, m_mark);
+    m_markedArea += static_cast<std::uint32_t>(w) * static_cast<std::uint32_t>(h);
+}
+
+void CDirtyMap::MarkCut(const CRect& rect) {
+    if (m_cellBytes == nullptr || m_cell.width <= 0 || m_cell.height <= 0) return;
+    // A rectangle reaching left of or above the map is cut at its edge.
+    const std::int32_t x = std::max<std::int32_t>(rect.x, 0);
+    const std::int32_t y = std::max<std::int32_t>(rect.y, 0);
+    const std::int32_t right = rect.x + rect.width, bottom = rect.y + rect.height;
+    if (right <= x || bottom <= y) return;
     const std::int32_t c0 = CellOf(x, m_cell.width, m_columnShift);
     const std::int32_t r0 = CellOf(y, m_cell.height, m_rowShift);
-    std::int32_t columns = CellOf(x + w + m_cell.width - 1, m_cell.width, m_columnShift) - c0;
-    std::int32_t rows = CellOf(y + h + m_cell.height - 1, m_cell.height, m_rowShift) - r0;
-    if (r0 + rows > m_rows) rows = m_rows - r0;
-    if (c0 + columns > m_columns) columns = m_columns - c0;
-    if (columns <= 0 || rows <= 0) return;
-    std::uint8_t* cells = BlockBytes(m_cells);
-    for (std::int32_t r = r0; r < r0 + rows; ++r)
-        std::memset(cells + r * m_columns + c0, m_mark, static_cast<std::size_t>(columns));
+    const std::int32_t c1 =
+        std::min(CellOf(right + m_cell.width - 1, m_cell.width, m_columnShift), m_columns);
+    const std::int32_t r1 =
+        std::min(CellOf(bottom + m_cell.height - 1, m_cell.height, m_rowShift), m_rows);
+    if (c1 <= c0 || r1 <= r0) return;
+    FillCellRows(m_cellBytes + r0 * m_columns + c0, m_columns, c1 - c0, r1 - r0, m_mark);
     m_markedArea +=
         static_cast<std::uint32_t>(rect.width) * static_cast<std::uint32_t>(rect.height);
 }

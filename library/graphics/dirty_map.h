@@ -63,6 +63,9 @@ private:
     // rows below that hold exactly the same run, writes them back and lists the rectangle.
     bool Extract(std::uint8_t value, std::uint32_t tag, std::uint8_t writeBack);
     void Append(const DirtyRect& r);
+    // MarkRect's way for rectangles reaching left of or above the map and for cells whose sides
+    // are not powers of two.
+    void MarkCut(const CRect& rect);
     void FreeCells();
 
     std::int32_t m_initialised = 0;
@@ -71,6 +74,8 @@ private:
     std::int32_t m_total = -1;
     CMEM* m_list = nullptr;
     CMEM* m_cells = nullptr;
+    // The cells' bytes (graphics blocks stay in place), null without cells.
+    std::uint8_t* m_cellBytes = nullptr;
     CSize m_size;
     CSize m_cell;
     // log2 of the cell width and height when they are powers of two, else -1: the cell of a

@@ -82,7 +82,8 @@ void CSoftFlatPoly::Render() {
     CRawSurface* surface = g_pDrawSurface;
     if (record == nullptr || surface == nullptr) return;
     // Three or four corners; no other count is drawn, and no corner past the fourth is read.
-    if (record->count != 3 && record->count != 4) return;
+    const std::int32_t count = record->count;
+    if (count != 3 && count != 4) return;
     CSpanBuffer* buffer = surface->SpanBuffer();
     if (buffer == nullptr || !buffer->InFrame()) return;
     // The buffer is this render's only: the rasterising operations draw nothing outside one.
@@ -91,60 +92,69 @@ void CSoftFlatPoly::Render() {
         ~BufferScope() { held = nullptr; }
     } scope{m_buffer};
     m_buffer = buffer;
-    m_count = record->count;
+    m_count = count;
     m_clip = surface->clip;
+    // The work copy, moved by the drawing origin, and in the same pass its box: the box is
+    // taken from the corners themselves, so that a record whose box is stale cannot lead the
+    // renderer past the clip rectangle.
     const std::int32_t ox = surface->drawOffset.x;
     const std::int32_t oy = surface->drawOffset.y;
-    for (std::int32_t i = 0; i < m_count; ++i) {
+    std::int32_t minX = 0, maxX = 0, minY = 0, maxY = 0;
+    auto copy = [&](std::int32_t i) {
         const RasterVertex& from = record->vertices[i];
         WorkVertex& to = m_work[i];
-        to.x = from.x + ox;
-        to.y = from.y + oy;
+        const std::int32_t x = from.x + ox, y = from.y + oy;
+        to.x = x;
+        to.y = y;
         to.red = from.red;
         to.green = from.green;
         to.blue = from.blue;
         to.u = from.u;
         to.v = from.v;
-    }
-    // The box is taken from the corners themselves, so that a record whose box is stale
-    // cannot lead the renderer past the clip rectangle.
-    std::int32_t minX = m_work[0].x, maxX = minX, minY = m_work[0].y, maxY = minY;
-    for (std::int32_t i = 1; i < m_count; ++i) {
-        minX = std::min(minX, m_work[i].x);
-        maxX = std::max(maxX, m_work[i].x);
-        minY = std::min(minY, m_work[i].y);
-        maxY = std::max(maxY, m_work[i].y);
-    }
+        if (i == 0) {
+            minX = maxX = x;
+            minY = maxY = y;
+            return;
+        }
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+    };
+    copy(0);
+    copy(1);
+    copy(2);
+    if (count == 4) copy(3);
     const std::int32_t clipLeft = m_clip.x, clipRight = m_clip.x + m_clip.width - 1;
     const std::int32_t clipTop = m_clip.y, clipBottom = m_clip.y + m_clip.height - 1;
     if (maxX < clipLeft || minX > clipRight || maxY < clipTop || minY > clipBottom) return;
 
+    const bool textured = (m_attributes & kAttrTextured) != 0;
     m_kind = KindFor(*record);
-    m_flatColour = VertexColour15(record->vertices[0]);
-    if (m_attributes & kAttrTextured) {
-        m_flatColour = 0x7C00;
-        if (!TakeTexture(*record)) {
-            DropTexture();
-            return;
-        }
+    m_flatColour = textured ? std::uint16_t{0x7C00} : VertexColour15(record->vertices[0]);
+    if (textured && !TakeTexture(*record)) {
+        DropTexture();
+        return;
     }
     const bool crosses = minX < clipLeft || maxX > clipRight || minY < clipTop || maxY > clipBottom;
     if (crosses) {
         // The clipper walks the corners as an outline, so a quad in console order is put in
         // outline order for it by every member.
-        if (m_count == 4 && DiagonalsCross(m_work)) std::swap(m_work[0], m_work[1]);
+        if (count == 4 && DiagonalsCross(m_work)) std::swap(m_work[0], m_work[1]);
         DrawClipped();
-    } else if (m_count == 3) {
+    } else if (count == 3) {
         DrawTriangle(m_work);
     } else {
         // Console order becomes outline order (the textured members work in any order).
-        if (!(m_attributes & kAttrTextured) && DiagonalsCross(m_work))
-            std::swap(m_work[0], m_work[1]);
+        if (!textured && DiagonalsCross(m_work)) std::swap(m_work[0], m_work[1]);
         DrawQuad(m_work);
     }
-    if (m_attributes & kAttrTextured) {
+    if (textured) {
         DropTexture();
-        g_DrawCounter.fetch_add(1);
+        // Drawing is the main thread's alone, so the count is stepped without a locked
+        // read-modify-write; readers on other threads still see whole values.
+        g_DrawCounter.store(g_DrawCounter.load(std::memory_order_relaxed) + 1,
+                            std::memory_order_relaxed);
     }
     const std::int32_t x0 = std::max(minX, clipLeft), x1 = std::min(maxX, clipRight);
     const std::int32_t y0 = std::max(minY, clipTop), y1 = std::min(maxY, clipBottom);

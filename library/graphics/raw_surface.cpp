@@ -400,7 +400,7 @@ void CRawSurface::UnlockPixels(std::uint32_t flags) {
     }
 }
 
-CSpanBuffer* CRawSurface::SpanBuffer() const {
+CSpanBuffer* CRawSurface::TopSpanBuffer() const {
     const CRawSurface* s = this;
     while (s != nullptr && !s->IsTopLevel())
         s = s->Parent();

@@ -93,7 +93,7 @@ public:
     void SetDeepBuffer(std::int32_t flag);
     BufferShape Shape() const;
     // The span buffer the surface draws through (its top surface's), or null.
-    CSpanBuffer* SpanBuffer() const;
+    CSpanBuffer* SpanBuffer() const { return parent == nullptr ? spanBuffer : TopSpanBuffer(); }
     // Where the surface lies in its top surface.
     CPoint FramePosition() const;
 
@@ -175,6 +175,8 @@ protected:
     void BindChildRows();
     void DropBitmap(CGraphicsDriver& driver);
     void FreeOwnedTables();
+    // SpanBuffer of a surface with a parent: the buffer of the first top surface above.
+    CSpanBuffer* TopSpanBuffer() const;
 
     CMEM* m_self = nullptr;
     // Which of the three colour tables this surface allocated (bits 0 to 2: inverse,

@@ -10,6 +10,7 @@
 #include "core/memory_handle.h"
 #include "graphics/graphics_memory.h"
 #include "graphics/raw_surface.h"
+#include "graphics/small_fill.h"
 
 std::int32_t SpanBufferActive = 0;
 CNodePool g_NodePool;
@@ -470,8 +471,9 @@ void CSpanBuffer::DrawOpaqueWide(std::uint32_t* row, void* pixels, const SpanNod
     std::uint32_t* coverage = row + kRowHeader;
     const std::uint32_t head = kAllOnes >> (static_cast<std::uint32_t>(xl) % kWordBits);
     const std::uint32_t tail = ~(0x7FFFFFFFu >> (static_cast<std::uint32_t>(xr) % kWordBits));
-    std::uint32_t overlap = (coverage[first] & head) | (coverage[last] & tail);
-    std::uint32_t rest = (~coverage[first] & head) | (~coverage[last] & tail);
+    const std::uint32_t wasFirst = coverage[first], wasLast = coverage[last];
+    std::uint32_t overlap = (wasFirst & head) | (wasLast & tail);
+    std::uint32_t rest = (~wasFirst & head) | (~wasLast & tail);
     for (std::uint32_t k = first + 1; k < last; ++k) {
         overlap |= coverage[k];
         rest |= ~coverage[k];
@@ -482,11 +484,19 @@ void CSpanBuffer::DrawOpaqueWide(std::uint32_t* row, void* pixels, const SpanNod
         fill(pixels, node, xl, xr);
     else
         fillMasked(pixels, node, xl, xr, coverage + first);
-    coverage[first] |= head;
+    coverage[first] = wasFirst | head;
     for (std::uint32_t k = first + 1; k < last; ++k)
         coverage[k] = kAllOnes;
-    coverage[last] |= tail;
-    UpdateSummary(row, first, last);
+    coverage[last] = wasLast | tail;
+    // The summary keeps a bit for each of the first 32 words: the words between the first and
+    // the last are full now, the first and the last when the span filled them.
+    if (first >= kWordBits) return;
+    const std::uint32_t stop = std::min(last, kWordBits);
+    std::uint32_t full =
+        static_cast<std::uint32_t>((0xFFFFFFFFull >> (first + 1)) & ~(0xFFFFFFFFull >> stop));
+    if (coverage[first] == kAllOnes) full |= 0x80000000u >> first;
+    if (last < kWordBits && coverage[last] == kAllOnes) full |= 0x80000000u >> last;
+    row[0] |= full;
 }
 
 const std::uint32_t* CSpanBuffer::CoverageRow(std::int32_t line) const {
@@ -507,9 +517,16 @@ bool CSpanBuffer::CoversBox(std::int32_t top, std::int32_t bottom, std::int32_t 
     std::uint32_t head = kAllOnes >> (static_cast<std::uint32_t>(left) % kWordBits);
     std::uint32_t tail = ~(0x7FFFFFFFu >> (static_cast<std::uint32_t>(right) % kWordBits));
     if (first == last) head = tail &= head;
-    for (std::int32_t line = top; line <= bottom; ++line) {
-        const std::uint32_t* row = m_rows[line];
-        if (SummaryFull(row[0], first, last)) continue;
+    // The summary bits of the box's words (none when it reaches past the 32nd word), and the
+    // rows one after the other in the coverage block.
+    const std::uint32_t summary =
+        last < kWordBits
+            ? static_cast<std::uint32_t>((0xFFFFFFFFull >> first) & ~(0xFFFFFFFFull >> (last + 1)))
+            : 0;
+    const std::size_t stride = m_coverageWords + kRowHeader;
+    const std::uint32_t* row = m_rows[top];
+    for (std::int32_t line = top; line <= bottom; ++line, row += stride) {
+        if (summary != 0 && (row[0] & summary) == summary) continue;
         const std::uint32_t* coverage = row + kRowHeader;
         std::uint32_t open = (head & ~coverage[first]) | (tail & ~coverage[last]);
         for (std::uint32_t k = first + 1; k < last; ++k)
@@ -676,11 +693,30 @@ void CSpanBuffer::InsertDeferred(std::int32_t line, SpanNode* node, std::uint32_
 
 namespace {
 
+// For each byte of clear bits (bit 7 the first pixel), the masks of its eight pixels in memory
+// order: all ones where the bit is set, for 8-bit and for 16-bit pixels.
+struct ClearMaskTable {
+    std::uint8_t bytes[256][8];
+    std::uint16_t pixels[256][8];
+
+    constexpr ClearMaskTable() : bytes{}, pixels{} {
+        for (std::uint32_t b = 0; b < 256; ++b) {
+            for (std::uint32_t j = 0; j < 8; ++j) {
+                const bool set = ((b >> (7 - j)) & 1) != 0;
+                bytes[b][j] = set ? 0xFF : 0;
+                pixels[b][j] = set ? 0xFFFF : 0;
+            }
+        }
+    }
+};
+constexpr ClearMaskTable kClearMasks;
+
 // The pixel the fillers in use draw for the background node, and its size in bytes: 1 or 2 for
 // the fillers of a bank, 0 when they are not a bank's.
 struct Background {
     std::uint32_t bytes = 0;
     std::uint16_t pixel = 0;
+    std::uint64_t pattern = 0; // the pixel repeated over eight bytes
 
     static Background OfFillers() {
         Background b;
@@ -693,38 +729,79 @@ struct Background {
         std::uint16_t drawn[2] = {0, 0};
         if (b.bytes != 0) fill(drawn, RasterBackgroundNode, 0, 0);
         b.pixel = b.bytes == 1 ? *reinterpret_cast<const std::uint8_t*>(drawn) : drawn[0];
+        b.pattern =
+            b.bytes == 1 ? BytePattern(static_cast<std::uint8_t>(b.pixel)) : PixelPattern(b.pixel);
         return b;
     }
 
-    // Pixels from x to end - 1.
+    // Pixels from x to end - 1, x < end. The short runs between covered pixels are written as
+    // a few stores rather than through a call or a vector loop's set-up.
     void Fill(std::uint8_t* row, std::uint32_t x, std::uint32_t end) const {
-        if (bytes == 1)
-            std::memset(row + x, pixel, end - x);
+        const std::size_t n = (end - x) * bytes;
+        std::uint8_t* p = row + std::size_t{x} * bytes;
+        if (n <= 16)
+            FillSmall(p, pattern, n);
+        else if (bytes == 1)
+            std::memset(p, pixel, n);
         else
-            std::fill(reinterpret_cast<std::uint16_t*>(row) + x,
-                      reinterpret_cast<std::uint16_t*>(row) + end, pixel);
+            std::fill(reinterpret_cast<std::uint16_t*>(p), reinterpret_cast<std::uint16_t*>(p + n),
+                      pixel);
     }
 
-    // Every pixel before width whose coverage bit is clear, run by run: a run is found by
-    // counting bits, and a run reaching the end of its word goes on into the next.
+    // Every pixel before width whose coverage bit is clear. Stretches of wholly clear words are
+    // filled at once; a word with covered pixels is blended through its clear bits, without a
+    // branch per run; the part of a last word short of 32 pixels is filled run by run.
     void FillClear(std::uint8_t* row, const std::uint32_t* mask, std::uint32_t width) const {
-        std::uint32_t runStart = 0, runEnd = 0;
-        for (std::uint32_t base = 0; base < width; base += kWordBits) {
-            std::uint32_t clear = ~*mask++;
-            // The last word's bits past the width stand for no pixel of the fill.
-            if (width - base < kWordBits) clear &= ~(kAllOnes >> (width - base));
-            while (clear != 0) {
-                const auto at = static_cast<std::uint32_t>(std::countl_zero(clear));
-                const auto length = static_cast<std::uint32_t>(std::countl_one(clear << at));
-                if (base + at != runEnd) {
-                    if (runEnd > runStart) Fill(row, runStart, runEnd);
-                    runStart = base + at;
-                }
-                runEnd = base + at + length;
-                clear = at + length < kWordBits ? clear & (kAllOnes >> (at + length)) : 0;
+        constexpr std::uint32_t kNoRun = ~0u;
+        std::uint32_t open = kNoRun; // where the stretch of clear words so far began
+        const std::uint32_t whole = width / kWordBits * kWordBits;
+        std::uint32_t base = 0;
+        for (; base < whole; base += kWordBits) {
+            const std::uint32_t clear = ~*mask++;
+            if (clear == kAllOnes) {
+                if (open == kNoRun) open = base;
+                continue;
+            }
+            if (open != kNoRun) {
+                Fill(row, open, base);
+                open = kNoRun;
+            }
+            if (clear != 0) Blend(row, base, clear);
+        }
+        if (open != kNoRun) Fill(row, open, base);
+        if (base == width) return;
+        // The last word's bits past the width stand for no pixel of the fill.
+        std::uint32_t clear = ~*mask & ~(kAllOnes >> (width - base));
+        while (clear != 0) {
+            const auto at = static_cast<std::uint32_t>(std::countl_zero(clear));
+            const auto stop = at + static_cast<std::uint32_t>(std::countl_one(clear << at));
+            Fill(row, base + at, base + stop);
+            clear = stop < kWordBits ? clear & (kAllOnes >> stop) : 0;
+        }
+    }
+
+    // The 32 pixels from x whose bit is set in clear (bit 31 the first) become the pixel; the
+    // others are written back as they are. Eight pixels at a time through the mask table.
+    void Blend(std::uint8_t* row, std::uint32_t x, std::uint32_t clear) const {
+        std::uint8_t* p = row + std::size_t{x} * bytes;
+        for (std::uint32_t k = 0; k < 4; ++k) {
+            const std::uint32_t bits = (clear >> (24 - 8 * k)) & 0xFF;
+            if (bytes == 1) {
+                BlendEight(p + 8 * k, kClearMasks.bytes[bits]);
+            } else {
+                BlendEight(p + 16 * k, kClearMasks.pixels[bits]);
+                BlendEight(p + 16 * k + 8, kClearMasks.pixels[bits] + 4);
             }
         }
-        if (runEnd > runStart) Fill(row, runStart, runEnd);
+    }
+
+    // Eight bytes at p take the pattern where the mask's bytes are all ones.
+    void BlendEight(std::uint8_t* p, const void* maskBytes) const {
+        std::uint64_t m, pixels;
+        std::memcpy(&m, maskBytes, sizeof m);
+        std::memcpy(&pixels, p, sizeof pixels);
+        pixels = (pixels & ~m) | (pattern & m);
+        std::memcpy(p, &pixels, sizeof pixels);
     }
 };
 

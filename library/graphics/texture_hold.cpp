@@ -21,7 +21,7 @@ alignas(16) std::uint8_t g_paddedTexture[kTextureRowTexels * kTextureRows * size
 
 const void* CTextureHold::Take(ResourceId id, CMEM* handle, std::size_t rows,
                                std::size_t texelBytes, CSpanBuffer* buffer) {
-    Drop();
+    if (m_resource || m_data || m_surface) Drop();
     const std::size_t rowBytes = kTextureRowTexels * texelBytes;
     const std::size_t needed = std::min(rows, kTextureRows) * rowBytes;
     const std::uint8_t* base = nullptr;

@@ -3,6 +3,8 @@
 // rectangles that reach outside the map or overflow the list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 #include "graphics/dirty_map.h"
@@ -115,6 +117,79 @@ TEST(DirtyMap, WithoutAListNothingIsBuilt) {
     EXPECT_EQ(map.BuildRects(), 0);
     EXPECT_EQ(map.Cell(0, 0), 'P') << "the cells stay marked";
     EXPECT_EQ(map.MarkedArea(), 64u);
+}
+
+// The reference marking, cell by cell: a cell is marked when it shares a pixel with the part
+// of the rectangle inside the map; a rectangle marking any cell adds its whole area.
+struct ReferenceMarks {
+    std::int32_t columns, rows;
+    CSize cell;
+    std::vector<std::uint8_t> cells;
+    std::uint32_t area = 0;
+
+    ReferenceMarks(CSize cellSize, CSize size)
+        : columns((size.width + cellSize.width - 1) / cellSize.width),
+          rows((size.height + cellSize.height - 1) / cellSize.height), cell(cellSize),
+          cells(static_cast<std::size_t>(columns * rows), 0) {}
+
+    void Mark(const CRect& rect, std::uint8_t value) {
+        const std::int32_t left = std::max<std::int32_t>(rect.x, 0);
+        const std::int32_t top = std::max<std::int32_t>(rect.y, 0);
+        const std::int32_t right = rect.x + rect.width, bottom = rect.y + rect.height;
+        bool marked = false;
+        // Only the cells from the one holding the top left corner on can share a pixel.
+        const std::int32_t lastRow = std::min(rows, std::max(bottom, 0) / cell.height + 1);
+        const std::int32_t lastColumn = std::min(columns, std::max(right, 0) / cell.width + 1);
+        for (std::int32_t r = top / cell.height; r < lastRow; ++r) {
+            for (std::int32_t c = left / cell.width; c < lastColumn; ++c) {
+                const std::int32_t x = c * cell.width, y = r * cell.height;
+                if (x < right && x + cell.width > left && y < bottom && y + cell.height > top) {
+                    cells[static_cast<std::size_t>(r * columns + c)] = value;
+                    marked = true;
+                }
+            }
+        }
+        if (marked)
+            area +=
+                static_cast<std::uint32_t>(rect.width) * static_cast<std::uint32_t>(rect.height);
+    }
+};
+
+// Seeded random rectangles, small and large, inside the map, across its edges and outside it,
+// over cells of powers of two and of other sizes: every cell and the marked area as the
+// reference marks them.
+TEST(DirtyMap, MarkingMatchesTheReferenceOverSeededRectangles) {
+    LibraryHeap heap;
+    const CSize cellSizes[] = {{8, 8}, {16, 4}, {1, 1}, {6, 5}, {8, 3}};
+    for (const CSize cell : cellSizes) {
+        std::mt19937 random(1997u + static_cast<std::uint32_t>(cell.width * 31 + cell.height));
+        CDirtyMap map;
+        const CSize size{318, 203};
+        map.Init(16, cell, size);
+        ReferenceMarks reference(cell, size);
+        for (int i = 0; i < 3000; ++i) {
+            const bool small = random() % 4 != 0;
+            const auto coordinate = [&](int span) {
+                return static_cast<std::int16_t>(static_cast<int>(random() % 400) - span);
+            };
+            const auto extent = [&] {
+                return static_cast<std::int16_t>(small ? random() % 26 : random() % 340);
+            };
+            const CRect rect(extent(), extent(), coordinate(40), coordinate(60));
+            const auto value = static_cast<std::uint8_t>(i % 7 == 0 ? 'A' : 'P' + i % 3);
+            map.MarkRectWith(rect, value);
+            reference.Mark(rect, value);
+        }
+        ASSERT_EQ(map.Columns(), reference.columns);
+        ASSERT_EQ(map.Rows(), reference.rows);
+        for (std::int32_t r = 0; r < reference.rows; ++r) {
+            for (std::int32_t c = 0; c < reference.columns; ++c)
+                ASSERT_EQ(map.Cell(c, r), reference.cells[std::size_t(r * reference.columns + c)])
+                    << "cell " << c << ", " << r << " of cells " << cell.width << " x "
+                    << cell.height;
+        }
+        EXPECT_EQ(map.MarkedArea(), reference.area);
+    }
 }
 
 } // namespace

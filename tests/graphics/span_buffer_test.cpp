@@ -4,6 +4,8 @@
 // origins, and the blocks following the surfaces they serve.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "support/raster_world.h"
 
 namespace graphics_test {
@@ -270,6 +272,74 @@ TEST_P(SpanBufferTest, AFrameBegunWhileAnotherIsOpenEndsTheOther) {
         EXPECT_EQ(PixelAt(surface, 0, 0), Blended(kBlue)) << "the first frame's end drew it";
     }
     EXPECT_EQ(CSpanBuffer::Open(), nullptr);
+}
+
+// Seeded random flat spans, short and reaching over many coverage words, on lines of more
+// than 32 words (the summary keeps bits for the first 32 only), drawn as the polygons' spans
+// are and through the former insertion: the pixels and every coverage word agree, and boxes
+// are found covered exactly where every bit under them is set.
+TEST_P(SpanBufferTest, WideSpansCoverAsTheFormerInsertionDoesOverSeededSpans) {
+    constexpr std::int32_t kWidth = 1200, kLines = 6;
+    CRawSurface& wide = world.MakeSurface({kWidth, kLines});
+    if (Is8Bit()) UseTestTables(wide);
+    struct Drawn {
+        std::vector<std::uint32_t> coverage, pixels;
+    } drawn[2];
+    for (const bool former : {true, false}) {
+        Drawn& out = drawn[former ? 0 : 1];
+        FillSurface(wide, Back());
+        RasterUseFormerSpans = former;
+        {
+            Frame frame(wide, true);
+            CSpanBuffer* buffer = CSpanBuffer::Open();
+            std::mt19937 random(1997);
+            for (int i = 0; i < 300; ++i) {
+                const auto line = static_cast<std::int32_t>(random() % kLines);
+                const auto xl = static_cast<std::int32_t>(random() % kWidth);
+                const auto length =
+                    static_cast<std::int32_t>(random() % 4 ? random() % 90 : random() % kWidth);
+                const std::int32_t xr = std::min(xl + length, kWidth - 1);
+                const auto colour = static_cast<std::uint16_t>(random() & 0x7FFF);
+                if (former) {
+                    Span(line, xl, xr, colour);
+                    continue;
+                }
+                SpanNode node{};
+                node.left.x = xl * 65536;
+                node.right.x = xr * 65536;
+                node.colour = colour;
+                COpaqueSpans(*buffer, 0, line).Draw(0, node);
+            }
+            const std::uint32_t words = (kWidth + 31) / 32 + kCoverageHeaderWords;
+            for (std::int32_t y = 0; y < kLines; ++y) {
+                const std::uint32_t* row = buffer->CoverageRow(y);
+                out.coverage.insert(out.coverage.end(), row, row + words);
+            }
+            // Boxes over the coverage so drawn, against its bits one by one.
+            for (int i = 0; i < 200; ++i) {
+                const auto top = static_cast<std::int32_t>(random() % kLines);
+                const auto bottom = top + static_cast<std::int32_t>(random() % 4);
+                const auto left = static_cast<std::int32_t>(random() % kWidth);
+                const auto right = left + static_cast<std::int32_t>(random() % 200);
+                // The frame's lines run on to a whole number of 8-line cells.
+                bool covered = true;
+                for (std::int32_t y = top; y <= std::min(bottom, buffer->Lines() - 1); ++y) {
+                    const std::uint32_t* mask = buffer->CoverageRow(y) + kCoverageHeaderWords;
+                    for (std::int32_t x = left; x <= std::min(right, buffer->Width() - 1); ++x)
+                        covered = covered && (mask[x / 32] & (0x80000000u >> (x % 32))) != 0;
+                }
+                ASSERT_EQ(buffer->CoversBox(top, bottom, left, right), covered)
+                    << "lines " << top << " to " << bottom << ", x " << left << " to " << right;
+            }
+        }
+        RasterUseFormerSpans = false;
+        for (std::int32_t y = 0; y < kLines; ++y) {
+            const std::vector<std::uint32_t> line = Line(wide, 0, y, kWidth);
+            out.pixels.insert(out.pixels.end(), line.begin(), line.end());
+        }
+    }
+    EXPECT_EQ(drawn[1].coverage, drawn[0].coverage);
+    EXPECT_EQ(drawn[1].pixels, drawn[0].pixels);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModes, SpanBufferTest, ::testing::ValuesIn(kModes), ModeName);
