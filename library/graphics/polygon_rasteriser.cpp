@@ -8,6 +8,7 @@
 #include "graphics/polygon_rasteriser.h"
 #include "graphics/shade_table.h"
 #include "graphics/span_buffer.h"
+#include "graphics/span_pixels.h"
 
 namespace {
 
@@ -29,6 +30,8 @@ using FlatMember = Member<false, false>;
 using ShadedMember = Member<true, false>;
 using TexturedMember = Member<false, true>;
 using ShadedTexturedMember = Member<true, true>;
+
+template <std::uint32_t kKind> using KindTraitsOf = span_pixels::KindTraits<kKind>;
 
 constexpr std::int32_t kOnePixel = 0x10000;
 
@@ -72,6 +75,8 @@ struct Stepper {
     std::int32_t step;
     Stepper(std::uint16_t from, std::uint16_t to, std::int32_t steps)
         : value(from), step((static_cast<std::int32_t>(to) - from) / steps) {}
+    Stepper(std::uint16_t from, std::uint32_t step)
+        : value(from), step(static_cast<std::int32_t>(step)) {}
     std::uint16_t Next() {
         value += step;
         return static_cast<std::uint16_t>(value);
@@ -80,15 +85,23 @@ struct Stepper {
 
 // The running values of one side from one node's end toward another's, steps lines away: x by
 // the 16.16 difference divided by the steps, truncating toward zero, and the colours and
-// texture coordinates likewise.
-template <class M> struct EdgeSteps {
+// texture coordinates likewise. The quick form finds the same quotients by the reciprocal table
+// where it holds them.
+template <class M, bool kQuick = false> struct EdgeSteps {
     std::uint32_t x = 0;
     std::int32_t xStep = 0;
     Stepper red{0, 0, 1}, green{0, 0, 1}, blue{0, 0, 1}, u{0, 0, 1}, v{0, 0, 1};
 
     EdgeSteps() = default;
     EdgeSteps(const SpanEnd& from, const SpanEnd& to, std::int32_t steps)
-        : x(static_cast<std::uint32_t>(from.x)), xStep(XStep(from.x, to.x, steps)) {
+        : x(static_cast<std::uint32_t>(from.x)),
+          xStep(kQuick ? QuickXStep(from.x, to.x, steps) : XStep(from.x, to.x, steps)) {
+        if constexpr (kQuick) {
+            if (steps <= span_pixels::kReciprocals) {
+                QuickSteps(from, to, steps);
+                return;
+            }
+        }
         if constexpr (M::kShaded) {
             red = Stepper(from.red, to.red, steps);
             green = Stepper(from.green, to.green, steps);
@@ -127,6 +140,28 @@ template <class M> struct EdgeSteps {
         const auto narrow = static_cast<std::int32_t>(difference);
         return narrow == difference ? narrow / steps
                                     : static_cast<std::int32_t>(difference / steps);
+    }
+
+    // XStep for ends at whole pixels less than 32768 apart, whose difference is dx * 65536.
+    static std::int32_t QuickXStep(std::int32_t from, std::int32_t to, std::int32_t steps) {
+        const std::int32_t dx = (to >> 16) - (from >> 16);
+        if (steps <= span_pixels::kReciprocals && ((from | to) & 0xFFFF) == 0 && dx > -32768 &&
+            dx < 32768)
+            return span_pixels::WholeStepByReciprocal(dx, steps);
+        return XStep(from, to, steps);
+    }
+
+    void QuickSteps(const SpanEnd& from, const SpanEnd& to, std::int32_t steps) {
+        using span_pixels::StepByReciprocal;
+        if constexpr (M::kShaded) {
+            red = Stepper(from.red, StepByReciprocal(to.red, from.red, steps));
+            green = Stepper(from.green, StepByReciprocal(to.green, from.green, steps));
+            blue = Stepper(from.blue, StepByReciprocal(to.blue, from.blue, steps));
+        }
+        if constexpr (M::kTextured) {
+            u = Stepper(from.u, StepByReciprocal(to.u, from.u, steps));
+            v = Stepper(from.v, StepByReciprocal(to.v, from.v, steps));
+        }
     }
 };
 
@@ -223,14 +258,14 @@ private:
         SpanEnd to{};
         SetEnd<M>(to, *knot.corner);
         m_cornerLine = knot.line;
-        m_steps = EdgeSteps<M>(m_end, to, static_cast<std::int32_t>(knot.line - i));
+        m_steps = EdgeSteps<M, true>(m_end, to, static_cast<std::int32_t>(knot.line - i));
     }
 
     const SideCorners& m_corners;
     SpanEnd& m_end;
     std::uint32_t m_next = 0;
     std::uint32_t m_cornerLine = 0;
-    EdgeSteps<M> m_steps;
+    EdgeSteps<M, true> m_steps;
 };
 
 // Both sides of a polygon of n lines: each from the top corner to the bottom one, and the other
@@ -243,38 +278,60 @@ struct PolygonSides {
             side->Set(n - 1, bottom);
         }
     }
+    // A triangle's (n > 1): the middle corner on its side at line k, where on the top or the
+    // bottom line it takes that corner's place, as Mark would place it.
+    PolygonSides(const WorkVertex& top, const WorkVertex& bottom, std::uint32_t n,
+                 bool midOnTheRight, std::uint32_t k, const WorkVertex& mid) {
+        SideCorners& other = midOnTheRight ? left : right;
+        SideCorners& marked = midOnTheRight ? right : left;
+        other.knots[0] = {0, &top};
+        other.knots[1] = {n - 1, &bottom};
+        other.count = 2;
+        if (k == 0 || k == n - 1) {
+            marked.knots[0] = {0, k == 0 ? &mid : &top};
+            marked.knots[1] = {n - 1, k == 0 ? &bottom : &mid};
+            marked.count = 2;
+        } else {
+            marked.knots[0] = {0, &top};
+            marked.knots[1] = {k, &mid};
+            marked.knots[2] = {n - 1, &bottom};
+            marked.count = 3;
+        }
+    }
     void Mark(bool onTheRight, std::uint32_t line, const WorkVertex& corner) {
         (onTheRight ? right : left).Set(line, corner);
     }
 };
+
+// Whether an opaque polygon of n lines from topLine draws nothing: every span lies inside the
+// box of the corners, so a polygon whose box the frame has covered already needs no walk.
+bool Hidden(const CSpanBuffer& buffer, std::int32_t topLine, std::uint32_t n,
+            const PolygonSides& sides) {
+    if (SpanBufferActive == 0) return false;
+    std::int32_t left = sides.left.knots[0].corner->x, right = left;
+    for (const SideCorners* side : {&sides.left, &sides.right}) {
+        for (std::uint32_t k = 0; k < side->count; ++k) {
+            left = std::min(left, side->knots[k].corner->x);
+            right = std::max(right, side->knots[k].corner->x);
+        }
+    }
+    // Moved by the drawing origin as the span ends are.
+    auto moved = [](std::int32_t x) {
+        return static_cast<std::int32_t>((static_cast<std::uint32_t>(x) << 16) +
+                                         static_cast<std::uint32_t>(RasterOrigin.x)) >>
+               16;
+    };
+    const std::int32_t line = topLine + RasterOrigin.line;
+    return buffer.CoversBox(line, line + static_cast<std::int32_t>(n) - 1, moved(left),
+                            moved(right));
+}
 
 // Draws the n lines of an opaque polygon from topLine down, its sides through the given
 // corners, as the chain road would draw them (the pool's rule included).
 template <class M>
 void WalkOpaque(CSpanBuffer& buffer, std::int32_t topLine, std::uint32_t n,
                 const PolygonSides& sides, const NodeLook& look, std::uint32_t kind) {
-    if (!buffer.ReserveOpaque(n)) return;
-    // Every span lies inside the box of the corners: a polygon whose box the frame has covered
-    // already draws nothing, and its edges need no walk.
-    if (SpanBufferActive != 0) {
-        std::int32_t left = sides.left.knots[0].corner->x, right = left;
-        for (const SideCorners* side : {&sides.left, &sides.right}) {
-            for (std::uint32_t k = 0; k < side->count; ++k) {
-                left = std::min(left, side->knots[k].corner->x);
-                right = std::max(right, side->knots[k].corner->x);
-            }
-        }
-        // Moved by the drawing origin as the span ends are.
-        auto moved = [](std::int32_t x) {
-            return static_cast<std::int32_t>((static_cast<std::uint32_t>(x) << 16) +
-                                             static_cast<std::uint32_t>(RasterOrigin.x)) >>
-                   16;
-        };
-        const std::int32_t line = topLine + RasterOrigin.line;
-        if (buffer.CoversBox(line, line + static_cast<std::int32_t>(n) - 1, moved(left),
-                             moved(right)))
-            return;
-    }
+    if (!buffer.ReserveOpaque(n) || Hidden(buffer, topLine, n, sides)) return;
     const COpaqueSpans spans(buffer, kind, topLine);
     SpanNode node{};
     node.colour = look.colour;
@@ -286,6 +343,267 @@ void WalkOpaque(CSpanBuffer& buffer, std::int32_t topLine, std::uint32_t n,
         rightWalk.Step(i, node.left.x);
         spans.Draw(i, node);
     }
+}
+
+// One side of a polygon while its opaque spans are drawn inline: its running x (16.16) and the
+// values the kind interpolates, packed as the span routines pack a span's (red and green in one
+// word, blue in the high half of another, u and v in a third), each with its step a line. The
+// steps are those of EdgeSteps; a packed low half stays between the two corners' values, so it
+// never carries into the high half and every half is the component EdgeSteps gives.
+template <class K> struct PackedSide {
+    std::uint32_t x = 0, xStep = 0;
+    std::uint32_t redGreen = 0, redGreenStep = 0;
+    std::uint32_t blue = 0, blueStep = 0;
+    std::uint32_t uv = 0, uvStep = 0;
+
+    [[gnu::always_inline]] void Set(const WorkVertex& v) {
+        x = static_cast<std::uint32_t>(v.x) << 16;
+        if constexpr (K::shaded) {
+            redGreen = PackSpanPair(Fixed88(v.red), Fixed88(v.green));
+            blue = PackSpanPair(Fixed88(v.blue), 0);
+        }
+        if constexpr (K::textured) uv = PackSpanPair(Fixed88(v.u), Fixed88(v.v));
+    }
+
+    // The steps from the end as it stands (at a whole pixel) toward the corner, steps lines
+    // away: by the reciprocal table where it holds the quotients, else by division.
+    [[gnu::always_inline]] void Toward(const WorkVertex& v, std::int32_t steps) {
+        // The corner's x as a node's end holds it (16.16 in 32 bits).
+        const auto toX = static_cast<std::int32_t>(static_cast<std::uint32_t>(v.x) << 16);
+        const std::int32_t dx = (toX >> 16) - (static_cast<std::int32_t>(x) >> 16);
+        if (steps > span_pixels::kReciprocals || dx <= -32768 || dx >= 32768) {
+            TowardByDivision(v, steps);
+            return;
+        }
+        xStep = static_cast<std::uint32_t>(span_pixels::WholeStepByReciprocal(dx, steps));
+        const auto step = [steps](std::uint32_t from, std::int32_t to) {
+            return span_pixels::StepByReciprocal(Fixed88(to), static_cast<std::uint16_t>(from),
+                                                 steps);
+        };
+        if constexpr (K::shaded) {
+            redGreenStep = PackSpanStep(step(redGreen >> 16, v.red), step(redGreen, v.green));
+            blueStep = PackSpanStep(step(blue >> 16, v.blue), 0);
+        }
+        if constexpr (K::textured) uvStep = PackSpanStep(step(uv >> 16, v.u), step(uv, v.v));
+    }
+
+    // Toward for long stretches and far corners, the steps as EdgeSteps divides them.
+    [[gnu::noinline]] void TowardByDivision(const WorkVertex& v, std::int32_t steps) {
+        SpanEnd from{}, to{};
+        from.x = static_cast<std::int32_t>(x);
+        Unpack(from);
+        SetEnd<ShadedTexturedMember>(to, v);
+        const EdgeSteps<ShadedTexturedMember> divided(from, to, steps);
+        xStep = static_cast<std::uint32_t>(divided.xStep);
+        const auto packed = [](const Stepper& high, const Stepper& low) {
+            return PackSpanStep(static_cast<std::uint32_t>(high.step),
+                                static_cast<std::uint32_t>(low.step));
+        };
+        if constexpr (K::shaded) {
+            redGreenStep = packed(divided.red, divided.green);
+            blueStep = static_cast<std::uint32_t>(divided.blue.step) << 16;
+        }
+        if constexpr (K::textured) uvStep = packed(divided.u, divided.v);
+    }
+
+    [[gnu::always_inline]] void Next() {
+        x += xStep;
+        redGreen += redGreenStep;
+        blue += blueStep;
+        uv += uvStep;
+    }
+
+    // The values into a node's end, for the fillers.
+    [[gnu::always_inline]] void Unpack(SpanEnd& end) const {
+        end.red = static_cast<std::uint16_t>(redGreen >> 16);
+        end.green = static_cast<std::uint16_t>(redGreen);
+        end.blue = static_cast<std::uint16_t>(blue >> 16);
+        end.u = static_cast<std::uint16_t>(uv >> 16);
+        end.v = static_cast<std::uint16_t>(uv);
+    }
+};
+
+// The end's whole pixel from the running x: the nearest for the flat member, the one left of it
+// for the others.
+template <class M> std::int32_t EndX(std::uint32_t x) {
+    return static_cast<std::int32_t>((M::kFlat ? x + 0x8000u : x) & 0xFFFF0000u);
+}
+
+// What a span takes from one side: its packed values without the steps.
+struct SpanValues {
+    std::uint32_t redGreen, blue, uv;
+    template <class K> static SpanValues Of(const PackedSide<K>& side) {
+        return {side.redGreen, side.blue, side.uv};
+    }
+};
+
+// Draws count (below kFillBlockLeast) pixels from dest between the two sides' values as
+// SpanFiller<Bank, kKind>::Fill draws them, the steps from the reciprocal table and the
+// interpolants in registers.
+template <class Bank, std::uint32_t kKind>
+[[gnu::noinline]] void FillShort(const Bank& bank, typename Bank::Pixel* __restrict dest,
+                                 std::uint32_t count, SpanValues left, SpanValues right) {
+    using K = span_pixels::KindTraits<kKind>;
+    // The tables in registers: no pixel written can change them, which a byte store does not
+    // tell the compiler.
+    const Bank tables = bank;
+    // A one-pixel span (n = 0) finds a reciprocal of 0: no steps.
+    const auto n = static_cast<std::int32_t>(count) - 1;
+    const auto step = [n](std::uint32_t to, std::uint32_t from) {
+        return span_pixels::StepByReciprocal(static_cast<std::uint16_t>(to),
+                                             static_cast<std::uint16_t>(from), n);
+    };
+    std::uint32_t redGreen = left.redGreen, blue = left.blue, uv = left.uv;
+    std::uint32_t redGreenStep = 0, blueStep = 0, uvStep = 0;
+    if constexpr (K::shaded) {
+        redGreenStep = PackSpanStep(step(right.redGreen >> 16, redGreen >> 16),
+                                    step(right.redGreen, redGreen));
+        blueStep = PackSpanStep(step(right.blue >> 16, blue >> 16), 0);
+    }
+    if constexpr (K::textured)
+        uvStep = PackSpanStep(step(right.uv >> 16, uv >> 16), step(right.uv, uv));
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint32_t texel = K::textured ? tables.texture[SpanTexelIndex(uv)] : 0;
+        const std::uint32_t shade =
+            K::shaded ? span_pixels::ShadeKey<Bank, K>(SpanShadeColour(redGreen, blue)) : 0;
+        dest[i] = span_pixels::PaintOne<Bank, K>(tables, texel, shade, dest[i]);
+        uv += uvStep;
+        redGreen += redGreenStep;
+        blue += blueStep;
+    }
+}
+
+// WalkOpaque for one bank and one kind, the spans drawn inline rather than through the fillers
+// of the bank in use (the same routines), the sides stepped stretch by stretch: between two
+// lines that hold a corner of either side both step evenly. Only the values the kind draws
+// with are stepped.
+template <class M, class Bank, std::uint32_t kKind>
+void WalkOpaqueIn(CSpanBuffer& buffer, std::int32_t topLine, std::uint32_t n,
+                  const PolygonSides& sides, const NodeLook& look, std::uint32_t kind) {
+    using K = span_pixels::KindTraits<kKind>;
+    if (!buffer.ReserveOpaque(n) || Hidden(buffer, topLine, n, sides)) return;
+    const COpaqueSpans spans(buffer, kind, topLine);
+    const Bank tables(look.texture);
+    const std::uint32_t flat = Bank::FlatPixel(look.colour);
+    PackedSide<K> left, right;
+    SpanNode node{};
+    node.colour = look.colour;
+    node.texture = look.texture;
+    const auto makeNode = [&]() __attribute__((always_inline))->const SpanNode& {
+        left.Unpack(node.left);
+        right.Unpack(node.right);
+        return node;
+    };
+    // A short span is drawn here (one colour) or by FillShort, a longer one by the filler's
+    // block passes.
+    const auto fill = [&](void* row, std::int32_t xl, std::int32_t xr)
+        __attribute__((always_inline)) {
+        const auto count = static_cast<std::uint32_t>(xr - xl) + 1;
+        auto* dest = static_cast<typename Bank::Pixel*>(row) + xl;
+        if (count >= span_pixels::kFillBlockLeast) {
+            span_pixels::SpanFiller<Bank, kKind>::Fill(row, makeNode(), xl, xr);
+        } else if constexpr (K::flat) {
+            const auto pixel = static_cast<typename Bank::Pixel>(tables.Finish(flat));
+            for (std::uint32_t i = 0; i < count; ++i)
+                dest[i] = pixel;
+        } else if (count == 1) {
+            // The left end's values alone, as a one-pixel span takes no steps.
+            const std::uint32_t texel = K::textured ? tables.texture[SpanTexelIndex(left.uv)] : 0;
+            const std::uint32_t shade =
+                K::shaded
+                    ? span_pixels::ShadeKey<Bank, K>(SpanShadeColour(left.redGreen, left.blue))
+                    : 0;
+            *dest = span_pixels::PaintOne<Bank, K>(tables, texel, shade, *dest);
+        } else {
+            FillShort<Bank, kKind>(tables, dest, count, SpanValues::Of(left),
+                                   SpanValues::Of(right));
+        }
+    };
+    const SideCorners& leftCorners = sides.left;
+    const SideCorners& rightCorners = sides.right;
+    std::uint32_t leftNext = 0, rightNext = 0;
+    std::uint32_t leftCorner = 0, rightCorner = 0;
+    std::uint32_t i = 0;
+    for (;;) {
+        // A corner's line takes the corner's values and starts the stretch to the next one;
+        // the other side steps on.
+        if (i == leftCorner) {
+            left.Set(*leftCorners.knots[leftNext].corner);
+            if (++leftNext < leftCorners.count) {
+                const SideCorners::Knot& knot = leftCorners.knots[leftNext];
+                leftCorner = knot.line;
+                left.Toward(*knot.corner, static_cast<std::int32_t>(knot.line - i));
+            }
+        } else {
+            left.Next();
+        }
+        const std::int32_t leftX = EndX<M>(left.x);
+        std::int32_t rightX;
+        if (i == rightCorner) {
+            right.Set(*rightCorners.knots[rightNext].corner);
+            // The flat member's mend, which the next stretch starts from.
+            if (M::kFlat && i != 0 && static_cast<std::int32_t>(right.x) == leftX - kOnePixel)
+                right.x = static_cast<std::uint32_t>(leftX);
+            if (++rightNext < rightCorners.count) {
+                const SideCorners::Knot& knot = rightCorners.knots[rightNext];
+                rightCorner = knot.line;
+                right.Toward(*knot.corner, static_cast<std::int32_t>(knot.line - i));
+            }
+            rightX = static_cast<std::int32_t>(right.x);
+        } else {
+            right.Next();
+            rightX = EndX<M>(right.x);
+            if (M::kFlat && rightX == leftX - kOnePixel) rightX = leftX;
+        }
+        spans.DrawWith(i, leftX, rightX, fill, makeNode);
+        if (i + 1 >= n) return;
+        // The lines up to the next corner's.
+        const std::uint32_t stop = std::min(leftCorner, rightCorner);
+        for (++i; i < stop; ++i) {
+            left.Next();
+            right.Next();
+            const std::int32_t x = EndX<M>(left.x);
+            std::int32_t rightX = EndX<M>(right.x);
+            if (M::kFlat && rightX == x - kOnePixel) rightX = x;
+            spans.DrawWith(i, x, rightX, fill, makeNode);
+        }
+    }
+}
+
+using OpaqueWalk = void (*)(CSpanBuffer&, std::int32_t, std::uint32_t, const PolygonSides&,
+                            const NodeLook&, std::uint32_t);
+
+// The opaque kinds 0, 1, 8 and 9 by the column (kind & 1) | (kind & 8) / 4.
+constexpr std::uint32_t OpaqueColumn(std::uint32_t kind) {
+    return (kind & kSpanShaded) | (kind & kSpanTextured) >> 2;
+}
+
+// A member's walk of an opaque kind: inline for the kinds the member draws (a flat member's
+// spans are kind 0, a shaded one's 0 or 1, a textured one's 0 or 8), through the fillers for
+// any other.
+template <class M, class Bank, std::uint32_t kKind> constexpr OpaqueWalk WalkOf() {
+    if constexpr ((KindTraitsOf<kKind>::shaded && !M::kShaded) ||
+                  (KindTraitsOf<kKind>::textured && !M::kTextured))
+        return &WalkOpaque<M>;
+    else
+        return &WalkOpaqueIn<M, Bank, kKind>;
+}
+
+template <class M, class Bank> struct OpaqueWalks {
+    static constexpr OpaqueWalk kColumns[4] = {WalkOf<M, Bank, 0>(), WalkOf<M, Bank, 1>(),
+                                               WalkOf<M, Bank, 8>(), WalkOf<M, Bank, 9>()};
+};
+
+// Draws an opaque polygon by the walk of the bank in use and the kind.
+template <class M>
+void DrawOpaque(CSpanBuffer& buffer, std::int32_t topLine, std::uint32_t n,
+                const PolygonSides& sides, const NodeLook& look, std::uint32_t kind) {
+    static constexpr const OpaqueWalk* kBanks[kRasterBankCount] = {
+        OpaqueWalks<M, span_pixels::Bank8>::kColumns,
+        OpaqueWalks<M, span_pixels::Bank555>::kColumns,
+        OpaqueWalks<M, span_pixels::BankPixelTable>::kColumns,
+    };
+    kBanks[RasterBankInUse][OpaqueColumn(kind)](buffer, topLine, n, sides, look, kind);
 }
 
 // The corners of least and greatest y; among equals the lowest index.
@@ -316,9 +634,8 @@ void Triangle(CSpanBuffer& buffer, const WorkVertex* v, const NodeLook& look, st
     const auto n = static_cast<std::uint32_t>(bottom.y - top.y + 1);
     const auto k = static_cast<std::uint32_t>(mid.y - top.y);
     if (CSpanBuffer::DrawsWithoutChain(kind)) {
-        PolygonSides sides(top, bottom, n);
-        sides.Mark(right, k, mid);
-        WalkOpaque<M>(buffer, top.y, n, sides, look, kind);
+        const PolygonSides sides(top, bottom, n, right, k, mid);
+        DrawOpaque<M>(buffer, top.y, n, sides, look, kind);
         return;
     }
     SpanNode *first, *marked, *last;
@@ -378,7 +695,7 @@ void Quad(CSpanBuffer& buffer, const WorkVertex* corners, const NodeLook& look, 
         PolygonSides sides(top, bottom, n);
         sides.Mark(dRight, kd, d);
         sides.Mark(eRight, ke, e);
-        WalkOpaque<M>(buffer, top.y, n, sides, look, kind);
+        DrawOpaque<M>(buffer, top.y, n, sides, look, kind);
         return;
     }
     SpanNode *first, *nd, *ne, *last;

@@ -243,23 +243,38 @@ public:
 
     // The span of the polygon's line i (from 0); its x ends are relative to the drawing origin.
     void Draw(std::uint32_t i, const SpanNode& node) const {
+        DrawWith(
+            i, node.left.x, node.right.x,
+            [this, &node](void* pixels, std::int32_t xl, std::int32_t xr) {
+                m_fill(pixels, node, xl, xr);
+            },
+            [&node]() -> const SpanNode& { return node; });
+    }
+
+    // The same from the span's x ends (16.16), a span drawn whole by fill(pixels, xl, xr)
+    // instead of the kind's filler (which it must match pixel for pixel), so that a caller that
+    // knows the kind and the bank draws it inline; node() gives the span's node where the
+    // fillers draw it (through the coverage, or over more than two coverage words).
+    template <class Fill, class Node>
+    [[gnu::always_inline]] void DrawWith(std::uint32_t i, std::int32_t leftX, std::int32_t rightX,
+                                         const Fill& fill, const Node& node) const {
         const std::int32_t line = m_topLine + static_cast<std::int32_t>(i);
         if (line < 0 || line >= m_buffer.m_lines) return;
         // A span reaching past the frame is cut to it (its colours and texels then spread over
         // the part kept).
-        const std::int32_t xl = std::max(Moved(node.left.x), 0);
-        const std::int32_t xr = std::min(Moved(node.right.x), m_buffer.m_width - 1);
+        const std::int32_t xl = std::max(Moved(leftX), 0);
+        const std::int32_t xr = std::min(Moved(rightX), m_buffer.m_width - 1);
         if (xr < xl) return;
         void* pixels = m_buffer.m_pixelRows[line];
         if (!m_active) {
-            m_fill(pixels, node, xl, xr);
+            fill(pixels, xl, xr);
             return;
         }
         std::uint32_t* row = m_buffer.m_rows[line];
         const auto first = static_cast<std::uint32_t>(xl) / 32;
         const auto last = static_cast<std::uint32_t>(xr) / 32;
         if (last > first + 1) {
-            m_buffer.DrawOpaqueWide(row, pixels, node, xl, xr, m_fill, m_fillMasked);
+            m_buffer.DrawOpaqueWide(row, pixels, node(), xl, xr, m_fill, m_fillMasked);
             return;
         }
         // The span's bits in its first word and in its last (the same word, or the next).
@@ -271,9 +286,9 @@ public:
         if (((head & ~wasFirst) | (tail & ~wasLast)) == 0) return; // every pixel covered
         row[1] = 1;
         if (((head & wasFirst) | (tail & wasLast)) == 0)
-            m_fill(pixels, node, xl, xr);
+            fill(pixels, xl, xr);
         else
-            m_fillMasked(pixels, node, xl, xr, coverage + first);
+            m_fillMasked(pixels, node(), xl, xr, coverage + first);
         coverage[first] = wasFirst | head;
         coverage[last] |= tail;
         // The summary keeps a bit for each of the first 32 words.

@@ -15,6 +15,7 @@ void WalkMask(const SpanRoutineBank& bank, std::uint32_t kind, std::int32_t xl, 
 } // namespace
 
 bool RasterUseFormerSpans = false;
+RasterBank RasterBankInUse = kRasterBank8;
 
 void RasterSelectBank(std::int32_t mode, std::uint16_t mask) {
     RasterBank bank = kRasterBank555;
@@ -26,6 +27,7 @@ void RasterSelectBank(std::int32_t mode, std::uint16_t mask) {
     }
     RasterDispatch = RasterBanks[bank];
     RasterFillers = RasterFillerBanks[bank];
+    RasterBankInUse = bank;
 }
 
 void RasterDrawSpan(void* row, const SpanNode& node, std::int32_t xl, std::int32_t xr,

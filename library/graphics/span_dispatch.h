@@ -11,6 +11,9 @@
 // Mode 0 loads the 8-bit bank; mode 2 keeps mask as BlendMask and loads the table-driven
 // 16-bit bank; any other mode loads the 5:5:5 bank. The bank's fillers are loaded with it.
 void RasterSelectBank(std::int32_t mode, std::uint16_t mask);
+// The bank RasterSelectBank loaded last (the 8-bit bank until then): RasterFillers holds its
+// fillers, which code drawing spans of a known bank inline must match.
+extern RasterBank RasterBankInUse;
 
 // Set, the span buffer draws as it first did: the node pool linked node by node when a frame
 // begins, every span inserted through the CSpanInserter interface and drawn by the run

@@ -127,7 +127,8 @@ using graphics_test::kDesktop8;
 using graphics_test::RasterWorld;
 
 // Spread: the largest distance of a corner from the centre, or 0 for small and large ones.
-RasterPolygon RandomPolygon(Random15& r, CMEM* texture, std::int32_t spread) {
+// anyKind: the record asks for any kind, which the renderer keeps to what its nodes carry.
+RasterPolygon RandomPolygon(Random15& r, CMEM* texture, std::int32_t spread, bool anyKind = false) {
     RasterPolygon p;
     p.count = static_cast<std::int16_t>(r.Between(3, 4));
     // Small and large, some crossing the edges.
@@ -146,9 +147,9 @@ RasterPolygon RandomPolygon(Random15& r, CMEM* texture, std::int32_t spread) {
         v.u = static_cast<std::int16_t>(r.Between(-40, 300));
         v.v = static_cast<std::int16_t>(r.Between(-40, 300));
     }
-    // The renderer's own kind: a kind asking for values its renderer does not put in the
-    // nodes would draw whatever an earlier polygon left there.
-    p.kind = 0;
+    // Mostly the renderer's own kind; any other reaches the kinds a renderer draws besides its
+    // own (a shaded textured one's shaded or textured spans, another's flat ones).
+    p.kind = anyKind ? static_cast<std::uint8_t>(r.Between(0, 15)) : 0;
     p.textureHandle = texture;
     CPolygon::CalcBounds(p);
     return p;
@@ -161,6 +162,25 @@ struct PathCase {
     std::int32_t spans; // the node pool: small enough to run short now and then
     // See RandomPolygon: tiny polygons put corners on one line and on the top or bottom line.
     std::int32_t spread = 0;
+    // 16-bit pixels through the pixel table and the blend mask, as at another brightness.
+    bool pixelTable = false;
+    bool anyKind = false;
+};
+
+// The 16-bit bank through the pixel table for the guard's life, then the 5:5:5 one again.
+class PixelTableBank {
+public:
+    explicit PixelTableBank(bool on) : m_on(on) {
+        if (m_on) RasterSelectBank(kRasterBankPixelTable, 0x7BDF);
+    }
+    ~PixelTableBank() {
+        if (m_on) RasterSelectBank(kRasterBank555, 0);
+    }
+    PixelTableBank(const PixelTableBank&) = delete;
+    PixelTableBank& operator=(const PixelTableBank&) = delete;
+
+private:
+    bool m_on;
 };
 
 class SpanPaths : public ::testing::TestWithParam<PathCase> {};
@@ -179,6 +199,7 @@ TEST_P(SpanPaths, TheFastAndTheFormerPathDrawTheSamePixels) {
     });
     surface.spanCapacity = c.spans;
     CRawSurface& child = world.MakeSurface({200, 150}, &surface, {37, 23});
+    const PixelTableBank bank(c.pixelTable);
     CPolygon* const renderers[] = {g_pPolyF,      g_pPolyG,      g_pPolyT,      g_pPolyGT,
                                    g_pPolyFTrans, g_pPolyGTrans, g_pPolyTTrans, g_pPolyGTTrans};
     const std::size_t rowBytes = std::size_t{320} * surface.lines.bytesPerPixel;
@@ -190,11 +211,14 @@ TEST_P(SpanPaths, TheFastAndTheFormerPathDrawTheSamePixels) {
             std::memcpy(surface.lines.Row(y), pixels.data() + y * rowBytes, rowBytes);
         RasterUseFormerSpans = former;
         surface.BeginFrame();
+        if (c.pixelTable) {
+            ASSERT_EQ(RasterBankInUse, kRasterBankPixelTable);
+        }
         const bool active = random.Between(0, 2) != 0;
         SpanBufferActive = active ? 1 : 0;
         const std::int32_t count = random.Between(20, 400);
         for (std::int32_t i = 0; i < count; ++i) {
-            RasterPolygon p = RandomPolygon(random, page.Handle(), c.spread);
+            RasterPolygon p = RandomPolygon(random, page.Handle(), c.spread, c.anyKind);
             renderers[random.Between(0, 7)]->Draw(&p);
         }
         // Some into a child drawing at its place in the frame, through the drawing origin.
@@ -202,7 +226,7 @@ TEST_P(SpanPaths, TheFastAndTheFormerPathDrawTheSamePixels) {
         child.BeginFrame();
         const std::int32_t inChild = random.Between(0, 60);
         for (std::int32_t i = 0; i < inChild; ++i) {
-            RasterPolygon p = RandomPolygon(random, page.Handle(), c.spread);
+            RasterPolygon p = RandomPolygon(random, page.Handle(), c.spread, c.anyKind);
             renderers[random.Between(0, 7)]->Draw(&p);
         }
         child.EndFrame();
@@ -237,10 +261,63 @@ TEST_P(SpanPaths, TheFastAndTheFormerPathDrawTheSamePixels) {
 }
 
 const PathCase kPaths[] = {
-    {"Palette8", kDesktop8, 1997, 12000},        {"Pixels16", kDesktop16, 1997, 12000},
-    {"Palette8ShortPool", kDesktop8, 4242, 300}, {"Pixels16ShortPool", kDesktop16, 31337, 300},
-    {"Palette8Tiny", kDesktop8, 2718, 12000, 5}, {"Pixels16Tiny", kDesktop16, 1414, 12000, 5},
+    {"Palette8", kDesktop8, 1997, 12000},
+    {"Pixels16", kDesktop16, 1997, 12000},
+    {"Palette8ShortPool", kDesktop8, 4242, 300},
+    {"Pixels16ShortPool", kDesktop16, 31337, 300},
+    {"Palette8Tiny", kDesktop8, 2718, 12000, 5},
+    {"Pixels16Tiny", kDesktop16, 1414, 12000, 5},
+    {"PixelTable16", kDesktop16, 2024, 12000, 0, true},
+    {"PixelTable16Tiny", kDesktop16, 1732, 12000, 5, true},
+    {"Palette8AnyKind", kDesktop8, 1123, 12000, 0, false, true},
+    {"Pixels16AnyKind", kDesktop16, 5813, 12000, 0, false, true},
+    {"PixelTable16AnyKind", kDesktop16, 2113, 12000, 0, true, true},
 };
+
+// Polygons taller than the reciprocal table reaches, on a surface of more lines than it holds:
+// their edge steps are divided, and the spans must still be those of the former path.
+TEST(SpanPathsTall, PolygonsOfMoreLinesThanTheTableHoldsDrawTheSamePixels) {
+    constexpr std::int32_t kWidth = 48, kLines = 4400;
+    RasterWorld world(kDesktop16);
+    CRawSurface& surface = world.MakeSurface({kWidth, kLines});
+    CRawSurface& page = world.MakeSurface({256, 256});
+    graphics_test::Paint(page, CRect(256, 256, 0, 0), [](int x, int y, std::uint8_t* p) {
+        p[0] = static_cast<std::uint8_t>(x + 3 * y);
+        p[1] = static_cast<std::uint8_t>(y & 0x7F);
+    });
+    CPolygon* const renderers[] = {g_pPolyF, g_pPolyG, g_pPolyT, g_pPolyGT};
+    const std::size_t rowBytes = std::size_t{kWidth} * surface.lines.bytesPerPixel;
+    auto draw = [&](bool former) {
+        Random15 random{4096};
+        surface.LockPixels(0);
+        for (int y = 0; y < kLines; ++y)
+            std::memset(surface.lines.Row(y), 0, rowBytes);
+        RasterUseFormerSpans = former;
+        surface.BeginFrame();
+        for (int i = 0; i < 24; ++i) {
+            RasterPolygon p = RandomPolygon(random, page.Handle(), 0);
+            // From near the top to near the bottom, so that a side spans over 4096 lines.
+            for (int k = 0; k < p.count; ++k) {
+                RasterVertex& v = p.vertices[k];
+                v.x = static_cast<std::int16_t>(random.Between(0, kWidth - 1));
+                v.y = static_cast<std::int16_t>(k == 0   ? random.Between(0, 100)
+                                                : k == 1 ? random.Between(kLines - 100, kLines - 1)
+                                                         : random.Between(0, kLines - 1));
+            }
+            CPolygon::CalcBounds(p);
+            renderers[i % 4]->Draw(&p);
+        }
+        surface.EndFrame();
+        RasterUseFormerSpans = false;
+        std::vector<std::uint8_t> pixels(rowBytes * kLines);
+        for (int y = 0; y < kLines; ++y)
+            std::memcpy(pixels.data() + y * rowBytes, surface.lines.Row(y), rowBytes);
+        surface.UnlockPixels(0);
+        return pixels;
+    };
+    const std::vector<std::uint8_t> former = draw(true);
+    EXPECT_TRUE(draw(false) == former);
+}
 
 INSTANTIATE_TEST_SUITE_P(Seeded, SpanPaths, ::testing::ValuesIn(kPaths),
                          [](const ::testing::TestParamInfo<PathCase>& info) {

@@ -1,0 +1,455 @@
+// The pixel makers of the span banks, shared by the span routines, the whole-span fillers and
+// the polygon walk that draws opaque spans as it steps the edges: per bank how a colour, a
+// texel or a lit texel becomes a pixel, per kind what a pixel is made of, and the fillers that
+// draw a whole span with its interpolants in registers.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "graphics/raster_state.h"
+#include "graphics/shade_table.h"
+#include "graphics/span_fixed.h"
+#include "graphics/span_kind.h"
+#include "graphics/span_mask_walk.h"
+
+namespace span_pixels {
+
+// What a kind does, for the kinds that have routines of their own. The untextured kinds with
+// bit 2 use the routines of the kind without it (kinds 6 and 7 therefore draw opaque).
+template <std::uint32_t kKind> struct KindTraits {
+    static constexpr bool shaded = (kKind & kSpanShaded) != 0;
+    static constexpr bool semi = (kKind & kSpanSemiTransparent) != 0;
+    static constexpr bool textured = (kKind & kSpanTextured) != 0;
+    static constexpr bool keyed = textured && (kKind & kSpanKeyed) != 0;
+    static constexpr bool flat = !shaded && !textured;
+    static_assert(textured || (kKind & kSpanKeyed) == 0);
+};
+
+constexpr std::uint32_t RoutineKind(std::uint32_t kind) {
+    return (kind & kSpanTextured) != 0 || (kind & kSpanKeyed) == 0 ? kind : kind & kSpanShaded;
+}
+
+// Bank 0: palette indices. The tables are read once per run into the bank object.
+struct Bank8 {
+    using Pixel = std::uint8_t;
+
+    const std::uint8_t* inverse = InverseColourTable;
+    const std::uint8_t* average = AverageTable;
+    const std::uint8_t* modulate = ModulateTable;
+    const std::uint8_t* texture;
+
+    explicit Bank8(const void* texels) : texture(static_cast<const std::uint8_t*>(texels)) {}
+
+    static std::uint32_t FlatPixel(std::uint16_t colour) {
+        return InverseColourTable[colour & kColour15Mask];
+    }
+    std::uint32_t Texel(std::uint32_t uv) const { return texture[SpanTexelIndex(uv)]; }
+    std::uint32_t Shade(std::uint32_t shade) const { return inverse[shade]; }
+    // The shade's palette index in the high byte, the texel in the low byte.
+    std::uint32_t Lit(std::uint32_t texel, std::uint32_t shade) const {
+        return modulate[(static_cast<std::uint32_t>(inverse[shade]) << 8) | texel];
+    }
+    // Lit in two steps: what of the shade the lookup needs, worked out ahead for a block.
+    static std::uint32_t LitKey(std::uint32_t shade) { return shade; }
+    std::uint32_t LitByKey(std::uint32_t texel, std::uint32_t key) const { return Lit(texel, key); }
+    std::uint32_t Finish(std::uint32_t colour) const { return colour; }
+    // The old index in the high byte, the new one in the low byte.
+    Pixel Blend(std::uint32_t pixel, Pixel old) const {
+        return average[(static_cast<std::uint32_t>(old) << 8) | pixel];
+    }
+    // The flat semi-transparent kind takes them the other way round (the table is
+    // symmetric, so either order answers the same).
+    Pixel FlatBlend(std::uint32_t pixel, Pixel old) const { return average[(pixel << 8) | old]; }
+};
+
+// Half the sum of two 16-bit pixels, field by field: the mask clears the bit above each
+// field, where that field's carry lands, so after the shift every field holds its average.
+inline std::uint16_t HalfSum(std::uint32_t pixel, std::uint32_t old, std::uint32_t mask) {
+    return static_cast<std::uint16_t>(((pixel & mask) + (old & mask)) >> 1);
+}
+
+// Bank 1: 15-bit colours are the pixels.
+struct Bank555 {
+    using Pixel = std::uint16_t;
+    static constexpr std::uint32_t kHalfSumMask = 0x7BDE;
+
+    const std::uint16_t* shadeTable = ShadeTable16;
+    const std::uint16_t* texture;
+
+    explicit Bank555(const void* texels) : texture(static_cast<const std::uint16_t*>(texels)) {}
+
+    static std::uint32_t FlatPixel(std::uint16_t colour) { return colour; }
+    std::uint32_t Texel(std::uint32_t uv) const { return texture[SpanTexelIndex(uv)]; }
+    std::uint32_t Shade(std::uint32_t shade) const { return shade; }
+    std::uint32_t Lit(std::uint32_t texel, std::uint32_t shade) const {
+        return shadeTable[ShadeTableIndex(texel, shade)];
+    }
+    // ShadeTableIndex is the sum of the two colours masked: the shade's part ahead.
+    static std::uint32_t LitKey(std::uint32_t shade) { return shade & kShadeSumMask; }
+    std::uint32_t LitByKey(std::uint32_t texel, std::uint32_t key) const {
+        return shadeTable[(texel & kShadeSumMask) + key];
+    }
+    std::uint32_t Finish(std::uint32_t colour) const { return colour; }
+    Pixel Blend(std::uint32_t pixel, Pixel old) const { return HalfSum(pixel, old, kHalfSumMask); }
+    Pixel FlatBlend(std::uint32_t pixel, Pixel old) const { return Blend(pixel, old); }
+};
+
+// Bank 2: as bank 1, but every finished colour goes through PixelTable and the half-sum
+// uses BlendMask.
+struct BankPixelTable : Bank555 {
+    using Bank555::Bank555;
+
+    const std::uint16_t* pixels = PixelTable;
+    std::uint32_t mask = BlendMask;
+
+    std::uint32_t Finish(std::uint32_t colour) const { return pixels[colour & kColour15Mask]; }
+    Pixel Blend(std::uint32_t pixel, Pixel old) const { return HalfSum(pixel, old, mask); }
+    Pixel FlatBlend(std::uint32_t pixel, Pixel old) const { return Blend(pixel, old); }
+};
+
+// ---- the whole-span fillers ----------------------------------------------------------------
+
+// SpanStep by multiplication: for a difference below 65536 and a divisor n up to the table's
+// size, the difference times 2^48 / n rounded up, shifted down 48 bits, is the quotient exactly
+// (the rounding adds less than 2^-32 to the true quotient, whose fraction is at most
+// (n - 1) / n); the product stays below 2^64. Wider spans divide.
+constexpr std::int32_t kReciprocals = 4096;
+
+struct ReciprocalTable {
+    std::uint64_t values[kReciprocals + 1] = {};
+    constexpr ReciprocalTable() {
+        for (std::int32_t n = 1; n <= kReciprocals; ++n)
+            values[n] = ((std::uint64_t{1} << 48) + n - 1) / n;
+    }
+};
+inline constexpr ReciprocalTable g_reciprocals;
+
+// A signed quotient truncated toward zero from the size of the dividend: the size divided by
+// the reciprocal, shifted down by shift bits, then the sign put back, all without a branch.
+template <std::uint32_t kShift>
+std::uint32_t DivideByReciprocal(std::int32_t dividend, std::int32_t n) {
+    const auto sign = static_cast<std::uint32_t>(dividend >> 31);
+    const std::uint64_t size = (static_cast<std::uint32_t>(dividend) ^ sign) - sign;
+    const auto quotient = static_cast<std::uint32_t>((size * g_reciprocals.values[n]) >> kShift);
+    return (quotient ^ sign) - sign;
+}
+
+// The step of an 8.8 value over n pixels (1 <= n <= kReciprocals): SpanStep exactly.
+inline std::uint32_t StepByReciprocal(std::uint16_t right, std::uint16_t left, std::int32_t n) {
+    return DivideByReciprocal<48>(static_cast<std::int32_t>(right) - left, n);
+}
+
+// dx whole pixels as 16.16 divided by n (|dx| < 65536, 1 <= n <= kReciprocals), truncated
+// toward zero: the size times 2^48 / n shifted down 32 bits, exact as above (the rounding
+// adds less than 2^-16, below 1 / n).
+inline std::int32_t WholeStepByReciprocal(std::int32_t dx, std::int32_t n) {
+    return static_cast<std::int32_t>(DivideByReciprocal<32>(dx, n));
+}
+
+inline std::uint32_t StepOver(std::uint16_t right, std::uint16_t left, std::int32_t n) {
+    if (n > kReciprocals) return SpanStep(right, left, n);
+    return StepByReciprocal(right, left, n);
+}
+
+// A span's interpolants while it is drawn, as BeginSpan prepares them, kept in registers from
+// the span's first run to its last.
+struct Interpolants {
+    std::uint32_t redGreen = 0;
+    std::uint32_t redGreenStep = 0;
+    std::uint32_t blue = 0;
+    std::uint32_t blueStep = 0;
+    std::uint32_t uv = 0;
+    std::uint32_t uvStep = 0;
+    // Red's and green's own steps, which the packed step holds only as their sum. Every
+    // component stays between its two ends across the span, so the packed halves never carry
+    // into each other and each half is its component exactly; the shade pass steps the three
+    // apart, eight pixels to a vector.
+    std::uint16_t redStep = 0;
+    std::uint16_t greenStep = 0;
+    // The same for u and v, which the texel pass steps apart.
+    std::uint16_t uStep = 0;
+    std::uint16_t vStep = 0;
+
+    // n steps by one multiplication, which wraps to the same value as n additions.
+    template <class K> void Advance(std::uint32_t n) {
+        if constexpr (K::shaded) {
+            redGreen += n * redGreenStep;
+            blue += n * blueStep;
+        }
+        if constexpr (K::textured) uv += n * uvStep;
+    }
+};
+
+// Pixels a block: a block's texel indices and shade colours are worked out first, in loops of
+// plain arithmetic the compiler widens, and the table lookups then read them.
+constexpr std::uint32_t kFillBlock = 256;
+// Shorter runs are drawn pixel by pixel, each worked out in full.
+constexpr std::uint32_t kFillBlockLeast = 12;
+
+// What a block keeps of a pixel's shade colour: the key of the lit lookup for the kinds that
+// light texels, the colour itself for the others.
+template <class Bank, class K> std::uint32_t ShadeKey(std::uint32_t shade) {
+    if constexpr (K::textured && K::shaded)
+        return Bank::LitKey(shade);
+    else
+        return shade;
+}
+
+// The shade keys of the next n pixels, the interpolants stepped past them. The components
+// are stepped in 16-bit lanes: the same values as the packed words' halves.
+template <class Bank, class K>
+void ShadeKeys(std::uint16_t* __restrict keys, std::uint32_t n, Interpolants& at) {
+    auto red = static_cast<std::uint16_t>(at.redGreen >> 16);
+    auto green = static_cast<std::uint16_t>(at.redGreen);
+    auto blue = static_cast<std::uint16_t>(at.blue >> 16);
+    const std::uint16_t redStep = at.redStep, greenStep = at.greenStep;
+    const auto blueStep = static_cast<std::uint16_t>(at.blueStep >> 16);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const auto shade =
+            static_cast<std::uint16_t>(((red >> 11) << 10) | ((green >> 11) << 5) | (blue >> 11));
+        keys[i] = static_cast<std::uint16_t>(ShadeKey<Bank, K>(shade));
+        red = static_cast<std::uint16_t>(red + redStep);
+        green = static_cast<std::uint16_t>(green + greenStep);
+        blue = static_cast<std::uint16_t>(blue + blueStep);
+    }
+    at.redGreen += n * at.redGreenStep;
+    at.blue += n * at.blueStep;
+}
+
+// The texel indices of the next n pixels (v integer * 256 + u integer), u and v stepped past
+// them, in 16-bit lanes like the shade pass.
+inline void TexelIndices(std::uint16_t* __restrict indices, std::uint32_t n, Interpolants& at) {
+    auto u = static_cast<std::uint16_t>(at.uv >> 16);
+    auto v = static_cast<std::uint16_t>(at.uv);
+    const std::uint16_t uStep = at.uStep, vStep = at.vStep;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        indices[i] = static_cast<std::uint16_t>((v & 0xFF00) | (u >> 8));
+        u = static_cast<std::uint16_t>(u + uStep);
+        v = static_cast<std::uint16_t>(v + vStep);
+    }
+    at.uv += n * at.uvStep;
+}
+
+// The pixel of a kind from its texel (textured kinds) and shade key (shaded kinds) over the
+// one there.
+template <class Bank, class K>
+typename Bank::Pixel PaintOne(const Bank& bank, std::uint32_t texel, std::uint32_t shade,
+                              typename Bank::Pixel old) {
+    using Pixel = typename Bank::Pixel;
+    std::uint32_t colour;
+    bool draw = true;
+    if constexpr (K::textured) {
+        if constexpr (K::keyed) draw = texel != 0;
+        if constexpr (K::shaded)
+            colour = bank.LitByKey(texel, shade);
+        else
+            colour = texel;
+    } else {
+        colour = bank.Shade(shade);
+    }
+    const auto finished = bank.Finish(colour);
+    Pixel pixel;
+    if constexpr (K::semi)
+        pixel = bank.Blend(finished, old);
+    else
+        pixel = static_cast<Pixel>(finished);
+    // A keyed texel 0 leaves the pixel as it is.
+    return draw ? pixel : old;
+}
+
+// Textured pixels whose v does not step: every texel comes from the one texture row, at u's
+// integer byte, so the texel reads need no index pass and the row's address stays in a
+// register.
+template <class Bank, std::uint32_t kKind>
+void PaintAlongRow(const Bank& bank, typename Bank::Pixel* __restrict dest, std::uint32_t count,
+                   Interpolants& at) {
+    using K = KindTraits<kKind>;
+    const auto* __restrict row = bank.texture + (at.uv & 0xFF00);
+    std::uint32_t u = at.uv;
+    const std::uint32_t step = at.uvStep;
+    if constexpr (!K::shaded) {
+#pragma GCC unroll 8
+        for (std::uint32_t i = 0; i < count; ++i) {
+            dest[i] = PaintOne<Bank, K>(bank, row[u >> 24], 0, dest[i]);
+            u += step;
+        }
+    } else {
+        std::uint16_t keys[kFillBlock];
+        while (count > 0) {
+            const std::uint32_t n = std::min(count, kFillBlock);
+            ShadeKeys<Bank, K>(keys, n, at);
+#pragma GCC unroll 4
+            for (std::uint32_t i = 0; i < n; ++i) {
+                dest[i] = PaintOne<Bank, K>(bank, row[u >> 24], keys[i], dest[i]);
+                u += step;
+            }
+            dest += n;
+            count -= n;
+        }
+    }
+    at.uv = u;
+}
+
+// Draws count pixels of the kind from dest and steps the interpolants past them.
+template <class Bank, std::uint32_t kKind>
+void PaintPixels(const Bank& bank, typename Bank::Pixel* __restrict dest, std::uint32_t count,
+                 std::uint32_t flat, Interpolants& at) {
+    using K = KindTraits<kKind>;
+    using Pixel = typename Bank::Pixel;
+    if constexpr (K::flat) {
+        const auto pixel = bank.Finish(flat);
+        if constexpr (!K::semi) {
+            std::fill_n(dest, count, static_cast<Pixel>(pixel));
+        } else {
+#pragma GCC unroll 4
+            for (std::uint32_t i = 0; i < count; ++i)
+                dest[i] = bank.FlatBlend(pixel, dest[i]);
+        }
+    } else {
+        // A v step of 0 leaves the low half of the packed u:v as it is, the row with it. The
+        // unlit 16-bit kinds draw faster from the index pass below, whose block the compiler
+        // reads with fewer instructions than the stepping of u.
+        if constexpr (K::textured && (K::shaded || sizeof(Pixel) == 1)) {
+            if ((at.uvStep & 0xFFFF) == 0) {
+                PaintAlongRow<Bank, kKind>(bank, dest, count, at);
+                return;
+            }
+        }
+        std::uint32_t uv = at.uv, redGreen = at.redGreen, blue = at.blue;
+        const std::uint32_t uvStep = at.uvStep, redGreenStep = at.redGreenStep;
+        const std::uint32_t blueStep = at.blueStep;
+        // The pixel from its texel index and shade key over the one there.
+        auto paint = [&bank](std::uint32_t texelIndex, std::uint32_t shade, Pixel old) {
+            return PaintOne<Bank, K>(bank, K::textured ? bank.texture[texelIndex] : 0, shade, old);
+        };
+        if (count < kFillBlockLeast) {
+            for (std::uint32_t i = 0; i < count; ++i) {
+                dest[i] = paint(SpanTexelIndex(uv),
+                                ShadeKey<Bank, K>(SpanShadeColour(redGreen, blue)), dest[i]);
+                uv += uvStep;
+                redGreen += redGreenStep;
+                blue += blueStep;
+            }
+            count = 0;
+        }
+        at.uv = uv;
+        at.redGreen = redGreen;
+        at.blue = blue;
+        std::uint16_t texels[kFillBlock];
+        std::uint16_t shades[kFillBlock];
+        while (count > 0) {
+            const std::uint32_t n = std::min(count, kFillBlock);
+            if constexpr (K::textured) TexelIndices(texels, n, at);
+            if constexpr (K::shaded) ShadeKeys<Bank, K>(shades, n, at);
+#pragma GCC unroll 4
+            for (std::uint32_t i = 0; i < n; ++i)
+                dest[i] = paint(K::textured ? texels[i] : 0, K::shaded ? shades[i] : 0, dest[i]);
+            dest += n;
+            count -= n;
+        }
+    }
+}
+
+template <class Bank, std::uint32_t kKind> struct SpanFiller {
+    using K = KindTraits<kKind>;
+    using Pixel = typename Bank::Pixel;
+
+    // The flat pixel and the interpolants of a span of n + 1 pixels, as BeginSpan sets them.
+    static Interpolants Start(const SpanNode& node, std::int32_t n) {
+        Interpolants at;
+        const SpanEnd& left = node.left;
+        const SpanEnd& right = node.right;
+        if constexpr (K::shaded) {
+            at.redGreen = PackSpanPair(left.red, left.green);
+            at.blue = PackSpanPair(left.blue, 0);
+            if (n > 0) {
+                const std::uint32_t redStep = StepOver(right.red, left.red, n);
+                const std::uint32_t greenStep = StepOver(right.green, left.green, n);
+                at.redGreenStep = PackSpanStep(redStep, greenStep);
+                at.blueStep = PackSpanStep(StepOver(right.blue, left.blue, n), 0);
+                at.redStep = static_cast<std::uint16_t>(redStep);
+                at.greenStep = static_cast<std::uint16_t>(greenStep);
+            }
+        }
+        if constexpr (K::textured) {
+            at.uv = PackSpanPair(left.u, left.v);
+            if (n > 0) {
+                const std::uint32_t uStep = StepOver(right.u, left.u, n);
+                const std::uint32_t vStep = StepOver(right.v, left.v, n);
+                at.uvStep = PackSpanStep(uStep, vStep);
+                at.uStep = static_cast<std::uint16_t>(uStep);
+                at.vStep = static_cast<std::uint16_t>(vStep);
+            }
+        }
+        return at;
+    }
+
+    // Pixels a run draws: a semi-transparent run leaves its last pixel.
+    static std::uint32_t Drawn(std::uint32_t run) { return K::semi && run > 0 ? run - 1 : run; }
+
+    static void Fill(void* row, const SpanNode& node, std::int32_t xl, std::int32_t xr) {
+        const Bank bank(node.texture);
+        const std::int32_t n = xr - xl;
+        Interpolants at = Start(node, n);
+        PaintPixels<Bank, kKind>(bank, static_cast<Pixel*>(row) + xl,
+                                 Drawn(static_cast<std::uint32_t>(n) + 1),
+                                 K::flat ? Bank::FlatPixel(node.colour) : 0, at);
+    }
+
+    static void FillMasked(void* row, const SpanNode& node, std::int32_t xl, std::int32_t xr,
+                           const std::uint32_t* mask) {
+        const Bank bank(node.texture);
+        const std::int32_t n = xr - xl;
+        Interpolants at = Start(node, n);
+        Pixel* dest = static_cast<Pixel*>(row) + xl;
+        const std::uint32_t flat = K::flat ? Bank::FlatPixel(node.colour) : 0;
+        if (!K::flat && n == 0) {
+            // As BeginSpan: a one-pixel span of these kinds is drawn without the mask.
+            PaintPixels<Bank, kKind>(bank, dest, Drawn(1), flat, at);
+            return;
+        }
+        const auto count = static_cast<std::uint32_t>(n) + 1;
+        if constexpr (K::flat && !K::semi) {
+            // One colour: whole words of coverage at a time.
+            FillClear(dest, count, static_cast<std::uint32_t>(xl) & 31, mask,
+                      static_cast<Pixel>(bank.Finish(flat)));
+        } else {
+            // The covered runs cost no texel or table reads.
+            WalkCoverage(
+                xl, count, mask,
+                [&](std::uint32_t run) {
+                    const std::uint32_t drawn = Drawn(run);
+                    PaintPixels<Bank, kKind>(bank, dest, drawn, flat, at);
+                    at.template Advance<K>(run - drawn);
+                    dest += run;
+                },
+                [&](std::uint32_t run) {
+                    at.template Advance<K>(run);
+                    dest += run;
+                });
+        }
+    }
+
+    // The count pixels from dest whose coverage bit is clear take the pixel: a clear word
+    // at once, a covered one passed over, a mixed one pixel by pixel.
+    static void FillClear(Pixel* __restrict dest, std::uint32_t count, std::uint32_t offset,
+                          const std::uint32_t* mask, Pixel pixel) {
+        std::uint32_t bit = offset;
+        while (count > 0) {
+            const std::uint32_t n = std::min(count, 32 - bit);
+            const std::uint32_t word = *mask++ << bit;
+            if (word == 0) {
+                std::fill_n(dest, n, pixel);
+            } else if (word != 0xFFFFFFFFu << bit) {
+                for (std::uint32_t i = 0; i < n; ++i)
+                    dest[i] = ((word << i) & 0x80000000u) != 0 ? dest[i] : pixel;
+            }
+            dest += n;
+            count -= n;
+            bit = 0;
+        }
+    }
+};
+
+} // namespace span_pixels
