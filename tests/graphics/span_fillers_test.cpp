@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "graphics/span_dispatch.h"
@@ -317,6 +318,54 @@ TEST(SpanPathsTall, PolygonsOfMoreLinesThanTheTableHoldsDrawTheSamePixels) {
     };
     const std::vector<std::uint8_t> former = draw(true);
     EXPECT_TRUE(draw(false) == former);
+}
+
+// On a tall flat sliver the two sides, stepped by truncated divisions and taken to the nearest
+// pixel, can cross: a right end one pixel left of its left end is set onto it, so that the line
+// still draws its one pixel. Random polygons do not find such lines; these were searched out.
+TEST(SpanPathsTall, AFlatSliversCrossedEndsDrawTheLeftEndsPixel) {
+    struct Case {
+        RasterVertex corners[3];
+        std::vector<std::pair<int, int>> crossed; // line, left end
+    };
+    const Case cases[] = {
+        {{{60, 0}, {48, 517}, {8, 2222}}, {{2116, 11}}},
+        {{{67, 0}, {26, 1015}, {1, 1633}}, {{1423, 10}, {1522, 6}, {1596, 3}}},
+    };
+    constexpr std::int32_t kWidth = 72, kLines = 2240;
+    RasterWorld world(kDesktop16);
+    CRawSurface& surface = world.MakeSurface({kWidth, kLines});
+    for (const Case& c : cases) {
+        for (const bool former : {true, false}) {
+            SCOPED_TRACE(former ? "former path" : "fast path");
+            surface.LockPixels(0);
+            for (int y = 0; y < kLines; ++y)
+                std::memset(surface.lines.Row(y), 0, std::size_t{kWidth} * 2);
+            RasterUseFormerSpans = former;
+            surface.BeginFrame();
+            RasterPolygon p;
+            p.count = 3;
+            for (int k = 0; k < 3; ++k) {
+                p.vertices[k] = c.corners[k];
+                p.vertices[k].red = 255;
+            }
+            CPolygon::CalcBounds(p);
+            g_pPolyF->Draw(&p);
+            surface.EndFrame();
+            RasterUseFormerSpans = false;
+            auto pixel = [&](int x, int y) {
+                return reinterpret_cast<const std::uint16_t*>(surface.lines.Row(y))[x];
+            };
+            const std::uint16_t drawn = pixel(c.corners[0].x, 0);
+            EXPECT_NE(drawn, 0);
+            for (const auto& [line, left] : c.crossed) {
+                EXPECT_EQ(pixel(left, line), drawn) << "line " << line;
+                EXPECT_EQ(pixel(left - 1, line), 0) << "line " << line;
+                EXPECT_EQ(pixel(left + 1, line), 0) << "line " << line;
+            }
+            surface.UnlockPixels(0);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeded, SpanPaths, ::testing::ValuesIn(kPaths),
