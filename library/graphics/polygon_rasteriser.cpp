@@ -31,8 +31,6 @@ using ShadedMember = Member<true, false>;
 using TexturedMember = Member<false, true>;
 using ShadedTexturedMember = Member<true, true>;
 
-template <std::uint32_t kKind> using KindTraitsOf = span_pixels::KindTraits<kKind>;
-
 constexpr std::int32_t kOnePixel = 0x10000;
 
 // An 8.8 value whose integer part is the byte or the low byte of the coordinate.
@@ -75,8 +73,6 @@ struct Stepper {
     std::int32_t step;
     Stepper(std::uint16_t from, std::uint16_t to, std::int32_t steps)
         : value(from), step((static_cast<std::int32_t>(to) - from) / steps) {}
-    Stepper(std::uint16_t from, std::uint32_t step)
-        : value(from), step(static_cast<std::int32_t>(step)) {}
     std::uint16_t Next() {
         value += step;
         return static_cast<std::uint16_t>(value);
@@ -85,23 +81,14 @@ struct Stepper {
 
 // The running values of one side from one node's end toward another's, steps lines away: x by
 // the 16.16 difference divided by the steps, truncating toward zero, and the colours and
-// texture coordinates likewise. The quick form finds the same quotients by the reciprocal table
-// where it holds them.
-template <class M, bool kQuick = false> struct EdgeSteps {
+// texture coordinates likewise.
+template <class M> struct EdgeSteps {
     std::uint32_t x = 0;
     std::int32_t xStep = 0;
     Stepper red{0, 0, 1}, green{0, 0, 1}, blue{0, 0, 1}, u{0, 0, 1}, v{0, 0, 1};
 
-    EdgeSteps() = default;
     EdgeSteps(const SpanEnd& from, const SpanEnd& to, std::int32_t steps)
-        : x(static_cast<std::uint32_t>(from.x)),
-          xStep(kQuick ? QuickXStep(from.x, to.x, steps) : XStep(from.x, to.x, steps)) {
-        if constexpr (kQuick) {
-            if (steps <= span_pixels::kReciprocals) {
-                QuickSteps(from, to, steps);
-                return;
-            }
-        }
+        : x(static_cast<std::uint32_t>(from.x)), xStep(XStep(from.x, to.x, steps)) {
         if constexpr (M::kShaded) {
             red = Stepper(from.red, to.red, steps);
             green = Stepper(from.green, to.green, steps);
@@ -140,28 +127,6 @@ template <class M, bool kQuick = false> struct EdgeSteps {
         const auto narrow = static_cast<std::int32_t>(difference);
         return narrow == difference ? narrow / steps
                                     : static_cast<std::int32_t>(difference / steps);
-    }
-
-    // XStep for ends at whole pixels less than 32768 apart, whose difference is dx * 65536.
-    static std::int32_t QuickXStep(std::int32_t from, std::int32_t to, std::int32_t steps) {
-        const std::int32_t dx = (to >> 16) - (from >> 16);
-        if (steps <= span_pixels::kReciprocals && ((from | to) & 0xFFFF) == 0 && dx > -32768 &&
-            dx < 32768)
-            return span_pixels::WholeStepByReciprocal(dx, steps);
-        return XStep(from, to, steps);
-    }
-
-    void QuickSteps(const SpanEnd& from, const SpanEnd& to, std::int32_t steps) {
-        using span_pixels::StepByReciprocal;
-        if constexpr (M::kShaded) {
-            red = Stepper(from.red, StepByReciprocal(to.red, from.red, steps));
-            green = Stepper(from.green, StepByReciprocal(to.green, from.green, steps));
-            blue = Stepper(from.blue, StepByReciprocal(to.blue, from.blue, steps));
-        }
-        if constexpr (M::kTextured) {
-            u = Stepper(from.u, StepByReciprocal(to.u, from.u, steps));
-            v = Stepper(from.v, StepByReciprocal(to.v, from.v, steps));
-        }
     }
 };
 
@@ -225,49 +190,6 @@ struct SideCorners {
     }
 };
 
-// One side's end line by line, stepped exactly as Interpolate steps the nodes of a chain: a
-// corner's line takes the corner's values, the lines between two corners the running sums from
-// the first toward the second. On the flat member's right side, an end one pixel left of its
-// left end is set to it (the top line excepted), and a corner's end so set is where the next
-// stretch starts from.
-template <class M, bool kLeft> class EdgeWalk {
-public:
-    EdgeWalk(const SideCorners& corners, SpanEnd& end) : m_corners(corners), m_end(end) {}
-
-    // Line i, i running from 0; leftX: line i's left end (the right side's mend reads it).
-    void Step(std::uint32_t i, std::int32_t leftX) {
-        if (i == m_cornerLine) {
-            SetEnd<M>(m_end, *m_corners.knots[m_next].corner);
-            Mend(i, leftX);
-            if (++m_next < m_corners.count) Toward(i, m_corners.knots[m_next]);
-            return;
-        }
-        m_steps.Next(m_end);
-        Mend(i, leftX);
-    }
-
-private:
-    void Mend(std::uint32_t i, std::int32_t leftX) {
-        if constexpr (!kLeft && M::kFlat) {
-            if (i != 0 && m_end.x == leftX - kOnePixel) m_end.x = leftX;
-        }
-    }
-
-    // The steps from line i's end to the next corner.
-    void Toward(std::uint32_t i, const SideCorners::Knot& knot) {
-        SpanEnd to{};
-        SetEnd<M>(to, *knot.corner);
-        m_cornerLine = knot.line;
-        m_steps = EdgeSteps<M, true>(m_end, to, static_cast<std::int32_t>(knot.line - i));
-    }
-
-    const SideCorners& m_corners;
-    SpanEnd& m_end;
-    std::uint32_t m_next = 0;
-    std::uint32_t m_cornerLine = 0;
-    EdgeSteps<M, true> m_steps;
-};
-
 // Both sides of a polygon of n lines: each from the top corner to the bottom one, and the other
 // corners marked on the side they lie on, in the order the chain's nodes are given them.
 struct PolygonSides {
@@ -324,25 +246,6 @@ bool Hidden(const CSpanBuffer& buffer, std::int32_t topLine, std::uint32_t n,
     const std::int32_t line = topLine + RasterOrigin.line;
     return buffer.CoversBox(line, line + static_cast<std::int32_t>(n) - 1, moved(left),
                             moved(right));
-}
-
-// Draws the n lines of an opaque polygon from topLine down, its sides through the given
-// corners, as the chain road would draw them (the pool's rule included).
-template <class M>
-void WalkOpaque(CSpanBuffer& buffer, std::int32_t topLine, std::uint32_t n,
-                const PolygonSides& sides, const NodeLook& look, std::uint32_t kind) {
-    if (!buffer.ReserveOpaque(n) || Hidden(buffer, topLine, n, sides)) return;
-    const COpaqueSpans spans(buffer, kind, topLine);
-    SpanNode node{};
-    node.colour = look.colour;
-    node.texture = look.texture;
-    EdgeWalk<M, true> leftWalk(sides.left, node.left);
-    EdgeWalk<M, false> rightWalk(sides.right, node.right);
-    for (std::uint32_t i = 0; i < n; ++i) {
-        leftWalk.Step(i, 0);
-        rightWalk.Step(i, node.left.x);
-        spans.Draw(i, node);
-    }
 }
 
 // One side of a polygon while its opaque spans are drawn inline: its running x (16.16) and the
@@ -473,10 +376,11 @@ template <class Bank, std::uint32_t kKind>
     }
 }
 
-// WalkOpaque for one bank and one kind, the spans drawn inline rather than through the fillers
-// of the bank in use (the same routines), the sides stepped stretch by stretch: between two
-// lines that hold a corner of either side both step evenly. Only the values the kind draws
-// with are stepped.
+// Draws the n lines of an opaque polygon from topLine down, its sides through the given
+// corners, as the chain road would draw them (the pool's rule included), for one bank and one
+// kind, the spans drawn inline rather than through the fillers of the bank in use (the same
+// routines), the sides stepped stretch by stretch: between two lines that hold a corner of
+// either side both step evenly. Only the values the kind draws with are stepped.
 template <class M, class Bank, std::uint32_t kKind>
 void WalkOpaqueIn(CSpanBuffer& buffer, std::int32_t topLine, std::uint32_t n,
                   const PolygonSides& sides, const NodeLook& look, std::uint32_t kind) {
@@ -578,15 +482,13 @@ constexpr std::uint32_t OpaqueColumn(std::uint32_t kind) {
     return (kind & kSpanShaded) | (kind & kSpanTextured) >> 2;
 }
 
-// A member's walk of an opaque kind: inline for the kinds the member draws (a flat member's
-// spans are kind 0, a shaded one's 0 or 1, a textured one's 0 or 8), through the fillers for
-// any other.
+// A member's walk of an opaque kind. A member only ever draws the kinds KindFor leaves it (a
+// flat member's spans are kind 0, a shaded one's 0 or 1, a textured one's 0 or 8); the table's
+// other entries take the kind without the bits the member does not carry, as KindFor does.
 template <class M, class Bank, std::uint32_t kKind> constexpr OpaqueWalk WalkOf() {
-    if constexpr ((KindTraitsOf<kKind>::shaded && !M::kShaded) ||
-                  (KindTraitsOf<kKind>::textured && !M::kTextured))
-        return &WalkOpaque<M>;
-    else
-        return &WalkOpaqueIn<M, Bank, kKind>;
+    constexpr std::uint32_t kCarried =
+        (M::kShaded ? kSpanShaded : 0u) | (M::kTextured ? kSpanTextured : 0u);
+    return &WalkOpaqueIn<M, Bank, kKind & kCarried>;
 }
 
 template <class M, class Bank> struct OpaqueWalks {
