@@ -13,19 +13,28 @@ namespace kalv::test {
 
 class ProgramSubsystem {
 public:
-    explicit ProgramSubsystem(const char* name) {
+    // required: a name missing from the program's list fails the test; otherwise nothing
+    // starts.
+    explicit ProgramSubsystem(const char* name, bool required = true) {
         for (CListNode* n = SubSystemManager().List().head; n; n = n->next) {
             auto* s = static_cast<CSubSystemInit*>(n);
             if (std::string(s->name) == name) m_subsystem = s;
         }
-        EXPECT_NE(m_subsystem, nullptr) << name;
+        if (required) {
+            EXPECT_NE(m_subsystem, nullptr) << name;
+        }
         if (m_subsystem) m_subsystem->Initialise(m_messages, m_options);
     }
-    ~ProgramSubsystem() {
-        if (m_subsystem) m_subsystem->Quit(m_messages);
-    }
+    ~ProgramSubsystem() { Stop(); }
     ProgramSubsystem(const ProgramSubsystem&) = delete;
     ProgramSubsystem& operator=(const ProgramSubsystem&) = delete;
+    CSubSystemInit* Object() const { return m_subsystem; }
+
+    // The subsystem quits; once.
+    void Stop() {
+        if (m_subsystem) m_subsystem->Quit(m_messages);
+        m_subsystem = nullptr;
+    }
 
 private:
     CSubSystemInit* m_subsystem = nullptr;
