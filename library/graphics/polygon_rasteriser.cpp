@@ -332,20 +332,25 @@ template <class M> std::int32_t EndX(std::uint32_t x) {
     return static_cast<std::int32_t>((M::kFlat ? x + 0x8000u : x) & 0xFFFF0000u);
 }
 
-// What a span takes from one side: its packed values without the steps.
+// What a span takes from one side: its packed values without the steps, in two words that
+// travel in registers (a structure of three words passed by value goes through the stack, where
+// the callee's wide reads of the narrow stores stall).
 struct SpanValues {
-    std::uint32_t redGreen, blue, uv;
+    std::uint64_t colourAndUv; // red:green low, u:v high
+    std::uint32_t blue;        // blue in the high half
     template <class K> static SpanValues Of(const PackedSide<K>& side) {
-        return {side.redGreen, side.blue, side.uv};
+        return {side.redGreen | static_cast<std::uint64_t>(side.uv) << 32, side.blue};
     }
 };
 
 // Draws count (below kFillBlockLeast) pixels from dest between the two sides' values as
 // SpanFiller<Bank, kKind>::Fill draws them, the steps from the reciprocal table and the
-// interpolants in registers.
+// interpolants in registers. The blues come as one word: the left one's high half over the
+// right one's.
 template <class Bank, std::uint32_t kKind>
 [[gnu::noinline]] void FillShort(const Bank& bank, typename Bank::Pixel* __restrict dest,
-                                 std::uint32_t count, SpanValues left, SpanValues right) {
+                                 std::uint32_t count, std::uint64_t leftColourAndUv,
+                                 std::uint64_t rightColourAndUv, std::uint32_t blues) {
     using K = span_pixels::KindTraits<kKind>;
     // The tables in registers: no pixel written can change them, which a byte store does not
     // tell the compiler.
@@ -356,6 +361,12 @@ template <class Bank, std::uint32_t kKind>
         return span_pixels::StepByReciprocal(static_cast<std::uint16_t>(to),
                                              static_cast<std::uint16_t>(from), n);
     };
+    struct {
+        std::uint32_t redGreen, blue, uv;
+    } const left{static_cast<std::uint32_t>(leftColourAndUv), blues & 0xFFFF0000u,
+                 static_cast<std::uint32_t>(leftColourAndUv >> 32)},
+        right{static_cast<std::uint32_t>(rightColourAndUv), blues << 16,
+              static_cast<std::uint32_t>(rightColourAndUv >> 32)};
     std::uint32_t redGreen = left.redGreen, blue = left.blue, uv = left.uv;
     std::uint32_t redGreenStep = 0, blueStep = 0, uvStep = 0;
     if constexpr (K::shaded) {
@@ -419,8 +430,9 @@ void WalkOpaqueIn(CSpanBuffer& buffer, std::int32_t topLine, std::uint32_t n,
                     : 0;
             *dest = span_pixels::PaintOne<Bank, K>(tables, texel, shade, *dest);
         } else {
-            FillShort<Bank, kKind>(tables, dest, count, SpanValues::Of(left),
-                                   SpanValues::Of(right));
+            const SpanValues from = SpanValues::Of(left), to = SpanValues::Of(right);
+            FillShort<Bank, kKind>(tables, dest, count, from.colourAndUv, to.colourAndUv,
+                                   (from.blue & 0xFFFF0000u) | to.blue >> 16);
         }
     };
     const SideCorners& leftCorners = sides.left;
