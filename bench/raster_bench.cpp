@@ -6,7 +6,9 @@
 // uncovered pixels. Each benchmark counts the pixels its polygons change, times memset over as
 // many bytes and the former span path over the same polygons in the same run, and reports its
 // pixel rate over memset's as "vs_memset" and over the former path's as "vs_former" (the busy
-// frame also its frames a second and its share of a 33.3 ms frame, for information).
+// frame also its frames a second and its share of a 33.3 ms frame, for information). The floor
+// of the small triangles prints the best ratio to the former path that any drawing of them
+// with the same pixels could reach.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -20,6 +22,7 @@
 #include "graphics/polygon_rasteriser.h"
 #include "graphics/screen_surface.h"
 #include "graphics/span_buffer.h"
+#include "graphics/span_pixels.h"
 
 namespace {
 
@@ -203,6 +206,15 @@ public:
         return Seconds(start);
     }
 
+    // Runs f with the surface's pixels and the bank's colour tables in place, as in a frame.
+    template <class F> void Locked(F f) {
+        m_surface->LockPixels(0);
+        f();
+        m_surface->UnlockPixels(0);
+    }
+    void Fill(std::uint8_t value) { std::fill(m_pixels.begin(), m_pixels.end(), value); }
+    const void* Texels() const { return m_texels.data(); }
+    std::uint8_t* PixelData() { return m_pixels.data(); }
     int Bytes() const { return m_bytes; }
     const std::vector<std::uint8_t>& Pixels() const { return m_pixels; }
     void Clear() { std::fill(m_pixels.begin(), m_pixels.end(), std::uint8_t{0}); }
@@ -297,6 +309,182 @@ void BM_BusyFrame(benchmark::State& state) {
 
 BENCHMARK(BM_Scene)->Arg(8)->Arg(16)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BusyFrame)->Arg(8)->Arg(16)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// ---- the floor of the small triangles --------------------------------------------------------
+
+// A renderer that does all of a polygon's work but the walk of its edges: the clip, the work
+// copy, the texture hold and the dirty marking, which every path shares.
+template <class Base> class WithoutWalk final : public Base {
+public:
+    void DrawTriangle(const WorkVertex*) override {}
+};
+
+// One span of a small triangle: where it lies and the values at its two ends, packed as the
+// span routines pack them (red:green, blue in the high half, u:v).
+struct FloorSpan {
+    std::uint32_t offset, count;
+    std::uint32_t redGreen[2], blue[2], uv[2];
+};
+
+// The spans of each drawn polygon: the lines and ends from the pixels it changes drawn alone
+// (over two backgrounds), the values at the ends from the plane through its corners, in 8.8.
+class FloorSpans {
+public:
+    FloorSpans(Rasteriser& r, const std::vector<Draw>& draws) {
+        const int bytes = r.Bytes();
+        for (const Draw& d : draws) {
+            std::vector<bool> changed(static_cast<std::size_t>(kWidth) * kHeight, false);
+            for (std::uint8_t fill : {0x00, 0xFF}) {
+                r.Fill(fill);
+                r.Frame({d}, false);
+                for (std::size_t i = 0; i < changed.size(); ++i) {
+                    for (int b = 0; b < bytes; ++b)
+                        changed[i] = changed[i] || r.Pixels()[i * bytes + b] != fill;
+                }
+            }
+            std::vector<FloorSpan>& spans = d.renderer == &r.flat     ? flat
+                                            : d.renderer == &r.shaded ? shaded
+                                                                      : lit;
+            Add(spans, d.polygon, changed);
+        }
+    }
+    std::vector<FloorSpan> flat, shaded, lit;
+
+private:
+    static void Add(std::vector<FloorSpan>& spans, const RasterPolygon& p,
+                    const std::vector<bool>& changed) {
+        const RasterVertex& a = p.vertices[0];
+        const RasterVertex& b = p.vertices[1];
+        const RasterVertex& c = p.vertices[2];
+        const double area = double(b.x - a.x) * (c.y - a.y) - double(c.x - a.x) * (b.y - a.y);
+        // A component at (x, y) on the corners' plane, 8.8 within the component's range.
+        auto at = [&](double va, double vb, double vc, int x, int y) {
+            double value = va;
+            if (area != 0) {
+                const double dx = ((vb - va) * (c.y - a.y) - (vc - va) * (b.y - a.y)) / area;
+                const double dy = ((vc - va) * (b.x - a.x) - (vb - va) * (c.x - a.x)) / area;
+                value = va + dx * (x - a.x) + dy * (y - a.y);
+            }
+            return static_cast<std::uint16_t>(std::clamp(value, 0.0, 255.0) * 256);
+        };
+        for (int y = 0; y < kHeight; ++y) {
+            int xl = kWidth, xr = -1;
+            for (int x = 0; x < kWidth; ++x) {
+                if (changed[static_cast<std::size_t>(y) * kWidth + x]) {
+                    xl = std::min(xl, x);
+                    xr = x;
+                }
+            }
+            if (xr < xl) continue;
+            FloorSpan span{static_cast<std::uint32_t>(y * kWidth + xl),
+                           static_cast<std::uint32_t>(xr - xl + 1),
+                           {},
+                           {},
+                           {}};
+            for (int end = 0; end < 2; ++end) {
+                const int x = end == 0 ? xl : xr;
+                auto value = [&](auto member) { return at(a.*member, b.*member, c.*member, x, y); };
+                span.redGreen[end] =
+                    PackSpanPair(value(&RasterVertex::red), value(&RasterVertex::green));
+                span.blue[end] = PackSpanPair(value(&RasterVertex::blue), 0);
+                span.uv[end] = PackSpanPair(value(&RasterVertex::u), value(&RasterVertex::v));
+            }
+            spans.push_back(span);
+        }
+    }
+};
+
+// The step of a packed pair's two halves over n pixels, as exactly as the fillers take it and
+// no dearer: none for one pixel, the difference for two, else by the reciprocal table.
+inline std::uint32_t FloorStep(std::uint32_t right, std::uint32_t left, std::int32_t n) {
+    if (n <= 1) return n == 0 ? 0 : right - left;
+    return PackSpanStep(span_pixels::StepByReciprocal(static_cast<std::uint16_t>(right >> 16),
+                                                      static_cast<std::uint16_t>(left >> 16), n),
+                        span_pixels::StepByReciprocal(static_cast<std::uint16_t>(right),
+                                                      static_cast<std::uint16_t>(left), n));
+}
+
+// The pixels of one kind's spans, one after another, each span's steps worked out from its
+// ends and each pixel made as the fillers make it.
+template <class Bank, std::uint32_t kKind>
+void PaintFloorSpans(const std::vector<FloorSpan>& spans, void* pixels, const void* texels) {
+    using K = span_pixels::KindTraits<kKind>;
+    using Pixel = typename Bank::Pixel;
+    const Bank bank(texels);
+    for (const FloorSpan& s : spans) {
+        Pixel* dest = static_cast<Pixel*>(pixels) + s.offset;
+        if constexpr (K::flat) {
+            std::fill_n(dest, s.count, static_cast<Pixel>(Bank::FlatPixel(0x1234)));
+        } else {
+            const auto n = static_cast<std::int32_t>(s.count) - 1;
+            std::uint32_t uv = s.uv[0], redGreen = s.redGreen[0], blue = s.blue[0];
+            const std::uint32_t redGreenStep = FloorStep(s.redGreen[1], redGreen, n);
+            const std::uint32_t blueStep = FloorStep(s.blue[1], blue, n) & 0xFFFF0000u;
+            const std::uint32_t uvStep = K::textured ? FloorStep(s.uv[1], uv, n) : 0;
+            for (std::uint32_t i = 0; i < s.count; ++i) {
+                const std::uint32_t texel = K::textured ? bank.Texel(uv) : 0;
+                const std::uint32_t shade =
+                    span_pixels::ShadeKey<Bank, K>(SpanShadeColour(redGreen, blue));
+                dest[i] = span_pixels::PaintOne<Bank, K>(bank, texel, shade, dest[i]);
+                uv += uvStep;
+                redGreen += redGreenStep;
+                blue += blueStep;
+            }
+        }
+    }
+}
+
+template <class Bank> double TimeFloorPixels(Rasteriser& r, const FloorSpans& spans, void* pixels) {
+    const auto start = std::chrono::steady_clock::now();
+    PaintFloorSpans<Bank, 0>(spans.flat, pixels, r.Texels());
+    PaintFloorSpans<Bank, kSpanShaded>(spans.shaded, pixels, r.Texels());
+    PaintFloorSpans<Bank, kSpanShaded | kSpanTextured>(spans.lit, pixels, r.Texels());
+    benchmark::ClobberMemory();
+    return Seconds(start);
+}
+
+// The small triangles' floor: the per-polygon work both paths share (the renderers without
+// their walk) plus each span's steps and pixels alone, the spans' ends given. A path that makes
+// every pixel as the fillers make it cannot take less, however cheap its walk of the edges;
+// "floor_vs_former" is the former path's time over it, the best ratio such a path can print.
+void BM_SmallPolygonsFloor(benchmark::State& state) {
+    const int bytes = static_cast<int>(state.range(0)) / 8;
+    Heap heap;
+    Rasteriser r(bytes);
+    const std::vector<Draw> draws = r.Make(kSmall);
+    const FloorSpans spans(r, draws);
+    WithoutWalk<CSoftFlatPoly> flat;
+    WithoutWalk<CSoftGouraudPoly> shaded;
+    WithoutWalk<CSoftGouraudTexturedPoly> lit;
+    std::vector<Draw> shared = draws;
+    for (Draw& d : shared) {
+        d.renderer = d.renderer == &r.flat     ? static_cast<CPolygon*>(&flat)
+                     : d.renderer == &r.shaded ? static_cast<CPolygon*>(&shaded)
+                                               : static_cast<CPolygon*>(&lit);
+    }
+    double former = 0, floor = 0;
+    for (auto _ : state) {
+        RasterUseFormerSpans = true;
+        auto start = std::chrono::steady_clock::now();
+        r.Frame(draws, false);
+        former += Seconds(start);
+        RasterUseFormerSpans = false;
+        start = std::chrono::steady_clock::now();
+        r.Frame(shared, false);
+        double seconds = Seconds(start);
+        r.Locked([&] {
+            void* pixels = r.PixelData();
+            seconds += bytes == 1 ? TimeFloorPixels<span_pixels::Bank8>(r, spans, pixels)
+                                  : TimeFloorPixels<span_pixels::Bank555>(r, spans, pixels);
+        });
+        floor += seconds;
+        state.SetIterationTime(seconds);
+    }
+    state.counters["spans"] =
+        static_cast<double>(spans.flat.size() + spans.shaded.size() + spans.lit.size());
+    state.counters["floor_vs_former"] = floor > 0 ? former / floor : 0;
+}
+BENCHMARK(BM_SmallPolygonsFloor)->Arg(8)->Arg(16)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
