@@ -40,8 +40,11 @@ inline std::vector<std::uint8_t> SaveFileBytes(const SaveFileSpec& spec) {
                                             : static_cast<std::uint32_t>(spec.dataLength);
     std::uint8_t bytes[kSaveHeaderSize];
     header.Store(bytes);
-    std::vector<std::uint8_t> file(bytes, bytes + kSaveHeaderSize);
-    file.insert(file.end(), spec.data.begin(), spec.data.end());
+    // Sized once, the header then the data copied in (growing the vector by insert draws a
+    // false out-of-bounds warning from GCC 12 in the thread-sanitised build).
+    std::vector<std::uint8_t> file(kSaveHeaderSize + spec.data.size());
+    std::copy(bytes, bytes + kSaveHeaderSize, file.begin());
+    std::copy(spec.data.begin(), spec.data.end(), file.begin() + kSaveHeaderSize);
     return file;
 }
 
