@@ -48,12 +48,30 @@ void CDriverResource::Unload() {
 }
 
 void CDriverResource::DriverLoadNow(CResourceTable* driver) {
-    CLockGuard guard(*this);
-    if (m_resident || m_pending) return;
-    if (m_container) {
-        CMemLock container(m_container);
+    CMEM* list = nullptr;
+    {
+        CLockGuard guard(*this);
+        if (m_resident || m_pending) return;
+        list = m_container;
+        if (list == nullptr) {
+            LoadOwnData(driver);
+            return;
+        }
+    }
+    // An element is loaded by its list, which attaches its elements under its own lock: the
+    // list's lock comes before its elements' (the file thread delivering the list holds it
+    // while it takes each element's), so the element's lock is let go before the list's is
+    // taken. Only the main thread deletes resources, so the list stays meanwhile.
+    {
+        CMemLock container(list);
         container.get<CResource>()->LoadNow();
-    } else if (m_size != 0) {
+    }
+    CLockGuard guard(*this);
+    m_useStamp = NextResourceUseStamp();
+}
+
+void CDriverResource::LoadOwnData(CResourceTable* driver) {
+    if (m_size != 0) {
         // Without a driver, or when the driver refuses, nothing is read. In the set-up
         // programs' form the sound drivers answer no to every resource and the data is read
         // into resource-manager memory whatever the answer.

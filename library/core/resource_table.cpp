@@ -287,7 +287,13 @@ std::int32_t CImagePage::FindOldest(std::int32_t& age, std::int32_t& index) {
 std::int32_t CImagePage::TryUnload(std::int32_t i) {
     auto* image = static_cast<CDriverResource*>(ResourceOf(ResourceAt(i)));
     if (image == nullptr) return 0;
-    CLockGuard guard(*image);
+    // An image another thread holds is in use and passed over, not waited for: the caller
+    // holds the driver's lock, which a thread converting that image takes under its lock.
+    if (!image->TryLock()) return 0;
+    struct Release {
+        CDriverResource* image;
+        ~Release() { image->Unlock(); }
+    } release{image};
     if (!image->DriverLoaded() || image->DriverPending() != 0 || image->Age() <= 0 ||
         image->PendingLength() != 0) {
         return 0;
@@ -394,7 +400,8 @@ void CResourceTable::UnloadAll() {
 }
 
 std::int32_t CResourceTable::FreeOldest() {
-    // Each failed try leaves a slot that no longer qualifies, so the slots bound the tries.
+    // A failed try mostly leaves a slot that no longer qualifies, so the slots bound the tries
+    // (a slot another thread holds stays the oldest and uses them up: no room this time).
     std::uint32_t tries = 1;
     for (std::uint32_t i = 0; i < m_pageCount; ++i)
         tries += m_pages[i]->Count();

@@ -298,4 +298,8 @@ protected:
     std::atomic<std::uint32_t> m_lastUsed{0};
     // The data was read into resource-manager memory (not into a block the driver named).
     std::int32_t m_inManagerMemory = 0;
+
+private:
+    // DriverLoadNow's part for a resource that is not an element of a list, under its lock.
+    void LoadOwnData(CResourceTable* driver);
 };

@@ -1,5 +1,7 @@
 // The device's surface class, the screen surface, the copy of a surface's dirty rectangles to
 // the screen, and the operations on the current drawing surface.
+#include <functional>
+
 #include "graphics/screen_surface.h"
 
 #include <cstring>
@@ -50,8 +52,11 @@ void CRawSurface::CopyToScreen(CScreenSurface& screen) {
         return;
     }
     if (bitmap == nullptr) return;
-    CLockGuard mine(*this);
-    CLockGuard theirs(screen);
+    // The two locks in one order, the lower address first: a surface and the screen trade
+    // places when pages flip, and one pair taken in both orders could deadlock.
+    const bool mineFirst = std::less<const void*>()(this, &screen);
+    CLockGuard first(mineFirst ? static_cast<CLockable&>(*this) : screen);
+    CLockGuard second(mineFirst ? static_cast<CLockable&>(screen) : *this);
     CDriverContext* target = screen.context;
     if (g_pGraphicsDevice == nullptr || g_pGraphicsDevice->Is2DMode()) {
         CDriverLock driver;

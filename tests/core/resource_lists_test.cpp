@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/resource_lists.h"
@@ -79,6 +80,34 @@ TEST_F(ResourceListsTest, FrameListsAreBuiltOnceAndReattached) {
     EXPECT_TRUE(second->IsResident());
     EXPECT_EQ(second->Width(), 7u);
     EXPECT_EQ(world.manager->BytesUsed(), list->ElementPartSize());
+}
+
+// Whether another thread could take the element's lock while its list was being built.
+CResource* g_probedElement = nullptr;
+bool g_elementFree = false;
+
+void ProbeElement(CListResource&, bool built) {
+    if (!built || g_probedElement == nullptr) return;
+    std::thread([] {
+        g_elementFree = g_probedElement->TryLock();
+        if (g_elementFree) g_probedElement->Unlock();
+    }).join();
+}
+
+// The list's lock comes before its elements': the file thread delivering a list holds it while
+// it takes each element's lock, so a frame that loads its list must have let its own lock go.
+TEST_F(ResourceListsTest, AFrameLoadingItsListHoldsNotItsOwnLockMeanwhile) {
+    auto* list = Get<CFrameListResource>(2, ResourceType::kFrameList);
+    ASSERT_NE(list, nullptr);
+    CZrleResource* second = list->Frame(1);
+    list->Unload();
+    g_probedElement = second;
+    SetListImagesHook(&ProbeElement);
+    second->LoadNow();
+    SetListImagesHook(nullptr);
+    g_probedElement = nullptr;
+    EXPECT_TRUE(second->IsResident());
+    EXPECT_TRUE(g_elementFree) << "the frame's lock was held while its list was built";
 }
 
 TEST_F(ResourceListsTest, ListsWithWrongElementsAreRefused) {

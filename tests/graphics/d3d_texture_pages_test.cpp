@@ -4,7 +4,9 @@
 // short or textures land in system memory.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "fullscreen_fixture.h"
 #include "graphics/d3d_driver.h"
@@ -243,6 +245,38 @@ TEST(D3DTexturePages, ShortVideoMemoryUnloadsTheLeastRecentlyDrawnImage) {
                   "Could not load source texture into destination texture : "),
               0u);
     EXPECT_TRUE(second->DriverLoaded()) << "not tried again at every draw";
+}
+
+// Room is made under the driver's lock, which a thread converting an image takes under that
+// image's lock: an image another thread holds is passed over, never waited for.
+TEST(D3DTexturePages, AnImageAnotherThreadHoldsIsNotWaitedForWhenRoomIsMade) {
+    FullScreenWorld world(16, "d3d");
+    kalv::testkit::CtrWriter w;
+    const ResourceId ids[] = {AddTexture(w, 64, 64), AddTexture(w, 64, 64)};
+    ASSERT_TRUE(world->OpenResources(w));
+    t::SetVideoMemoryBudget(t::VideoMemoryUsed() + 64 * 64 * 2 + 100);
+    CDriverResource* held = Load(ids[0], ResourceType::kTexture);
+    ASSERT_NE(held, nullptr);
+    g_DrawCounter += 10;
+    held->SetLastUsed(g_DrawCounter - 7);
+    std::atomic<int> step{0};
+    std::thread holder([&] {
+        held->Lock();
+        step = 1;
+        while (step != 2)
+            std::this_thread::yield();
+        held->Unlock();
+    });
+    while (step != 1)
+        std::this_thread::yield();
+    CDriverResource* other = Load(ids[1], ResourceType::kTexture);
+    step = 2;
+    holder.join();
+    ASSERT_NE(other, nullptr);
+    EXPECT_TRUE(held->IsResident()) << "the held image stays";
+    EXPECT_EQ(world->streams.error.Text().find(
+                  "Could not load source texture into destination texture : "),
+              0u);
 }
 
 TEST(D3DTexturePages, ATexturePlacedInSystemMemoryIsRetried) {
