@@ -84,6 +84,8 @@ bool Retrieve(MSG* out, HWND window, UINT filterMin, UINT filterMax, bool remove
     auto& s = detail::Sys();
     bool pumped = false;
     bool served = false;
+    // Asked before the window system's lock is taken: the host takes that lock under its own.
+    const bool hostPumps = detail::HostPumpsHere();
     Lock lock(s.mutex);
     for (;;) {
         detail::ThreadQueue& queue = detail::OwnQueueLocked();
@@ -140,7 +142,7 @@ bool Retrieve(MSG* out, HWND window, UINT filterMin, UINT filterMax, bool remove
             lock.lock();
             continue;
         }
-        if (!pumped && detail::HostPumpsHere()) {
+        if (!pumped && hostPumps) {
             pumped = true;
             lock.unlock();
             detail::PumpHost();
@@ -148,7 +150,7 @@ bool Retrieve(MSG* out, HWND window, UINT filterMin, UINT filterMax, bool remove
             continue;
         }
         if (!wait) return false;
-        if (detail::HostPumpsHere() || detail::DesktopJoined()) {
+        if (hostPumps || detail::DesktopJoined()) {
             // The user's input and other programs' letters arrive only through the pump and
             // the mailbox: wait a little, then look again.
             queue.wake.wait_for(lock, kHostPumpWait);
