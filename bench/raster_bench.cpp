@@ -244,6 +244,16 @@ std::vector<std::uint8_t> FramePixels(Rasteriser& r, const std::vector<Draw>& dr
     return r.Pixels();
 }
 
+// The time of one frame drawn by the former span path or by the fast one.
+double TimeFrame(Rasteriser& r, const std::vector<Draw>& draws, bool pass, bool former) {
+    RasterUseFormerSpans = former;
+    const auto start = std::chrono::steady_clock::now();
+    r.Frame(draws, pass);
+    const double seconds = Seconds(start);
+    RasterUseFormerSpans = false;
+    return seconds;
+}
+
 void RunScene(benchmark::State& state, Scene scene) {
     const int bytes = static_cast<int>(state.range(0)) / 8;
     Heap heap;
@@ -257,14 +267,8 @@ void RunScene(benchmark::State& state, Scene scene) {
     }
     double former = 0, drawing = 0, base = 0;
     for (auto _ : state) {
-        RasterUseFormerSpans = true;
-        auto start = std::chrono::steady_clock::now();
-        r.Frame(draws, pass);
-        former += Seconds(start);
-        RasterUseFormerSpans = false;
-        start = std::chrono::steady_clock::now();
-        r.Frame(draws, pass);
-        const double seconds = Seconds(start);
+        former += TimeFrame(r, draws, pass, true);
+        const double seconds = TimeFrame(r, draws, pass, false);
         drawing += seconds;
         state.SetIterationTime(seconds);
         base += r.TimeMemset(pixels * static_cast<std::uint64_t>(bytes));
@@ -464,14 +468,8 @@ void BM_SmallPolygonsFloor(benchmark::State& state) {
     }
     double former = 0, floor = 0;
     for (auto _ : state) {
-        RasterUseFormerSpans = true;
-        auto start = std::chrono::steady_clock::now();
-        r.Frame(draws, false);
-        former += Seconds(start);
-        RasterUseFormerSpans = false;
-        start = std::chrono::steady_clock::now();
-        r.Frame(shared, false);
-        double seconds = Seconds(start);
+        former += TimeFrame(r, draws, false, true);
+        double seconds = TimeFrame(r, shared, false, false);
         r.Locked([&] {
             void* pixels = r.PixelData();
             seconds += bytes == 1 ? TimeFloorPixels<span_pixels::Bank8>(r, spans, pixels)
