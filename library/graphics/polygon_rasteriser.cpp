@@ -332,21 +332,17 @@ template <class M> std::int32_t EndX(std::uint32_t x) {
     return static_cast<std::int32_t>((M::kFlat ? x + 0x8000u : x) & 0xFFFF0000u);
 }
 
-// What a span takes from one side: its packed values without the steps, in two words that
-// travel in registers (a structure of three words passed by value goes through the stack, where
-// the callee's wide reads of the narrow stores stall).
-struct SpanValues {
-    std::uint64_t colourAndUv; // red:green low, u:v high
-    std::uint32_t blue;        // blue in the high half
-    template <class K> static SpanValues Of(const PackedSide<K>& side) {
-        return {side.redGreen | static_cast<std::uint64_t>(side.uv) << 32, side.blue};
-    }
-};
+// A side's packed red:green (low word) and u:v (high word) in one 64-bit value: a short span's
+// ends travel to FillShort in registers (a structure of three words passed by value goes
+// through the stack, where the callee's wide reads of the narrow stores stall).
+template <class K> std::uint64_t ColourAndUv(const PackedSide<K>& side) {
+    return side.redGreen | static_cast<std::uint64_t>(side.uv) << 32;
+}
 
 // Draws count (below kFillBlockLeast) pixels from dest between the two sides' values as
 // SpanFiller<Bank, kKind>::Fill draws them, the steps from the reciprocal table and the
-// interpolants in registers. The blues come as one word: the left one's high half over the
-// right one's.
+// interpolants in registers. The ends come as ColourAndUv gives them, and the blues as one
+// word: the left one's high half over the right one's.
 template <class Bank, std::uint32_t kKind>
 [[gnu::noinline]] void FillShort(const Bank& bank, typename Bank::Pixel* __restrict dest,
                                  std::uint32_t count, std::uint64_t leftColourAndUv,
@@ -361,21 +357,20 @@ template <class Bank, std::uint32_t kKind>
         return span_pixels::StepByReciprocal(static_cast<std::uint16_t>(to),
                                              static_cast<std::uint16_t>(from), n);
     };
-    struct {
-        std::uint32_t redGreen, blue, uv;
-    } const left{static_cast<std::uint32_t>(leftColourAndUv), blues & 0xFFFF0000u,
-                 static_cast<std::uint32_t>(leftColourAndUv >> 32)},
-        right{static_cast<std::uint32_t>(rightColourAndUv), blues << 16,
-              static_cast<std::uint32_t>(rightColourAndUv >> 32)};
-    std::uint32_t redGreen = left.redGreen, blue = left.blue, uv = left.uv;
+    auto redGreen = static_cast<std::uint32_t>(leftColourAndUv);
+    auto uv = static_cast<std::uint32_t>(leftColourAndUv >> 32);
+    std::uint32_t blue = blues & 0xFFFF0000u;
+    const auto rightRedGreen = static_cast<std::uint32_t>(rightColourAndUv);
+    const auto rightUv = static_cast<std::uint32_t>(rightColourAndUv >> 32);
+    const std::uint32_t rightBlue = blues << 16;
     std::uint32_t redGreenStep = 0, blueStep = 0, uvStep = 0;
     if constexpr (K::shaded) {
-        redGreenStep = PackSpanStep(step(right.redGreen >> 16, redGreen >> 16),
-                                    step(right.redGreen, redGreen));
-        blueStep = PackSpanStep(step(right.blue >> 16, blue >> 16), 0);
+        redGreenStep =
+            PackSpanStep(step(rightRedGreen >> 16, redGreen >> 16), step(rightRedGreen, redGreen));
+        blueStep = PackSpanStep(step(rightBlue >> 16, blue >> 16), 0);
     }
     if constexpr (K::textured)
-        uvStep = PackSpanStep(step(right.uv >> 16, uv >> 16), step(right.uv, uv));
+        uvStep = PackSpanStep(step(rightUv >> 16, uv >> 16), step(rightUv, uv));
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::uint32_t texel = K::textured ? tables.texture[SpanTexelIndex(uv)] : 0;
         const std::uint32_t shade =
@@ -430,9 +425,8 @@ void WalkOpaqueIn(CSpanBuffer& buffer, std::int32_t topLine, std::uint32_t n,
                     : 0;
             *dest = span_pixels::PaintOne<Bank, K>(tables, texel, shade, *dest);
         } else {
-            const SpanValues from = SpanValues::Of(left), to = SpanValues::Of(right);
-            FillShort<Bank, kKind>(tables, dest, count, from.colourAndUv, to.colourAndUv,
-                                   (from.blue & 0xFFFF0000u) | to.blue >> 16);
+            FillShort<Bank, kKind>(tables, dest, count, ColourAndUv(left), ColourAndUv(right),
+                                   (left.blue & 0xFFFF0000u) | right.blue >> 16);
         }
     };
     const SideCorners& leftCorners = sides.left;
