@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "host_backend.h"
+#include "test_control.h"
 
 namespace plat::detail {
 
@@ -62,14 +63,20 @@ bool OnMainThread() {
 
 bool HostPumpsHere() {
     if (!OnMainThread()) return false;
+    // A journey test's control is served where the host is pumped.
+    if (TestControlled()) return true;
     std::lock_guard lock(State().mutex);
     return HostLocked().Kind() != HostKind::Headless;
 }
 
 void PumpHost() {
     if (!OnMainThread()) return;
-    std::lock_guard lock(State().mutex);
-    HostLocked().Pump();
+    {
+        std::lock_guard lock(State().mutex);
+        HostLocked().Pump();
+    }
+    // After the host showed the pictures: a journey test that holds the program here sees them.
+    ServeTestControl();
 }
 
 void HostMoveCursor(int x, int y) {
@@ -83,6 +90,8 @@ std::optional<int> HostMessageBox(const char* caption, const char* text, unsigne
     // (it takes its default button), and no thread waits for the user while the main thread
     // needs the host to take its messages.
     if (!OnMainThread()) return std::nullopt;
+    // A journey test answers ahead, else nobody is asked.
+    if (TestControlled()) return TakeTestControlAnswer();
     std::lock_guard lock(State().mutex);
     return HostLocked().AskMessageBox(caption, text, type);
 }

@@ -10,6 +10,7 @@
 #include "plat/kernel.h"
 #include "plat/keys.h"
 #include "plat/user.h"
+#include "test_control.h"
 
 namespace plat {
 
@@ -153,11 +154,11 @@ bool ForBlockedOwner(const MSG& msg, HWND owner) {
     return top && detail::TopLevelOfLocked(msg.hwnd) == top;
 }
 
-// Whether a user can answer the dialog: the SDL host asks on the main thread, unless a test
-// script answers the dialogs.
+// Whether a user can answer the dialog: the SDL host asks on the main thread, and a journey
+// test acts as the user, unless a test script answers the dialogs.
 bool UserAnswers() {
     if (detail::DialogScriptActive()) return false;
-    return detail::OnMainThread() && ActiveHost() == HostKind::Sdl;
+    return detail::OnMainThread() && (ActiveHost() == HostKind::Sdl || detail::TestControlled());
 }
 
 // Nobody will answer: the dialog is answered as if Escape were pressed, and ended with

@@ -28,6 +28,9 @@ struct ClockState {
 };
 ClockState& Clock();
 std::mutex& ClockMutex();
+// The clock as the platform reads it to stamp a message or an event: not one of the program's
+// own reads, which a wait spinning on the clock counts.
+DWORD ClockNow();
 
 // Runs once per library POLL, after the clock's step (empty: none). Guarded by ClockMutex.
 std::function<void()>& PollHook();
@@ -37,6 +40,9 @@ extern std::atomic<std::size_t> g_heapAllocLimit;
 
 // Threads blocked now in a wait without time limit on a thread or an event.
 extern std::atomic<int> g_threadsWaiting;
+// Whether every thread made by CreateThread is blocked: waiting for kernel objects, or asleep on
+// a lock as the system tells.
+bool MadeThreadsBlocked();
 
 // When set, ExitProcess calls it instead of ending the process (it must not return).
 extern std::function<void(UINT)> g_exitHook;

@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "hooks.h"
+#include "host_backend.h"
+#include "test_control.h"
 
 namespace plat {
 
@@ -29,6 +31,16 @@ ClockState StartClock() {
     }
     state.virtualClock = true;
     state.stepPerPoll = step;
+    // A program that a journey test controls (KALV_TEST_CONTROL) also sees its clock move while
+    // its main thread waits spinning on it without POLL (a fade, a pause): by the step after
+    // every four reads in a row; and its main thread lets the other threads settle first.
+    const char* control = std::getenv("KALV_TEST_CONTROL");
+    if (control != nullptr && *control != 0 && OnMainThread()) {
+        state.spinStep = step > 0 ? step : 1;
+        state.spinReads = kTestControlSpinReads;
+        state.spinThread = std::this_thread::get_id();
+        g_testControlSettles = true;
+    }
     return state;
 }
 
@@ -75,17 +87,25 @@ thread_local DWORD t_lastError = 0;
 } // namespace
 
 DWORD GetTickCount() {
-    {
-        std::lock_guard lock(detail::ClockMutex());
-        detail::ClockState& clock = detail::Clock();
-        if (clock.virtualClock) {
-            if (clock.spinStep != 0 && std::this_thread::get_id() == clock.spinThread &&
-                ++clock.readsSincePoll >= clock.spinReads) {
+    // A journey test's program lets its other threads settle before the spin moves its clock.
+    for (bool settled = !detail::TestControlSettles();; settled = true) {
+        {
+            std::lock_guard lock(detail::ClockMutex());
+            detail::ClockState& clock = detail::Clock();
+            if (!clock.virtualClock) break;
+            const bool spins =
+                clock.spinStep != 0 && std::this_thread::get_id() == clock.spinThread;
+            if (!spins || clock.readsSincePoll + 1 < clock.spinReads) {
+                if (spins) ++clock.readsSincePoll;
+                return clock.virtualNow;
+            }
+            if (settled) {
                 clock.readsSincePoll = 0;
                 clock.virtualNow += clock.spinStep;
+                return clock.virtualNow;
             }
-            return clock.virtualNow;
         }
+        detail::TestControlSettle();
     }
     return RealTicks();
 }
@@ -94,17 +114,34 @@ DWORD timeGetTime() {
     return GetTickCount();
 }
 
+namespace detail {
+
+DWORD ClockNow() {
+    {
+        std::lock_guard lock(ClockMutex());
+        if (Clock().virtualClock) return Clock().virtualNow;
+    }
+    return RealTicks();
+}
+
+} // namespace detail
+
 void NotifyPoll() {
     // A hook that runs the program's loop reaches POLL again: it does not run inside itself.
     thread_local bool inHook = false;
     std::function<void()> hook;
+    detail::TestControlSettle();
     {
         std::lock_guard lock(detail::ClockMutex());
         detail::ClockState& clock = detail::Clock();
-        if (clock.virtualClock) clock.virtualNow += clock.stepPerPoll;
+        // A journey test's program steps with its main thread's POLLs alone, so that the
+        // steps do not depend on when other threads POLL.
+        if (clock.virtualClock && (!detail::TestControlSettles() || detail::OnMainThread()))
+            clock.virtualNow += clock.stepPerPoll;
         if (std::this_thread::get_id() == clock.spinThread) clock.readsSincePoll = 0;
         if (!inHook) hook = detail::PollHook();
     }
+    detail::TestControlPoll();
     if (!hook) return;
     inHook = true;
     struct Leave {
@@ -143,6 +180,7 @@ void ExitProcess(UINT code) {
     if (detail::g_exitHook) {
         detail::g_exitHook(code);
     }
+    detail::TestControlExit(static_cast<int>(code));
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(static_cast<int>(code));

@@ -6,8 +6,10 @@
 
 #include "desktop.h"
 #include "dialog_state.h"
+#include "hooks.h"
 #include "host_backend.h"
 #include "plat/kernel.h"
+#include "test_control.h"
 #include "window_input.h"
 #include "window_system.h"
 
@@ -109,7 +111,7 @@ bool Retrieve(MSG* out, HWND window, UINT filterMin, UINT filterMax, bool remove
         }
         if (RouteNextInputLocked(lock)) continue;
         MSG made;
-        made.time = GetTickCount();
+        made.time = detail::ClockNow();
         made.pt = s.cursor;
         made.message = WM_QUIT;
         if (queue.quit && (!window || window == kThreadMessagesOnly) &&
@@ -150,6 +152,17 @@ bool Retrieve(MSG* out, HWND window, UINT filterMin, UINT filterMax, bool remove
             continue;
         }
         if (!wait) return false;
+        if (hostPumps) {
+            // A journey test's virtual clock moves on while the thread waits.
+            lock.unlock();
+            const bool lookAgain = detail::TestControlWait();
+            lock.lock();
+            if (lookAgain) {
+                pumped = false;
+                served = false;
+                continue;
+            }
+        }
         if (hostPumps || detail::DesktopJoined()) {
             // The user's input and other programs' letters arrive only through the pump and
             // the mailbox: wait a little, then look again.
@@ -185,7 +198,7 @@ BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     msg.message = message;
     msg.wParam = wParam;
     msg.lParam = lParam;
-    msg.time = GetTickCount();
+    msg.time = detail::ClockNow();
     msg.pt = s.cursor;
     detail::PostLocked(thread, msg);
     return 1;

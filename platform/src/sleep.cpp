@@ -4,10 +4,12 @@
 
 #include "hooks.h"
 #include "plat/kernel.h"
+#include "test_control.h"
 
 namespace plat {
 
 void Sleep(DWORD milliseconds) {
+    detail::TestControlSettle();
     {
         // A test's virtual clock moves only by hand: the sleep is the hand that moves it.
         std::lock_guard lock(detail::ClockMutex());

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "plat/kernel.h"
+#include "test_control.h"
 
 namespace plat::detail {
 
@@ -97,7 +98,8 @@ constexpr int kPacingMilliseconds = 5;
 bool SomethingToPace() {
     auto& e = Engine();
     std::lock_guard lock(e.mutex);
-    return !e.manual && (!e.sources.empty() || !e.timers.empty());
+    // A journey test's program moves its devices with its own steps (test_control.h).
+    return !e.manual && !TestControlSettles() && (!e.sources.empty() || !e.timers.empty());
 }
 
 } // namespace
@@ -190,7 +192,7 @@ void AdvanceSoundTo(DWORD target, bool pacing) {
         {
             std::lock_guard lock(e.mutex);
             // A test took the devices over while the pacing thread waited for its turn.
-            if (pacing && e.manual) return;
+            if (pacing && (e.manual || TestControlSettles())) return;
             const DWORD now = SoundNow();
             DWORD left = target - now;
             // A clock set back: the devices wait until it has caught up.

@@ -1,9 +1,15 @@
 // Threads, events and waits: kernel objects over host threads, with time-outs measured on the
 // platform clock so that a test's virtual clock decides when a wait times out.
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -13,6 +19,7 @@
 #include "host_backend.h"
 #include "host_memory.h"
 #include "plat/kernel.h"
+#include "test_control.h"
 
 namespace plat {
 
@@ -73,10 +80,51 @@ bool VirtualClockRunning() {
     return detail::Clock().virtualClock;
 }
 
+// The threads made by CreateThread (under ObjectMutex): their task numbers, and whether each
+// waits now for kernel objects. The journey tests' control asks whether they are all blocked.
+struct MadeThread {
+    long task = 0;
+    bool waiting = false;
+};
+detail::HostList<MadeThread>& MadeThreads() {
+    static auto* threads = new detail::HostList<MadeThread>;
+    return *threads;
+}
+thread_local MadeThread* t_madeThread = nullptr;
+
+// Whether the system has the task blocked: sleeping in a wait or on a lock, not running, about
+// to run or waiting for the disk. A task that ended counts as blocked.
+bool TaskBlocked(long task) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/task/%ld/stat", task);
+    const int file = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (file < 0) return true;
+    char text[512];
+    const ssize_t n = ::read(file, text, sizeof text - 1);
+    ::close(file);
+    if (n <= 0) return true;
+    text[n] = 0;
+    // The state follows the name in brackets, which may hold anything.
+    const char* name = std::strrchr(text, ')');
+    return name == nullptr || name[1] != ' ' || (name[2] != 'R' && name[2] != 'D');
+}
+
 } // namespace
 
 namespace detail {
 std::atomic<int> g_threadsWaiting{0};
+
+bool MadeThreadsBlocked() {
+    HostVector<long> busy;
+    {
+        std::lock_guard lock(ObjectMutex());
+        for (const MadeThread& t : MadeThreads())
+            if (!t.waiting) busy.push_back(t.task);
+    }
+    for (long task : busy)
+        if (!TaskBlocked(task)) return false;
+    return true;
+}
 
 HANDLE SecondHandle(HANDLE object) {
     auto* box = static_cast<HandleBox*>(object);
@@ -93,6 +141,8 @@ HANDLE CreateThread(void*, std::size_t, LPTHREAD_START_ROUTINE start, void* para
             std::lock_guard lock(ObjectMutex());
             object->id = GetCurrentThreadId();
             object->idKnown = true;
+            MadeThreads().push_back({::syscall(SYS_gettid), false});
+            t_madeThread = &MadeThreads().back();
         }
         ObjectChanged().notify_all();
         const DWORD code = start(parameter);
@@ -100,6 +150,8 @@ HANDLE CreateThread(void*, std::size_t, LPTHREAD_START_ROUTINE start, void* para
             std::lock_guard lock(ObjectMutex());
             object->exitCode = code;
             object->signalled = true;
+            MadeThreads().remove_if([](const MadeThread& t) { return &t == t_madeThread; });
+            t_madeThread = nullptr;
         }
         ObjectChanged().notify_all();
     });
@@ -153,6 +205,8 @@ BOOL SetEvent(HANDLE event) {
         e->signalled = true;
     }
     ObjectChanged().notify_all();
+    // A journey test's main thread lets the thread it woke do its work before it goes on.
+    detail::TestControlSettle();
     return 1;
 }
 
@@ -201,8 +255,15 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL waitAll, D
     }
     const DWORD start = GetTickCount();
     const bool pumpsHost = detail::HostPumpsHere();
+    // A journey test's main thread lets the other threads finish their work before it looks.
+    const bool settles = detail::TestControlSettles() && detail::OnMainThread();
     std::unique_lock lock(ObjectMutex());
     for (;;) {
+        if (settles) {
+            lock.unlock();
+            detail::TestControlSettle();
+            lock.lock();
+        }
         if (waitAll) {
             bool all = true;
             for (auto* o : list)
@@ -239,11 +300,13 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL waitAll, D
             slice = std::min(slice, kHostPumpSlice);
         }
         if (milliseconds == INFINITE) ++detail::g_threadsWaiting;
+        if (t_madeThread) t_madeThread->waiting = true;
         if (slice == INFINITE) {
             ObjectChanged().wait(lock);
         } else {
             ObjectChanged().wait_for(lock, std::chrono::milliseconds(slice));
         }
+        if (t_madeThread) t_madeThread->waiting = false;
         if (milliseconds == INFINITE) --detail::g_threadsWaiting;
     }
 }

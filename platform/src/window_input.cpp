@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "hooks.h"
 #include "plat/kernel.h"
 #include "window_input.h"
 #include "window_system.h"
@@ -55,7 +56,7 @@ WPARAM MouseFlagsLocked() {
 
 void QueueLocked(InputEvent event) {
     auto& s = Sys();
-    event.time = GetTickCount();
+    event.time = detail::ClockNow();
     event.pos = s.cursor;
     s.input.push_back(event);
     WakeAllLocked();
@@ -256,7 +257,7 @@ void InputMouseMove(int x, int y) {
     s.cursor = to;
     // Moves that no thread took yet merge into one, as the mouse reports only where it is.
     if (!s.input.empty() && s.input.back().kind == InputKind::Move) {
-        s.input.back().time = GetTickCount();
+        s.input.back().time = detail::ClockNow();
         s.input.back().pos = to;
         s.input.back().wParam = MouseFlagsLocked();
         return;
