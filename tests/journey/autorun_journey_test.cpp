@@ -1,0 +1,167 @@
+// The CD's autorun as a person meets it on the demo CD: its window idles until the film plays
+// in the central area, its buttons light up under the mouse, and for each install type the
+// installer is walked through every screen, the installed game is played from the autorun's
+// Play and the uninstaller of the uninstall entry removes the installation again.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/journey.h"
+
+namespace {
+
+using kalv::test::HeapState;
+using kalv::test::Journey;
+using kalv::test::JourneyProgram;
+using kalv::test::JourneySettings;
+namespace keys = kalv::test::journey_keys;
+
+// The autorun window's buttons: a point inside each.
+struct Button {
+    const char* step;
+    int x, y;
+};
+constexpr Button kPlay{"play", 549, 202};
+constexpr Button kInstall{"install", 538, 254};
+constexpr Button kDirectX{"directx", 547, 305};
+constexpr Button kQuit{"quit", 541, 352};
+
+// On the autorun's clock: the window's start, the installer's camera flying to a screen, a
+// key's effect, the copy of the largest install type to its end, the game's intro up to its
+// main menu.
+constexpr unsigned kStart = 2000;
+constexpr unsigned kFlight = 6000;
+constexpr unsigned kSettle = 500;
+constexpr unsigned kCopy = 30000;
+constexpr unsigned kGameToMenu = 12000;
+
+// IDOK, as a message box answers it.
+constexpr int kOk = 1;
+constexpr unsigned kExitItem = 40001; // the game window's File > Exit
+
+std::string CdProgram(const char* name) {
+    return Journey::DemoCd() + "/" + name;
+}
+
+// The autorun idles: the greeting, then the central area opens and its film plays, closes, and
+// the cycle begins again. The pictures through two cycles are steps; the buttons light up under
+// the mouse, and Quit ends the autorun.
+TEST(AutorunJourney, IdlesUntilItsFilmPlays) {
+    Journey journey(JourneySettings("autorun_idle"));
+    JourneyProgram& autorun = journey.Start(CdProgram("AUTORUN.EXE"), {}, Journey::DemoCd());
+    autorun.Run(kStart);
+    journey.Step(autorun, "window");
+    for (int second = 4; second <= 40 && !autorun.Ended(); second += 4) {
+        autorun.Run(4000);
+        journey.Step(autorun, "idle_" + std::to_string(second) + "s");
+    }
+    for (const Button& button : {kPlay, kInstall, kDirectX, kQuit}) {
+        autorun.Move(button.x, button.y);
+        autorun.Run(kSettle);
+        journey.Step(autorun, std::string("hover_") + button.step);
+    }
+    autorun.Click(kQuit.x, kQuit.y);
+    EXPECT_EQ(autorun.WaitForExit(), 0);
+    journey.Finish();
+}
+
+// The installer from the autorun's Install: its main screen, OK to the options with the source
+// and destination fields, the install type cube turned to the type, OK, the copy, Copying
+// Completed, OK back to the main screen and Back out of the installer.
+void Install(Journey& journey, JourneyProgram& autorun, int type) {
+    autorun.Click(kInstall.x, kInstall.y);
+    autorun.Run(kFlight);
+    journey.Step(autorun, "installer_main");
+    autorun.Press(keys::kEnter);
+    autorun.Run(kFlight);
+    journey.Step(autorun, "installer_options");
+    for (const auto& key : {keys::kUp, keys::kUp, keys::kUp}) { // the type, destination, source
+        autorun.Press(key);
+        autorun.Run(kSettle);
+    }
+    journey.Step(autorun, "installer_source");
+    autorun.Press(keys::kDown);
+    autorun.Run(kSettle);
+    journey.Step(autorun, "installer_destination");
+    autorun.Press(keys::kDown);
+    autorun.Run(kSettle);
+    for (int turn = 0; turn < type; ++turn) {
+        autorun.Press(keys::kEnter);
+        autorun.Run(kSettle * 4);
+    }
+    journey.Step(autorun, "installer_type");
+    autorun.Press(keys::kDown); // OK
+    autorun.Run(kSettle);
+    autorun.Press(keys::kEnter);
+    autorun.Run(kFlight);
+    journey.Step(autorun, "installer_copying");
+    autorun.Run(kCopy);
+    journey.Step(autorun, "installer_completed");
+    autorun.Press(keys::kEnter);
+    autorun.Run(kFlight);
+    journey.Step(autorun, "installer_main_again");
+    autorun.Press(keys::kEscape);
+    autorun.Run(kFlight);
+    journey.Step(autorun, "installer_left");
+}
+
+// The installer walked through once more, without installing: its main screen and Back.
+void OpenAndLeaveInstaller(JourneyProgram& autorun) {
+    autorun.Click(kInstall.x, kInstall.y);
+    autorun.Run(kFlight);
+    autorun.Press(keys::kEscape);
+    autorun.Run(kFlight);
+}
+
+TEST(AutorunJourney, InstallsEachTypePlaysAndRemovesIt) {
+    const char* const types[] = {"minimum", "medium", "maximum"};
+    for (int type = 0; type < 3; ++type) {
+        SCOPED_TRACE(types[type]);
+        Journey journey(JourneySettings(std::string("install_") + types[type]));
+        JourneyProgram& autorun = journey.Start(CdProgram("AUTORUN.EXE"), {}, Journey::DemoCd());
+        autorun.Run(kStart);
+        Install(journey, autorun, type);
+
+        // The installer walked through twice more leaves the autorun's heap as the first walk
+        // left it.
+        OpenAndLeaveInstaller(autorun);
+        const HeapState walked = autorun.Heap();
+        OpenAndLeaveInstaller(autorun);
+        journey.ExpectHeapAsBefore(walked, autorun.Heap(), "after the installer's next walk");
+
+        // Play starts the installed game, which ends the autorun; the game's File > Exit asks,
+        // and Yes (the first answer) ends it.
+        autorun.Click(kPlay.x, kPlay.y);
+        JourneyProgram& game = journey.NextProgram();
+        EXPECT_EQ(autorun.WaitForExit(), 0);
+        game.Press(keys::kEscape); // the intro films
+        game.Run(kGameToMenu);
+        journey.Step(game, "installed_game");
+        game.ChooseMenu(kExitItem);
+        game.Run(kFlight);
+        game.Press(keys::kEnter);
+        EXPECT_EQ(game.WaitForExit(), 0);
+
+        // The uninstaller as the uninstall entry starts it: it asks, removes, and OK ends it.
+        const std::string entry =
+            "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kalvenor";
+        const std::string command = journey.RegistryValue(entry, "UninstallString");
+        const std::size_t space = command.find(' ');
+        const std::string remover = journey.HostPathOnC(command.substr(0, space));
+        ASSERT_FALSE(remover.empty()) << "the uninstall entry names " << command;
+        journey.ExpectBox("Confirm File Deletion", "Are you sure");
+        JourneyProgram& uninstaller = journey.Start(
+            remover, {command.substr(space + 1)},
+            remover.substr(0, remover.rfind('/')));
+        uninstaller.AnswerNextBox(kOk);
+        uninstaller.Run(kFlight);
+        journey.Step(uninstaller, "uninstaller");
+        uninstaller.Press(keys::kEnter);
+        EXPECT_EQ(uninstaller.WaitForExit(), 0);
+        EXPECT_EQ(journey.RegistryValue(entry, "UninstallString"), "");
+        EXPECT_EQ(journey.HostPathOnC("C:\\GAMES\\KALVENOR"), "");
+        journey.Finish();
+    }
+}
+
+} // namespace

@@ -1,0 +1,173 @@
+// The game as a person plays with it on the demo CD: the intro films to the main menu, every
+// screen of the front end in and out, Start Game, each item of the game window's Options menu
+// with both zooms, the about box at both zooms and Quit To Frontend, twenty times round, then
+// the display drivers the command line names. The heap report and the handle count must come
+// back to where they were, and every step's picture must match its golden one.
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "support/journey.h"
+
+namespace {
+
+using kalv::test::HeapState;
+using kalv::test::Journey;
+using kalv::test::JourneyKey;
+using kalv::test::JourneyProgram;
+namespace keys = kalv::test::journey_keys;
+
+// The game window's menu items.
+constexpr unsigned kQuitToFrontend = 40025;
+constexpr unsigned kExit = 40001;
+constexpr unsigned kModeX = 40002;
+constexpr unsigned kDirectDraw = 40017;
+constexpr unsigned kZoom1 = 40005;
+constexpr unsigned kZoom2 = 40006;
+constexpr unsigned kAbout = 40003;
+
+// The Options menu's switches, each chosen once a round (an even number of rounds leaves them
+// as they were).
+struct OptionItem {
+    const char* step;
+    unsigned id;
+};
+constexpr OptionItem kOptionItems[] = {
+    {"pause_in_background", 40023}, {"movies", 40010}, {"inertia", 40020},
+    {"rotation", 40022},            {"sound", 40024},
+};
+
+// The screens of the main menu, as the arrow keys reach them from Start Game, which the main
+// menu highlights whenever it is built again.
+struct FrontEndScreen {
+    const char* step;
+    std::vector<JourneyKey> path;
+};
+const FrontEndScreen kScreens[] = {
+    {"load", {keys::kDown}},
+    {"sound", {keys::kDown, keys::kDown}},
+    {"controls", {keys::kDown, keys::kDown, keys::kDown}},
+    {"options", {keys::kDown, keys::kDown, keys::kDown, keys::kDown}},
+    {"display", {keys::kRight}},
+    {"quit", {keys::kLeft}},
+};
+
+// On the game's clock: the intro films up to the main menu, the camera's flight to a screen or
+// back, a key's or a menu item's effect, a change of the display with its fades, and the game's
+// start.
+constexpr unsigned kIntro = 55000;
+constexpr unsigned kFlight = 6000;
+constexpr unsigned kSettle = 500;
+constexpr unsigned kDisplayChange = 4000;
+constexpr unsigned kGameStart = 6000;
+constexpr int kRounds = 20;
+
+// A screen of the main menu in and out.
+void VisitScreen(Journey& journey, JourneyProgram& game, const FrontEndScreen& screen,
+                 const std::string& round) {
+    for (const JourneyKey& key : screen.path) {
+        game.Press(key);
+        game.Run(kSettle);
+    }
+    game.Press(keys::kEnter);
+    game.Run(kFlight);
+    if (!round.empty()) journey.Step(game, round + "_" + screen.step);
+    game.Press(keys::kEscape);
+    game.Run(kFlight);
+    if (!round.empty()) journey.Step(game, round + "_" + screen.step + "_left");
+}
+
+// From the main menu into the game and back: each Options item, both zooms with the about box
+// at each, Mode X and the window again, Quit To Frontend. The pictures are steps of the
+// journey when the round has a name.
+void PlayGame(Journey& journey, JourneyProgram& game, const std::string& round) {
+    auto step = [&](const std::string& name) {
+        if (!round.empty()) journey.Step(game, round + "_" + name);
+    };
+    game.Press(keys::kEnter); // Start Game
+    game.Run(kGameStart);
+    step("game");
+    for (const OptionItem& item : kOptionItems) {
+        game.ChooseMenu(item.id);
+        game.Run(kSettle);
+        step(item.step);
+    }
+    for (const auto& [zoom, name] : {std::pair{kZoom2, "zoom2"}, std::pair{kZoom1, "zoom1"}}) {
+        game.ChooseMenu(zoom);
+        game.Run(kDisplayChange);
+        step(name);
+        game.ChooseMenu(kAbout);
+        game.Run(kSettle);
+        step(std::string("about_at_") + name);
+        game.Press(keys::kEnter);
+        game.Run(kSettle);
+    }
+    // Mode X is a full screen that keeps the menu bar: Zoom x1 brings the window back.
+    game.ChooseMenu(kModeX);
+    game.Run(kDisplayChange);
+    step("mode_x");
+    game.ChooseMenu(kZoom1);
+    game.Run(kDisplayChange);
+    step("window_again");
+    game.ChooseMenu(kQuitToFrontend);
+    game.Run(kFlight);
+    step("front_end_again");
+}
+
+// The first round walks every screen of the front end with a picture of each; every later
+// round walks one of them, in turn, and the game.
+TEST(GameJourney, TwentyRoundsOfTheFrontEndAndTheGame) {
+    Journey journey(kalv::test::JourneySettings("game"));
+    JourneyProgram& game = journey.Start(WINKALV_PATH, {}, journey.PrepareRunFromCd());
+    game.Run(kIntro);
+    journey.Step(game, "main_menu");
+    for (const FrontEndScreen& screen : kScreens)
+        VisitScreen(journey, game, screen, "round1");
+    PlayGame(journey, game, "round1");
+
+    // The second round starts where the first has filled what stays filled; the rounds after
+    // it come back there.
+    const HeapState start = game.Heap();
+    for (int round = 2; round <= kRounds && !game.Ended(); ++round) {
+        const std::string name = round == kRounds ? "round" + std::to_string(round) : "";
+        VisitScreen(journey, game, kScreens[(round - 2) % std::size(kScreens)], name);
+        PlayGame(journey, game, name);
+    }
+    journey.ExpectHeapAsBefore(start, game.Heap(), "from the second round to the last");
+
+    // Direct Draw shows the front end on the full screen without the menu bar; the close
+    // request (Alt+F4) ends the game from there.
+    game.ChooseMenu(kDirectDraw);
+    game.Run(kDisplayChange);
+    journey.Step(game, "direct_draw");
+    game.Close();
+    EXPECT_EQ(game.WaitForExit(), 0);
+    journey.Finish();
+}
+
+// The display drivers that the command line chooses, each for twenty seconds of the main menu:
+// the heap must not creep from the first five seconds to the last.
+TEST(GameJourney, EachDisplayDriverForTwentySeconds) {
+    for (const char* driver : {"d3d", "ddf640", "vgax"}) {
+        SCOPED_TRACE(driver);
+        Journey journey(kalv::test::JourneySettings(std::string("driver_") + driver));
+        JourneyProgram& game = journey.Start(
+            WINKALV_PATH, {"/-intro", std::string("/driver=") + driver}, journey.PrepareRunFromCd());
+        game.Run(5000);
+        journey.Step(game, "5s");
+        const HeapState early = game.Heap();
+        for (int second = 10; second <= 20 && !game.Ended(); second += 5) {
+            game.Run(5000);
+            journey.Step(game, std::to_string(second) + "s");
+        }
+        journey.ExpectHeapAsBefore(early, game.Heap(), "from five seconds to twenty");
+        // No menu bar on the full screen: the close request (Alt+F4) ends the game.
+        game.Close();
+        EXPECT_EQ(game.WaitForExit(), 0);
+        journey.Finish();
+    }
+}
+
+} // namespace
