@@ -1,5 +1,6 @@
 // Kernel services over the host: the millisecond clock, locks, exit, debugger output.
 #include "plat/kernel.h"
+#include "host_memory.h"
 
 #include <chrono>
 #include <cstdio>
@@ -87,6 +88,7 @@ thread_local DWORD t_lastError = 0;
 } // namespace
 
 DWORD GetTickCount() {
+    detail::HostHeapScope hostHeap;
     // A journey test's program lets its other threads settle before the spin moves its clock.
     for (bool settled = !detail::TestControlSettles();; settled = true) {
         {
@@ -111,6 +113,7 @@ DWORD GetTickCount() {
 }
 
 DWORD timeGetTime() {
+    detail::HostHeapScope hostHeap;
     return GetTickCount();
 }
 
@@ -127,6 +130,7 @@ DWORD ClockNow() {
 } // namespace detail
 
 void NotifyPoll() {
+    detail::HostHeapScope hostHeap;
     // A hook that runs the program's loop reaches POLL again: it does not run inside itself.
     thread_local bool inHook = false;
     std::function<void()> hook;
@@ -147,24 +151,29 @@ void NotifyPoll() {
     struct Leave {
         ~Leave() { inHook = false; }
     } leave;
+    detail::ProgramHeapScope program;
     hook();
 }
 
 void InitializeCriticalSection(CRITICAL_SECTION*) {}
 void DeleteCriticalSection(CRITICAL_SECTION*) {}
 void EnterCriticalSection(CRITICAL_SECTION* section) {
+    detail::HostHeapScope hostHeap;
     section->mutex.lock();
 }
 void LeaveCriticalSection(CRITICAL_SECTION* section) {
+    detail::HostHeapScope hostHeap;
     section->mutex.unlock();
 }
 
 HANDLE GetProcessHeap() {
+    detail::HostHeapScope hostHeap;
     static int processHeap;
     return &processHeap;
 }
 
 void* HeapAlloc(HANDLE, DWORD flags, std::size_t bytes) {
+    detail::HostHeapScope hostHeap;
     if (detail::g_heapAllocLimit != 0 && bytes > detail::g_heapAllocLimit) return nullptr;
     void* memory = std::aligned_alloc(16, (bytes + 15) / 16 * 16 + (bytes == 0 ? 16 : 0));
     if (memory && (flags & HEAP_ZERO_MEMORY)) std::memset(memory, 0, bytes);
@@ -172,12 +181,15 @@ void* HeapAlloc(HANDLE, DWORD flags, std::size_t bytes) {
 }
 
 BOOL HeapFree(HANDLE, DWORD, void* memory) {
+    detail::HostHeapScope hostHeap;
     std::free(memory);
     return 1;
 }
 
 void ExitProcess(UINT code) {
+    detail::HostHeapScope hostHeap;
     if (detail::g_exitHook) {
+        detail::ProgramHeapScope program;
         detail::g_exitHook(code);
     }
     detail::TestControlExit(static_cast<int>(code));
@@ -187,6 +199,7 @@ void ExitProcess(UINT code) {
 }
 
 DWORD GetCurrentThreadId() {
+    detail::HostHeapScope hostHeap;
     static std::atomic<DWORD> next{1};
     thread_local const DWORD id = next.fetch_add(1);
     return id;
@@ -200,6 +213,7 @@ void SetLastError(DWORD error) {
 }
 
 void OutputDebugStringA(const char* text) {
+    detail::HostHeapScope hostHeap;
     if (text == nullptr) return;
     std::lock_guard lock(detail::CaptureMutex());
     auto& capture = detail::Capture();
@@ -212,6 +226,7 @@ void OutputDebugStringA(const char* text) {
 }
 
 HMODULE GetModuleHandleA(const char* name) {
+    detail::HostHeapScope hostHeap;
     // The running program is the only module; its handle is the classic image base.
     if (name == nullptr) return reinterpret_cast<HMODULE>(static_cast<std::uintptr_t>(0x400000));
     return nullptr;

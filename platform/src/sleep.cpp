@@ -3,12 +3,14 @@
 #include <thread>
 
 #include "hooks.h"
+#include "host_memory.h"
 #include "plat/kernel.h"
 #include "test_control.h"
 
 namespace plat {
 
 void Sleep(DWORD milliseconds) {
+    detail::HostHeapScope hostHeap;
     detail::TestControlSettle();
     {
         // A test's virtual clock moves only by hand: the sleep is the hand that moves it.

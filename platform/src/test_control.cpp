@@ -49,6 +49,7 @@
 #include "gdi_state.h"
 #include "hooks.h"
 #include "host_backend.h"
+#include "host_memory.h"
 #include "plat/kernel.h"
 #include "plat/test_control.h"
 #include "sound_engine.h"
@@ -64,6 +65,7 @@ std::atomic<TestStateReport> g_report{nullptr};
 } // namespace
 
 void SetTestStateReport(TestStateReport report) {
+    detail::HostHeapScope hostHeap;
     g_report = report;
 }
 
@@ -329,7 +331,10 @@ void SendShot(Control& c) {
 
 void SendReport(Control& c) {
     HostVector<char> text(1 << 16);
-    if (TestStateReport report = g_report.load()) report(text.data(), text.size());
+    if (TestStateReport report = g_report.load()) {
+        ProgramHeapScope program;
+        report(text.data(), text.size());
+    }
     text.back() = 0;
     const std::size_t length = std::strlen(text.data());
     HostString answer = Line("report %zu\n", length);
