@@ -6,32 +6,18 @@
 
 #include <string>
 
+#include "journey_paths.h"
 #include "support/journey.h"
 
 namespace {
 
 using kalv::test::HeapState;
-using kalv::test::Journey;
-using kalv::test::JourneyProgram;
 using kalv::test::JourneySettings;
 namespace keys = kalv::test::journey_keys;
+using namespace journey_paths;
 
-// The autorun window's buttons: a point inside each.
-struct Button {
-    const char* step;
-    int x, y;
-};
-constexpr Button kPlay{"play", 549, 202};
-constexpr Button kInstall{"install", 538, 254};
-constexpr Button kDirectX{"directx", 547, 305};
-constexpr Button kQuit{"quit", 541, 352};
-
-// On the autorun's clock: the window's start, the installer's camera flying to a screen, a
-// key's effect, the copy of the largest install type to its end, the game's intro up to its
-// main menu.
-constexpr unsigned kStart = 2000;
-constexpr unsigned kFlight = 6000;
-constexpr unsigned kSettle = 500;
+// On the autorun's clock: the copy of the largest install type to its end, the game's intro up
+// to its main menu.
 constexpr unsigned kCopy = 30000;
 constexpr unsigned kGameToMenu = 12000;
 
@@ -39,17 +25,13 @@ constexpr unsigned kGameToMenu = 12000;
 constexpr int kOk = 1;
 constexpr unsigned kExitItem = 40001; // the game window's File > Exit
 
-std::string CdProgram(const char* name) {
-    return Journey::DemoCd() + "/" + name;
-}
-
 // The autorun idles: the greeting, then the central area opens and its film plays, closes, and
 // the cycle begins again. The pictures through two cycles are steps; the buttons light up under
 // the mouse, and Quit ends the autorun.
 TEST(AutorunJourney, IdlesUntilItsFilmPlays) {
     Journey journey(JourneySettings("autorun_idle"));
     JourneyProgram& autorun = journey.Start(CdProgram("AUTORUN.EXE"), {}, Journey::DemoCd());
-    autorun.Run(kStart);
+    autorun.Run(kAutorunStart);
     journey.Step(autorun, "window");
     for (int second = 4; second <= 40 && !autorun.Ended(); second += 4) {
         autorun.Run(4000);
@@ -119,7 +101,7 @@ TEST(AutorunJourney, InstallsEachTypePlaysAndRemovesIt) {
         SCOPED_TRACE(types[type]);
         Journey journey(JourneySettings(std::string("install_") + types[type]));
         JourneyProgram& autorun = journey.Start(CdProgram("AUTORUN.EXE"), {}, Journey::DemoCd());
-        autorun.Run(kStart);
+        autorun.Run(kAutorunStart);
         Install(journey, autorun, type);
 
         // The installer walked through twice more leaves the autorun's heap as the first walk
@@ -132,8 +114,8 @@ TEST(AutorunJourney, InstallsEachTypePlaysAndRemovesIt) {
         // Play starts the installed game, which ends the autorun; the game's File > Exit asks,
         // and Yes (the first answer) ends it.
         autorun.Click(kPlay.x, kPlay.y);
-        JourneyProgram& game = journey.NextProgram();
         EXPECT_EQ(autorun.WaitForExit(), 0);
+        JourneyProgram& game = journey.NextProgram();
         game.Press(keys::kEscape); // the intro films
         game.Run(kGameToMenu);
         journey.Step(game, "installed_game");

@@ -3,21 +3,24 @@
 // with both zooms, the about box at both zooms and Quit To Frontend, twenty times round, then
 // the display drivers the command line names. The heap report and the handle count must come
 // back to where they were, and every step's picture must match its golden one.
+//
+// Renewing the journeys' golden pictures is one command, in the build folder (build/asan):
+//   KALV_UPDATE_GOLDEN=1 xvfb-run -a -s "-screen 0 1280x1024x24" ctest -j2 -L journey
+// and then a look at every picture it wrote, tests/golden-out/journey_*.png of the build.
 #include <gtest/gtest.h>
 
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "journey_paths.h"
 #include "support/journey.h"
 
 namespace {
 
 using kalv::test::HeapState;
-using kalv::test::Journey;
-using kalv::test::JourneyKey;
-using kalv::test::JourneyProgram;
 namespace keys = kalv::test::journey_keys;
+using namespace journey_paths;
 
 // The game window's menu items.
 constexpr unsigned kQuitToFrontend = 40025;
@@ -39,45 +42,7 @@ constexpr OptionItem kOptionItems[] = {
     {"rotation", 40022},            {"sound", 40024},
 };
 
-// The screens of the main menu, as the arrow keys reach them from Start Game, which the main
-// menu highlights whenever it is built again.
-struct FrontEndScreen {
-    const char* step;
-    std::vector<JourneyKey> path;
-};
-const FrontEndScreen kScreens[] = {
-    {"load", {keys::kDown}},
-    {"sound", {keys::kDown, keys::kDown}},
-    {"controls", {keys::kDown, keys::kDown, keys::kDown}},
-    {"options", {keys::kDown, keys::kDown, keys::kDown, keys::kDown}},
-    {"display", {keys::kRight}},
-    {"quit", {keys::kLeft}},
-};
-
-// On the game's clock: the intro films up to the main menu, the camera's flight to a screen or
-// back, a key's or a menu item's effect, a change of the display with its fades, and the game's
-// start.
-constexpr unsigned kIntro = 55000;
-constexpr unsigned kFlight = 6000;
-constexpr unsigned kSettle = 500;
-constexpr unsigned kDisplayChange = 4000;
-constexpr unsigned kGameStart = 6000;
 constexpr int kRounds = 20;
-
-// A screen of the main menu in and out.
-void VisitScreen(Journey& journey, JourneyProgram& game, const FrontEndScreen& screen,
-                 const std::string& round) {
-    for (const JourneyKey& key : screen.path) {
-        game.Press(key);
-        game.Run(kSettle);
-    }
-    game.Press(keys::kEnter);
-    game.Run(kFlight);
-    if (!round.empty()) journey.Step(game, round + "_" + screen.step);
-    game.Press(keys::kEscape);
-    game.Run(kFlight);
-    if (!round.empty()) journey.Step(game, round + "_" + screen.step + "_left");
-}
 
 // From the main menu into the game and back: each Options item, both zooms with the about box
 // at each, Mode X and the window again, Quit To Frontend. The pictures are steps of the

@@ -68,6 +68,18 @@ int StatusCode(int status) {
     return -1;
 }
 
+// "box <answer> <caption>\t<text>"
+JourneyBox ParseBox(const std::string& line) {
+    JourneyBox box;
+    int at = 0;
+    std::sscanf(line.c_str(), "box %d %n", &box.answer, &at);
+    const std::string rest = line.substr(static_cast<std::size_t>(at));
+    const std::size_t tab = rest.find('\t');
+    box.caption = Unescape(rest.substr(0, tab));
+    if (tab != std::string::npos) box.text = Unescape(rest.substr(tab + 1));
+    return box;
+}
+
 HeapState ParseHeap(const std::string& report) {
     HeapState heap;
     heap.report = report;
@@ -165,14 +177,7 @@ std::string JourneyProgram::Command(const std::string& command) {
         for (;;) {
             std::string line = ReadLine();
             if (line.rfind("box ", 0) == 0) {
-                JourneyBox box;
-                int at = 0;
-                std::sscanf(line.c_str(), "box %d %n", &box.answer, &at);
-                const std::string rest = line.substr(static_cast<std::size_t>(at));
-                const std::size_t tab = rest.find('\t');
-                box.caption = Unescape(rest.substr(0, tab));
-                if (tab != std::string::npos) box.text = Unescape(rest.substr(tab + 1));
-                m_journey.NoteBox(box);
+                m_journey.NoteBox(ParseBox(line));
                 continue;
             }
             if (line.rfind("bye ", 0) == 0) {
@@ -299,9 +304,26 @@ HeapState JourneyProgram::Heap() {
 
 int JourneyProgram::WaitForExit(std::chrono::seconds limit) {
     if (m_ended) return m_exitCode;
-    // The program runs on by itself; it says bye as it ends (or the connection just closes).
+    // The program stands still at the control: it runs on, run after run, until it says bye
+    // as it ends (or the connection just closes).
+    constexpr const char* kRunOn = "run 60000";
+    Send(kRunOn);
     const auto until = std::chrono::steady_clock::now() + limit;
     for (;;) {
+        std::size_t end = 0;
+        while ((end = m_input.find('\n')) != std::string::npos) {
+            const std::string line = m_input.substr(0, end);
+            m_input.erase(0, end + 1);
+            if (line.rfind("bye ", 0) == 0) {
+                TakeBye(line);
+                return m_exitCode;
+            }
+            if (line.rfind("box ", 0) == 0) {
+                m_journey.NoteBox(ParseBox(line));
+            } else if (line.rfind("ok", 0) == 0 || line.rfind("timeout", 0) == 0) {
+                Send(kRunOn);
+            }
+        }
         pollfd p{m_socket, POLLIN, 0};
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             until - std::chrono::steady_clock::now());
@@ -314,15 +336,6 @@ int JourneyProgram::WaitForExit(std::chrono::seconds limit) {
             return m_exitCode;
         }
         m_input.append(buffer, static_cast<std::size_t>(n));
-        std::size_t end = 0;
-        while ((end = m_input.find('\n')) != std::string::npos) {
-            const std::string line = m_input.substr(0, end);
-            m_input.erase(0, end + 1);
-            if (line.rfind("bye ", 0) == 0) {
-                TakeBye(line);
-                return m_exitCode;
-            }
-        }
     }
 }
 
@@ -530,7 +543,7 @@ std::string Journey::Output() const {
 void Journey::Finish() {
     for (auto& program : m_programs) {
         if (!program->m_ended) {
-            if (program->WaitForExit(std::chrono::seconds(60)) < 0 && !program->m_ended) {
+            if (program->WaitForExit(std::chrono::seconds(20)) < 0 && !program->m_ended) {
                 ADD_FAILURE() << program->m_name << " did not end";
                 continue;
             }

@@ -105,8 +105,9 @@ public:
     // What the person sees now: the front window or the full screen, and its title.
     plat::testing::Picture Shot(std::string* title = nullptr);
     HeapState Heap();
-    // Waits (real time) for the program to end; its exit code, or -1 when it did not end.
-    int WaitForExit(std::chrono::seconds limit = std::chrono::seconds(120));
+    // Lets the program run on until it ends, for at most the limit in real time; its exit code,
+    // or -1 when it did not end.
+    int WaitForExit(std::chrono::seconds limit = std::chrono::seconds(60));
 
     bool Ended() const { return m_ended; }
     int ExitCode() const { return m_exitCode; }

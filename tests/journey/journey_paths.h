@@ -1,0 +1,75 @@
+// The paths that the journeys take through the programs, shared by the headless journeys and
+// those on a display: the front end's screens as the keys reach them, the autorun window's
+// buttons, and how long each step runs on the program's clock.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "support/journey.h"
+
+namespace journey_paths {
+
+using kalv::test::Journey;
+using kalv::test::JourneyKey;
+using kalv::test::JourneyProgram;
+namespace keys = kalv::test::journey_keys;
+
+// On the game's clock: the intro films up to the main menu, the camera's flight to a screen or
+// back, a key's or a menu item's effect, a change of the display with its fades, and the game's
+// start.
+constexpr unsigned kIntro = 55000;
+constexpr unsigned kFlight = 6000;
+constexpr unsigned kSettle = 500;
+constexpr unsigned kDisplayChange = 4000;
+constexpr unsigned kGameStart = 6000;
+
+// The screens of the main menu, as the arrow keys reach them from Start Game, which the main
+// menu highlights whenever it is built again.
+struct FrontEndScreen {
+    const char* step;
+    std::vector<JourneyKey> path;
+};
+inline const FrontEndScreen kScreens[] = {
+    {"load", {keys::kDown}},
+    {"sound", {keys::kDown, keys::kDown}},
+    {"controls", {keys::kDown, keys::kDown, keys::kDown}},
+    {"options", {keys::kDown, keys::kDown, keys::kDown, keys::kDown}},
+    {"display", {keys::kRight}},
+    {"quit", {keys::kLeft}},
+};
+
+// A screen of the main menu in and out; the pictures are steps of the journey when the round
+// has a name.
+inline void VisitScreen(Journey& journey, JourneyProgram& game, const FrontEndScreen& screen,
+                        const std::string& round) {
+    for (const JourneyKey& key : screen.path) {
+        game.Press(key);
+        game.Run(kSettle);
+    }
+    game.Press(keys::kEnter);
+    game.Run(kFlight);
+    if (!round.empty()) journey.Step(game, round + "_" + screen.step);
+    game.Press(keys::kEscape);
+    game.Run(kFlight);
+    if (!round.empty()) journey.Step(game, round + "_" + screen.step + "_left");
+}
+
+// The autorun window's buttons: a point inside each.
+struct Button {
+    const char* step;
+    int x, y;
+};
+constexpr Button kPlay{"play", 549, 202};
+constexpr Button kInstall{"install", 538, 254};
+constexpr Button kDirectX{"directx", 547, 305};
+constexpr Button kQuit{"quit", 541, 352};
+
+// On the autorun's clock: the window's start.
+constexpr unsigned kAutorunStart = 2000;
+
+inline std::string CdProgram(const char* name) {
+    return Journey::DemoCd() + "/" + name;
+}
+
+} // namespace journey_paths

@@ -1,0 +1,65 @@
+// The programs on a real display with the SDL host (a virtual X server in CI): keys and the
+// mouse go through the X server and the pictures are taken from the screen, so that the host's
+// own input, windows and drawing are on the path. The game's front end and its start, and the
+// autorun's buttons under the mouse.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "journey_paths.h"
+#include "support/journey.h"
+#include "support/journey_screen.h"
+
+namespace {
+
+using kalv::test::HeapState;
+using kalv::test::JourneySettings;
+namespace keys = kalv::test::journey_keys;
+using namespace journey_paths;
+
+JourneySettings OnScreen(const std::string& name) {
+    JourneySettings settings(name);
+    settings.screen = kalv::test::OpenJourneyScreen();
+    return settings;
+}
+
+// From the main menu a screen in and out twice (the heap comes back), then Start Game, and the
+// close box ends the game.
+TEST(DisplayJourney, GameFrontEndAndStart) {
+    JourneySettings settings = OnScreen("sdl_game");
+    ASSERT_TRUE(settings.screen);
+    Journey journey(settings);
+    JourneyProgram& game = journey.Start(WINKALV_PATH, {"/-intro"}, journey.PrepareRunFromCd());
+    game.Run(kFlight);
+    journey.Step(game, "main_menu");
+    VisitScreen(journey, game, kScreens[1], "first");
+    const HeapState visited = game.Heap();
+    VisitScreen(journey, game, kScreens[1], "");
+    journey.ExpectHeapAsBefore(visited, game.Heap(), "after the screen's second visit");
+    game.Press(keys::kEnter); // Start Game
+    game.Run(kGameStart);
+    journey.Step(game, "game");
+    game.Close();
+    EXPECT_EQ(game.WaitForExit(), 0);
+    journey.Finish();
+}
+
+// The autorun's window, each button lit under the mouse, and a click on Quit ends it.
+TEST(DisplayJourney, AutorunButtonsUnderTheMouse) {
+    JourneySettings settings = OnScreen("sdl_autorun");
+    ASSERT_TRUE(settings.screen);
+    Journey journey(settings);
+    JourneyProgram& autorun = journey.Start(CdProgram("AUTORUN.EXE"), {}, Journey::DemoCd());
+    autorun.Run(kAutorunStart);
+    journey.Step(autorun, "window");
+    for (const Button& button : {kPlay, kInstall, kDirectX, kQuit}) {
+        autorun.Move(button.x, button.y);
+        autorun.Run(kSettle);
+        journey.Step(autorun, std::string("hover_") + button.step);
+    }
+    autorun.Click(kQuit.x, kQuit.y);
+    EXPECT_EQ(autorun.WaitForExit(), 0);
+    journey.Finish();
+}
+
+} // namespace
