@@ -80,6 +80,7 @@ struct Control : HostObject {
     bool started = false;
     int socket = -1;
     bool serving = false;
+    bool served = false; // the test had the program in hand at least once
     bool running = false; // a run is under way
     // On the virtual clock the runs follow each other from the program's start (virtual time 0):
     // a run ends when the clock reaches the end of the run before plus its length, whenever
@@ -431,6 +432,7 @@ void ServeTestControl() {
         Answer(c, Line("%s %u\n", timedOut ? "timeout" : "ok", ClockNow()));
     }
     c.serving = true;
+    c.served = true;
     while (!Execute(c, ReadLine(c))) {
     }
     c.serving = false;
@@ -475,6 +477,8 @@ bool TestControlWait() {
 
 std::optional<int> TakeTestControlAnswer() {
     Control& c = State();
+    // A box before the program's first pump: the test answers it ahead from here.
+    if (!c.served) ServeTestControl();
     if (c.answers.empty()) return std::nullopt;
     const int answer = c.answers.front();
     c.answers.pop_front();
