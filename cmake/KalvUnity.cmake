@@ -64,6 +64,7 @@ set(KALV_UNITY_SKIP
     tests/graphics/movie_decoder_test.cpp
     tests/graphics/movie_window_film_test.cpp
     tests/graphics/offscreen_page_test.cpp
+    tests/graphics/pointer_images_test.cpp
     tests/graphics/polygon_fuzz_test.cpp
     tests/graphics/polygon_render_test.cpp
     tests/graphics/primitives_test.cpp
