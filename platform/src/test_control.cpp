@@ -36,8 +36,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -80,7 +80,7 @@ struct Control : HostObject {
     bool started = false;
     int socket = -1;
     bool serving = false;
-    bool served = false; // the test had the program in hand at least once
+    bool served = false;  // the test had the program in hand at least once
     bool running = false; // a run is under way
     // On the virtual clock the runs follow each other from the program's start (virtual time 0):
     // a run ends when the clock reaches the end of the run before plus its length, whenever
@@ -124,8 +124,8 @@ HostString Line(const char* format, ...) {
     va_start(arguments, format);
     const int n = std::vsnprintf(buffer, sizeof buffer, format, arguments);
     va_end(arguments);
-    return HostString(buffer, n < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(n),
-                                                               sizeof buffer - 1));
+    return HostString(
+        buffer, n < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(n), sizeof buffer - 1));
 }
 
 void AppendEscaped(HostString& out, const HostString& text) {

@@ -5,7 +5,6 @@
 #include <atomic>
 #include <optional>
 
-
 namespace plat::detail {
 
 // A journey test's program on the virtual clock: after this many reads of the clock in a row

@@ -37,13 +37,7 @@ TEST(AutorunJourney, IdlesUntilItsFilmPlays) {
         autorun.Run(4000);
         journey.Step(autorun, "idle_" + std::to_string(second) + "s");
     }
-    for (const Button& button : {kPlay, kInstall, kDirectX, kQuit}) {
-        autorun.Move(button.x, button.y);
-        autorun.Run(kSettle);
-        journey.Step(autorun, std::string("hover_") + button.step);
-    }
-    autorun.Click(kQuit.x, kQuit.y);
-    EXPECT_EQ(autorun.WaitForExit(), 0);
+    HoverEachButtonAndQuit(journey, autorun);
     journey.Finish();
 }
 
@@ -132,9 +126,8 @@ TEST(AutorunJourney, InstallsEachTypePlaysAndRemovesIt) {
         const std::string remover = journey.HostPathOnC(command.substr(0, space));
         ASSERT_FALSE(remover.empty()) << "the uninstall entry names " << command;
         journey.ExpectBox("Confirm File Deletion", "Are you sure");
-        JourneyProgram& uninstaller = journey.Start(
-            remover, {command.substr(space + 1)},
-            remover.substr(0, remover.rfind('/')));
+        JourneyProgram& uninstaller = journey.Start(remover, {command.substr(space + 1)},
+                                                    remover.substr(0, remover.rfind('/')));
         uninstaller.AnswerNextBox(kOk);
         uninstaller.Run(kFlight);
         journey.Step(uninstaller, "uninstaller");

@@ -38,8 +38,11 @@ struct OptionItem {
     unsigned id;
 };
 constexpr OptionItem kOptionItems[] = {
-    {"pause_in_background", 40023}, {"movies", 40010}, {"inertia", 40020},
-    {"rotation", 40022},            {"sound", 40024},
+    {"pause_in_background", 40023},
+    {"movies", 40010},
+    {"inertia", 40020},
+    {"rotation", 40022},
+    {"sound", 40024},
 };
 
 constexpr int kRounds = 20;
@@ -118,8 +121,9 @@ TEST(GameJourney, EachDisplayDriverForTwentySeconds) {
     for (const char* driver : {"d3d", "ddf640", "vgax"}) {
         SCOPED_TRACE(driver);
         Journey journey(kalv::test::JourneySettings(std::string("driver_") + driver));
-        JourneyProgram& game = journey.Start(
-            WINKALV_PATH, {"/-intro", std::string("/driver=") + driver}, journey.PrepareRunFromCd());
+        JourneyProgram& game =
+            journey.Start(WINKALV_PATH, {"/-intro", std::string("/driver=") + driver},
+                          journey.PrepareRunFromCd());
         game.Run(5000);
         journey.Step(game, "5s");
         const HeapState early = game.Heap();

@@ -3,6 +3,8 @@
 // buttons, and how long each step runs on the program's clock.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -64,6 +66,18 @@ constexpr Button kPlay{"play", 549, 202};
 constexpr Button kInstall{"install", 538, 254};
 constexpr Button kDirectX{"directx", 547, 305};
 constexpr Button kQuit{"quit", 541, 352};
+
+// Each button of the autorun's window lit under the mouse, a step each; a click on Quit ends
+// the autorun.
+inline void HoverEachButtonAndQuit(Journey& journey, JourneyProgram& autorun) {
+    for (const Button& button : {kPlay, kInstall, kDirectX, kQuit}) {
+        autorun.Move(button.x, button.y);
+        autorun.Run(kSettle);
+        journey.Step(autorun, std::string("hover_") + button.step);
+    }
+    autorun.Click(kQuit.x, kQuit.y);
+    EXPECT_EQ(autorun.WaitForExit(), 0);
+}
 
 // On the autorun's clock: the window's start.
 constexpr unsigned kAutorunStart = 2000;

@@ -52,13 +52,7 @@ TEST(DisplayJourney, AutorunButtonsUnderTheMouse) {
     JourneyProgram& autorun = journey.Start(CdProgram("AUTORUN.EXE"), {}, Journey::DemoCd());
     autorun.Run(kAutorunStart);
     journey.Step(autorun, "window");
-    for (const Button& button : {kPlay, kInstall, kDirectX, kQuit}) {
-        autorun.Move(button.x, button.y);
-        autorun.Run(kSettle);
-        journey.Step(autorun, std::string("hover_") + button.step);
-    }
-    autorun.Click(kQuit.x, kQuit.y);
-    EXPECT_EQ(autorun.WaitForExit(), 0);
+    HoverEachButtonAndQuit(journey, autorun);
     journey.Finish();
 }
 

@@ -429,8 +429,8 @@ JourneyProgram& Journey::Accept(std::chrono::seconds limit, int pid) {
         if (::poll(&p, 1, 200) > 0) break;
         int status = 0;
         if (pid > 0 && ::waitpid(pid, &status, WNOHANG) == pid) {
-            m_programs.push_back(std::unique_ptr<JourneyProgram>(
-                new JourneyProgram(*this, -1, pid, "the program")));
+            m_programs.push_back(
+                std::unique_ptr<JourneyProgram>(new JourneyProgram(*this, -1, pid, "the program")));
             JourneyProgram& gone = *m_programs.back();
             gone.m_ended = true;
             gone.m_exitCode = StatusCode(status);
@@ -440,8 +440,8 @@ JourneyProgram& Journey::Accept(std::chrono::seconds limit, int pid) {
             return gone;
         }
         if (std::chrono::steady_clock::now() > until) {
-            m_programs.push_back(std::unique_ptr<JourneyProgram>(
-                new JourneyProgram(*this, -1, pid, "no program")));
+            m_programs.push_back(
+                std::unique_ptr<JourneyProgram>(new JourneyProgram(*this, -1, pid, "no program")));
             m_programs.back()->m_ended = true;
             ADD_FAILURE() << "no program reported to the journey's control";
             return *m_programs.back();
@@ -549,8 +549,8 @@ void Journey::Finish() {
             }
         }
         EXPECT_EQ(program->m_exitCode, 0)
-            << program->m_name << " (" << program->m_pid << ") ended with "
-            << program->m_exitCode << "; its error output ends:\n"
+            << program->m_name << " (" << program->m_pid << ") ended with " << program->m_exitCode
+            << "; its error output ends:\n"
             << Tail(Errors());
     }
     for (const JourneyBox& box : m_boxes) {
@@ -570,8 +570,7 @@ void Journey::Finish() {
     }
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - m_began);
-    std::cout << "[ journey  ] " << m_settings.name << " took " << took.count() / 1000.0
-              << " s\n";
+    std::cout << "[ journey  ] " << m_settings.name << " took " << took.count() / 1000.0 << " s\n";
 }
 
 } // namespace kalv::test

@@ -74,11 +74,11 @@ public:
 
 struct JourneySettings {
     explicit JourneySettings(std::string journeyName) : name(std::move(journeyName)) {}
-    std::string name;                     // the golden pictures are journey_<name>_<step>
+    std::string name;                      // the golden pictures are journey_<name>_<step>
     std::shared_ptr<JourneyScreen> screen; // a display: the SDL host; none: the headless host
-    unsigned clockStep = 33;              // the virtual clock's step a POLL (0: the real clock)
-    bool fakeDirectX = true;              // the display devices are offered
-    Environment environment;              // more variables for the programs
+    unsigned clockStep = 33;               // the virtual clock's step a POLL (0: the real clock)
+    bool fakeDirectX = true;               // the display devices are offered
+    Environment environment;               // more variables for the programs
 };
 
 class Journey;
@@ -157,8 +157,7 @@ public:
     // picture journey_<name>_<step>.
     void Step(JourneyProgram& program, const std::string& step);
     // Expects the heap to be back where it was.
-    void ExpectHeapAsBefore(const HeapState& before, const HeapState& now,
-                            const std::string& when);
+    void ExpectHeapAsBefore(const HeapState& before, const HeapState& now, const std::string& when);
     // The boxes expected so far: a box whose caption and text start with these is no fault.
     void ExpectBox(const std::string& caption, const std::string& textStart);
 
