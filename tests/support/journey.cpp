@@ -108,6 +108,15 @@ std::string Describe(const HeapState& heap) {
     return out.str();
 }
 
+bool HeapState::GrewFrom(const HeapState& before) const {
+    if (handlesInUse > before.handlesInUse || heaps.size() > before.heaps.size()) return true;
+    for (std::size_t i = 0; i < heaps.size(); ++i) {
+        const long inUse = heaps[i].first - heaps[i].second;
+        if (inUse > before.heaps[i].first - before.heaps[i].second) return true;
+    }
+    return false;
+}
+
 // ---- one program --------------------------------------------------------------------------
 
 JourneyProgram::JourneyProgram(Journey& journey, int socket, int pid, std::string name)
@@ -476,10 +485,11 @@ void Journey::Step(JourneyProgram& program, const std::string& step) {
 void Journey::ExpectHeapAsBefore(const HeapState& before, const HeapState& now,
                                  const std::string& when) {
     if (before.handlesInUse < 0 || now.handlesInUse < 0) return; // the program ended
-    EXPECT_EQ(before, now) << "the heap grew " << when << ": before " << Describe(before)
-                           << ", now " << Describe(now) << "\nthe report before:\n"
-                           << before.report << "the report now:\n"
-                           << now.report;
+    EXPECT_FALSE(now.GrewFrom(before))
+        << "the heap grew " << when << ": before " << Describe(before) << ", now " << Describe(now)
+        << "\nthe report before:\n"
+        << before.report << "the report now:\n"
+        << now.report;
 }
 
 void Journey::ExpectBox(const std::string& caption, const std::string& textStart) {

@@ -54,9 +54,9 @@ struct HeapState {
     long handlesInUse = -1;
     // Each heap of the memory broker: its size and its free bytes.
     std::vector<std::pair<long, long>> heaps;
-    bool operator==(const HeapState& other) const {
-        return handlesInUse == other.handlesInUse && heaps == other.heaps;
-    }
+    // Whether it holds more than before: more handles, another heap, or more bytes in use in
+    // a heap (a cache given back may leave less).
+    bool GrewFrom(const HeapState& before) const;
 };
 std::string Describe(const HeapState& heap);
 
@@ -156,7 +156,7 @@ public:
     // Takes the program's picture as this step of the journey and compares it with the golden
     // picture journey_<name>_<step>.
     void Step(JourneyProgram& program, const std::string& step);
-    // Expects the heap to be back where it was.
+    // Expects the heap to hold no more than it held before.
     void ExpectHeapAsBefore(const HeapState& before, const HeapState& now, const std::string& when);
     // The boxes expected so far: a box whose caption and text start with these is no fault.
     void ExpectBox(const std::string& caption, const std::string& textStart);
