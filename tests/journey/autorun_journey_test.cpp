@@ -124,7 +124,12 @@ TEST(AutorunJourney, InstallsEachTypePlaysAndRemovesIt) {
         const std::string command = journey.RegistryValue(entry, "UninstallString");
         const std::size_t space = command.find(' ');
         const std::string remover = journey.HostPathOnC(command.substr(0, space));
-        ASSERT_FALSE(remover.empty()) << "the uninstall entry names " << command;
+        if (remover.empty()) {
+            // No uninstaller to start: the next install type is still walked.
+            ADD_FAILURE() << "the uninstall entry names \"" << command << "\"";
+            journey.Finish();
+            continue;
+        }
         journey.ExpectBox("Confirm File Deletion", "Are you sure");
         JourneyProgram& uninstaller = journey.Start(remover, {command.substr(space + 1)},
                                                     remover.substr(0, remover.rfind('/')));
