@@ -13,6 +13,7 @@
 #include "host_backend.h"
 #include "host_memory.h"
 #include "plat/kernel.h"
+#include "waits.h"
 
 namespace plat {
 
@@ -102,6 +103,7 @@ HANDLE CreateThread(void*, std::size_t, LPTHREAD_START_ROUTINE start, void* para
             object->signalled = true;
         }
         ObjectChanged().notify_all();
+        detail::NoteChange();
     });
     // The thread's id is the one it sees itself, so wait until it has read it.
     std::unique_lock lock(ObjectMutex());
@@ -153,6 +155,7 @@ BOOL SetEvent(HANDLE event) {
         e->signalled = true;
     }
     ObjectChanged().notify_all();
+    detail::NoteChange();
     return 1;
 }
 
@@ -187,6 +190,46 @@ BOOL CloseHandle(HANDLE object) {
     return 1;
 }
 
+namespace {
+
+// The objects' lock held: the first signalled object (or all of them with waitAll), taken.
+DWORD TakeSignalledLocked(KernelObject* const* list, std::size_t count, bool waitAll) {
+    if (waitAll) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!list[i]->signalled) return WAIT_TIMEOUT;
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!list[i]->manualReset) list[i]->signalled = false;
+        }
+        return WAIT_OBJECT_0;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (list[i]->signalled) {
+            if (!list[i]->manualReset) list[i]->signalled = false;
+            return WAIT_OBJECT_0 + static_cast<DWORD>(i);
+        }
+    }
+    return WAIT_TIMEOUT;
+}
+
+} // namespace
+
+namespace detail {
+
+DWORD TakeSignalledObjects(DWORD count, const HANDLE* objects, bool waitAll) {
+    // Nothing is allocated: a wait between frames takes nothing from any heap.
+    KernelObject* list[kMostWaitObjects];
+    if (count > kMostWaitObjects) return WAIT_FAILED;
+    for (DWORD i = 0; i < count; ++i) {
+        list[i] = ObjectOf(objects[i]);
+        if (list[i] == nullptr) return WAIT_FAILED;
+    }
+    std::lock_guard lock(ObjectMutex());
+    return TakeSignalledLocked(list, count, waitAll);
+}
+
+} // namespace detail
+
 DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds) {
     return WaitForMultipleObjects(1, &object, 0, milliseconds);
 }
@@ -203,24 +246,9 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL waitAll, D
     const bool pumpsHost = detail::HostPumpsHere();
     std::unique_lock lock(ObjectMutex());
     for (;;) {
-        if (waitAll) {
-            bool all = true;
-            for (auto* o : list)
-                all = all && o->signalled;
-            if (all) {
-                for (auto* o : list) {
-                    if (!o->manualReset) o->signalled = false;
-                }
-                return WAIT_OBJECT_0;
-            }
-        } else {
-            for (DWORD i = 0; i < count; ++i) {
-                if (list[i]->signalled) {
-                    if (!list[i]->manualReset) list[i]->signalled = false;
-                    return WAIT_OBJECT_0 + i;
-                }
-            }
-        }
+        if (const DWORD taken = TakeSignalledLocked(list.data(), list.size(), waitAll);
+            taken != WAIT_TIMEOUT)
+            return taken;
         DWORD slice = INFINITE;
         if (milliseconds != INFINITE) {
             const DWORD elapsed = GetTickCount() - start;
