@@ -42,6 +42,7 @@ void Write(const detail::HostString& file, std::uint64_t frames, long long milli
 } // namespace
 
 void CountFrameDrawn() {
+    detail::HostHeapScope hostHeap;
     FrameCount& c = Count();
     if (c.file.empty()) return;
     const auto now = std::chrono::steady_clock::now();

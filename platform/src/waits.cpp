@@ -12,6 +12,7 @@
 #include "desktop.h"
 #include "hooks.h"
 #include "host_backend.h"
+#include "host_memory.h"
 #include "plat/kernel.h"
 #include "plat/window.h"
 
@@ -104,6 +105,7 @@ void WaitForChange(std::uint64_t seen, DWORD milliseconds, bool host) {
 
 DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL waitAll,
                                 DWORD milliseconds, DWORD wakeMask) {
+    detail::HostHeapScope hostHeap;
     if (count > 0 && objects == nullptr) return WAIT_FAILED;
     const bool input = (wakeMask & QS_ALLINPUT) != 0;
     const bool host = input && detail::HostPumpsHere();
