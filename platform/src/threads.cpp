@@ -69,11 +69,6 @@ ThreadObject* ThreadOf(HANDLE handle) {
 // How often a thread that runs the host pumps it while it waits.
 constexpr DWORD kHostPumpSlice = 10;
 
-bool VirtualClockRunning() {
-    std::lock_guard lock(detail::ClockMutex());
-    return detail::Clock().virtualClock;
-}
-
 } // namespace
 
 namespace detail {
@@ -269,7 +264,7 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL waitAll, D
             if (elapsed >= milliseconds) return WAIT_TIMEOUT;
             // The virtual clock moves by a test's hand, unseen here: look again every
             // millisecond.
-            slice = VirtualClockRunning() ? 1 : milliseconds - elapsed;
+            slice = detail::VirtualClockRunning() ? 1 : milliseconds - elapsed;
         }
         if (pumpsHost) {
             // The user's input and the windows' pictures pass through the host, which runs

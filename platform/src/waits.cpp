@@ -54,12 +54,12 @@ void EndHostWait() {
     c.hostWaits = false;
 }
 
+} // namespace
+
 bool VirtualClockRunning() {
     std::lock_guard lock(ClockMutex());
     return Clock().virtualClock;
 }
-
-} // namespace
 
 std::uint64_t ChangeCount() {
     Changes& c = TheChanges();

@@ -33,6 +33,9 @@ constexpr DWORD kMostWaitObjects = 64;
 // WAIT_FAILED for a handle that names no object or more than kMostWaitObjects of them.
 DWORD TakeSignalledObjects(DWORD count, const HANDLE* objects, bool waitAll);
 
+// Whether a test's virtual clock stands in for the real one.
+bool VirtualClockRunning();
+
 // Whether the calling thread has something to take: a message sent or posted to it, input
 // still to route, WM_QUIT, a window of it to paint, or a letter in the desktop mailbox.
 bool InputWaiting();
