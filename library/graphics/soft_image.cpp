@@ -12,6 +12,7 @@
 #include "graphics/remap_table.h"
 #include "graphics/rle_rows.h"
 #include "graphics/screen_surface.h"
+#include "graphics/texture_hold.h"
 
 namespace {
 
@@ -158,10 +159,13 @@ std::int32_t DrawRleImage16(const ImageCommand& command, CZrleResource& image) {
 }
 
 std::int32_t CSoftImage::Draw(const ImageCommand& command) {
+    ReleaseKeptTexture();
     return DrawResource(command, FindImageResource<CZrleResource>(command.image));
 }
 
 std::int32_t CSoftImage::DrawResource(const ImageCommand& command, CZrleResource* image) {
+    // The image's readiness and hold may load or unload resources: no texture is kept locked.
+    ReleaseKeptTexture();
     const CRawSurface* surface = g_pDrawSurface;
     if (image == nullptr || surface == nullptr) return 0;
     switch (surface->pixelMode) {
