@@ -379,6 +379,37 @@ TEST_F(TextureResourceTest, ASpriteMapsItsSourceWindowOntoItsRectangle) {
     }
 }
 
+// The sprite's pixel part, given the texels the resource holds, draws what the sprite renderer
+// draws from the resource, and reports the same rectangle.
+TEST_F(TextureResourceTest, TheSpritesPixelPartDrawsFromGivenTexelsAsFromTheResource) {
+    const SpriteCommand sprite = Sprite(8, 4, -3, 2, 4, 4, 0, 0, kFour);
+    std::vector<std::uint32_t> drawn[2];
+    std::uint32_t reported[2];
+    for (int way = 0; way < 2; ++way) {
+        FillSurface(surface, 0x0842);
+        const std::uint32_t before = surface.dirty.MarkedArea();
+        {
+            Frame frame(surface);
+            if (way == 0) {
+                g_pSprite->DrawSpriteCommand(sprite);
+            } else {
+                CTextureHold hold;
+                const void* texels = hold.Take(kFour, nullptr, kTextureRows, 2, nullptr);
+                ASSERT_NE(texels, nullptr);
+                DrawSpriteTexels(sprite, kSpanTextured | kSpanKeyed, texels);
+            }
+        }
+        reported[way] = surface.dirty.MarkedArea() - before;
+        for (int y = 0; y < 16; ++y) {
+            const std::vector<std::uint32_t> line = Line(surface, 0, y, 32);
+            drawn[way].insert(drawn[way].end(), line.begin(), line.end());
+        }
+    }
+    EXPECT_EQ(drawn[1], drawn[0]);
+    EXPECT_EQ(reported[1], reported[0]);
+    EXPECT_EQ(reported[0], 5u * 4u);
+}
+
 TEST_F(TextureResourceTest, ASpriteWithoutItsImageDrawsNothingButCountsTheDraw) {
     auto& texture = static_cast<CDriverResource&>(*ResourceOf(packed));
     const std::uint32_t stamp = texture.LastUsed();
