@@ -7,6 +7,11 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "graphics/raster_state.h"
 #include "graphics/shade_table.h"
@@ -166,11 +171,23 @@ using FourWords = std::uint32_t __attribute__((vector_size(16)));
 using FourInts = std::int32_t __attribute__((vector_size(16)));
 using FourDoubles = double __attribute__((vector_size(32)));
 
-// DivideByReciprocal of four dividends at once (0 <= n <= kReciprocals).
+// DivideByReciprocal of four dividends at once (0 <= n <= kReciprocals). On SSE2 two pairs of
+// doubles, the reciprocal loaded into both halves of a register: the vector extension's
+// broadcast went through two 8-byte stores read back as one 16-byte load, a store-forwarding
+// stall on every span.
 inline FourInts DivideFourByReciprocal(FourInts dividends, std::int32_t n) {
+#if defined(__SSE2__)
+    const __m128d reciprocal = _mm_load1_pd(&g_reciprocals.values[n]);
+    const auto words = reinterpret_cast<__m128i>(dividends);
+    const __m128d low = _mm_mul_pd(_mm_cvtepi32_pd(words), reciprocal);
+    const __m128d high = _mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(words, 0xEE)), reciprocal);
+    return reinterpret_cast<FourInts>(
+        _mm_unpacklo_epi64(_mm_cvttpd_epi32(low), _mm_cvttpd_epi32(high)));
+#else
     const FourDoubles quotients =
         __builtin_convertvector(dividends, FourDoubles) * g_reciprocals.values[n];
     return __builtin_convertvector(quotients, FourInts);
+#endif
 }
 
 // The steps over n pixels or lines (0 <= n <= kReciprocals) of four words of packed pairs of
@@ -295,6 +312,26 @@ typename Bank::Pixel PaintOne(const Bank& bank, std::uint32_t texel, std::uint32
     return draw ? pixel : old;
 }
 
+// The flat semi-transparent 8-bit pixels: each old pixel's index into the average table's row
+// of the flat colour. Eight pixels are read as one word and written as one, so that the next
+// pixels' reads need not wait behind byte stores the table reads could depend on (about a tenth
+// quicker than a byte at a time; the textured kinds, whose table reads reach the whole table,
+// gain nothing from it).
+inline void BlendThroughRow(const std::uint8_t* __restrict row, std::uint8_t* __restrict dest,
+                            std::uint32_t count) {
+    std::uint32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        std::uint64_t old;
+        std::memcpy(&old, dest + i, sizeof old);
+        std::uint64_t blended = 0;
+        for (std::uint32_t b = 0; b < 64; b += 8)
+            blended |= std::uint64_t{row[(old >> b) & 0xFF]} << b;
+        std::memcpy(dest + i, &blended, sizeof blended);
+    }
+    for (; i < count; ++i)
+        dest[i] = row[dest[i]];
+}
+
 // Textured pixels whose v does not step: every texel comes from the one texture row, at u's
 // integer byte, so the texel reads need no index pass and the row's address stays in a
 // register.
@@ -338,6 +375,8 @@ void PaintPixels(const Bank& bank, typename Bank::Pixel* __restrict dest, std::u
         const auto pixel = bank.Finish(flat);
         if constexpr (!K::semi) {
             std::fill_n(dest, count, static_cast<Pixel>(pixel));
+        } else if constexpr (sizeof(Pixel) == 1) {
+            BlendThroughRow(bank.average + (pixel << 8), dest, count);
         } else {
 #pragma GCC unroll 4
             for (std::uint32_t i = 0; i < count; ++i)
