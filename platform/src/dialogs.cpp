@@ -379,6 +379,15 @@ void RegisterDialogResource(const std::string& name, DialogTemplate dialog) {
     s.dialogResources[detail::DialogKey(name.c_str())] = std::move(dialog);
 }
 
+void RegisterBitmapResource(WORD id, DialogBitmap bitmap) {
+    if (bitmap.width <= 0 || bitmap.height <= 0 ||
+        bitmap.pixels.size() != static_cast<std::size_t>(bitmap.width) * bitmap.height)
+        return;
+    auto& s = detail::Sys();
+    Lock lock(s.mutex);
+    s.bitmapResources[id] = std::move(bitmap);
+}
+
 INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC procedure,
                         LPARAM parameter) {
     HWND dialog = detail::MakeDialog(instance, templateName, owner, procedure, parameter, true);
