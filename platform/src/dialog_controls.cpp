@@ -7,6 +7,7 @@
 
 #include "dialog_state.h"
 #include "gdi_text.h"
+#include "host_memory.h"
 #include "plat/keys.h"
 #include "plat/user.h"
 
@@ -378,6 +379,7 @@ LRESULT DialogWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         if (DialogPart* part = DialogPartLocked(window)) procedure = part->procedure;
     }
     if (procedure) {
+        ProgramHeapScope program;
         if (INT_PTR handled = procedure(window, message, wParam, lParam)) return handled;
     }
     switch (message) {

@@ -7,6 +7,7 @@
 
 #include "dialog_state.h"
 #include "host_backend.h"
+#include "host_memory.h"
 #include "plat/kernel.h"
 #include "plat/keys.h"
 #include "plat/user.h"
@@ -297,9 +298,11 @@ HWND MakeDialog(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC pro
         PaintControl(control);
 
     HWND first = FirstTabStop(window);
-    const INT_PTR focusFirst =
-        procedure ? procedure(window, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), parameter)
-                  : 1;
+    INT_PTR focusFirst = 1;
+    if (procedure) {
+        detail::ProgramHeapScope program;
+        focusFirst = procedure(window, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), parameter);
+    }
     if (!IsWindow(window) || Ended(window)) return window;
     if (modal || dialog.visible) {
         ShowWindow(window, SW_SHOW);
@@ -368,28 +371,36 @@ bool DialogKeyPress(HWND dialog, UINT virtualKey) {
 } // namespace detail
 
 void RegisterDialogResource(WORD id, DialogTemplate dialog) {
+    detail::HostHeapScope hostHeap;
     auto& s = detail::Sys();
     Lock lock(s.mutex);
     s.dialogResources[detail::DialogKey(id)] = std::move(dialog);
 }
 
 void RegisterDialogResource(const std::string& name, DialogTemplate dialog) {
+    detail::HostHeapScope hostHeap;
     auto& s = detail::Sys();
     Lock lock(s.mutex);
     s.dialogResources[detail::DialogKey(name.c_str())] = std::move(dialog);
 }
 
 void RegisterBitmapResource(WORD id, DialogBitmap bitmap) {
+    detail::HostHeapScope hostHeap;
     if (bitmap.width <= 0 || bitmap.height <= 0 ||
         bitmap.pixels.size() != static_cast<std::size_t>(bitmap.width) * bitmap.height)
         return;
     auto& s = detail::Sys();
     Lock lock(s.mutex);
-    s.bitmapResources[id] = std::move(bitmap);
+    // A copy made here, in the platform's memory: the program's own goes back to its heap.
+    DialogBitmap& kept = s.bitmapResources[id];
+    kept.width = bitmap.width;
+    kept.height = bitmap.height;
+    kept.pixels.assign(bitmap.pixels.begin(), bitmap.pixels.end());
 }
 
 INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC procedure,
                         LPARAM parameter) {
+    detail::HostHeapScope hostHeap;
     HWND dialog = detail::MakeDialog(instance, templateName, owner, procedure, parameter, true);
     if (!dialog) return -1;
     const INT_PTR result = ModalLoop(dialog, owner);
@@ -400,6 +411,7 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
 }
 
 BOOL EndDialog(HWND dialog, INT_PTR result) {
+    detail::HostHeapScope hostHeap;
     {
         auto& s = detail::Sys();
         Lock lock(s.mutex);
@@ -416,6 +428,7 @@ BOOL EndDialog(HWND dialog, INT_PTR result) {
 }
 
 HWND GetDlgItem(HWND dialog, int id) {
+    detail::HostHeapScope hostHeap;
     auto& s = detail::Sys();
     Lock lock(s.mutex);
     detail::Window* w = detail::FindWindowLocked(dialog);
@@ -433,6 +446,7 @@ HWND GetDlgItem(HWND dialog, int id) {
 }
 
 int GetDlgCtrlID(HWND control) {
+    detail::HostHeapScope hostHeap;
     auto& s = detail::Sys();
     Lock lock(s.mutex);
     detail::Window* w = detail::FindWindowLocked(control);
@@ -440,6 +454,7 @@ int GetDlgCtrlID(HWND control) {
 }
 
 BOOL SetWindowTextA(HWND window, LPCSTR text) {
+    detail::HostHeapScope hostHeap;
     if (!IsWindow(window)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
@@ -459,11 +474,13 @@ BOOL SetWindowTextA(HWND window, LPCSTR text) {
 }
 
 BOOL SetDlgItemTextA(HWND dialog, int id, LPCSTR text) {
+    detail::HostHeapScope hostHeap;
     HWND control = GetDlgItem(dialog, id);
     return control ? SetWindowTextA(control, text) : 0;
 }
 
 UINT GetDlgItemTextA(HWND dialog, int id, char* buffer, int bufferSize) {
+    detail::HostHeapScope hostHeap;
     HWND control = GetDlgItem(dialog, id);
     if (!control) {
         if (buffer && bufferSize > 0) buffer[0] = 0;
@@ -473,6 +490,7 @@ UINT GetDlgItemTextA(HWND dialog, int id, char* buffer, int bufferSize) {
 }
 
 LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam) {
+    detail::HostHeapScope hostHeap;
     HWND control = GetDlgItem(dialog, id);
     return control ? SendMessageA(control, message, wParam, lParam) : 0;
 }

@@ -179,6 +179,7 @@ namespace plat {
 
 HFONT CreateFontA(int height, int width, int, int, int weight, DWORD, DWORD, DWORD, DWORD charSet,
                   DWORD, DWORD, DWORD, DWORD pitchAndFamily, LPCSTR) {
+    detail::HostHeapScope hostHeap;
     if (detail::g_failFontCreation) {
         SetLastError(detail::kNotEnoughMemory);
         return nullptr;
@@ -203,6 +204,7 @@ HFONT CreateFontA(int height, int width, int, int, int weight, DWORD, DWORD, DWO
 }
 
 BOOL GetTextMetricsA(HDC dc, TEXTMETRICA* metrics) {
+    detail::HostHeapScope hostHeap;
     if (!metrics) return 0;
     HGDIOBJ handle;
     {
@@ -237,6 +239,7 @@ BOOL GetTextMetricsA(HDC dc, TEXTMETRICA* metrics) {
 }
 
 COLORREF SetTextColor(HDC dc, COLORREF colour) {
+    detail::HostHeapScope hostHeap;
     auto& g = detail::Gdi();
     detail::GdiLock lock(g.mutex);
     detail::DeviceContext* context = detail::FindContextLocked(dc);
@@ -247,6 +250,7 @@ COLORREF SetTextColor(HDC dc, COLORREF colour) {
 }
 
 COLORREF SetBkColor(HDC dc, COLORREF colour) {
+    detail::HostHeapScope hostHeap;
     auto& g = detail::Gdi();
     detail::GdiLock lock(g.mutex);
     detail::DeviceContext* context = detail::FindContextLocked(dc);
@@ -258,6 +262,7 @@ COLORREF SetBkColor(HDC dc, COLORREF colour) {
 
 BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, const char* text, UINT count,
                  const INT* dx) {
+    detail::HostHeapScope hostHeap;
     if (dx || (count > 0 && !text)) {
         SetLastError(detail::kInvalidParameter);
         return 0;
@@ -316,6 +321,7 @@ BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, const cha
 }
 
 HGDIOBJ GetStockObject(int object) {
+    detail::HostHeapScope hostHeap;
     if (object == WHITE_BRUSH) return reinterpret_cast<HGDIOBJ>(detail::kStockWhiteBrush);
     return nullptr;
 }
