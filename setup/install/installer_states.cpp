@@ -305,6 +305,7 @@ void CInstaller::Shutdown() {
     FreePrimitiveBuffers();
     ResetBuffer();
     FreeZTable();
+    FreeRendererTimers();
     UnloadSpriteSet(0);
     UnloadFontGlyphs(kFirstGlyph, kLastGlyph);
     FreeTextColours();
