@@ -118,7 +118,8 @@ TEST_F(DemoAutorun, TheInstallersGlyphsAreLettersNotBlocks) {
         for (std::uint8_t p : pixels)
             drawn += p != 0 ? 1 : 0;
         EXPECT_GT(drawn, 2u) << c;
-        EXPECT_LT(drawn * 2, pixels.size()) << c << ": most of a glyph's cell is left clear";
+        // A letter with its drop shade covers at most about two thirds of its cell; a block, all.
+        EXPECT_LE(drawn * 4, pixels.size() * 3) << c << ": a quarter of the cell is left clear";
     }
 }
 
