@@ -10,6 +10,7 @@
 
 #include "core/lib_main.h"
 #include "core/output_stream.h"
+#include "core/poll_wait.h"
 #include "core/registry.h"
 #include "core/string_functions.h"
 #include "plat/console.h"
@@ -334,8 +335,10 @@ void CUninstallWindow::Uninstall() {
         POLL();
     }
     // A dialog whose window went (the session ends) waits for nothing more.
-    while (g_Uninstall.quit == 0 && plat::IsWindow(m_dialog->window))
+    while (g_Uninstall.quit == 0 && plat::IsWindow(m_dialog->window)) {
         POLL();
+        WaitForPollWork(kPollWaitForUserMs);
+    }
     m_dialog->End();
     delete m_dialog;
     m_dialog = nullptr;
