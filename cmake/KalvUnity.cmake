@@ -49,6 +49,7 @@ set(KALV_UNITY_SKIP
     port/screen_text.cpp
     setup/autorun/autorun_main.cpp
     setup/install/installer.cpp
+    testkit/demo/demo_autorun.cpp
     testkit/demo/demo_sounds.cpp
     testkit/versioned_file.cpp
     tests/autorun/installer_cues_test.cpp

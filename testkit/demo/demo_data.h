@@ -77,7 +77,8 @@ struct DemoPrograms {
 };
 
 // Writes the set into a host folder (made when missing): the root file at its top and the
-// child files in CTRS/, and beside them the autorun's set (testkit/autorun_data.h),
+// child files in CTRS/, and beside them the autorun's set (testkit/autorun_data.h, with the
+// demo's own pictures, film, sounds and installer scene),
 // DirectX\DDRAW.DLL, the programs given and the installer's copy list FILES.SCP. Throws
 // std::runtime_error when a file cannot be written.
 void BuildDemoData(const std::string& folder, const DemoPrograms& programs = {});

@@ -1,6 +1,7 @@
 // The front end's models: the 59 menu images (numbered file 169) and the 16 save-panel
 // buttons (numbered file 173), each a single part made of lit boxes, and their label
 // textures. Buttons are plates about 300 x 110 units with their label on the two large faces.
+// The boxes, the labels and the station serve the installer's images too (demo_autorun.cpp).
 #include <array>
 #include <stdexcept>
 #include <string>
@@ -18,13 +19,6 @@ namespace kalv::testkit::demo {
 namespace {
 
 namespace ml = kalv::menu_layout;
-
-struct Block {
-    std::int16_t cx = 0, cy = 0, cz = 0; // centre
-    std::int16_t hx = 0, hy = 0, hz = 0; // half sizes
-    Rgb colour;
-    std::int32_t label = 0; // texture on the two z faces (0: none)
-};
 
 // Brightness of each face, in the face order +x, -x, +y, -y, +z, -z: lit from above (-y)
 // and from the front (-z), where the camera looks from.
@@ -45,9 +39,8 @@ std::array<std::int16_t, 2> LabelUv(int face, int corner) {
             static_cast<std::int16_t>((1 - y) * (kLabelHeight - 1))};
 }
 
-// One model part made of boxes: eight vertices and six outward faces a box, one plane per
-// face (planes of the same normal numbered together), one bounding box and vertex range a box,
-// and one tree node holding each box's faces as a group.
+} // namespace
+
 ModelPart Blocks(const std::vector<Block>& blocks) {
     ModelPart part;
     const auto k = static_cast<std::uint16_t>(blocks.size());
@@ -107,7 +100,6 @@ ModelPart Blocks(const std::vector<Block>& blocks) {
     return part;
 }
 
-// A label texture: the text on a plate colour; a highlighted label is brighter and framed.
 CtrEntry Label(const std::string& name, const std::string& text, std::uint32_t plate,
                bool highlight) {
     Canvas c(kLabelWidth, kLabelHeight, highlight ? plate : Scaled(plate, 2, 3));
@@ -122,6 +114,24 @@ CtrEntry Label(const std::string& name, const std::string& text, std::uint32_t p
     return {name, ResourceType::kTexture, c.Texels(),
             TextureHeader(kLabelWidth, kLabelHeight, 0, 0)};
 }
+
+std::vector<Block> StationBlocks(std::int16_t z) {
+    std::vector<Block> b;
+    b.push_back({0, 0, z, 220, 220, 220, {150, 150, 165}, 0});
+    b.push_back({0, 0, z, 900, 24, 24, {95, 105, 125}, 0});
+    b.push_back({0, 0, z, 24, 900, 24, {95, 105, 125}, 0});
+    constexpr std::int16_t kRing[8][2] = {{900, 0},  {636, 636},   {0, 900},  {-636, 636},
+                                          {-900, 0}, {-636, -636}, {0, -900}, {636, -636}};
+    for (int i = 0; i < 8; ++i)
+        b.push_back({kRing[i][0], kRing[i][1], z, 170, 170, 110,
+                     i % 2 == 0 ? Rgb{70, 110, 170} : Rgb{185, 125, 60}, 0});
+    b.push_back({-1750, 0, z, 520, 8, 260, {35, 55, 125}, 0});
+    b.push_back({1750, 0, z, 520, 8, 260, {35, 55, 125}, 0});
+    b.push_back({0, -300, z, 40, 80, 40, {200, 200, 210}, 0});
+    return b;
+}
+
+namespace {
 
 // ---- menu images --------------------------------------------------------------------------
 
@@ -165,22 +175,9 @@ std::array<MenuImage, ml::kMenuImageCount> MenuImages() {
 constexpr Rgb kPlateBlue{60, 90, 140};
 constexpr Rgb kPlateBright{120, 170, 230};
 
-// The backdrop: a station of the demo's own design, a hub with spokes to a ring of eight
-// modules and two solar wings, well behind the menu plates.
+// The backdrop: the demo's station, well behind the menu plates.
 std::vector<Block> Backdrop() {
-    std::vector<Block> b;
-    b.push_back({0, 0, 600, 220, 220, 220, {150, 150, 165}, 0});
-    b.push_back({0, 0, 600, 900, 24, 24, {95, 105, 125}, 0});
-    b.push_back({0, 0, 600, 24, 900, 24, {95, 105, 125}, 0});
-    constexpr std::int16_t kRing[8][2] = {{900, 0},  {636, 636},   {0, 900},  {-636, 636},
-                                          {-900, 0}, {-636, -636}, {0, -900}, {636, -636}};
-    for (int i = 0; i < 8; ++i)
-        b.push_back({kRing[i][0], kRing[i][1], 600, 170, 170, 110,
-                     i % 2 == 0 ? Rgb{70, 110, 170} : Rgb{185, 125, 60}, 0});
-    b.push_back({-1750, 0, 600, 520, 8, 260, {35, 55, 125}, 0});
-    b.push_back({1750, 0, 600, 520, 8, 260, {35, 55, 125}, 0});
-    b.push_back({0, -300, 600, 40, 80, 40, {200, 200, 210}, 0});
-    return b;
+    return StationBlocks(600);
 }
 
 Block MenuBlock(const MenuImage& image, std::int32_t label) {
