@@ -14,6 +14,7 @@
 #include "graphics/raster_commands.h"
 #include "plat/comdlg.h"
 #include "plat/crt.h"
+#include "plat/kernel.h"
 #include "plat/user.h"
 #include "port/coord_frame.h"
 #include "port/graphics_glue.h"
@@ -24,7 +25,6 @@
 #include "port/screen_text.h"
 #include "shell/game_window.h"
 #include "shell/hot_areas.h"
-#include "shell/shell_pending.h"
 #include "world/world_driver.h"
 #include "world/world_pending.h"
 
@@ -122,7 +122,14 @@ CSavePanel::CSavePanel(std::int32_t fromFrontEnd, std::int32_t saveAllowed,
     }
     m_deviceReady = 1;
     ListSaves();
-    MakeButtons();
+    if (!MakeButtons()) {
+        // Without its buttons the panel cannot be used: it ends as one whose device failed.
+        *cerr << "Save panel: its button models did not load within "
+              << kPanelModelWaitMilliseconds / 1000 << " seconds; the panel closes\n";
+        m_device.Unmount();
+        m_deviceReady = 0;
+        return;
+    }
     m_redraw = 1;
     m_result = SavePanelResult::kWorking;
 }
@@ -161,7 +168,7 @@ void CSavePanel::ListSaves() {
     m_device.PrintDirectory();
 }
 
-void CSavePanel::MakeButtons() {
+bool CSavePanel::MakeButtons() {
     const ButtonLayout& layout = m_fromFrontEnd ? kFrontEndLayout : kInGameLayout;
     for (std::int32_t d = 0; d < kPanelDrawRecords; ++d) {
         PanelDrawRecord& record = m_records[d];
@@ -178,7 +185,9 @@ void CSavePanel::MakeButtons() {
         record.active = 1;
     }
     const std::int32_t last = m_records[kPanelDrawRecords - 1].node;
+    const std::uint32_t start = plat::GetTickCount();
     while (last >= 0 && ModelNodeWaitState(last) == ModelNodeWait::kWaiting) {
+        if (plat::GetTickCount() - start >= kPanelModelWaitMilliseconds) return false;
         BeginFrame();
         EndFrame();
     }
@@ -212,6 +221,7 @@ void CSavePanel::MakeButtons() {
         button.focused = b == m_focused;
         button.current = button.looks[LookOf(button.focused, button.enabled)];
     }
+    return true;
 }
 
 // ---- looks ---------------------------------------------------------------------------------
@@ -483,6 +493,8 @@ void CSavePanel::LoadFromFrontEnd() {
 }
 
 // ---- the open panel ------------------------------------------------------------------------
+
+std::int32_t g_SavePanelOpen = 0;
 
 CSavePanel* SavePanel() {
     return g_pSavePanel;

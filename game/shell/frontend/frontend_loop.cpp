@@ -15,12 +15,12 @@
 #include "shell/frontend/frontend.h"
 #include "shell/frontend/screens.h"
 #include "shell/game_config.h"
+#include "shell/game_main.h"
 #include "shell/game_window.h"
 #include "shell/hot_areas.h"
 #include "shell/key_pad.h"
 #include "shell/main_loop.h"
 #include "shell/save_panel.h"
-#include "shell/shell_pending.h"
 #include "shell/shell_settings.h"
 #include "world/world_setup.h"
 

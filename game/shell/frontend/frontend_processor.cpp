@@ -17,7 +17,6 @@
 #include "shell/frontend/frontend.h"
 #include "shell/game_window.h"
 #include "shell/key_pad.h"
-#include "shell/shell_pending.h"
 #include "shell/shell_settings.h"
 
 namespace {

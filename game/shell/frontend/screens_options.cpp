@@ -14,10 +14,10 @@
 #include "shell/hot_areas.h"
 #include "shell/main_loop.h"
 #include "shell/save_panel.h"
-#include "shell/shell_pending.h"
 #include "world/world_setup.h"
 
 std::int32_t g_DisplayScreenShown = 0;
+std::int32_t g_ExitAllowed = 1;
 
 namespace {
 

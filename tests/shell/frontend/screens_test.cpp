@@ -20,12 +20,12 @@
 #include "shell/config_settings.h"
 #include "shell/frontend/frontend.h"
 #include "shell/frontend/screens.h"
+#include "shell/game_main.h"
 #include "shell/game_window.h"
 #include "shell/hot_areas.h"
 #include "shell/key_pad.h"
 #include "shell/main_loop.h"
 #include "shell/save_panel.h"
-#include "shell/shell_pending.h"
 #include "support/save_files.h"
 
 namespace {
