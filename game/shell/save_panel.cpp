@@ -12,6 +12,8 @@
 #include "graphics/graphics_device.h"
 #include "graphics/primitives.h"
 #include "graphics/raster_commands.h"
+#include "menu/menu_scene.h"
+#include "menu/star_field.h"
 #include "plat/comdlg.h"
 #include "plat/crt.h"
 #include "plat/kernel.h"
@@ -383,7 +385,7 @@ void CSavePanel::QueueButtons() {
 
 void CSavePanel::DrawOverlay() {
     if (m_redraw) {
-        ClearTextBox(0);
+        ClearMenuTexts();
         for (std::int32_t r = 0; r < kSavePanelRows; ++r) {
             const PanelRow& row = m_rows[r];
             CreateText(row.text, 0, row.x, row.y, 0,
@@ -505,6 +507,8 @@ std::int32_t OpenSavePanel(std::int32_t fromFrontEnd, std::int32_t saveAllowed,
                            std::int32_t value1) {
     CloseSavePanel();
     g_SavePanelOpen = 1;
+    // The front end darkens the stars and the sun behind the rows while the panel is open.
+    g_DarkPanel = 1;
     g_pSavePanel = new CSavePanel(fromFrontEnd, saveAllowed, loadAllowed, parent, value0, value1);
     g_Pad.raw = 0;
     g_Pad.pressed = 0;
