@@ -11,6 +11,7 @@
 #include "menu/star_field.h"
 #include "port/coord_frame.h"
 #include "port/models.h"
+#include "port/render_list.h"
 #include "shell/frontend/screens.h"
 #include "shell/save_panel.h"
 #include "support/save_files.h"
@@ -92,17 +93,6 @@ struct Rect {
     }
 };
 
-// The frames' camera-space matrices, as a render makes them.
-void TransformAsARenderDoes() {
-    CoordFrame* camera = CameraFrame();
-    camera->world.translation = {};
-    SetIdentityMatrix(camera->world.rotation);
-    ClearDoneFlags(RootFrame());
-    camera->worldDone = 1;
-    UpdateWorldMatrices(camera);
-    TransformFrameTree(RootFrame());
-}
-
 // The screen rectangle of points given in a frame's axes; false when one lies at or behind the
 // near plane while another lies before it (such a box would cover any part of the screen).
 bool ScreenRectOf(const CoordFrame* frame, const std::vector<LongVector>& points, Rect& out) {
@@ -176,7 +166,7 @@ std::vector<Rect> Protected(const CoordFrame* backdrop) {
 std::vector<std::string> WhatTheBackdropCovers() {
     CoordFrame* backdrop = g_MenuScene.backdrop;
     const TransformMatrix kept = backdrop->local;
-    TransformAsARenderDoes();
+    ResolveFrameTree();
     const std::vector<Rect> guarded = Protected(backdrop);
     std::vector<std::string> covered;
     for (std::int32_t angle = 0; angle < 4096; angle += 16) {
@@ -184,7 +174,7 @@ std::vector<std::string> WhatTheBackdropCovers() {
         SetIdentityMatrix(backdrop->local.rotation);
         backdrop->local.translation = kept.translation;
         RotateFrameY(backdrop, angle);
-        TransformAsARenderDoes();
+        ResolveFrameTree();
         for (const kalv::testkit::DemoBox& b : kalv::testkit::DemoBackdropBoxes()) {
             Rect rect;
             const bool bounded =
@@ -196,7 +186,7 @@ std::vector<std::string> WhatTheBackdropCovers() {
         }
     }
     backdrop->local = kept;
-    TransformAsARenderDoes();
+    ResolveFrameTree();
     return covered;
 }
 
