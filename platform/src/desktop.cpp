@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "desktop.h"
+#include "host_memory.h"
 #include "plat/folders.h"
 #include "plat/kernel.h"
 #include "window_system.h"
@@ -560,6 +561,7 @@ void LeaveDesktop() {
 namespace plat {
 
 bool JoinUserDesktop() {
+    detail::HostHeapScope hostHeap;
     auto& d = detail::Shared();
     {
         std::lock_guard lock(d.mutex);
