@@ -28,6 +28,7 @@ set(KALV_UNITY_SKIP
     platform/src/fake_vga.cpp
     platform/src/folders.cpp
     platform/src/gdi_blit.cpp
+    tests/core/platform_memory_startup_test.cpp
     platform/src/gdi_desktop.cpp
     platform/src/gdi_objects.cpp
     platform/src/gdi_palette.cpp

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kalv::testkit {
 
@@ -87,5 +88,12 @@ void BuildDemoData(const std::string& folder, const DemoPrograms& programs = {})
 // install type NONE, Root the CD macro, General and Movies as indirections, the subkeys None,
 // Minimum, Medium and Maximum, and the version numbers. False when a write failed.
 bool WriteRunFromCdRegistry();
+
+// A box of a demo model: its centre and half sizes in the model's axes.
+struct DemoBox {
+    std::int16_t cx, cy, cz, hx, hy, hz;
+};
+// The boxes of the front end's backdrop (menu image 0), as its model holds them.
+std::vector<DemoBox> DemoBackdropBoxes();
 
 } // namespace kalv::testkit
