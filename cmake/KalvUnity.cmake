@@ -3,6 +3,9 @@
 # file-local helper, constant or fixture under a name that another file of the same target
 # uses too; each is compiled on its own instead of being renamed.
 set(KALV_UNITY_SKIP
+    # The tests' main stays an object of its own in its library, so that a program that
+    # takes only the library's other helpers (the benchmarks) does not get a second main.
+    tests/support/test_main.cpp
     game/menu/menu_setup.cpp
     library/core/saved_games.cpp
     library/core/text_window.cpp
@@ -28,6 +31,7 @@ set(KALV_UNITY_SKIP
     platform/src/fake_vga.cpp
     platform/src/folders.cpp
     platform/src/gdi_blit.cpp
+    tests/core/platform_memory_startup_test.cpp
     platform/src/gdi_desktop.cpp
     platform/src/gdi_objects.cpp
     platform/src/gdi_palette.cpp
@@ -49,6 +53,7 @@ set(KALV_UNITY_SKIP
     port/screen_text.cpp
     setup/autorun/autorun_main.cpp
     setup/install/installer.cpp
+    testkit/demo/demo_autorun.cpp
     testkit/demo/demo_sounds.cpp
     testkit/versioned_file.cpp
     tests/autorun/installer_cues_test.cpp

@@ -1,10 +1,10 @@
 // Display driver changes at run time: the driver, its pixel mode and the window's layout.
+#include "core/poll_wait.h"
 #include "graphics/graphics_device.h"
 #include "graphics/screen_surface.h"
 #include "port/graphics_glue.h"
 #include "shell/game_window.h"
 #include "shell/main_loop.h"
-#include "shell/shell_pending.h"
 #include "sound/sound_selector.h"
 
 std::int32_t DisplayModeIndexOf(std::int32_t type) {
@@ -62,6 +62,7 @@ void TrySwitchDriver(std::int32_t type) {
     while (IsLoadingResources()) {
         BeginFrame();
         EndFrame();
+        WaitForFileRequest(kPollWaitLookAgainMs);
     }
     ResetFrameTimer();
 }

@@ -6,6 +6,7 @@
 
 #include "core/input_init.h"
 #include "core/memory_broker.h"
+#include "core/poll_wait.h"
 #include "core/resource.h"
 #include "core/resource_manager.h"
 #include "core/subsystem.h"
@@ -18,7 +19,8 @@
 #include "plat/kernel.h"
 #include "port/graphics_glue.h"
 #include "shell/about_box.h"
-#include "shell/shell_pending.h"
+#include "shell/game_main.h"
+#include "shell/save_panel.h"
 #include "shell/shell_settings.h"
 
 FadePictureSet g_FadePictureSets[2] = {{0x4A000F, 0x4A0020}, {0x4A000E, 0x4A001F}};
@@ -27,6 +29,8 @@ std::int32_t g_FadeSet = 0;
 std::int32_t g_FadeSetToggleRequest = 0;
 std::int32_t g_nGamma = 128;
 std::int32_t g_GammaApplied = 128;
+std::int32_t g_GammaSlider = 0;
+std::int32_t g_DisplayChanged = 0;
 
 namespace {
 
@@ -307,6 +311,8 @@ template <typename F> void RunFadeRamp(std::int32_t level, F&& atStep) {
         const std::uint32_t elapsed = plat::GetTickCount() - start;
         if (elapsed >= kFadeMilliseconds) return;
         if (!atStep(static_cast<std::int32_t>(elapsed / step))) return;
+        // The level stays until the next step: the processor is given up until then.
+        WaitForTime(std::min(step - elapsed % step, kFadeMilliseconds - elapsed));
     }
 }
 

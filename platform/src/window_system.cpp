@@ -7,6 +7,7 @@
 
 #include "host_memory.h"
 #include "plat/kernel.h"
+#include "waits.h"
 
 namespace plat::detail {
 
@@ -99,6 +100,7 @@ void ResetWindowSystem() {
     s.nextMenu = 0;
     s.menuResources.clear();
     s.dialogResources.clear();
+    s.bitmapResources.clear();
     s.icons.clear();
     lock.unlock();
     // The arrow is the shape the desktop starts with.
@@ -169,11 +171,14 @@ void WakeLocked(DWORD thread) {
     auto& queues = Sys().queues;
     auto it = queues.find(thread);
     if (it != queues.end()) it->second->wake.notify_all();
+    // A thread may also wait for its messages among other things (MsgWaitForMultipleObjects).
+    NoteChange();
 }
 
 void WakeAllLocked() {
     for (auto& [thread, queue] : Sys().queues)
         queue->wake.notify_all();
+    NoteChange();
 }
 
 void PostLocked(DWORD thread, const MSG& msg) {

@@ -7,6 +7,7 @@
 #include "autorun/autorun_window.h"
 #include "autorun/directx_check.h"
 #include "core/output_stream.h"
+#include "core/poll_wait.h"
 #include "core/registry.h"
 #include "core/resource_manager.h"
 #include "core/subsystem.h"
@@ -170,12 +171,16 @@ void LaunchGame(CAutorunButton& button) {
         g_pRegistry->ExpandPath(program, path);
     }
     plat::PROCESS_INFORMATION* info = LaunchProcess(path, path);
-    if (CAutorunWindow* window = button.Owner()) {
+    CAutorunWindow* window = button.Owner();
+    if (window) {
         window->StopFilm();
         window->PlayCue(autorun::kCuePlay, 1);
     }
-    while (SoundIsPlaying(autorun::kCuePlay) && !LibraryEnds())
+    while ((window ? window->CueGoesOn(autorun::kCuePlay) : SoundIsPlaying(autorun::kCuePlay)) &&
+           !LibraryEnds()) {
         POLL();
+        WaitForPollWork(kPollWaitLookAgainMs);
+    }
     RequestAutorunQuit();
     FreeProcessInfo(info);
 }

@@ -6,6 +6,7 @@
 #include "core/file_copier.h"
 #include "core/file_system.h"
 #include "core/output_stream.h"
+#include "core/poll_wait.h"
 #include "core/registry.h"
 #include "core/resource_manager.h"
 #include "core/subsystem.h"
@@ -46,6 +47,8 @@ constexpr ResourceId kCueType[3] = {0x7000a, 0x7000b, 0x7000c};
 // How long a cue whose sample is being read is waited for at most, in milliseconds: a read
 // takes a moment, one that never ends must not hold the installer.
 constexpr std::uint32_t kCueReadWait = 10000;
+// How long the shutdown waits for a cancelled copy to stop, in milliseconds.
+constexpr std::uint32_t kCopyStopWait = 10000;
 
 struct ScreenPlace {
     LongVector look;
@@ -70,10 +73,13 @@ constexpr ResourceId kTextPalette = 0x80001;
 constexpr std::int32_t kSectionsMemory = 0x100000;
 constexpr std::int32_t kPrimitiveSectors = 51;
 
-// Whether the program is to go on polling.
+// Whether the program is to go on polling; the processor is given up for a while first, as
+// the waits that poll here wait for a cue to end or to load.
 bool PollGoesOn() {
     POLL();
-    return SubSystemManager().LastPollResult() == 0;
+    if (SubSystemManager().LastPollResult() != 0) return false;
+    WaitForPollWork(kPollWaitLookAgainMs);
+    return true;
 }
 
 } // namespace
@@ -273,8 +279,19 @@ void CInstaller::Shutdown() {
     if (m_copying) {
         CFileCopier& copier = g_pFileSystem->Copier();
         copier.CancelAll();
-        while (copier.Status() == CopyStatus::kRunning)
+        // A copy stuck on the file thread (a read that never returns) must not hold the
+        // program: after a while it is left to the copier, which owns it and waits for it
+        // when the file system goes, and the installer ends as a cancelled copy does.
+        const std::uint32_t start = plat::timeGetTime();
+        bool running = copier.Status() == CopyStatus::kRunning;
+        while (running && plat::timeGetTime() - start < kCopyStopWait) {
             POLL();
+            WaitForPollWork(kPollWaitLookAgainMs);
+            running = copier.Status() == CopyStatus::kRunning;
+        }
+        if (running && cerr)
+            *cerr << "The running copy did not stop within " << kCopyStopWait / 1000
+                  << " seconds; the installer closes without it.\n";
         EndCopy();
     }
     if (m_ownScreen) {
@@ -293,6 +310,7 @@ void CInstaller::Shutdown() {
     FreePrimitiveBuffers();
     ResetBuffer();
     FreeZTable();
+    FreeRendererTimers();
     UnloadSpriteSet(0);
     UnloadFontGlyphs(kFirstGlyph, kLastGlyph);
     FreeTextColours();
