@@ -73,9 +73,14 @@ void ReleaseSaveBuffer() {
 
 } // namespace
 
+// A code of 0 names no key: the front end writes no codes into the record, and a word of 0
+// never fires, so such a code leaves the control on its default key instead of taking it away
+// (with every code 0 no key would work in the game, nor in the load panel after it).
 void TakeControlCodes(const std::uint16_t* codes) {
-    for (int i = 0; i < kControlCodeCount; ++i)
-        g_ControlWords.words[kControlCodeWords[i]] = codes[i];
+    for (int i = 0; i < kControlCodeCount; ++i) {
+        std::uint16_t& word = g_ControlWords.words[kControlCodeWords[i]];
+        word = codes[i] != 0 ? codes[i] : kDefaultControlWords.words[kControlCodeWords[i]];
+    }
 }
 
 void StartWorld() {

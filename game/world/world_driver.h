@@ -59,5 +59,5 @@ std::int32_t WorldTick();
 void NewGame();
 // The world's share of the game processor's Stop.
 void ShutdownWorld();
-// Sets the control words from the record's control codes.
+// Sets the control words from the record's control codes; a code of 0 leaves the default.
 void TakeControlCodes(const std::uint16_t* codes);

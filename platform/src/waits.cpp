@@ -15,6 +15,7 @@
 #include "host_memory.h"
 #include "plat/kernel.h"
 #include "plat/window.h"
+#include "test_control.h"
 
 namespace plat {
 
@@ -113,6 +114,10 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL waitAll
     // No clock is read under the virtual clock: a test may count the reads.
     const DWORD start = virtualClock ? 0 : GetTickCount();
     for (;;) {
+        // A journey test's main thread lets the other threads finish their work (a file read
+        // that the wait is for) before it looks, so that the work takes the same steps of the
+        // virtual clock in every run.
+        detail::TestControlSettle();
         // The user's input comes in through the host first.
         if (host) detail::PumpHost();
         const std::uint64_t seen = detail::ChangeCount();

@@ -38,11 +38,11 @@ struct OptionItem {
     unsigned id;
 };
 constexpr OptionItem kOptionItems[] = {
-    {"pause_in_background", 40023},
-    {"movies", 40010},
-    {"inertia", 40020},
-    {"rotation", 40022},
-    {"sound", 40024},
+    {"pause_in_background_switch", 40023},
+    {"movies_switch", 40010},
+    {"inertia_switch", 40020},
+    {"rotation_switch", 40022},
+    {"sound_switch", 40024},
 };
 
 constexpr int kRounds = 20;
@@ -80,7 +80,7 @@ void PlayGame(Journey& journey, JourneyProgram& game, const std::string& round) 
     game.Run(kDisplayChange);
     step("window_again");
     game.ChooseMenu(kQuitToFrontend);
-    game.Run(kFlight);
+    game.Run(kBackToFrontEnd);
     step("front_end_again");
 }
 
@@ -116,7 +116,8 @@ TEST(GameJourney, TwentyRoundsOfTheFrontEndAndTheGame) {
 }
 
 // The display drivers that the command line chooses, each for twenty seconds of the main menu:
-// the heap must not creep from the first five seconds to the last.
+// the heap must not creep from the tenth second to the last. (The main menu's camera ends its
+// flight after some six seconds and only then adds the items' hot areas, two handles each.)
 TEST(GameJourney, EachDisplayDriverForTwentySeconds) {
     for (const char* driver : {"d3d", "ddf640", "vgax"}) {
         SCOPED_TRACE(driver);
@@ -124,14 +125,13 @@ TEST(GameJourney, EachDisplayDriverForTwentySeconds) {
         JourneyProgram& game =
             journey.Start(WINKALV_PATH, {"/-intro", std::string("/driver=") + driver},
                           journey.PrepareRunFromCd());
-        game.Run(5000);
-        journey.Step(game, "5s");
-        const HeapState early = game.Heap();
-        for (int second = 10; second <= 20 && !game.Ended(); second += 5) {
+        HeapState early;
+        for (int second = 5; second <= 20 && !game.Ended(); second += 5) {
             game.Run(5000);
             journey.Step(game, std::to_string(second) + "s");
+            if (second == 10) early = game.Heap();
         }
-        journey.ExpectHeapAsBefore(early, game.Heap(), "from five seconds to twenty");
+        journey.ExpectHeapAsBefore(early, game.Heap(), "from ten seconds to twenty");
         // No menu bar on the full screen: the close request (Alt+F4) ends the game.
         game.Close();
         EXPECT_EQ(game.WaitForExit(), 0);

@@ -17,11 +17,15 @@ using kalv::test::JourneyKey;
 using kalv::test::JourneyProgram;
 namespace keys = kalv::test::journey_keys;
 
-// On the game's clock: the intro films up to the main menu, the camera's flight to a screen or
-// back, a key's or a menu item's effect, a change of the display with its fades, and the game's
-// start.
+// On the programs' clocks: the intro films up to the main menu, a flight of the autorun's or the
+// installer's screens, a move of the front end to a screen or back (the load screen reads its
+// slots' models before the camera moves, and leaving it takes as long), the way back from the
+// game to the main menu (the front end reads its data again), a key's or a menu item's effect,
+// a change of the display with its fades, and the game's start.
 constexpr unsigned kIntro = 55000;
 constexpr unsigned kFlight = 6000;
+constexpr unsigned kScreenChange = 9000;
+constexpr unsigned kBackToFrontEnd = 10000;
 constexpr unsigned kSettle = 500;
 constexpr unsigned kDisplayChange = 4000;
 constexpr unsigned kGameStart = 6000;
@@ -50,10 +54,10 @@ inline void VisitScreen(Journey& journey, JourneyProgram& game, const FrontEndSc
         game.Run(kSettle);
     }
     game.Press(keys::kEnter);
-    game.Run(kFlight);
+    game.Run(kScreenChange);
     if (!round.empty()) journey.Step(game, round + "_" + screen.step);
     game.Press(keys::kEscape);
-    game.Run(kFlight);
+    game.Run(kScreenChange);
     if (!round.empty()) journey.Step(game, round + "_" + screen.step + "_left");
 }
 

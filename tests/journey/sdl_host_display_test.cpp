@@ -30,7 +30,7 @@ TEST(DisplayJourney, GameFrontEndAndStart) {
     ASSERT_TRUE(settings.screen);
     Journey journey(settings);
     JourneyProgram& game = journey.Start(WINKALV_PATH, {"/-intro"}, journey.PrepareRunFromCd());
-    game.Run(kFlight);
+    game.Run(kScreenChange);
     journey.Step(game, "main_menu");
     VisitScreen(journey, game, kScreens[1], "first");
     const HeapState visited = game.Heap();

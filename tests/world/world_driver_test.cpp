@@ -122,6 +122,21 @@ TEST_F(WorldDriver, TheFrontEndsRecordSetsTheControlWordsOnce) {
     EXPECT_EQ(g_ControlWords.words[0], 0x8) << "the record is taken once";
 }
 
+// The front end writes no control codes: a record whose codes are 0 leaves every control on
+// its default key (Cancel stays Escape's bit), where a code of 0 would make it never fire.
+TEST_F(WorldDriver, ARecordWithoutControlCodesKeepsTheDefaultKeys) {
+    GameConfig config = {};
+    config.magic = kGameConfigMagic;
+    config.controlCodes[3] = 0x200; // one code set: the rest are 0
+    g_ControlWords.words[11] = 0x1; // left over from an earlier game
+    WriteGameConfig(config, ScratchBytes() + 4 * kGameConfigWord);
+    StartWorld();
+    ControlWords expected = kDefaultControlWords;
+    expected.words[3] = 0x200;
+    for (int word = 0; word < kControlWordCount; ++word)
+        EXPECT_EQ(g_ControlWords.words[word], expected.words[word]) << "word " << word;
+}
+
 TEST_F(WorldDriver, TheClockRunsWithTheWorldAndStopsWhileItIsHeld) {
     StartWorld();
     EXPECT_EQ(g_GameClock.units, 0);
