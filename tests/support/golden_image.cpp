@@ -6,6 +6,7 @@
 // is one line of text: width, height, depth and the checksum in hex.
 #include "support/golden_image.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <fstream>
@@ -199,7 +200,77 @@ std::string Differences(const SurfacePixels& expected, const SurfacePixels& actu
                         "\", this picture's \"" + line.substr(0, line.size() - 1) + "\"");
 }
 
+constexpr int kLayoutColumns = 16;
+constexpr int kLayoutRows = 12;
+constexpr int kLayoutSteps = 2;                                    // a cell's colour may be off by
+constexpr int kLayoutCellsOff = kLayoutColumns * kLayoutRows / 16; // cells that may differ
+
+// The size, then a row of cells a line: each cell's mean red, green and blue in sixteen steps.
+std::string LayoutText(const plat::testing::Picture& p) {
+    std::ostringstream text;
+    text << p.width << ' ' << p.height << '\n';
+    for (int row = 0; row < kLayoutRows; ++row) {
+        for (int column = 0; column < kLayoutColumns; ++column) {
+            const int x0 = p.width * column / kLayoutColumns,
+                      x1 = p.width * (column + 1) / kLayoutColumns;
+            const int y0 = p.height * row / kLayoutRows, y1 = p.height * (row + 1) / kLayoutRows;
+            std::uint64_t sum[3] = {};
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x)
+                    for (int c = 0; c < 3; ++c)
+                        sum[c] += (p.At(x, y) >> (16 - 8 * c)) & 0xFF;
+            const std::uint64_t count =
+                std::max<std::uint64_t>(1, std::uint64_t(x1 - x0) * std::uint64_t(y1 - y0));
+            for (const std::uint64_t channel : sum)
+                text << "0123456789abcdef"[channel / count / 16];
+            text << (column + 1 < kLayoutColumns ? " " : "\n");
+        }
+    }
+    return text.str();
+}
+
+// How many cells of two layouts of one size differ by more than the steps allowed; -1 when the
+// sizes or the shapes differ.
+int CellsOff(const std::string& expected, const std::string& actual) {
+    if (expected.size() != actual.size() ||
+        expected.substr(0, expected.find('\n')) != actual.substr(0, actual.find('\n')))
+        return -1;
+    int off = 0;
+    const auto step = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
+    for (std::size_t i = expected.find('\n') + 1; i + 2 < expected.size(); i += 4) {
+        for (std::size_t c = 0; c < 3; ++c) {
+            if (std::abs(step(expected[i + c]) - step(actual[i + c])) > kLayoutSteps) {
+                ++off;
+                break;
+            }
+        }
+    }
+    return off;
+}
+
 } // namespace
+
+::testing::AssertionResult MatchesGoldenLayout(const plat::testing::Picture& picture,
+                                               const std::string& name,
+                                               const GoldenSettings& settings) {
+    const std::filesystem::path golden = settings.goldenFolder / (name + ".layout");
+    const std::string layout = LayoutText(picture);
+    if (settings.update) {
+        if (!WriteFile(golden, layout) ||
+            !WritePicture(picture, settings.outputFolder / (name + ".png")))
+            return ::testing::AssertionFailure() << "cannot write " << golden.string();
+        return ::testing::AssertionSuccess();
+    }
+    const std::optional<Bytes> bytes = ReadFile(golden);
+    if (!bytes) return Mismatch(picture, name, settings, "there is no " + golden.string());
+    const int off = CellsOff(std::string(bytes->begin(), bytes->end()), layout);
+    if (off >= 0 && off <= kLayoutCellsOff) return ::testing::AssertionSuccess();
+    return Mismatch(picture, name, settings,
+                    off < 0 ? std::string("the golden layout is of another size")
+                            : std::to_string(off) + " of its " +
+                                  std::to_string(kLayoutColumns * kLayoutRows) +
+                                  " cells differ from the golden layout's");
+}
 
 SurfacePixels ReadSurfacePixels(CRawSurface& surface) {
     SurfacePixels p;

@@ -68,4 +68,14 @@ MatchesGoldenChecksum(const SurfacePixels& pixels, const std::string& name,
 MatchesGoldenChecksum(const plat::testing::Picture& picture, const std::string& name,
                       const GoldenSettings& settings = DefaultGoldenSettings());
 
+// Compares the picture's layout with the golden layout <name>.layout: the picture in 16 x 12
+// cells, each cell's mean red, green and blue in sixteen steps. A cell matches when no colour
+// is more than two steps off, and the picture when no more than a sixteenth of its cells differ,
+// so that what moves on its own (a turning model, a film's frame) does not fail it while a
+// screen that differs in what it shows does. For the pictures of programs whose animations
+// depend on the machine's timing, where a checksum would differ from run to run.
+::testing::AssertionResult
+MatchesGoldenLayout(const plat::testing::Picture& picture, const std::string& name,
+                    const GoldenSettings& settings = DefaultGoldenSettings());
+
 } // namespace kalv::test

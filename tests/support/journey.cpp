@@ -479,7 +479,7 @@ void Journey::Step(JourneyProgram& program, const std::string& step) {
     if (program.Ended()) return; // the failure is reported already
     const plat::testing::Picture picture = program.Shot();
     if (program.Ended()) return;
-    EXPECT_TRUE(MatchesGoldenChecksum(picture, "journey_" + m_settings.name + "_" + step));
+    EXPECT_TRUE(MatchesGoldenLayout(picture, "journey_" + m_settings.name + "_" + step));
 }
 
 void Journey::ExpectHeapAsBefore(const HeapState& before, const HeapState& now,
