@@ -449,7 +449,8 @@ void TestControlSettle() {
     if (!SettleThreads() && !State().settleFailTold) {
         State().settleFailTold = true;
         std::fprintf(stderr, "The journey test's control: the program's threads did not settle "
-                             "within a second; its steps may differ between runs.\n");
+                             "within %d ms; its steps may differ between runs.\n",
+                     static_cast<int>(kSettleLimit.count()));
     }
 }
 

@@ -321,7 +321,14 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL waitAll, D
             return taken;
         DWORD slice = INFINITE;
         if (milliseconds != INFINITE) {
+            // The clock is read without the objects' lock: under a journey test's control a
+            // read may wait for the other threads to settle, and they take that lock.
+            lock.unlock();
             const DWORD elapsed = GetTickCount() - start;
+            lock.lock();
+            if (const DWORD taken = TakeSignalledLocked(list.data(), list.size(), waitAll);
+                taken != WAIT_TIMEOUT)
+                return taken;
             if (elapsed >= milliseconds) return WAIT_TIMEOUT;
             // The virtual clock moves by a test's hand, unseen here: look again every
             // millisecond.

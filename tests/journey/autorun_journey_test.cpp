@@ -19,7 +19,9 @@ using namespace journey_paths;
 // On the autorun's clock: the copy of the largest install type to its end, the game's intro up
 // to its main menu.
 constexpr unsigned kCopy = 30000;
-constexpr unsigned kGameToMenu = 12000;
+// A screen of the installer, whose scene reads its models before its camera moves.
+constexpr unsigned kInstallerScreen = 12000;
+constexpr unsigned kGameToMenu = 16000;
 
 // IDOK, as a message box answers it.
 constexpr int kOk = 1;
@@ -46,10 +48,10 @@ TEST(AutorunJourney, IdlesUntilItsFilmPlays) {
 // Completed, OK back to the main screen and Back out of the installer.
 void Install(Journey& journey, JourneyProgram& autorun, int type) {
     autorun.Click(kInstall.x, kInstall.y);
-    autorun.Run(kFlight);
+    autorun.Run(kInstallerScreen);
     journey.Step(autorun, "installer_main");
     autorun.Press(keys::kEnter);
-    autorun.Run(kFlight);
+    autorun.Run(kInstallerScreen);
     journey.Step(autorun, "installer_options");
     for (const auto& key : {keys::kUp, keys::kUp, keys::kUp}) { // the type, destination, source
         autorun.Press(key);
@@ -69,79 +71,102 @@ void Install(Journey& journey, JourneyProgram& autorun, int type) {
     autorun.Press(keys::kDown); // OK
     autorun.Run(kSettle);
     autorun.Press(keys::kEnter);
-    autorun.Run(kFlight);
+    autorun.Run(kInstallerScreen);
     journey.Step(autorun, "installer_copying");
     autorun.Run(kCopy);
     journey.Step(autorun, "installer_completed");
     autorun.Press(keys::kEnter);
-    autorun.Run(kFlight);
+    autorun.Run(kInstallerScreen);
     journey.Step(autorun, "installer_main_again");
     autorun.Press(keys::kEscape);
-    autorun.Run(kFlight);
+    autorun.Run(kInstallerScreen);
     journey.Step(autorun, "installer_left");
 }
 
 // The installer walked through once more, without installing: its main screen and Back.
 void OpenAndLeaveInstaller(JourneyProgram& autorun) {
     autorun.Click(kInstall.x, kInstall.y);
-    autorun.Run(kFlight);
+    autorun.Run(kInstallerScreen);
     autorun.Press(keys::kEscape);
-    autorun.Run(kFlight);
+    autorun.Run(kInstallerScreen);
 }
 
-TEST(AutorunJourney, InstallsEachTypePlaysAndRemovesIt) {
-    const char* const types[] = {"minimum", "medium", "maximum"};
-    for (int type = 0; type < 3; ++type) {
-        SCOPED_TRACE(types[type]);
-        Journey journey(JourneySettings(std::string("install_") + types[type]));
-        JourneyProgram& autorun = journey.Start(CdProgram("AUTORUN.EXE"), {}, Journey::DemoCd());
-        autorun.Run(kAutorunStart);
-        Install(journey, autorun, type);
-
-        // The installer walked through twice more leaves the autorun's heap as the first walk
-        // left it.
-        OpenAndLeaveInstaller(autorun);
-        const HeapState walked = autorun.Heap();
-        OpenAndLeaveInstaller(autorun);
-        journey.ExpectHeapAsBefore(walked, autorun.Heap(), "after the installer's next walk");
-
-        // Play starts the installed game, which ends the autorun; the game's File > Exit asks,
-        // and Yes (the first answer) ends it.
-        autorun.Click(kPlay.x, kPlay.y);
-        EXPECT_EQ(autorun.WaitForExit(), 0);
-        JourneyProgram& game = journey.NextProgram();
-        game.Press(keys::kEscape); // the intro films
-        game.Run(kGameToMenu);
-        journey.Step(game, "installed_game");
-        game.ChooseMenu(kExitItem);
-        game.Run(kFlight);
-        game.Press(keys::kEnter);
-        EXPECT_EQ(game.WaitForExit(), 0);
-
-        // The uninstaller as the uninstall entry starts it: it asks, removes, and OK ends it.
-        const std::string entry =
-            "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kalvenor";
-        const std::string command = journey.RegistryValue(entry, "UninstallString");
-        const std::size_t space = command.find(' ');
-        const std::string remover = journey.HostPathOnC(command.substr(0, space));
-        if (remover.empty()) {
-            // No uninstaller to start: the next install type is still walked.
-            ADD_FAILURE() << "the uninstall entry names \"" << command << "\"";
-            journey.Finish();
-            continue;
-        }
-        journey.ExpectBox("Confirm File Deletion", "Are you sure");
-        JourneyProgram& uninstaller = journey.Start(remover, {command.substr(space + 1)},
-                                                    remover.substr(0, remover.rfind('/')));
-        uninstaller.AnswerNextBox(kOk);
-        uninstaller.Run(kFlight);
-        journey.Step(uninstaller, "uninstaller");
-        uninstaller.Press(keys::kEnter);
-        EXPECT_EQ(uninstaller.WaitForExit(), 0);
-        EXPECT_EQ(journey.RegistryValue(entry, "UninstallString"), "");
-        EXPECT_EQ(journey.HostPathOnC("C:\\GAMES\\KALVENOR"), "");
-        journey.Finish();
+// The heap of the idling autorun after a walk: the least it holds over one cycle of its central
+// area (the film's buffers are taken while it plays), sampled every two seconds.
+HeapState IdleHeap(JourneyProgram& autorun) {
+    HeapState least = autorun.Heap();
+    for (int sample = 0; sample < 9 && !autorun.Ended(); ++sample) {
+        autorun.Run(2000);
+        HeapState now = autorun.Heap();
+        if (now.handlesInUse >= 0 && now.handlesInUse < least.handlesInUse) least = now;
     }
+    return least;
 }
+
+// The OK button of the uninstaller's window, in its picture.
+constexpr int kUninstallOkX = 140;
+constexpr int kUninstallOkY = 238;
+
+class InstallJourney : public ::testing::TestWithParam<int> {};
+
+TEST_P(InstallJourney, InstallsPlaysAndRemovesTheGame) {
+    const char* const types[] = {"minimum", "medium", "maximum"};
+    const int type = GetParam();
+    Journey journey(JourneySettings(std::string("install_") + types[type]));
+    JourneyProgram& autorun = journey.Start(CdProgram("AUTORUN.EXE"), {}, Journey::DemoCd());
+    autorun.Run(kAutorunStart);
+    Install(journey, autorun, type);
+
+    // The installer walked through twice more leaves the autorun's heap as the first walk
+    // left it.
+    OpenAndLeaveInstaller(autorun);
+    const HeapState walked = IdleHeap(autorun);
+    OpenAndLeaveInstaller(autorun);
+    journey.ExpectHeapAsBefore(walked, IdleHeap(autorun), "after the installer's next walk");
+
+    // Play starts the installed game, which ends the autorun; the game's File > Exit asks,
+    // and Yes (the first answer) ends it.
+    autorun.Click(kPlay.x, kPlay.y);
+    EXPECT_EQ(autorun.WaitForExit(), 0);
+    JourneyProgram& game = journey.NextProgram();
+    game.Press(keys::kEscape); // the intro films
+    game.Run(kGameToMenu);
+    journey.Step(game, "installed_game");
+    game.ChooseMenu(kExitItem);
+    game.Run(kFlight);
+    game.Press(keys::kEnter);
+    EXPECT_EQ(game.WaitForExit(), 0);
+
+    // The uninstaller as the uninstall entry starts it: it asks, removes, and a click on OK
+    // ends it.
+    const std::string entry = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kalvenor";
+    const std::string command = journey.RegistryValue(entry, "UninstallString");
+    const std::size_t space = command.find(' ');
+    const std::string remover = journey.HostPathOnC(command.substr(0, space));
+    if (remover.empty()) {
+        ADD_FAILURE() << "the uninstall entry names \"" << command << "\"";
+        journey.Finish();
+        return;
+    }
+    journey.ExpectBox("Confirm File Deletion", "Are you sure");
+    JourneyProgram& uninstaller =
+        journey.Start(remover, {command.substr(space + 1)}, remover.substr(0, remover.rfind('/')));
+    uninstaller.AnswerNextBox(kOk);
+    uninstaller.Run(kFlight);
+    journey.Step(uninstaller, "uninstaller");
+    uninstaller.Click(kUninstallOkX, kUninstallOkY);
+    EXPECT_EQ(uninstaller.WaitForExit(), 0);
+    EXPECT_EQ(journey.RegistryValue(entry, "UninstallString"), "");
+    EXPECT_EQ(journey.HostPathOnC("C:\\GAMES\\KALVENOR"), "");
+    journey.Finish();
+}
+
+std::string TypeName(const ::testing::TestParamInfo<int>& info) {
+    const char* const names[] = {"Minimum", "Medium", "Maximum"};
+    return names[info.param];
+}
+
+// Each install type is a journey of its own, so that they run side by side.
+INSTANTIATE_TEST_SUITE_P(EachType, InstallJourney, ::testing::Values(0, 1, 2), TypeName);
 
 } // namespace

@@ -178,6 +178,15 @@ std::string Differences(const SurfacePixels& expected, const SurfacePixels& actu
            << " (KALV_UPDATE_GOLDEN=1 makes it the golden one)";
 }
 
+// Writes a golden text anew, and its picture into the output folder for the look it needs.
+::testing::AssertionResult RenewGolden(const std::filesystem::path& golden, const std::string& text,
+                                       const plat::testing::Picture& picture,
+                                       const std::string& name, const GoldenSettings& settings) {
+    if (!WriteFile(golden, text) || !WritePicture(picture, settings.outputFolder / (name + ".png")))
+        return ::testing::AssertionFailure() << "cannot write " << golden.string();
+    return ::testing::AssertionSuccess();
+}
+
 // Compares a checksum line with the golden <name>.sum, or writes it when updating; the picture
 // goes into the output folder when it differs or is written anew.
 ::testing::AssertionResult MatchesChecksumLine(const std::string& line,
@@ -185,12 +194,7 @@ std::string Differences(const SurfacePixels& expected, const SurfacePixels& actu
                                                const std::string& name,
                                                const GoldenSettings& settings) {
     const std::filesystem::path golden = settings.goldenFolder / (name + ".sum");
-    if (settings.update) {
-        if (!WriteFile(golden, line) ||
-            !WritePicture(picture, settings.outputFolder / (name + ".png")))
-            return ::testing::AssertionFailure() << "cannot write " << golden.string();
-        return ::testing::AssertionSuccess();
-    }
+    if (settings.update) return RenewGolden(golden, line, picture, name, settings);
     const std::optional<Bytes> bytes = ReadFile(golden);
     if (!bytes) return Mismatch(picture, name, settings, "there is no " + golden.string());
     const std::string expected(bytes->begin(), bytes->end());
@@ -255,12 +259,7 @@ int CellsOff(const std::string& expected, const std::string& actual) {
                                                const GoldenSettings& settings) {
     const std::filesystem::path golden = settings.goldenFolder / (name + ".layout");
     const std::string layout = LayoutText(picture);
-    if (settings.update) {
-        if (!WriteFile(golden, layout) ||
-            !WritePicture(picture, settings.outputFolder / (name + ".png")))
-            return ::testing::AssertionFailure() << "cannot write " << golden.string();
-        return ::testing::AssertionSuccess();
-    }
+    if (settings.update) return RenewGolden(golden, layout, picture, name, settings);
     const std::optional<Bytes> bytes = ReadFile(golden);
     if (!bytes) return Mismatch(picture, name, settings, "there is no " + golden.string());
     const int off = CellsOff(std::string(bytes->begin(), bytes->end()), layout);
