@@ -448,8 +448,9 @@ void TestControlSettle() {
     if (!g_testControlSettles.load() || !OnMainThread()) return;
     if (!SettleThreads() && !State().settleFailTold) {
         State().settleFailTold = true;
-        std::fprintf(stderr, "The journey test's control: the program's threads did not settle "
-                             "within %d ms; its steps may differ between runs.\n",
+        std::fprintf(stderr,
+                     "The journey test's control: the program's threads did not settle "
+                     "within %d ms; its steps may differ between runs.\n",
                      static_cast<int>(kSettleLimit.count()));
     }
 }
