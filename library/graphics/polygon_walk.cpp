@@ -500,25 +500,15 @@ void DrawOpaque(CSpanBuffer& buffer, std::int32_t topLine, std::uint32_t n,
 template <class M>
 void DrawOpaqueTriangle(CSpanBuffer& buffer, const WorkVertex* v, const NodeLook& look,
                         std::uint32_t kind) {
-    std::int32_t t, b;
-    TopAndBottom(v, 3, t, b);
-    if (t == b) return; // all three on one line
-    const WorkVertex& top = v[t];
-    const WorkVertex& bottom = v[b];
-    const WorkVertex& mid = v[3 - t - b];
-    // Right of the long edge when its x on the middle corner's line, top.x + (top.x - bottom.x)
-    // * (mid.y - top.y) / (top.y - bottom.y), is not greater: multiplied out by the negative
-    // divisor, exactly what the chain road finds by dividing doubles (a quotient that is not
-    // whole lies at least 1 / 65536 from a whole number, far beyond their rounding).
-    const bool right = (mid.x >= top.x && mid.x >= bottom.x) ||
-                       std::int64_t{mid.x - top.x} * (top.y - bottom.y) <=
-                           std::int64_t{top.x - bottom.x} * (mid.y - top.y);
+    TriangleCorners c;
+    if (!OrderTriangle(v, c)) return;
     static constexpr const TriangleWalk* kBanks[kRasterBankCount] = {
         TriangleWalks<M, span_pixels::Bank8>::kColumns,
         TriangleWalks<M, span_pixels::Bank555>::kColumns,
         TriangleWalks<M, span_pixels::BankPixelTable>::kColumns,
     };
-    kBanks[RasterBankInUse][OpaqueColumn(kind)](buffer, top, mid, bottom, right, look, kind);
+    kBanks[RasterBankInUse][OpaqueColumn(kind)](buffer, *c.top, *c.mid, *c.bottom, c.midOnTheRight,
+                                                look, kind);
 }
 
 template void DrawOpaque<FlatMember>(CSpanBuffer&, std::int32_t, std::uint32_t, const PolygonSides&,
