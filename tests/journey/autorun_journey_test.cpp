@@ -16,12 +16,10 @@ using kalv::test::JourneySettings;
 namespace keys = kalv::test::journey_keys;
 using namespace journey_paths;
 
-// On the autorun's clock: the copy of the largest install type to its end, the game's intro up
-// to its main menu.
+// On the autorun's clock: the copy of the largest install type to its end.
 constexpr unsigned kCopy = 30000;
 // A screen of the installer, whose scene reads its models before its camera moves.
 constexpr unsigned kInstallerScreen = 12000;
-constexpr unsigned kGameToMenu = 16000;
 
 // IDOK, as a message box answers it.
 constexpr int kOk = 1;
@@ -129,8 +127,7 @@ TEST_P(InstallJourney, InstallsPlaysAndRemovesTheGame) {
     autorun.Click(kPlay.x, kPlay.y);
     EXPECT_EQ(autorun.WaitForExit(), 0);
     JourneyProgram& game = journey.NextProgram();
-    game.Press(keys::kEscape); // the intro films
-    game.Run(kGameToMenu);
+    game.Run(kIntro); // the intro films play to their end
     journey.Step(game, "installed_game");
     game.ChooseMenu(kExitItem);
     game.Run(kFlight);
