@@ -2,6 +2,9 @@
 // does nothing else, until the world's own module replaces it.
 #include "world/world_pending.h"
 
+#include <cstddef>
+
+#include "world/deck_access.h"
 #include "world/game_clock.h"
 #include "world/world_pending_record.h"
 
@@ -11,6 +14,7 @@ std::int32_t g_StartAmbienceCalls = 0;
 std::int32_t g_WriteSavedGameCalls = 0;
 std::int32_t g_ReadSavedGameCalls = 0;
 std::int32_t g_SavedGameAnswer = 0;
+PendingDeck g_LoadedDeck;
 } // namespace world_pending
 
 std::int32_t g_AmbiencePlaying = 0;
@@ -65,4 +69,48 @@ std::int32_t WriteSavedGame() {
 std::int32_t ReadSavedGame() {
     ++world_pending::g_ReadSavedGameCalls;
     return world_pending::g_SavedGameAnswer;
+}
+
+// Stand-ins, replaced by deck loading: the deck in memory is the one a test describes.
+namespace {
+
+const world_pending::PendingDeckCell* PendingCell(std::int32_t cell) {
+    const auto& cells = world_pending::g_LoadedDeck.cells;
+    if (world_pending::g_LoadedDeck.deck < 0 || cell < 0 ||
+        static_cast<std::size_t>(cell) >= cells.size())
+        return nullptr;
+    return &cells[static_cast<std::size_t>(cell)];
+}
+
+} // namespace
+
+bool IsLoadedDeck(std::int32_t deck) {
+    return world_pending::g_LoadedDeck.deck >= 0 && deck == world_pending::g_LoadedDeck.deck;
+}
+
+std::int32_t LoadedDeckCellCount() {
+    if (world_pending::g_LoadedDeck.deck < 0) return 0;
+    return static_cast<std::int32_t>(world_pending::g_LoadedDeck.cells.size());
+}
+
+std::int32_t CellEdgeCount(std::int32_t cell) {
+    const auto* c = PendingCell(cell);
+    return c ? static_cast<std::int32_t>(c->edges.size()) : 0;
+}
+
+std::int32_t CellEdgeNeighbour(std::int32_t cell, std::int32_t edge) {
+    const auto* c = PendingCell(cell);
+    if (!c || edge < 0 || static_cast<std::size_t>(edge) >= c->edges.size()) return -1;
+    return c->edges[static_cast<std::size_t>(edge)];
+}
+
+std::int32_t CellContentCount(std::int32_t cell) {
+    const auto* c = PendingCell(cell);
+    return c ? static_cast<std::int32_t>(c->contents.size()) : 0;
+}
+
+std::uint16_t CellContentEntry(std::int32_t cell, std::int32_t entry) {
+    const auto* c = PendingCell(cell);
+    if (!c || entry < 0 || static_cast<std::size_t>(entry) >= c->contents.size()) return 0;
+    return c->contents[static_cast<std::size_t>(entry)];
 }
