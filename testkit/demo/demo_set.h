@@ -8,6 +8,7 @@
 #include "port/game_random.h"
 #include "testkit/ctr_writer.h"
 #include "testkit/demo/demo_data.h"
+#include "testkit/routing_writer.h"
 
 namespace kalv::testkit::demo {
 
@@ -33,6 +34,10 @@ void AddFont(DemoSet& set);     // glyph images and the font file
 void AddModels(DemoSet& set);   // menu and panel models with their label textures
 void AddSounds(DemoSet& set);   // the front end's samples
 void AddFilms(DemoSet& set);    // the intro films and the closing film
+void AddRouting(DemoSet& set);  // ROUTING.DAT: the route graphs of the Dock and Launch Control
+
+// The route network the demo's ROUTING.DAT is written from.
+RoutingDescription DemoRoutes();
 
 // A small valid entry of the type, to fill an entry number nothing reads.
 CtrEntry FillerEntry(std::uint8_t type, std::uint16_t entry);
