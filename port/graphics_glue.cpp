@@ -3,7 +3,9 @@
 #include "port/graphics_glue.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <iterator>
 
 #include "core/output_stream.h"
 #include "core/resource.h"
@@ -81,7 +83,17 @@ void StartHalf(std::uint8_t* start) {
 }
 
 std::int16_t Clamp16(std::int32_t v) {
-    return static_cast<std::int16_t>(v);
+    return static_cast<std::int16_t>(std::clamp<std::int32_t>(v, INT16_MIN, INT16_MAX));
+}
+
+bool Fits32(std::int64_t v) {
+    return v >= INT32_MIN && v <= INT32_MAX;
+}
+
+// The screen scale of a projection distance over a screen side, 0 for a side of 0 (no scale).
+// The product is taken in 64 bits: a distance above 262143 overflows 32.
+std::int64_t ScreenScale(std::int32_t h, std::int32_t side) {
+    return side != 0 ? std::int64_t{kScreenScale} * h / side : 0;
 }
 
 } // namespace
@@ -328,9 +340,18 @@ void SetScreenSize(std::int32_t width, std::int32_t height, std::int32_t, std::i
 
 void SetProjectionDistance(std::int32_t h) {
     FrameScreen& screen = FrameScreenSettings();
+    const std::int64_t scaleX = ScreenScale(h, screen.width);
+    const std::int64_t scaleY = ScreenScale(h, screen.height);
+    if (!Fits32(scaleX) || !Fits32(scaleY)) {
+        if (cerr) {
+            *cerr << "SetProjectionDistance : the distance " << h << " gives no scale on a "
+                  << screen.width << " x " << screen.height << " screen\n";
+        }
+        return;
+    }
     screen.projection = h;
-    if (screen.width != 0) screen.scaleX = kScreenScale * h / screen.width;
-    if (screen.height != 0) screen.scaleY = kScreenScale * h / screen.height;
+    if (screen.width != 0) screen.scaleX = static_cast<std::int32_t>(scaleX);
+    if (screen.height != 0) screen.scaleY = static_cast<std::int32_t>(scaleY);
     SetZTableDistance(h);
 }
 
@@ -344,23 +365,29 @@ void SetFieldOfView(std::int32_t angle) {
     const std::int32_t sine = rsin(angle / 2);
     const std::int32_t cosine = rcos(angle / 2);
     const std::int32_t tangent = cosine != 0 ? sine * kFixedOne / cosine : 0;
-    if (tangent == 0) {
+    // Half a screen wider than 524287 overflows 32 bits before the division.
+    const std::int64_t h =
+        tangent != 0 ? std::int64_t{FrameScreenSettings().width / 2} * kFixedOne / tangent : 0;
+    if (tangent == 0 || !Fits32(h)) {
         if (cerr) *cerr << "SetFieldOfView : no projection for the angle " << angle << "\n";
         return;
     }
-    SetProjectionDistance(FrameScreenSettings().width / 2 * kFixedOne / tangent);
+    SetProjectionDistance(static_cast<std::int32_t>(h));
 }
 
 void SetAspectRatio(std::int32_t a, std::int32_t b) {
     FrameScreen& screen = FrameScreenSettings();
-    const std::int32_t screenRatio =
-        screen.height != 0 ? screen.width * kFixedOne / screen.height : 0;
-    if (b == 0 || screenRatio == 0) {
+    // In this order, with its truncations, as the game's factors were computed; in 64 bits, so
+    // that a ratio of 128 or more, or a screen wider than 524287, does not overflow.
+    const std::int64_t screenRatio =
+        screen.height != 0 ? std::int64_t{screen.width} * kFixedOne / screen.height : 0;
+    const std::int64_t aspect =
+        b != 0 && screenRatio != 0 ? std::int64_t{a} * kFixedOne / b * kFixedOne / screenRatio : 0;
+    if (b == 0 || screenRatio == 0 || !Fits32(aspect)) {
         if (cerr) *cerr << "SetAspectRatio : no ratio " << a << " : " << b << "\n";
         return;
     }
-    // 32-bit arithmetic in this order, as the game's factors were computed.
-    screen.aspect = ((a * kFixedOne / b) * kFixedOne) / screenRatio;
+    screen.aspect = static_cast<std::int32_t>(aspect);
 }
 
 void SetSortOverride(std::int32_t entry, std::int32_t flag) {
@@ -370,12 +397,25 @@ void SetSortOverride(std::int32_t entry, std::int32_t flag) {
 CRect* GetFrameScreenRect(const CoordFrame* frame, BoxSize size, CRect& out) {
     CoordFrame corner = *frame;
     const LongVector origin = frame->world.translation;
+    // The corners in 64 bits: a box near the edge of the 32-bit world reaches past it.
+    const std::int64_t halfWidth = size.width / 2;
+    const std::int64_t halfHeight = size.height / 2;
+    const std::int64_t corners[4] = {origin.x - halfWidth, origin.y - halfHeight,
+                                     origin.x + halfWidth, origin.y + halfHeight};
+    if (!std::all_of(std::begin(corners), std::end(corners), Fits32)) {
+        if (cerr) {
+            *cerr << "GetFrameScreenRect : a box of " << size.width << " x " << size.height
+                  << " at (" << origin.x << ", " << origin.y << ") has no rectangle\n";
+        }
+        out = CRect();
+        return &out;
+    }
     ScreenPlace first, second;
-    corner.world.translation.x = origin.x - size.width / 2;
-    corner.world.translation.y = origin.y - size.height / 2;
+    corner.world.translation.x = static_cast<std::int32_t>(corners[0]);
+    corner.world.translation.y = static_cast<std::int32_t>(corners[1]);
     ProjectFrameOrigin(first, &corner);
-    corner.world.translation.x = origin.x + size.width / 2;
-    corner.world.translation.y = origin.y + size.height / 2;
+    corner.world.translation.x = static_cast<std::int32_t>(corners[2]);
+    corner.world.translation.y = static_cast<std::int32_t>(corners[3]);
     ProjectFrameOrigin(second, &corner);
     out.width = Clamp16(second.x - first.x);
     out.height = Clamp16(second.y - first.y);

@@ -3,11 +3,14 @@
 #include "port/prim_records.h"
 
 #include <cstddef>
+#include <cstring>
 #include <new>
 
 #include "core/memory_broker.h"
+#include "core/memory_handle.h"
 #include "core/output_stream.h"
 #include "core/point_rect.h"
+#include "core/statistics.h"
 #include "graphics/polygon.h"
 #include "graphics/primitives.h"
 #include "graphics/raster_commands.h"
@@ -58,6 +61,39 @@ CMEM* g_page = nullptr;
 COffscreenPage* g_pageBegun = nullptr;
 bool g_pageActive = false;
 GlyphImages g_glyphs;
+
+constexpr char kClearTimerName[] = "ClearOTag";
+constexpr char kDrawTimerName[] = "DrawOTag";
+
+// The table's timer of that name among the current statistics manager's, or null. The
+// manager owns and deletes its statistics, so the timer is looked up afresh at each use
+// rather than kept: a pointer kept from an earlier manager would lead nowhere.
+CTimerStatistic* OTagTimer(const char* name) {
+    if (g_pStatisticsManager == nullptr) return nullptr;
+    for (CMEM* handle = g_pStatisticsManager->list.head; handle;) {
+        auto* statistic = static_cast<CStatistic*>(static_cast<CHandleNode*>(handle->Address()));
+        auto* timer = dynamic_cast<CTimerStatistic*>(statistic);
+        if (timer != nullptr && std::strcmp(timer->Name(), name) == 0) return timer;
+        handle = statistic->next;
+    }
+    return nullptr;
+}
+
+// Times one table operation on its timer when the timer exists.
+class CTableTiming {
+public:
+    explicit CTableTiming(const char* name) : m_timer(OTagTimer(name)) {
+        if (m_timer) m_timer->Start();
+    }
+    ~CTableTiming() {
+        if (m_timer) m_timer->Stop();
+    }
+    CTableTiming(const CTableTiming&) = delete;
+    CTableTiming& operator=(const CTableTiming&) = delete;
+
+private:
+    CTimerStatistic* m_timer;
+};
 
 PrimHeader* Head(void* record) {
     return static_cast<PrimHeader*>(record);
@@ -521,6 +557,7 @@ std::int32_t InitDrawEnv(DrawEnvironment& env, std::int16_t x, std::int16_t y, s
 
 void ClearOTag(OTagCell* table, std::int32_t n) {
     if (n <= 0) return;
+    const CTableTiming timing(kClearTimerName);
     if (n > g_links.capacity) {
         auto* nodes =
             static_cast<PrimLink*>(MemNew(static_cast<std::size_t>(n) * sizeof(PrimLink)));
@@ -559,6 +596,7 @@ OTagCell* AddPrim(OTagCell* cell, void* record) {
 }
 
 void DrawOTag(OTagCell* firstCell) {
+    const CTableTiming timing(kDrawTimerName);
     PrimHeader* p = *firstCell;
     while (p != nullptr) {
         const std::uint8_t code = p->code;
@@ -579,6 +617,13 @@ void DrawOTag(OTagCell* firstCell) {
     }
     SetOffset(0, 0);
     ResetClipToSurface();
+}
+
+void RegisterOTagTimers() {
+    if (g_pStatisticsManager == nullptr) return;
+    for (const char* name : {kClearTimerName, kDrawTimerName}) {
+        if (OTagTimer(name) == nullptr) g_pStatisticsManager->Attach(new CTimerStatistic(name));
+    }
 }
 
 void InitGPU() {

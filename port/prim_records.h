@@ -270,6 +270,11 @@ OTagCell* AddPrim(OTagCell* cell, void* record);
 // last first. Afterwards the draw offset is (0, 0) and the clip rectangle the whole surface.
 void DrawOTag(OTagCell* firstCell);
 
+// Makes the statistics timers "ClearOTag" and "DrawOTag" for the current statistics manager,
+// which then times every ClearOTag and DrawOTag; without them the two are not timed. Nothing
+// in the game calls it: the timers are there for a build that measures the table walk.
+void RegisterOTagTimers();
+
 // Writes that the call is not built.
 void InitGPU();
 

@@ -8,6 +8,7 @@
 #include "crew/end_score.h"
 #include "graphics/graphics_device.h"
 #include "graphics/primitives.h"
+#include "graphics/screen_surface.h"
 #include "plat/kernel.h"
 #include "port/graphics_glue.h"
 #include "port/screen_text.h"
@@ -98,7 +99,7 @@ void CEndingView::Render(CBaseWindow&, const CRect&) {
     const std::int32_t n = g_EndingNumber;
     CGameWindow* const window = GameWindow();
     if (n <= 0 || window == nullptr || NextIsFrontEnd()) return;
-    g_ScreenClearFlag = 0;
+    ScreenClearFlag = 0;
     const bool direct3D = UsesDirect3D() != 0;
     if (direct3D) g_pGraphicsDevice->Set2DMode(1);
     DrawPicture(*window, kEndingPictureBase + n, CPoint(0, 0));

@@ -41,6 +41,8 @@ constexpr ResourceId kMouseLookPointer = 0x4C0003;
 // The calls through which the game view draws, so that their order can be followed; they are
 // the graphics library's and the port layer's.
 struct GameViewCalls {
+    // The display's clear of the view before the frame (while its screen-clear flag is set).
+    void (*clearScreen)(CSize view);
     // The Direct3D depth state of the primitives that follow.
     void (*setDepthState)(std::int32_t start, std::int32_t step, std::int32_t write,
                           std::int32_t firstBuffer);

@@ -2,6 +2,7 @@
 // ordering table and, while a deck loads or the player arrives on a deck, the white flashes.
 #include "graphics/d3d_driver.h"
 #include "graphics/primitives.h"
+#include "graphics/screen_surface.h"
 #include "graphics/span_buffer.h"
 #include "port/graphics_glue.h"
 #include "port/render_list.h"
@@ -31,8 +32,13 @@ void SetD3DDepthState(std::int32_t start, std::int32_t step, std::int32_t write,
     D3DSubmitOrder = firstBuffer;
 }
 
-// The screen surface keeps nothing to finish after the scene on this platform.
-void FinishScene() {}
+// The scene's semi-transparent spans and the Direct3D buffers go to the screen before the 2D
+// layer, which then lies on top of them.
+void FinishScene() {
+    if (g_pDrawSurface == nullptr) return;
+    g_pDrawSurface->EndSceneSpans();
+    g_pDrawSurface->EndSceneBuffers();
+}
 
 void DrawTile(const TileCommand& tile) {
     if (g_pTile) g_pTile->DrawTile(tile);
@@ -54,8 +60,8 @@ bool DriverClears() {
 } // namespace
 
 const GameViewCalls kGameViewCalls = {
-    &SetD3DDepthState, &RenderScene, &RasterFlushLines, &FinishScene,
-    &DrawOTag,         &DrawTile,    &DrawFlatPolygon,
+    &ClearScreenForFrame, &SetD3DDepthState, &RenderScene, &RasterFlushLines,
+    &FinishScene,         &DrawOTag,         &DrawTile,    &DrawFlatPolygon,
 };
 GameViewCalls g_GameViewCalls = kGameViewCalls;
 
@@ -94,6 +100,7 @@ void CGameView::Render(CBaseWindow&, const CRect&) {
     const std::int32_t zoom = window->zoom > 0 ? window->zoom : 1;
     const CSize view{static_cast<std::int16_t>(window->width / zoom),
                      static_cast<std::int16_t>(window->height / zoom)};
+    g_GameViewCalls.clearScreen(view);
     if (g_SavePanelOpen) {
         // The panel stands on a cleared view.
         g_GameViewCalls.setDepthState(9999, -1, 1, 1);
@@ -142,7 +149,7 @@ void CGameView::Render(CBaseWindow&, const CRect&) {
             fill.y = 0;
             g_GameViewCalls.drawTile(fill);
         } else {
-            g_ScreenClearFlag = 0;
+            ScreenClearFlag = 0;
         }
     }
     previousDeck = g_CurrentDeck;

@@ -13,6 +13,3 @@ std::int32_t g_GammaSlider = 0;
 std::int32_t g_SavePanelOpen = 0;
 // Stand-in until the game main stores the device's pixel mode.
 std::int32_t g_PixelModeCode = 0;
-
-// Stand-in until the display keeps its per-frame clear flag.
-std::int32_t g_ScreenClearFlag = 1;

@@ -20,8 +20,3 @@ extern std::int32_t g_PixelModeCode;
 
 // The front end asks whether the player really wants to leave: its quit confirmation.
 void OpenQuitConfirmation();
-
-// The display's per-frame screen clear: while set the display clears the screen before each
-// frame. The ending and the maze deck's view clear it; the end of a deck load sets it again.
-// Kept here until the display keeps it.
-extern std::int32_t g_ScreenClearFlag;

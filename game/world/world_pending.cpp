@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "graphics/screen_surface.h"
 #include "world/deck_access.h"
 #include "world/game_clock.h"
 #include "world/world_pending_record.h"
@@ -42,14 +43,23 @@ void ResetGameClock() {
 }
 
 // Stand-ins until the deck loader and the screen effects keep their state: nothing loads and
-// nothing arrives, and each end only clears its flag.
+// nothing arrives; a load's begin and end switch its flag and the display's per-frame clear,
+// and the arrival's end only clears its flag.
 std::int32_t g_DeckLoading = 0;
 std::int32_t g_DeckLoadingFrames = 0;
 std::int32_t g_DeckArrival = 0;
 std::int32_t g_ArrivalCountdown = 0;
 
+void BeginDeckLoading() {
+    g_DeckLoading = 1;
+    g_DeckLoadingFrames = 0;
+    // The white flashes build up over the last picture.
+    ScreenClearFlag = 0;
+}
+
 void EndDeckLoading() {
     g_DeckLoading = 0;
+    ScreenClearFlag = 1;
 }
 
 void FinishDeckLoad() {}

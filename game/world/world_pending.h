@@ -21,8 +21,10 @@ extern std::int32_t g_DeckLoading;
 extern std::int32_t g_DeckLoadingFrames;
 extern std::int32_t g_DeckArrival;
 extern std::int32_t g_ArrivalCountdown;
-// The end of a load once its resources are in: the loading stops, the deck is finished and the
-// arrival effect starts; the effect's end.
+// A load's start: the loading flag on with no frames counted, the display's per-frame clear
+// off. The end of a load once its resources are in: the loading stops (the clear on again),
+// the deck is finished and the arrival effect starts; the effect's end.
+void BeginDeckLoading();
 void EndDeckLoading();
 void FinishDeckLoad();
 void StartDeckArrival();

@@ -13,6 +13,7 @@
 #include "core/output_stream.h"
 #include "core/subsystem.h"
 #include "plat/kernel.h"
+#include "plat/memory.h"
 #include "plat/user.h"
 
 CMemBroker* g_pMemBroker = nullptr;
@@ -358,7 +359,11 @@ void* MemNew(std::size_t size) {
 }
 
 void* MemTryNew(std::size_t size) {
-    if (CMemBroker* broker = g_pMemBroker) return BrokerNew(broker, size);
+    // The platform's own code (its devices, windows and hosts) allocates from the system, as
+    // a system's memory never counts against the program's heap and handles.
+    if (CMemBroker* broker = g_pMemBroker; broker && !plat::HostAllocating()) {
+        return BrokerNew(broker, size);
+    }
     // Before the heap exists and after it is gone, memory comes from the system.
     return std::malloc(size ? size : 1);
 }

@@ -83,7 +83,8 @@ extern CMemBroker* g_pMemBroker;
 extern CHandlePool* g_pMainHandlePool;
 
 // The library's allocation: locked for good, with the block header in front. Without a broker
-// (before "MainMemoryManager" starts and after it quits) memory comes from the system.
+// (before "MainMemoryManager" starts and after it quits), and for the platform's own code,
+// memory comes from the system.
 // MemNew ends the program with the fatal assertion when nothing has room; MemTryNew answers
 // null instead (the nothrow forms of operator new).
 void* MemNew(std::size_t size);

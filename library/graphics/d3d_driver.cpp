@@ -115,13 +115,16 @@ void CD3DDriver::ReadOptions() {
         }
     }
     options.GetInt("extra", extra);
-    // The table has sides 0 to 256: a smallest side outside 1 to 256 is brought into it.
+    // The table has sides 0 to 256: a smallest side outside it is brought into it, and 0 is
+    // raised to 1, since the device makes no texture without texels.
     textureWidth = std::clamp(textureWidth, 1, 256);
+    // Sides up to the smallest take it as it is, a power of two or not; every larger side is
+    // raised to the next power of two.
     for (int i = 0; i <= 256; ++i) {
         int side = 1;
         while (side < i)
             side <<= 1;
-        TextureSizeTable[i] = static_cast<std::uint16_t>(std::max(side, textureWidth));
+        TextureSizeTable[i] = static_cast<std::uint16_t>(i <= textureWidth ? textureWidth : side);
     }
 }
 

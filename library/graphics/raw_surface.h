@@ -99,6 +99,11 @@ public:
 
     // ---- colours ----
     void SetBrightness(std::int32_t level, std::int32_t force);
+    std::int32_t GetBrightness() const { return brightness; }
+    // Bracket a passing change of the level (nested brackets count as one): the end shows the
+    // level that was in effect at the outermost begin again, whatever was set in between.
+    void BeginBrightness();
+    void EndBrightness();
     void SetPalette(const PaletteEntry* rgbx);
     void RefreshPalette();
     void ShareColourTables(CRawSurface* other);
@@ -121,6 +126,14 @@ public:
     std::int32_t RestoreBitmap();
     void ClearLines();
     void ScrollLines(const CRect& rect, CPoint point);
+
+    // ---- the end of a 3D scene, before its 2D layer ----
+    // The scene's semi-transparent spans, which the span buffer keeps back until the frame
+    // ends, are drawn now over the finished scene, so that the 2D layer lies on top of them.
+    void EndSceneSpans();
+    // The driver takes what the scene gave it now: Direct3D executes its two buffers in the
+    // scene's order and with the scene's states, before the 2D layer sets its own.
+    void EndSceneBuffers();
 
     // ---- showing ----
     // Copies the surface's dirty rectangles through the driver to the screen surface's
@@ -183,6 +196,8 @@ protected:
     // modulate, average) and so frees.
     std::uint32_t m_ownedTables = 0;
     std::int32_t m_pixelLocks = 0;
+    std::int32_t m_brightnessBrackets = 0;
+    std::uint8_t m_bracketedBrightness = kNormalBrightness;
     std::uint32_t m_rowLocks = 0; // per nesting level: whether rows were locked
     CMEM* m_lockedDriver = nullptr;
 };

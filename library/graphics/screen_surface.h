@@ -25,6 +25,15 @@ public:
 // The surface the renderers draw into; null until one is made current.
 extern CRawSurface* g_pDrawSurface;
 
+// The display's per-frame screen clear: while it is set (the start) the display clears the
+// screen before each frame. A view whose picture must build up over frames (the maze deck's
+// smear, the white-out of a deck load) or that covers the whole screen itself clears it.
+extern std::int32_t ScreenClearFlag;
+// The clear at a frame's start, over the view's size from the current drawing surface's
+// draw offset, in colour 0, while ScreenClearFlag is set. A Direct3D driver drawing in 3D
+// clears its own render target instead (D3DClearTarget).
+void ClearScreenForFrame(CSize view);
+
 struct RectLinesRecord {
     std::int16_t sourceX = 0;
     std::int16_t sourceY = 0;

@@ -11,11 +11,17 @@
 // window as the user's menu choice.
 // Runs on the main thread only, from the message retrieval.
 #include <SDL.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -34,6 +40,30 @@
 namespace plat::detail {
 
 namespace {
+
+// SDL asks with a box on X11 from a forked copy of the process, and waits for that copy's
+// answer. The copy must not outlive the process: a fatal report ends the program right after
+// its box, and a program ended by hand while its box is up must not leave a second copy
+// behind with the box. The copy made for a box dies with the thread that waits for it.
+std::atomic<bool> g_askingInChild{false};
+std::atomic<pid_t> g_boxOwner{0};
+
+void BoxCopyDiesWithOwner() {
+    if (!g_askingInChild.load()) return;
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The owner went before the signal was asked for.
+    if (::getppid() != g_boxOwner.load()) ::_exit(1);
+}
+
+int ShowBoxFromChild(const SDL_MessageBoxData& data, int& chosen) {
+    static std::once_flag registered;
+    std::call_once(registered, [] { ::pthread_atfork(nullptr, nullptr, &BoxCopyDiesWithOwner); });
+    g_boxOwner = ::getpid();
+    g_askingInChild = true;
+    const int result = SDL_ShowMessageBox(&data, &chosen);
+    g_askingInChild = false;
+    return result;
+}
 
 struct TopWindow {
     HWND handle = nullptr;
@@ -156,7 +186,8 @@ public:
         data.numbuttons = static_cast<int>(count);
         data.buttons = buttons;
         int chosen = -1;
-        if (SDL_ShowMessageBox(&data, &chosen) != 0) {
+        const int shown = ShowBoxFromChild(data, chosen);
+        if (shown != 0) {
             std::fprintf(stderr, "The SDL host cannot show the box: %s\n", SDL_GetError());
             return std::nullopt;
         }

@@ -41,6 +41,7 @@ bool Held(UINT generic, UINT left) {
 } // namespace
 
 HACCEL CreateAcceleratorTableA(const ACCEL* entries, int count) {
+    detail::HostHeapScope hostHeap;
     if (!entries || count <= 0) {
         SetLastError(kInvalidParameter);
         return nullptr;
@@ -60,6 +61,7 @@ HACCEL CreateAcceleratorTableA(const ACCEL* entries, int count) {
 }
 
 BOOL DestroyAcceleratorTable(HACCEL table) {
+    detail::HostHeapScope hostHeap;
     auto& store = Store();
     std::lock_guard lock(store.mutex);
     if (store.tables.erase(reinterpret_cast<std::uintptr_t>(table)) == 0) {
@@ -70,6 +72,7 @@ BOOL DestroyAcceleratorTable(HACCEL table) {
 }
 
 int TranslateAcceleratorA(HWND window, HACCEL table, MSG* msg) {
+    detail::HostHeapScope hostHeap;
     if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return 0;
     BYTE held = 0;
     if (Held(kShift, kLeftShift)) held |= FSHIFT;

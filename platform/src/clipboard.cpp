@@ -102,6 +102,7 @@ namespace plat {
 
 // Every block starts zeroed, whatever the flags ask.
 HGLOBAL GlobalAlloc(UINT, std::size_t bytes) {
+    detail::HostHeapScope hostHeap;
     if (detail::g_failGlobalAlloc || bytes > detail::kLargestBlock) {
         SetLastError(detail::kNotEnoughMemory);
         return nullptr;
@@ -117,6 +118,7 @@ HGLOBAL GlobalAlloc(UINT, std::size_t bytes) {
 }
 
 void* GlobalLock(HGLOBAL block) {
+    detail::HostHeapScope hostHeap;
     auto& s = detail::State();
     std::lock_guard lock(s.mutex);
     auto it = s.blocks.find(detail::Key(block));
@@ -129,6 +131,7 @@ void* GlobalLock(HGLOBAL block) {
 }
 
 BOOL GlobalUnlock(HGLOBAL block) {
+    detail::HostHeapScope hostHeap;
     auto& s = detail::State();
     std::lock_guard lock(s.mutex);
     auto it = s.blocks.find(detail::Key(block));
@@ -137,6 +140,7 @@ BOOL GlobalUnlock(HGLOBAL block) {
 }
 
 HGLOBAL GlobalFree(HGLOBAL block) {
+    detail::HostHeapScope hostHeap;
     auto& s = detail::State();
     std::lock_guard lock(s.mutex);
     if (s.blocks.erase(detail::Key(block)) == 0) {
@@ -147,6 +151,7 @@ HGLOBAL GlobalFree(HGLOBAL block) {
 }
 
 BOOL OpenClipboard(HWND owner) {
+    detail::HostHeapScope hostHeap;
     auto& s = detail::State();
     std::lock_guard lock(s.mutex);
     if (s.heldElsewhere || (s.open && s.openThread != GetCurrentThreadId())) return 0;
@@ -157,6 +162,7 @@ BOOL OpenClipboard(HWND owner) {
 }
 
 BOOL EmptyClipboard() {
+    detail::HostHeapScope hostHeap;
     auto& s = detail::State();
     std::lock_guard lock(s.mutex);
     if (!detail::OpenHereLocked(s)) {
@@ -169,6 +175,7 @@ BOOL EmptyClipboard() {
 }
 
 HANDLE SetClipboardData(UINT format, HANDLE data) {
+    detail::HostHeapScope hostHeap;
     auto& s = detail::State();
     std::lock_guard lock(s.mutex);
     if (!detail::OpenHereLocked(s)) {
@@ -188,6 +195,7 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
 }
 
 BOOL CloseClipboard() {
+    detail::HostHeapScope hostHeap;
     auto& s = detail::State();
     std::lock_guard lock(s.mutex);
     if (!detail::OpenHereLocked(s)) {

@@ -1,6 +1,7 @@
 // The open-file and save-file dialogs: answered by the test script; otherwise the open-file
 // dialog is cancelled and the save-file dialog offers its proposed name through the host.
 #include "plat/comdlg.h"
+#include "host_memory.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +47,7 @@ void Notify(OPENFILENAMEA* dialog, UINT code) {
     notice.hdr.code = code;
     notice.lpOFN = dialog;
     notice.pszFile = dialog->lpstrFile;
+    detail::ProgramHeapScope program;
     dialog->lpfnHook(nullptr, WM_NOTIFY, 0, reinterpret_cast<std::intptr_t>(&notice));
 }
 
@@ -141,6 +143,7 @@ bool EnterFolderOf(const std::string& path) {
 } // namespace
 
 BOOL GetOpenFileNameA(OPENFILENAMEA* dialog) {
+    detail::HostHeapScope hostHeap;
     if (dialog == nullptr) return 0;
     detail::DialogRecord record = RecordOf(dialog, "Open");
     detail::DialogAnswer answer;
@@ -155,6 +158,7 @@ BOOL GetOpenFileNameA(OPENFILENAMEA* dialog) {
     // The hook is called without the dialog's lock: it may write to the program's streams.
     const bool hooked = (dialog->Flags & OFN_ENABLEHOOK) && dialog->lpfnHook;
     if (hooked) {
+        detail::ProgramHeapScope program;
         dialog->lpfnHook(nullptr, WM_INITDIALOG, 0, reinterpret_cast<std::intptr_t>(dialog));
         Notify(dialog, CDN_INITDONE);
         for (int i = 0; i < answer.folderChanges; ++i)
@@ -168,6 +172,7 @@ BOOL GetOpenFileNameA(OPENFILENAMEA* dialog) {
 }
 
 BOOL GetSaveFileNameA(OPENFILENAMEA* dialog) {
+    detail::HostHeapScope hostHeap;
     if (dialog == nullptr) return 0;
     detail::DialogRecord record = RecordOf(dialog, "Save As");
     detail::DialogAnswer answer;

@@ -4,10 +4,12 @@
 #include <cstdio>
 
 #include "hooks.h"
+#include "host_memory.h"
 
 namespace plat {
 
 void ConsoleWrite(const char* text) {
+    detail::HostHeapScope hostHeap;
     if (text == nullptr) return;
     {
         std::lock_guard lock(detail::CaptureMutex());

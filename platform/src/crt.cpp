@@ -94,6 +94,7 @@ void GiveProgramsExecute(std::FILE* f, const std::string& windowsName) {
 } // namespace
 
 CrtFile* fopen(const char* path, const char* mode) {
+    detail::HostHeapScope hostHeap;
     detail::ResolvedPath resolved;
     if (mode == nullptr || !detail::ResolvePath(path, resolved)) return nullptr;
     if (WritesTo(mode) && !resolved.writable) return nullptr;
@@ -111,6 +112,7 @@ CrtFile* fopen(const char* path, const char* mode) {
 }
 
 int fclose(CrtFile* file) {
+    detail::HostHeapScope hostHeap;
     if (file == nullptr) return -1;
     int r = std::fclose(file->host);
     delete file;
@@ -118,11 +120,13 @@ int fclose(CrtFile* file) {
 }
 
 char* fgets(char* buffer, int count, CrtFile* file) {
+    detail::HostHeapScope hostHeap;
     if (file == nullptr) return nullptr;
     return std::fgets(buffer, count, file->host);
 }
 
 std::size_t fread(void* buffer, std::size_t size, std::size_t count, CrtFile* file) {
+    detail::HostHeapScope hostHeap;
     if (file == nullptr || size == 0) return 0;
     std::size_t bytes = size * count;
     {
@@ -136,6 +140,7 @@ std::size_t fread(void* buffer, std::size_t size, std::size_t count, CrtFile* fi
 }
 
 std::size_t fwrite(const void* buffer, std::size_t size, std::size_t count, CrtFile* file) {
+    detail::HostHeapScope hostHeap;
     if (file == nullptr || size == 0) return 0;
     std::size_t bytes = size * count;
     {
@@ -147,16 +152,19 @@ std::size_t fwrite(const void* buffer, std::size_t size, std::size_t count, CrtF
 }
 
 int fputs(const char* text, CrtFile* file) {
+    detail::HostHeapScope hostHeap;
     if (file == nullptr || text == nullptr) return -1;
     return std::fputs(text, file->host);
 }
 
 int fflush(CrtFile* file) {
+    detail::HostHeapScope hostHeap;
     if (file == nullptr) return -1;
     return std::fflush(file->host);
 }
 
 int fseek(CrtFile* file, std::int32_t offset, int origin) {
+    detail::HostHeapScope hostHeap;
     if (file == nullptr) return -1;
     static const int origins[] = {SEEK_SET, SEEK_CUR, SEEK_END};
     if (origin < kSeekSet || origin > kSeekEnd) return -1;
@@ -164,6 +172,7 @@ int fseek(CrtFile* file, std::int32_t offset, int origin) {
 }
 
 std::int32_t ftell(CrtFile* file) {
+    detail::HostHeapScope hostHeap;
     if (file == nullptr) return -1;
     const long position = std::ftell(file->host);
     // Files of this system stay below 2 GB; a larger position reads as a failure.
@@ -171,6 +180,7 @@ std::int32_t ftell(CrtFile* file) {
 }
 
 int remove(const char* path) {
+    detail::HostHeapScope hostHeap;
     detail::ResolvedPath resolved;
     if (!detail::ResolvePath(path, resolved) || !resolved.writable) return -1;
     if (IsFolder(resolved.host)) return -1;
@@ -178,12 +188,14 @@ int remove(const char* path) {
 }
 
 int _getdrive() {
+    detail::HostHeapScope hostHeap;
     std::lock_guard lock(detail::PathMutex());
     const char drive = detail::Paths().drive;
     return drive == 0 ? 0 : drive - 'A' + 1;
 }
 
 int _chdrive(int drive) {
+    detail::HostHeapScope hostHeap;
     if (drive == 0) {
         std::lock_guard lock(detail::PathMutex());
         detail::Paths().drive = 0;
@@ -199,6 +211,7 @@ int _chdrive(int drive) {
 }
 
 char* _getdcwd(int drive, char* buffer, int length) {
+    detail::HostHeapScope hostHeap;
     if (buffer == nullptr || length <= 0) return nullptr;
     if (drive < 0 || drive > 26) return nullptr;
     // "." of the current drive, or "X:." of drive X.
@@ -214,10 +227,12 @@ char* _getdcwd(int drive, char* buffer, int length) {
 }
 
 char* _getcwd(char* buffer, int length) {
+    detail::HostHeapScope hostHeap;
     return _getdcwd(0, buffer, length);
 }
 
 int _chdir(const char* path) {
+    detail::HostHeapScope hostHeap;
     detail::ResolvedPath resolved;
     if (!detail::ResolvePath(path, resolved) || !IsFolder(resolved.host)) return -1;
     std::lock_guard lock(detail::PathMutex());
@@ -232,12 +247,14 @@ int _chdir(const char* path) {
 }
 
 int _mkdir(const char* path) {
+    detail::HostHeapScope hostHeap;
     detail::ResolvedPath resolved;
     if (!detail::ResolvePath(path, resolved) || !resolved.writable) return -1;
     return ::mkdir(resolved.host.c_str(), 0777) == 0 ? 0 : -1;
 }
 
 int _rmdir(const char* path) {
+    detail::HostHeapScope hostHeap;
     detail::ResolvedPath resolved;
     if (!detail::ResolvePath(path, resolved) || !resolved.writable) return -1;
     // A drive's root is never removed.
@@ -248,12 +265,14 @@ int _rmdir(const char* path) {
 }
 
 char* _fullpath(char* out, const char* path, std::size_t length) {
+    detail::HostHeapScope hostHeap;
     detail::ResolvedPath resolved;
     if (!detail::ResolvePath(path, resolved)) return nullptr;
     return CopyOut(resolved.full, out, length) ? out : nullptr;
 }
 
 void _splitpath(const char* path, char* drive, char* dir, char* fname, char* ext) {
+    detail::HostHeapScope hostHeap;
     std::string p = path ? path : "";
     std::string d, folder, name, extension;
     if (p.size() >= 2 && p[1] == ':') {

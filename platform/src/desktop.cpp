@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "desktop.h"
+#include "host_memory.h"
 #include "plat/folders.h"
 #include "plat/kernel.h"
 #include "window_system.h"
@@ -548,6 +549,7 @@ void LeaveDesktop() {
 namespace plat {
 
 bool JoinUserDesktop() {
+    detail::HostHeapScope hostHeap;
     auto& d = detail::Shared();
     {
         std::lock_guard lock(d.mutex);

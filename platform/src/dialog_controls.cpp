@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dialog_state.h"
+#include "host_memory.h"
 #include "plat/keys.h"
 #include "plat/user.h"
 
@@ -346,6 +347,7 @@ LRESULT DialogWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         if (DialogPart* part = DialogPartLocked(window)) procedure = part->procedure;
     }
     if (procedure) {
+        ProgramHeapScope program;
         if (INT_PTR handled = procedure(window, message, wParam, lParam)) return handled;
     }
     switch (message) {

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "dialog_state.h"
+#include "host_memory.h"
 
 namespace plat::detail {
 
@@ -80,7 +81,10 @@ bool RunDialogScriptStep() {
         break;
     case DialogScriptStep::Kind::Run:
         t_stepRunning = true;
-        if (step.run) step.run(dialog);
+        if (step.run) {
+            ProgramHeapScope program;
+            step.run(dialog);
+        }
         t_stepRunning = false;
         break;
     }

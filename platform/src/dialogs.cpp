@@ -7,6 +7,7 @@
 
 #include "dialog_state.h"
 #include "host_backend.h"
+#include "host_memory.h"
 #include "plat/kernel.h"
 #include "plat/keys.h"
 #include "plat/user.h"
@@ -297,9 +298,11 @@ HWND MakeDialog(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC pro
         PaintControl(control);
 
     HWND first = FirstTabStop(window);
-    const INT_PTR focusFirst =
-        procedure ? procedure(window, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), parameter)
-                  : 1;
+    INT_PTR focusFirst = 1;
+    if (procedure) {
+        detail::ProgramHeapScope program;
+        focusFirst = procedure(window, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), parameter);
+    }
     if (!IsWindow(window) || Ended(window)) return window;
     if (modal || dialog.visible) {
         ShowWindow(window, SW_SHOW);
@@ -368,12 +371,14 @@ bool DialogKeyPress(HWND dialog, UINT virtualKey) {
 } // namespace detail
 
 void RegisterDialogResource(WORD id, DialogTemplate dialog) {
+    detail::HostHeapScope hostHeap;
     auto& s = detail::Sys();
     Lock lock(s.mutex);
     s.dialogResources[detail::DialogKey(id)] = std::move(dialog);
 }
 
 void RegisterDialogResource(const std::string& name, DialogTemplate dialog) {
+    detail::HostHeapScope hostHeap;
     auto& s = detail::Sys();
     Lock lock(s.mutex);
     s.dialogResources[detail::DialogKey(name.c_str())] = std::move(dialog);
@@ -381,6 +386,7 @@ void RegisterDialogResource(const std::string& name, DialogTemplate dialog) {
 
 INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC procedure,
                         LPARAM parameter) {
+    detail::HostHeapScope hostHeap;
     HWND dialog = detail::MakeDialog(instance, templateName, owner, procedure, parameter, true);
     if (!dialog) return -1;
     const INT_PTR result = ModalLoop(dialog, owner);
@@ -391,6 +397,7 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
 }
 
 BOOL EndDialog(HWND dialog, INT_PTR result) {
+    detail::HostHeapScope hostHeap;
     {
         auto& s = detail::Sys();
         Lock lock(s.mutex);
@@ -407,6 +414,7 @@ BOOL EndDialog(HWND dialog, INT_PTR result) {
 }
 
 HWND GetDlgItem(HWND dialog, int id) {
+    detail::HostHeapScope hostHeap;
     auto& s = detail::Sys();
     Lock lock(s.mutex);
     detail::Window* w = detail::FindWindowLocked(dialog);
@@ -424,6 +432,7 @@ HWND GetDlgItem(HWND dialog, int id) {
 }
 
 int GetDlgCtrlID(HWND control) {
+    detail::HostHeapScope hostHeap;
     auto& s = detail::Sys();
     Lock lock(s.mutex);
     detail::Window* w = detail::FindWindowLocked(control);
@@ -431,6 +440,7 @@ int GetDlgCtrlID(HWND control) {
 }
 
 BOOL SetWindowTextA(HWND window, LPCSTR text) {
+    detail::HostHeapScope hostHeap;
     if (!IsWindow(window)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
@@ -450,11 +460,13 @@ BOOL SetWindowTextA(HWND window, LPCSTR text) {
 }
 
 BOOL SetDlgItemTextA(HWND dialog, int id, LPCSTR text) {
+    detail::HostHeapScope hostHeap;
     HWND control = GetDlgItem(dialog, id);
     return control ? SetWindowTextA(control, text) : 0;
 }
 
 UINT GetDlgItemTextA(HWND dialog, int id, char* buffer, int bufferSize) {
+    detail::HostHeapScope hostHeap;
     HWND control = GetDlgItem(dialog, id);
     if (!control) {
         if (buffer && bufferSize > 0) buffer[0] = 0;
@@ -464,6 +476,7 @@ UINT GetDlgItemTextA(HWND dialog, int id, char* buffer, int bufferSize) {
 }
 
 LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam) {
+    detail::HostHeapScope hostHeap;
     HWND control = GetDlgItem(dialog, id);
     return control ? SendMessageA(control, message, wParam, lParam) : 0;
 }

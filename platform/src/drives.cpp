@@ -266,6 +266,7 @@ bool StartDrive(char& letter, std::string& folder) {
 } // namespace detail
 
 void MapDrive(const DriveEntry& entry) {
+    detail::HostHeapScope hostHeap;
     DriveEntry e = entry;
     e.letter = Upper(e.letter);
     std::lock_guard lock(TableMutex());
@@ -273,11 +274,13 @@ void MapDrive(const DriveEntry& entry) {
 }
 
 void UnmapDrive(char letter) {
+    detail::HostHeapScope hostHeap;
     std::lock_guard lock(TableMutex());
     Table().drives.erase(Upper(letter));
 }
 
 bool FindDrive(char letter, DriveEntry& entry) {
+    detail::HostHeapScope hostHeap;
     std::lock_guard lock(TableMutex());
     auto& drives = Table().drives;
     auto it = drives.find(Upper(letter));
@@ -287,6 +290,7 @@ bool FindDrive(char letter, DriveEntry& entry) {
 }
 
 DWORD GetLogicalDrives() {
+    detail::HostHeapScope hostHeap;
     std::lock_guard lock(TableMutex());
     DWORD mask = 0;
     for (const auto& [letter, entry] : Table().drives) {
@@ -296,6 +300,7 @@ DWORD GetLogicalDrives() {
 }
 
 UINT GetDriveTypeA(const char* root) {
+    detail::HostHeapScope hostHeap;
     DriveEntry entry;
     const char letter = LetterOf(root);
     if (letter == '@') return DRIVE_FIXED; // the host's own file system
@@ -306,6 +311,7 @@ UINT GetDriveTypeA(const char* root) {
 BOOL GetVolumeInformationA(const char* root, char* volumeName, DWORD volumeNameSize,
                            DWORD* serialNumber, DWORD* maxComponentLength, DWORD* fileSystemFlags,
                            char* fileSystemName, DWORD fileSystemNameSize) {
+    detail::HostHeapScope hostHeap;
     DriveEntry entry;
     const char letter = LetterOf(root);
     if (letter == 0 || letter == '@' || !FindDrive(letter, entry)) return 0;
@@ -319,6 +325,7 @@ BOOL GetVolumeInformationA(const char* root, char* volumeName, DWORD volumeNameS
 
 BOOL GetDiskFreeSpaceA(const char* root, DWORD* sectorsPerCluster, DWORD* bytesPerSector,
                        DWORD* freeClusters, DWORD* totalClusters) {
+    detail::HostHeapScope hostHeap;
     const char letter = LetterOf(root);
     std::uint64_t freeBytes = 0, totalBytes = 0;
     if (letter == '@') {

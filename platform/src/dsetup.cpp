@@ -5,6 +5,7 @@
 
 #include "drive_list.h"
 #include "dsetup_module.h"
+#include "host_memory.h"
 #include "modules.h"
 #include "plat/dsetup.h"
 
@@ -33,6 +34,7 @@ int EnvironmentResult() {
 }
 
 int FakeDirectXSetupA(HWND window, const char* rootPath, DWORD flags) {
+    HostHeapScope hostHeap;
     auto& state = State();
     std::lock_guard lock(state.mutex);
     state.calls.push_back({window, rootPath ? rootPath : "", flags});

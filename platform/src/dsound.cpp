@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "host_memory.h"
 #include "modules.h"
 #include "plat/dsound.h"
 #include "plat/windows_folders.h"
@@ -291,6 +292,7 @@ public:
     }
     HRESULT CreateSoundBuffer(const DSBUFFERDESC* d, IDirectSoundBuffer** buffer,
                               void* outer) override {
+        HostHeapScope hostHeap;
         std::lock_guard lock(EngineLock());
         DS_FAULT("CreateSoundBuffer");
         if (!d || !buffer || d->dwSize != kDirectSoundBufferDescSize) return DSERR_INVALIDPARAM;
@@ -319,6 +321,7 @@ public:
     }
     HRESULT DuplicateSoundBuffer(IDirectSoundBuffer* original,
                                  IDirectSoundBuffer** duplicate) override {
+        HostHeapScope hostHeap;
         std::lock_guard lock(EngineLock());
         DS_FAULT("DuplicateSoundBuffer");
         auto* from = static_cast<DsBuffer*>(original);
@@ -342,6 +345,7 @@ private:
 };
 
 HRESULT DirectSoundCreate(const void* device, IDirectSound** object, void* outer) {
+    HostHeapScope hostHeap;
     std::lock_guard lock(EngineLock());
     DS_FAULT("DirectSoundCreate");
     if (!object) return DSERR_INVALIDPARAM;

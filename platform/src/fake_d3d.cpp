@@ -6,6 +6,7 @@
 
 #include "fake_d3d_raster.h"
 #include "fake_ddraw_objects.h"
+#include "host_memory.h"
 
 namespace plat {
 
@@ -330,6 +331,7 @@ public:
             if (callback == nullptr) return DDERR_INVALIDPARAMS;
             drivers = w.drivers;
         }
+        ProgramHeapScope program;
         for (DriverOffer& d : drivers) {
             if (callback(&d.guid, d.description.data(), d.name.data(), &d.hardware, &d.emulation,
                          context) != D3DENUMRET_OK) {

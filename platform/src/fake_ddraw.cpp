@@ -10,6 +10,7 @@
 
 #include "fake_ddraw_objects.h"
 #include "fake_devices.h"
+#include "host_memory.h"
 #include "plat/user.h"
 
 namespace plat::detail {
@@ -379,8 +380,11 @@ LRESULT HookProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             w.original = nullptr;
         }
     }
-    return next ? next(window, message, wParam, lParam)
-                : DefWindowProcA(window, message, wParam, lParam);
+    if (next) {
+        ProgramHeapScope program;
+        return next(window, message, wParam, lParam);
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
 }
 
 // A channel of `bits` bits widened to 8 by repeating its bits.
@@ -424,6 +428,7 @@ using namespace fakedd;
 // ---- the entry point and the control surface ------------------------------------------------
 
 HRESULT FakeDirectDrawCreate(GUID* device, IDirectDraw** object, void* outer) {
+    HostHeapScope hostHeap;
     auto& w = State();
     Guard lock(w.mutex);
     HRESULT code;
@@ -442,6 +447,7 @@ HRESULT FakeDirectDrawCreate(GUID* device, IDirectDraw** object, void* outer) {
 }
 
 HRESULT FakeDirectDrawEnumerateA(LPDDENUMCALLBACKA callback, void* context) {
+    HostHeapScope hostHeap;
     std::vector<Adapter> adapters;
     {
         auto& w = State();
@@ -453,6 +459,7 @@ HRESULT FakeDirectDrawEnumerateA(LPDDENUMCALLBACKA callback, void* context) {
     }
     // The callbacks run without the lock: they create objects on the devices they hear of.
     std::string description = "Primary Display Driver", name = "display";
+    ProgramHeapScope program;
     if (!callback(nullptr, description.data(), name.data(), context)) return DD_OK;
     for (Adapter& a : adapters) {
         if (!callback(&a.guid, a.description.data(), a.name.data(), context)) break;

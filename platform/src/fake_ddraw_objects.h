@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host_memory.h"
 #include "plat/d3d.h"
 #include "plat/ddraw.h"
 
@@ -128,7 +129,16 @@ struct World {
 };
 
 World& State();
-using Guard = std::lock_guard<std::recursive_mutex>;
+// The lock on the devices' state. The devices are the platform's: what they allocate while
+// it is held (objects, surfaces, the journal) comes from the host's memory.
+class Guard {
+public:
+    explicit Guard(std::recursive_mutex& mutex) : m_lock(mutex) {}
+
+private:
+    HostHeapScope m_host;
+    std::lock_guard<std::recursive_mutex> m_lock;
+};
 
 // The display as it is now: the exclusive program's mode while it is in front.
 Mode DisplayMode(World& w);

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "fake_devices.h"
+#include "host_memory.h"
 #include "plat/vga.h"
 #include "plat/window.h"
 
@@ -145,6 +146,7 @@ int Widen6(BYTE value) {
 namespace plat {
 
 void WritePortByte(WORD port, BYTE value) {
+    detail::HostHeapScope hostHeap;
     auto& v = detail::State();
     std::lock_guard lock(v.mutex);
     switch (port) {
@@ -174,6 +176,7 @@ void WritePortByte(WORD port, BYTE value) {
 }
 
 void WritePortWord(WORD port, WORD value) {
+    detail::HostHeapScope hostHeap;
     WritePortByte(port, static_cast<BYTE>(value & 0xFF));
     WritePortByte(static_cast<WORD>(port + 1), static_cast<BYTE>(value >> 8));
 }
@@ -185,6 +188,7 @@ namespace plat::detail {
 // ---- DisplayDib -------------------------------------------------------------------------------
 
 BOOL FakeDisplayDibStart32() {
+    HostHeapScope hostHeap;
     HRESULT code;
     if (CallFails("DisplayDibStart32", code)) return 0;
     auto& v = State();
@@ -195,6 +199,7 @@ BOOL FakeDisplayDibStart32() {
 }
 
 BOOL FakeDisplayDibEnd32() {
+    HostHeapScope hostHeap;
     HRESULT code;
     if (CallFails("DisplayDibEnd32", code)) return 0;
     auto& v = State();
@@ -206,6 +211,7 @@ BOOL FakeDisplayDibEnd32() {
 }
 
 void* FakeDisplayDibGetAddress32() {
+    HostHeapScope hostHeap;
     auto& v = State();
     std::lock_guard lock(v.mutex);
     EnsureMemory(v);
@@ -213,6 +219,7 @@ void* FakeDisplayDibGetAddress32() {
 }
 
 UINT FakeDisplayDib32(const BITMAPINFO*, void*, UINT flags) {
+    HostHeapScope hostHeap;
     HWND active = GetActiveWindow();
     auto& v = State();
     std::lock_guard lock(v.mutex);

@@ -81,18 +81,22 @@ void Fill(WIN32_FIND_DATAA& data, const std::string& name, const std::string& al
 } // namespace
 
 BOOL CreateDirectoryA(const char* path, void*) {
+    detail::HostHeapScope hostHeap;
     return _mkdir(path) == 0 ? 1 : 0;
 }
 
 BOOL RemoveDirectoryA(const char* path) {
+    detail::HostHeapScope hostHeap;
     return _rmdir(path) == 0 ? 1 : 0;
 }
 
 BOOL DeleteFileA(const char* path) {
+    detail::HostHeapScope hostHeap;
     return remove(path) == 0 ? 1 : 0;
 }
 
 BOOL MoveFileExA(const char* existing, const char* newName, DWORD flags) {
+    detail::HostHeapScope hostHeap;
     detail::ResolvedPath from, to;
     if (!detail::ResolvePath(existing, from) || !detail::ResolvePath(newName, to)) return 0;
     if (!from.writable || !to.writable || from.drive != to.drive) return 0;
@@ -107,10 +111,12 @@ BOOL MoveFileExA(const char* existing, const char* newName, DWORD flags) {
 }
 
 BOOL SetCurrentDirectoryA(const char* path) {
+    detail::HostHeapScope hostHeap;
     return _chdir(path) == 0 ? 1 : 0;
 }
 
 DWORD GetCurrentDirectoryA(DWORD bufferLength, char* buffer) {
+    detail::HostHeapScope hostHeap;
     detail::ResolvedPath resolved;
     if (!detail::ResolvePath(".", resolved)) return 0;
     const DWORD length = static_cast<DWORD>(resolved.full.size());
@@ -120,6 +126,7 @@ DWORD GetCurrentDirectoryA(DWORD bufferLength, char* buffer) {
 }
 
 HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data) {
+    detail::HostHeapScope hostHeap;
     if (pattern == nullptr || data == nullptr) return INVALID_HANDLE_VALUE;
     const std::string p(pattern);
     const auto slash = p.find_last_of("\\/");
@@ -180,6 +187,7 @@ HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data) {
 }
 
 BOOL FindNextFileA(HANDLE find, WIN32_FIND_DATAA* data) {
+    detail::HostHeapScope hostHeap;
     if (find == nullptr || find == INVALID_HANDLE_VALUE || data == nullptr) return 0;
     auto* state = static_cast<FindState*>(find);
     if (state->next >= state->matches.size()) return 0;
@@ -188,6 +196,7 @@ BOOL FindNextFileA(HANDLE find, WIN32_FIND_DATAA* data) {
 }
 
 BOOL FindClose(HANDLE find) {
+    detail::HostHeapScope hostHeap;
     if (find == nullptr || find == INVALID_HANDLE_VALUE) return 0;
     delete static_cast<FindState*>(find);
     return 1;

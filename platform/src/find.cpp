@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "host_memory.h"
 #include "plat/files.h"
 
 namespace plat {
@@ -20,6 +21,7 @@ void Copy(const WIN32_FIND_DATAA& from, _finddata_t& to) {
 } // namespace
 
 std::intptr_t _findfirst(const char* pattern, _finddata_t* data) {
+    detail::HostHeapScope hostHeap;
     if (data == nullptr) return -1;
     WIN32_FIND_DATAA found;
     HANDLE handle = FindFirstFileA(pattern, &found);
@@ -29,6 +31,7 @@ std::intptr_t _findfirst(const char* pattern, _finddata_t* data) {
 }
 
 int _findnext(std::intptr_t handle, _finddata_t* data) {
+    detail::HostHeapScope hostHeap;
     if (handle == -1 || handle == 0 || data == nullptr) return -1;
     WIN32_FIND_DATAA found;
     if (FindNextFileA(reinterpret_cast<HANDLE>(handle), &found) == 0) return -1;
@@ -37,6 +40,7 @@ int _findnext(std::intptr_t handle, _finddata_t* data) {
 }
 
 int _findclose(std::intptr_t handle) {
+    detail::HostHeapScope hostHeap;
     if (handle == -1 || handle == 0) return -1;
     return FindClose(reinterpret_cast<HANDLE>(handle)) != 0 ? 0 : -1;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "desktop.h"
+#include "host_memory.h"
 #include "plat/kernel.h"
 #include "window_system.h"
 
@@ -137,6 +138,7 @@ HWND ChangeFocus(HWND window) {
 } // namespace detail
 
 HWND SetFocus(HWND window) {
+    detail::HostHeapScope hostHeap;
     if (!window) return detail::ChangeFocus(nullptr);
     auto& s = detail::Sys();
     Lock lock(s.mutex);
@@ -160,12 +162,14 @@ HWND SetFocus(HWND window) {
 }
 
 HWND GetFocus() {
+    detail::HostHeapScope hostHeap;
     auto& s = detail::Sys();
     Lock lock(s.mutex);
     return s.focus;
 }
 
 HWND SetActiveWindow(HWND window) {
+    detail::HostHeapScope hostHeap;
     auto& s = detail::Sys();
     Lock lock(s.mutex);
     if (!detail::FindWindowLocked(window)) {
@@ -180,12 +184,14 @@ HWND SetActiveWindow(HWND window) {
 }
 
 HWND GetActiveWindow() {
+    detail::HostHeapScope hostHeap;
     auto& s = detail::Sys();
     Lock lock(s.mutex);
     return s.active;
 }
 
 BOOL SetForegroundWindow(HWND window) {
+    detail::HostHeapScope hostHeap;
     // Another program's window is raised by that program, at its next message pump.
     if (detail::IsForeignWindow(window)) return detail::RaiseForeignWindow(window) ? 1 : 0;
     auto& s = detail::Sys();
@@ -202,12 +208,14 @@ BOOL SetForegroundWindow(HWND window) {
 }
 
 HWND GetForegroundWindow() {
+    detail::HostHeapScope hostHeap;
     auto& s = detail::Sys();
     Lock lock(s.mutex);
     return s.programActive ? s.active : nullptr;
 }
 
 HWND SetCapture(HWND window) {
+    detail::HostHeapScope hostHeap;
     auto& s = detail::Sys();
     Lock lock(s.mutex);
     HWND before = s.capture;
@@ -228,6 +236,7 @@ HWND SetCapture(HWND window) {
 }
 
 BOOL ReleaseCapture() {
+    detail::HostHeapScope hostHeap;
     auto& s = detail::Sys();
     Lock lock(s.mutex);
     HWND before = std::exchange(s.capture, nullptr);
@@ -237,6 +246,7 @@ BOOL ReleaseCapture() {
 }
 
 HWND GetCapture() {
+    detail::HostHeapScope hostHeap;
     auto& s = detail::Sys();
     Lock lock(s.mutex);
     return s.capture;

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "folders_hooks.h"
+#include "host_memory.h"
 
 namespace plat {
 
@@ -48,6 +49,7 @@ void SetDataFolderOverride(std::optional<std::string> folder) {
 } // namespace detail
 
 std::string UserDataFolder() {
+    detail::HostHeapScope hostHeap;
     {
         std::lock_guard lock(OverrideMutex());
         if (Override()) return *Override();

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "gdi_state.h"
+#include "host_memory.h"
 #include "plat/kernel.h"
 #include "window_system.h"
 
@@ -351,11 +352,13 @@ BOOL Copy(HDC targetDc, int x, int y, int width, int height, HDC sourceDc, int s
 
 BOOL BitBlt(HDC target, int x, int y, int width, int height, HDC source, int sx, int sy,
             DWORD rop) {
+    detail::HostHeapScope hostHeap;
     return Copy(target, x, y, width, height, source, sx, sy, width, height, rop);
 }
 
 BOOL StretchBlt(HDC target, int x, int y, int width, int height, HDC source, int sx, int sy,
                 int sourceWidth, int sourceHeight, DWORD rop) {
+    detail::HostHeapScope hostHeap;
     return Copy(target, x, y, width, height, source, sx, sy, sourceWidth, sourceHeight, rop);
 }
 

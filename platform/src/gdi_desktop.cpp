@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "gdi_state.h"
+#include "host_memory.h"
 #include "plat/kernel.h"
 #include "window_input.h"
 #include "window_system.h"
@@ -238,6 +239,7 @@ constexpr DWORD kInvalidParameter = 87;
 } // namespace
 
 BOOL SystemParametersInfoA(UINT action, UINT uiParam, void* pvParam, UINT) {
+    detail::HostHeapScope hostHeap;
     auto& g = detail::Gdi();
     detail::GdiLock lock(g.mutex);
     switch (action) {
@@ -268,6 +270,7 @@ BOOL SystemParametersInfoA(UINT action, UINT uiParam, void* pvParam, UINT) {
 }
 
 BOOL ClipCursor(const RECT* rect) {
+    detail::HostHeapScope hostHeap;
     POINT cursor;
     {
         auto& s = detail::Sys();

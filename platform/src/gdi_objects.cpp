@@ -5,6 +5,7 @@
 
 #include "gdi_state.h"
 #include "gdi_text.h"
+#include "host_memory.h"
 #include "plat/kernel.h"
 #include "window_system.h"
 
@@ -181,11 +182,13 @@ constexpr DWORD kInvalidParameter = 87;
 } // namespace
 
 HDC GetDC(HWND window) {
+    detail::HostHeapScope hostHeap;
     return detail::NewWindowContext(window,
                                     window ? detail::DcKind::Window : detail::DcKind::Screen);
 }
 
 int ReleaseDC(HWND window, HDC dc) {
+    detail::HostHeapScope hostHeap;
     auto& g = detail::Gdi();
     GdiLock lock(g.mutex);
     detail::DeviceContext* context = detail::FindContextLocked(dc);
@@ -198,6 +201,7 @@ int ReleaseDC(HWND window, HDC dc) {
 }
 
 HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
+    detail::HostHeapScope hostHeap;
     if (!paint) return nullptr;
     if (!IsWindow(window)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -220,6 +224,7 @@ HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
 }
 
 BOOL EndPaint(HWND window, const PAINTSTRUCT* paint) {
+    detail::HostHeapScope hostHeap;
     if (!paint) return 0;
     auto& g = detail::Gdi();
     GdiLock lock(g.mutex);
@@ -231,6 +236,7 @@ BOOL EndPaint(HWND window, const PAINTSTRUCT* paint) {
 }
 
 HDC CreateCompatibleDC(HDC reference) {
+    detail::HostHeapScope hostHeap;
     auto& g = detail::Gdi();
     GdiLock lock(g.mutex);
     if (reference && !detail::FindContextLocked(reference)) {
@@ -245,6 +251,7 @@ HDC CreateCompatibleDC(HDC reference) {
 }
 
 BOOL DeleteDC(HDC dc) {
+    detail::HostHeapScope hostHeap;
     auto& g = detail::Gdi();
     GdiLock lock(g.mutex);
     detail::DeviceContext* context = detail::FindContextLocked(dc);
@@ -260,6 +267,7 @@ BOOL DeleteDC(HDC dc) {
 }
 
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
+    detail::HostHeapScope hostHeap;
     if (detail::IsFontObject(object)) return detail::SelectFontInto(dc, object);
     auto& g = detail::Gdi();
     GdiLock lock(g.mutex);
@@ -284,6 +292,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
 }
 
 BOOL DeleteObject(HGDIOBJ object) {
+    detail::HostHeapScope hostHeap;
     if (detail::DeleteFontObject(object)) return 1;
     auto& g = detail::Gdi();
     GdiLock lock(g.mutex);
@@ -314,6 +323,7 @@ BOOL GdiFlush() {
 
 HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
                          DWORD) {
+    detail::HostHeapScope hostHeap;
     if (bits) *bits = nullptr;
     if (!info || usage != DIB_RGB_COLORS || section) {
         SetLastError(kInvalidParameter);
@@ -373,6 +383,7 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, H
 }
 
 UINT SetDIBColorTable(HDC dc, UINT start, UINT count, const RGBQUAD* colours) {
+    detail::HostHeapScope hostHeap;
     auto& g = detail::Gdi();
     GdiLock lock(g.mutex);
     detail::DeviceContext* context = detail::FindContextLocked(dc);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "gdi_state.h"
+#include "host_memory.h"
 #include "plat/kernel.h"
 #include "window_system.h"
 
@@ -228,6 +229,7 @@ void BroadcastPaletteChange(HWND realiser) {
 } // namespace
 
 HPALETTE CreatePalette(const LOGPALETTE* palette) {
+    detail::HostHeapScope hostHeap;
     if (!palette || palette->palVersion != kLogPaletteVersion || palette->palNumEntries == 0 ||
         palette->palNumEntries > detail::kMaxLogPaletteEntries) {
         SetLastError(kInvalidParameter);
@@ -245,6 +247,7 @@ HPALETTE CreatePalette(const LOGPALETTE* palette) {
 }
 
 HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL forceBackground) {
+    detail::HostHeapScope hostHeap;
     auto& g = detail::Gdi();
     GdiLock lock(g.mutex);
     detail::DeviceContext* context = detail::FindContextLocked(dc);
@@ -259,6 +262,7 @@ HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL forceBackground) {
 }
 
 UINT RealizePalette(HDC dc) {
+    detail::HostHeapScope hostHeap;
     auto& g = detail::Gdi();
     HWND window = nullptr;
     bool forceBackground = false;
@@ -293,6 +297,7 @@ UINT RealizePalette(HDC dc) {
 }
 
 UINT GetSystemPaletteEntries(HDC dc, UINT start, UINT count, PALETTEENTRY* entries) {
+    detail::HostHeapScope hostHeap;
     auto& g = detail::Gdi();
     GdiLock lock(g.mutex);
     if (!detail::FindContextLocked(dc) || !entries) {
@@ -308,6 +313,7 @@ UINT GetSystemPaletteEntries(HDC dc, UINT start, UINT count, PALETTEENTRY* entri
 }
 
 UINT GetSystemPaletteUse(HDC dc) {
+    detail::HostHeapScope hostHeap;
     auto& g = detail::Gdi();
     GdiLock lock(g.mutex);
     if (!detail::FindContextLocked(dc) || !detail::PaletteDesktopLocked()) return SYSPAL_ERROR;
@@ -315,6 +321,7 @@ UINT GetSystemPaletteUse(HDC dc) {
 }
 
 UINT SetSystemPaletteUse(HDC dc, UINT use) {
+    detail::HostHeapScope hostHeap;
     auto& g = detail::Gdi();
     GdiLock lock(g.mutex);
     if (!detail::FindContextLocked(dc) || !detail::PaletteDesktopLocked() ||
@@ -337,6 +344,7 @@ UINT SetSystemPaletteUse(HDC dc, UINT use) {
 }
 
 int GetDeviceCaps(HDC dc, int index) {
+    detail::HostHeapScope hostHeap;
     int width = GetSystemMetrics(SM_CXSCREEN);
     int height = GetSystemMetrics(SM_CYSCREEN);
     auto& g = detail::Gdi();

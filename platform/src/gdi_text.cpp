@@ -180,6 +180,7 @@ namespace plat {
 
 HFONT CreateFontA(int height, int width, int, int, int weight, DWORD, DWORD, DWORD, DWORD charSet,
                   DWORD, DWORD, DWORD, DWORD pitchAndFamily, LPCSTR) {
+    detail::HostHeapScope hostHeap;
     if (detail::g_failFontCreation) {
         SetLastError(detail::kNotEnoughMemory);
         return nullptr;
@@ -204,6 +205,7 @@ HFONT CreateFontA(int height, int width, int, int, int weight, DWORD, DWORD, DWO
 }
 
 BOOL GetTextMetricsA(HDC dc, TEXTMETRICA* metrics) {
+    detail::HostHeapScope hostHeap;
     if (!metrics) return 0;
     HGDIOBJ handle;
     {
@@ -238,6 +240,7 @@ BOOL GetTextMetricsA(HDC dc, TEXTMETRICA* metrics) {
 }
 
 COLORREF SetTextColor(HDC dc, COLORREF colour) {
+    detail::HostHeapScope hostHeap;
     auto& g = detail::Gdi();
     detail::GdiLock lock(g.mutex);
     detail::DeviceContext* context = detail::FindContextLocked(dc);
@@ -248,6 +251,7 @@ COLORREF SetTextColor(HDC dc, COLORREF colour) {
 }
 
 COLORREF SetBkColor(HDC dc, COLORREF colour) {
+    detail::HostHeapScope hostHeap;
     auto& g = detail::Gdi();
     detail::GdiLock lock(g.mutex);
     detail::DeviceContext* context = detail::FindContextLocked(dc);
@@ -259,6 +263,7 @@ COLORREF SetBkColor(HDC dc, COLORREF colour) {
 
 BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, const char* text, UINT count,
                  const INT* dx) {
+    detail::HostHeapScope hostHeap;
     if (dx || (count > 0 && !text)) {
         SetLastError(detail::kInvalidParameter);
         return 0;
@@ -317,6 +322,7 @@ BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, const cha
 }
 
 HGDIOBJ GetStockObject(int object) {
+    detail::HostHeapScope hostHeap;
     if (object == WHITE_BRUSH) return reinterpret_cast<HGDIOBJ>(detail::kStockWhiteBrush);
     return nullptr;
 }

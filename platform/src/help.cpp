@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "hooks.h"
+#include "host_memory.h"
 #include "plat/kernel.h"
 #include "plat/user.h"
 
@@ -22,6 +23,7 @@ std::mutex& HelpMutex() {
 } // namespace detail
 
 BOOL WinHelpA(HWND, LPCSTR helpFile, UINT command, ULONG_PTR data) {
+    detail::HostHeapScope hostHeap;
     std::lock_guard lock(detail::HelpMutex());
     detail::HelpState& help = detail::Help();
     if (help.recording) {

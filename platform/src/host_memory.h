@@ -1,7 +1,8 @@
-// Memory of the platform's own lasting state. A program may route its global operator new to
-// its own heap, which it gives back before the process ends; what the platform keeps across
-// calls (drive table, current folders, kernel objects, dialog records) therefore lives in the
-// host's memory, which outlives every program heap.
+// Memory of the platform's own state. A program may route its global operator new to its own
+// heap, which it gives back before the process ends; what the platform keeps across calls
+// (drive table, current folders, kernel objects, dialog records) therefore lives in the host's
+// memory, which outlives every program heap. The scopes below send every allocation the
+// platform's own code makes (devices, journals, windows, hosts, the system's libraries) there.
 #pragma once
 
 #include <cstdlib>
@@ -13,6 +14,30 @@
 #include <vector>
 
 namespace plat::detail {
+
+// Held while a platform entry point runs: what the thread allocates meanwhile, through any
+// operator new, is the platform's and comes from the host's memory.
+class HostHeapScope {
+public:
+    HostHeapScope() noexcept;
+    ~HostHeapScope();
+    HostHeapScope(const HostHeapScope&) = delete;
+    HostHeapScope& operator=(const HostHeapScope&) = delete;
+};
+
+// Held around a call out of the platform into a program's code (a window or dialog procedure,
+// a thread's routine, a timer or sound callback, an enumeration callback): the program's
+// allocations go to its own heap again, whatever platform scopes surround the call.
+class ProgramHeapScope {
+public:
+    ProgramHeapScope() noexcept;
+    ~ProgramHeapScope();
+    ProgramHeapScope(const ProgramHeapScope&) = delete;
+    ProgramHeapScope& operator=(const ProgramHeapScope&) = delete;
+
+private:
+    int m_saved;
+};
 
 template <typename T> struct HostAllocator {
     using value_type = T;

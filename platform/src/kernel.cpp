@@ -1,5 +1,6 @@
 // Kernel services over the host: the millisecond clock, locks, exit, debugger output.
 #include "plat/kernel.h"
+#include "host_memory.h"
 
 #include <chrono>
 #include <cstdio>
@@ -75,6 +76,7 @@ thread_local DWORD t_lastError = 0;
 } // namespace
 
 DWORD GetTickCount() {
+    detail::HostHeapScope hostHeap;
     {
         std::lock_guard lock(detail::ClockMutex());
         detail::ClockState& clock = detail::Clock();
@@ -91,10 +93,12 @@ DWORD GetTickCount() {
 }
 
 DWORD timeGetTime() {
+    detail::HostHeapScope hostHeap;
     return GetTickCount();
 }
 
 void NotifyPoll() {
+    detail::HostHeapScope hostHeap;
     // A hook that runs the program's loop reaches POLL again: it does not run inside itself.
     thread_local bool inHook = false;
     std::function<void()> hook;
@@ -110,24 +114,29 @@ void NotifyPoll() {
     struct Leave {
         ~Leave() { inHook = false; }
     } leave;
+    detail::ProgramHeapScope program;
     hook();
 }
 
 void InitializeCriticalSection(CRITICAL_SECTION*) {}
 void DeleteCriticalSection(CRITICAL_SECTION*) {}
 void EnterCriticalSection(CRITICAL_SECTION* section) {
+    detail::HostHeapScope hostHeap;
     section->mutex.lock();
 }
 void LeaveCriticalSection(CRITICAL_SECTION* section) {
+    detail::HostHeapScope hostHeap;
     section->mutex.unlock();
 }
 
 HANDLE GetProcessHeap() {
+    detail::HostHeapScope hostHeap;
     static int processHeap;
     return &processHeap;
 }
 
 void* HeapAlloc(HANDLE, DWORD flags, std::size_t bytes) {
+    detail::HostHeapScope hostHeap;
     if (detail::g_heapAllocLimit != 0 && bytes > detail::g_heapAllocLimit) return nullptr;
     void* memory = std::aligned_alloc(16, (bytes + 15) / 16 * 16 + (bytes == 0 ? 16 : 0));
     if (memory && (flags & HEAP_ZERO_MEMORY)) std::memset(memory, 0, bytes);
@@ -135,12 +144,15 @@ void* HeapAlloc(HANDLE, DWORD flags, std::size_t bytes) {
 }
 
 BOOL HeapFree(HANDLE, DWORD, void* memory) {
+    detail::HostHeapScope hostHeap;
     std::free(memory);
     return 1;
 }
 
 void ExitProcess(UINT code) {
+    detail::HostHeapScope hostHeap;
     if (detail::g_exitHook) {
+        detail::ProgramHeapScope program;
         detail::g_exitHook(code);
     }
     std::fflush(stdout);
@@ -149,6 +161,7 @@ void ExitProcess(UINT code) {
 }
 
 DWORD GetCurrentThreadId() {
+    detail::HostHeapScope hostHeap;
     static std::atomic<DWORD> next{1};
     thread_local const DWORD id = next.fetch_add(1);
     return id;
@@ -162,6 +175,7 @@ void SetLastError(DWORD error) {
 }
 
 void OutputDebugStringA(const char* text) {
+    detail::HostHeapScope hostHeap;
     if (text == nullptr) return;
     std::lock_guard lock(detail::CaptureMutex());
     auto& capture = detail::Capture();
@@ -174,6 +188,7 @@ void OutputDebugStringA(const char* text) {
 }
 
 HMODULE GetModuleHandleA(const char* name) {
+    detail::HostHeapScope hostHeap;
     // The running program is the only module; its handle is the classic image base.
     if (name == nullptr) return reinterpret_cast<HMODULE>(static_cast<std::uintptr_t>(0x400000));
     return nullptr;

@@ -2,6 +2,7 @@
 // enabled and checked states of their items.
 #include <utility>
 
+#include "host_memory.h"
 #include "plat/kernel.h"
 #include "plat/menu.h"
 #include "window_system.h"
@@ -86,12 +87,14 @@ void EraseMenuLocked(HMENU handle) {
 } // namespace detail
 
 void RegisterMenuResource(WORD id, std::vector<MenuTemplateItem> bar) {
+    detail::HostHeapScope hostHeap;
     auto& s = detail::Sys();
     Lock lock(s.mutex);
     s.menuResources[id] = std::move(bar);
 }
 
 HMENU LoadMenuA(HINSTANCE, LPCSTR name) {
+    detail::HostHeapScope hostHeap;
     auto& s = detail::Sys();
     Lock lock(s.mutex);
     if (IS_INTRESOURCE(name)) {
@@ -104,6 +107,7 @@ HMENU LoadMenuA(HINSTANCE, LPCSTR name) {
 }
 
 BOOL DestroyMenu(HMENU menu) {
+    detail::HostHeapScope hostHeap;
     auto& s = detail::Sys();
     Lock lock(s.mutex);
     if (!detail::FindMenuLocked(menu)) {
@@ -115,12 +119,14 @@ BOOL DestroyMenu(HMENU menu) {
 }
 
 BOOL IsMenu(HMENU menu) {
+    detail::HostHeapScope hostHeap;
     auto& s = detail::Sys();
     Lock lock(s.mutex);
     return detail::FindMenuLocked(menu) ? 1 : 0;
 }
 
 BOOL SetMenu(HWND window, HMENU menu) {
+    detail::HostHeapScope hostHeap;
     auto& s = detail::Sys();
     Lock lock(s.mutex);
     detail::Window* w = FindOrFailLocked(window);
@@ -142,6 +148,7 @@ BOOL SetMenu(HWND window, HMENU menu) {
 }
 
 HMENU GetMenu(HWND window) {
+    detail::HostHeapScope hostHeap;
     auto& s = detail::Sys();
     Lock lock(s.mutex);
     detail::Window* w = FindOrFailLocked(window);
@@ -150,6 +157,7 @@ HMENU GetMenu(HWND window) {
 }
 
 UINT EnableMenuItem(HMENU menu, UINT item, UINT flags) {
+    detail::HostHeapScope hostHeap;
     auto& s = detail::Sys();
     Lock lock(s.mutex);
     detail::MenuItem* found = detail::FindMenuItemLocked(menu, item, flags);
@@ -160,6 +168,7 @@ UINT EnableMenuItem(HMENU menu, UINT item, UINT flags) {
 }
 
 DWORD CheckMenuItem(HMENU menu, UINT item, UINT flags) {
+    detail::HostHeapScope hostHeap;
     auto& s = detail::Sys();
     Lock lock(s.mutex);
     detail::MenuItem* found = detail::FindMenuItemLocked(menu, item, flags);
@@ -170,6 +179,7 @@ DWORD CheckMenuItem(HMENU menu, UINT item, UINT flags) {
 }
 
 BOOL DrawMenuBar(HWND window) {
+    detail::HostHeapScope hostHeap;
     auto& s = detail::Sys();
     Lock lock(s.mutex);
     return FindOrFailLocked(window) ? 1 : 0;

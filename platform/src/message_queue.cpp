@@ -7,6 +7,7 @@
 #include "desktop.h"
 #include "dialog_state.h"
 #include "host_backend.h"
+#include "host_memory.h"
 #include "plat/kernel.h"
 #include "window_input.h"
 #include "window_system.h"
@@ -41,6 +42,7 @@ void RunSent(const std::shared_ptr<detail::SentCall>& call) {
     detail::Window* w = detail::FindWindowLocked(call->window);
     WNDPROC proc = w ? w->proc : nullptr;
     lock.unlock();
+    detail::ProgramHeapScope program;
     if (proc) finish.result = proc(call->window, call->message, call->wParam, call->lParam);
 }
 
@@ -165,6 +167,7 @@ bool Retrieve(MSG* out, HWND window, UINT filterMin, UINT filterMax, bool remove
 } // namespace
 
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    detail::HostHeapScope hostHeap;
     if (detail::IsForeignWindow(window))
         return detail::PostToForeignWindow(window, message, wParam, lParam) ? 1 : 0;
     auto& s = detail::Sys();
@@ -192,6 +195,7 @@ BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    detail::HostHeapScope hostHeap;
     auto& s = detail::Sys();
     Lock lock(s.mutex);
     detail::Window* w = detail::FindWindowLocked(window);
@@ -203,6 +207,7 @@ LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (w->thread == me) {
         WNDPROC proc = w->proc;
         lock.unlock();
+        detail::ProgramHeapScope program;
         return proc(window, message, wParam, lParam);
     }
     auto call = std::make_shared<detail::SentCall>();
@@ -231,6 +236,7 @@ LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT removeFlag) {
+    detail::HostHeapScope hostHeap;
     if (!msg) return 0;
     detail::RunDialogScriptStep();
     return Retrieve(msg, window, filterMin, filterMax, (removeFlag & PM_REMOVE) != 0, false) ? 1
@@ -238,6 +244,7 @@ BOOL PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT re
 }
 
 BOOL GetMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax) {
+    detail::HostHeapScope hostHeap;
     if (!msg) return 0;
     detail::RunDialogScriptStep();
     Retrieve(msg, window, filterMin, filterMax, true, true);
@@ -245,6 +252,7 @@ BOOL GetMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax) {
 }
 
 BOOL TranslateMessage(const MSG* msg) {
+    detail::HostHeapScope hostHeap;
     if (!msg) return 0;
     switch (msg->message) {
     case WM_KEYDOWN:
@@ -258,6 +266,7 @@ BOOL TranslateMessage(const MSG* msg) {
 }
 
 LRESULT DispatchMessageA(const MSG* msg) {
+    detail::HostHeapScope hostHeap;
     if (!msg || !msg->hwnd) return 0;
     auto& s = detail::Sys();
     Lock lock(s.mutex);
@@ -268,10 +277,12 @@ LRESULT DispatchMessageA(const MSG* msg) {
     }
     WNDPROC proc = w->proc;
     lock.unlock();
+    detail::ProgramHeapScope program;
     return proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
 void PostQuitMessage(int exitCode) {
+    detail::HostHeapScope hostHeap;
     auto& s = detail::Sys();
     Lock lock(s.mutex);
     detail::ThreadQueue& queue = detail::OwnQueueLocked();
@@ -280,12 +291,14 @@ void PostQuitMessage(int exitCode) {
 }
 
 LONG GetMessageTime() {
+    detail::HostHeapScope hostHeap;
     auto& s = detail::Sys();
     Lock lock(s.mutex);
     return static_cast<LONG>(detail::OwnQueueLocked().lastTime);
 }
 
 DWORD GetMessagePos() {
+    detail::HostHeapScope hostHeap;
     auto& s = detail::Sys();
     Lock lock(s.mutex);
     POINT pos = detail::OwnQueueLocked().lastPos;

@@ -9,6 +9,7 @@
 
 #include "dsetup_module.h"
 #include "fake_devices.h"
+#include "host_memory.h"
 #include "plat/kernel.h"
 
 namespace plat::detail {
@@ -84,6 +85,7 @@ int ModuleLoadCount(const std::string& fileName) {
 namespace plat {
 
 HMODULE LoadLibraryA(const char* fileName) {
+    detail::HostHeapScope hostHeap;
     // The fake display devices are offered from the first load on where the host shows them
     // or the environment asks for them; the DirectX set-up where a CD is.
     static std::once_flag offered;
@@ -107,6 +109,7 @@ HMODULE LoadLibraryA(const char* fileName) {
 }
 
 FARPROC GetProcAddress(HMODULE module, const char* name) {
+    detail::HostHeapScope hostHeap;
     auto& table = detail::Table();
     std::lock_guard lock(table.mutex);
     detail::Module* found = detail::FindLoadedLocked(module);
@@ -125,6 +128,7 @@ FARPROC GetProcAddress(HMODULE module, const char* name) {
 }
 
 BOOL FreeLibrary(HMODULE module) {
+    detail::HostHeapScope hostHeap;
     auto& table = detail::Table();
     std::lock_guard lock(table.mutex);
     detail::Module* found = detail::FindLoadedLocked(module);

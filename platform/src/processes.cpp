@@ -18,6 +18,7 @@
 #include "drive_list.h"
 #include "hooks.h"
 #include "host_backend.h"
+#include "host_memory.h"
 #include "host_paths.h"
 #include "plat/folders.h"
 #include "plat/host.h"
@@ -220,6 +221,7 @@ std::intptr_t Replace(const char* path, std::vector<std::string> arguments) {
 } // namespace
 
 std::vector<std::string> SplitCommandLine(const char* line) {
+    detail::HostHeapScope hostHeap;
     std::vector<std::string> arguments;
     if (line == nullptr) return arguments;
     const char* p = line;
@@ -272,6 +274,7 @@ std::vector<std::string> SplitCommandLine(const char* line) {
 BOOL CreateProcessA(const char* application, char* commandLine, void*, void*, BOOL, DWORD, void*,
                     const char* currentDirectory, STARTUPINFOA* startup,
                     PROCESS_INFORMATION* information) {
+    detail::HostHeapScope hostHeap;
     constexpr DWORD kInvalidParameter = 87;
     if (information == nullptr || (startup && startup->cb != sizeof(STARTUPINFOA)) ||
         (application == nullptr && commandLine == nullptr)) {
@@ -290,10 +293,12 @@ BOOL CreateProcessA(const char* application, char* commandLine, void*, void*, BO
 }
 
 BOOL GetExitCodeProcess(HANDLE process, DWORD* exitCode) {
+    detail::HostHeapScope hostHeap;
     return GetExitCodeThread(process, exitCode);
 }
 
 std::intptr_t _spawnl(int mode, const char* path, const char* arg0, ...) {
+    detail::HostHeapScope hostHeap;
     va_list list;
     va_start(list, arg0);
     std::vector<std::string> arguments = ArgumentList(arg0, list);
@@ -303,6 +308,7 @@ std::intptr_t _spawnl(int mode, const char* path, const char* arg0, ...) {
 }
 
 std::intptr_t _execl(const char* path, const char* arg0, ...) {
+    detail::HostHeapScope hostHeap;
     va_list list;
     va_start(list, arg0);
     std::vector<std::string> arguments = ArgumentList(arg0, list);

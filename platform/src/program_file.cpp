@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "host_memory.h"
 #include "host_paths.h"
 #include "plat/kernel.h"
 #include "plat/module.h"
@@ -52,6 +53,7 @@ std::string ProgramFileName() {
 } // namespace detail
 
 DWORD GetModuleFileNameA(HMODULE module, char* buffer, DWORD size) {
+    detail::HostHeapScope hostHeap;
     if (module != nullptr) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return 0;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host_memory.h"
 #include "registry_store.h"
 
 namespace plat {
@@ -106,6 +107,7 @@ std::string ValueName(const char* name) { return name ? std::string(name) : std:
 } // namespace
 
 LONG RegOpenKeyExA(HKEY key, const char* subKey, DWORD, REGSAM, HKEY* result) {
+    detail::HostHeapScope hostHeap;
     if (result == nullptr) return ERROR_INVALID_PARAMETER;
     Path names;
     if (const LONG r = SplitSubKey(subKey, names); r != ERROR_SUCCESS) return r;
@@ -124,6 +126,7 @@ LONG RegOpenKeyExA(HKEY key, const char* subKey, DWORD, REGSAM, HKEY* result) {
 
 LONG RegCreateKeyExA(HKEY key, const char* subKey, DWORD, const char*, DWORD, REGSAM,
                      const void*, HKEY* result, DWORD* disposition) {
+    detail::HostHeapScope hostHeap;
     if (result == nullptr) return ERROR_INVALID_PARAMETER;
     Path names;
     if (const LONG r = SplitSubKey(subKey, names); r != ERROR_SUCCESS) return r;
@@ -151,6 +154,7 @@ LONG RegCreateKeyExA(HKEY key, const char* subKey, DWORD, const char*, DWORD, RE
 }
 
 LONG RegCloseKey(HKEY key) {
+    detail::HostHeapScope hostHeap;
     if (key == HKEY_LOCAL_MACHINE) return ERROR_SUCCESS;
     HandleTable& table = Handles();
     std::lock_guard lock(table.mutex);
@@ -158,6 +162,7 @@ LONG RegCloseKey(HKEY key) {
 }
 
 LONG RegDeleteKeyA(HKEY key, const char* subKey) {
+    detail::HostHeapScope hostHeap;
     Path names;
     if (const LONG r = SplitSubKey(subKey, names); r != ERROR_SUCCESS) return r;
     if (names.empty()) return ERROR_INVALID_PARAMETER;
@@ -175,6 +180,7 @@ LONG RegDeleteKeyA(HKEY key, const char* subKey) {
 }
 
 LONG RegDeleteValueA(HKEY key, const char* valueName) {
+    detail::HostHeapScope hostHeap;
     StoreSession session(true);
     RegKey* base = nullptr;
     Path path;
@@ -190,6 +196,7 @@ LONG RegQueryInfoKeyA(HKEY key, char* keyClass, DWORD* classLength, DWORD*, DWOR
                       DWORD* maxSubKeyLength, DWORD* maxClassLength, DWORD* values,
                       DWORD* maxValueNameLength, DWORD* maxValueLength, DWORD* securityLength,
                       void*) {
+    detail::HostHeapScope hostHeap;
     StoreSession session(false);
     RegKey* base = nullptr;
     Path path;
@@ -211,6 +218,7 @@ LONG RegQueryInfoKeyA(HKEY key, char* keyClass, DWORD* classLength, DWORD*, DWOR
 
 LONG RegSetValueExA(HKEY key, const char* valueName, DWORD, DWORD type, const BYTE* data,
                     DWORD size) {
+    detail::HostHeapScope hostHeap;
     RegValue value;
     value.name = ValueName(valueName);
     value.type = type;
@@ -241,6 +249,7 @@ LONG RegSetValueExA(HKEY key, const char* valueName, DWORD, DWORD type, const BY
 
 LONG RegQueryValueExA(HKEY key, const char* valueName, DWORD*, DWORD* type, BYTE* data,
                       DWORD* size) {
+    detail::HostHeapScope hostHeap;
     if (data != nullptr && size == nullptr) return ERROR_INVALID_PARAMETER;
     StoreSession session(false);
     RegKey* base = nullptr;

@@ -2,6 +2,7 @@
 // client area while they show.
 #include <algorithm>
 
+#include "host_memory.h"
 #include "plat/kernel.h"
 #include "plat/scroll.h"
 #include "window_system.h"
@@ -40,6 +41,7 @@ int Within(const detail::ScrollBar& bar, int position) {
 } // namespace
 
 BOOL SetScrollRange(HWND window, int bar, int minimum, int maximum, BOOL) {
+    detail::HostHeapScope hostHeap;
     auto& s = detail::Sys();
     Lock lock(s.mutex);
     detail::Window* w = nullptr;
@@ -58,6 +60,7 @@ BOOL SetScrollRange(HWND window, int bar, int minimum, int maximum, BOOL) {
 }
 
 BOOL GetScrollRange(HWND window, int bar, int* minimum, int* maximum) {
+    detail::HostHeapScope hostHeap;
     auto& s = detail::Sys();
     Lock lock(s.mutex);
     detail::ScrollBar* b = FindBarLocked(window, bar);
@@ -68,6 +71,7 @@ BOOL GetScrollRange(HWND window, int bar, int* minimum, int* maximum) {
 }
 
 int SetScrollPos(HWND window, int bar, int position, BOOL) {
+    detail::HostHeapScope hostHeap;
     auto& s = detail::Sys();
     Lock lock(s.mutex);
     detail::ScrollBar* b = FindBarLocked(window, bar);
@@ -78,6 +82,7 @@ int SetScrollPos(HWND window, int bar, int position, BOOL) {
 }
 
 int GetScrollPos(HWND window, int bar) {
+    detail::HostHeapScope hostHeap;
     auto& s = detail::Sys();
     Lock lock(s.mutex);
     detail::ScrollBar* b = FindBarLocked(window, bar);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "host_memory.h"
 #include "plat/crt.h"
 #include "shell_state.h"
 
@@ -123,17 +124,20 @@ detail::HostString PathItem(UINT flags, const void* item) {
 } // namespace
 
 HRESULT CoInitialize(void*) {
+    detail::HostHeapScope hostHeap;
     std::lock_guard lock(detail::ShellMutex());
     ++detail::Shell().comInitCount;
     return S_OK;
 }
 
 void CoUninitialize() {
+    detail::HostHeapScope hostHeap;
     std::lock_guard lock(detail::ShellMutex());
     if (detail::Shell().comInitCount > 0) --detail::Shell().comInitCount;
 }
 
 HRESULT CoCreateInstance(const GUID& classId, void* outer, DWORD, const GUID& id, void** object) {
+    detail::HostHeapScope hostHeap;
     if (object == nullptr) return E_INVALIDARG;
     *object = nullptr;
     {
@@ -148,6 +152,7 @@ HRESULT CoCreateInstance(const GUID& classId, void* outer, DWORD, const GUID& id
 
 int MultiByteToWideChar(UINT codePage, DWORD, const char* text, int length, WCHAR* out,
                         int outLength) {
+    detail::HostHeapScope hostHeap;
     if (codePage != CP_ACP || text == nullptr || outLength < 0) return 0;
     const int count = length < 0 ? static_cast<int>(std::strlen(text)) + 1 : length;
     if (outLength == 0) return count;
@@ -158,6 +163,7 @@ int MultiByteToWideChar(UINT codePage, DWORD, const char* text, int length, WCHA
 }
 
 void SHChangeNotify(LONG event, UINT flags, const void* item1, const void* item2) {
+    detail::HostHeapScope hostHeap;
     std::lock_guard lock(detail::ShellMutex());
     detail::Shell().changes.push_back({event, PathItem(flags, item1), PathItem(flags, item2)});
 }

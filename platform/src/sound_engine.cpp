@@ -1,6 +1,7 @@
 // The sound devices' engine: their clock and its pacing thread, the callback threads, the
 // multimedia timers, injected faults and the mix for the host's output.
 #include "sound_engine.h"
+#include "host_memory.h"
 
 #include <algorithm>
 #include <chrono>
@@ -40,7 +41,9 @@ public:
     DWORD Id() const { return m_id; }
 
 private:
+    // The thread is the platform's; the jobs call a program back in the program's scope.
     void Run() {
+        HostHeapScope hostHeap;
         {
             std::lock_guard lock(m_mutex);
             m_id = GetCurrentThreadId();
@@ -181,6 +184,7 @@ std::pair<std::int32_t, std::int32_t> ReadFrame(const std::uint8_t* p, const WAV
 }
 
 void AdvanceSoundTo(DWORD target, bool pacing) {
+    HostHeapScope hostHeap;
     std::lock_guard serial(SoundAdvanceMutex());
     auto& e = Engine();
     for (;;) {
@@ -235,6 +239,7 @@ void AdvanceSoundTo(DWORD target, bool pacing) {
                         std::lock_guard lock(engine.mutex);
                         if (engine.timers.find(id) == engine.timers.end()) return;
                     }
+                    ProgramHeapScope program;
                     callback(id, 0, user, 0, 0);
                 });
                 if (t.periodic) {
@@ -288,6 +293,7 @@ void StartSoundPacing() {
     TimerThread();
     WaveThread();
     std::thread([] {
+        HostHeapScope hostHeap;
         auto& pacing = PacingState();
         std::uint64_t seen = 0;
         for (;;) {
@@ -343,6 +349,7 @@ void ForgetTimers() {
 namespace plat {
 
 MMRESULT timeGetDevCaps(TIMECAPS* caps, UINT size) {
+    detail::HostHeapScope hostHeap;
     if (caps == nullptr || size < sizeof(TIMECAPS)) return TIMERR_NOCANDO;
     caps->wPeriodMin = 1;
     caps->wPeriodMax = 1000000;
@@ -351,6 +358,7 @@ MMRESULT timeGetDevCaps(TIMECAPS* caps, UINT size) {
 
 UINT timeSetEvent(UINT delay, UINT resolution, LPTIMECALLBACK callback, DWORD_PTR user,
                   UINT flags) {
+    detail::HostHeapScope hostHeap;
     auto& e = detail::Engine();
     std::lock_guard lock(e.mutex);
     if (detail::TakeSoundFault("timeSetEvent")) return 0;
@@ -367,6 +375,7 @@ UINT timeSetEvent(UINT delay, UINT resolution, LPTIMECALLBACK callback, DWORD_PT
 }
 
 MMRESULT timeKillEvent(UINT id) {
+    detail::HostHeapScope hostHeap;
     auto& e = detail::Engine();
     std::lock_guard lock(e.mutex);
     return e.timers.erase(id) ? TIMERR_NOERROR : MMSYSERR_INVALPARAM;

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "host_memory.h"
 #include "program_info.h"
 
 namespace plat {
@@ -72,6 +73,7 @@ DWORD GetVersion() {
 }
 
 void GlobalMemoryStatus(MEMORYSTATUS* status) {
+    detail::HostHeapScope hostHeap;
     if (status == nullptr) return;
     const detail::HostMemory host = detail::ReadHostMemory();
     status->dwLength = sizeof(MEMORYSTATUS);

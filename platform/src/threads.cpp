@@ -86,6 +86,7 @@ HANDLE SecondHandle(HANDLE object) {
 
 HANDLE CreateThread(void*, std::size_t, LPTHREAD_START_ROUTINE start, void* parameter, DWORD,
                     DWORD* threadId) {
+    detail::HostHeapScope hostHeap;
     if (start == nullptr) return nullptr;
     auto object = MakeObject<ThreadObject>();
     object->thread = std::thread([object, start, parameter] {
@@ -95,7 +96,10 @@ HANDLE CreateThread(void*, std::size_t, LPTHREAD_START_ROUTINE start, void* para
             object->idKnown = true;
         }
         ObjectChanged().notify_all();
-        const DWORD code = start(parameter);
+        const DWORD code = [&] {
+            detail::ProgramHeapScope program;
+            return start(parameter);
+        }();
         {
             std::lock_guard lock(ObjectMutex());
             object->exitCode = code;
@@ -111,6 +115,7 @@ HANDLE CreateThread(void*, std::size_t, LPTHREAD_START_ROUTINE start, void* para
 }
 
 BOOL SetThreadPriority(HANDLE thread, int priority) {
+    detail::HostHeapScope hostHeap;
     ThreadObject* t = ThreadOf(thread);
     if (t == nullptr) return 0;
     std::lock_guard lock(ObjectMutex());
@@ -119,6 +124,7 @@ BOOL SetThreadPriority(HANDLE thread, int priority) {
 }
 
 int GetThreadPriority(HANDLE thread) {
+    detail::HostHeapScope hostHeap;
     ThreadObject* t = ThreadOf(thread);
     if (t == nullptr) return THREAD_PRIORITY_ERROR_RETURN;
     std::lock_guard lock(ObjectMutex());
@@ -126,6 +132,7 @@ int GetThreadPriority(HANDLE thread) {
 }
 
 BOOL GetExitCodeThread(HANDLE thread, DWORD* exitCode) {
+    detail::HostHeapScope hostHeap;
     ThreadObject* t = ThreadOf(thread);
     if (t == nullptr || exitCode == nullptr) return 0;
     std::lock_guard lock(ObjectMutex());
@@ -134,11 +141,13 @@ BOOL GetExitCodeThread(HANDLE thread, DWORD* exitCode) {
 }
 
 BOOL SwitchToThread() {
+    detail::HostHeapScope hostHeap;
     std::this_thread::yield();
     return 1;
 }
 
 HANDLE CreateEventA(void*, BOOL manualReset, BOOL initialState, const char*) {
+    detail::HostHeapScope hostHeap;
     auto object = MakeObject<EventObject>();
     object->manualReset = manualReset != 0;
     object->signalled = initialState != 0;
@@ -146,6 +155,7 @@ HANDLE CreateEventA(void*, BOOL manualReset, BOOL initialState, const char*) {
 }
 
 BOOL SetEvent(HANDLE event) {
+    detail::HostHeapScope hostHeap;
     auto* e = dynamic_cast<EventObject*>(ObjectOf(event));
     if (e == nullptr) return 0;
     {
@@ -157,6 +167,7 @@ BOOL SetEvent(HANDLE event) {
 }
 
 BOOL ResetEvent(HANDLE event) {
+    detail::HostHeapScope hostHeap;
     auto* e = dynamic_cast<EventObject*>(ObjectOf(event));
     if (e == nullptr) return 0;
     std::lock_guard lock(ObjectMutex());
@@ -165,6 +176,7 @@ BOOL ResetEvent(HANDLE event) {
 }
 
 BOOL CloseHandle(HANDLE object) {
+    detail::HostHeapScope hostHeap;
     auto* box = static_cast<HandleBox*>(object);
     if (box == nullptr || !box->object) return 0;
     if (auto* t = dynamic_cast<ThreadObject*>(box->object.get())) {
@@ -188,10 +200,12 @@ BOOL CloseHandle(HANDLE object) {
 }
 
 DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds) {
+    detail::HostHeapScope hostHeap;
     return WaitForMultipleObjects(1, &object, 0, milliseconds);
 }
 
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL waitAll, DWORD milliseconds) {
+    detail::HostHeapScope hostHeap;
     if (count == 0 || objects == nullptr) return WAIT_FAILED;
     std::vector<KernelObject*> list;
     for (DWORD i = 0; i < count; ++i) {

@@ -7,6 +7,7 @@
 // reported while a box is up shows its own box (or, nested on the same thread, only its text)
 // and can never wait for the first.
 #include "plat/user.h"
+#include "host_memory.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -99,6 +100,7 @@ void Record(const char* caption, const char* text, UINT type, int answer) {
 } // namespace
 
 int MessageBoxA(HWND, const char* text, const char* caption, UINT type) {
+    detail::HostHeapScope hostHeap;
     // A box without caption shows "Error", as the system does.
     if (caption == nullptr) caption = "Error";
     if (text == nullptr) text = "";
@@ -122,7 +124,10 @@ int MessageBoxA(HWND, const char* text, const char* caption, UINT type) {
         // The answer counts even when the host's memory has no room to keep the record.
     }
     // Outside the lock: the test's step may itself show a box.
-    if (afterwards) afterwards();
+    if (afterwards) {
+        detail::ProgramHeapScope program;
+        afterwards();
+    }
     return answer;
 }
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "host_memory.h"
 #include "host_paths.h"
 #include "plat/kernel.h"
 #include "plat/version.h"
@@ -186,11 +187,13 @@ void ClearProgramVersion() {
 namespace plat {
 
 void RegisterVersionResource(VersionResource block) {
+    detail::HostHeapScope hostHeap;
     std::lock_guard lock(detail::Table().mutex);
     detail::Table().program = std::move(block);
 }
 
 DWORD GetFileVersionInfoSizeA(const char* path, DWORD* handle) {
+    detail::HostHeapScope hostHeap;
     if (handle) *handle = 0;
     std::lock_guard lock(detail::Table().mutex);
     const auto block = detail::BlockForLocked(path);
@@ -202,6 +205,7 @@ DWORD GetFileVersionInfoSizeA(const char* path, DWORD* handle) {
 }
 
 BOOL GetFileVersionInfoA(const char* path, DWORD, DWORD size, void* data) {
+    detail::HostHeapScope hostHeap;
     std::lock_guard lock(detail::Table().mutex);
     const auto block = detail::BlockForLocked(path);
     if (!block || data == nullptr || size < sizeof(detail::BlockHeader)) {
@@ -218,6 +222,7 @@ BOOL GetFileVersionInfoA(const char* path, DWORD, DWORD size, void* data) {
 }
 
 BOOL VerQueryValueA(const void* block, const char* subBlock, void** buffer, UINT* length) {
+    detail::HostHeapScope hostHeap;
     if (block == nullptr || subBlock == nullptr || buffer == nullptr) return 0;
     detail::BlockHeader header;
     std::memcpy(&header, block, sizeof header);
@@ -252,6 +257,7 @@ BOOL VerQueryValueA(const void* block, const char* subBlock, void** buffer, UINT
 }
 
 UINT GetSystemDirectoryA(char* buffer, UINT size) {
+    detail::HostHeapScope hostHeap;
     const auto length = static_cast<UINT>(std::strlen(detail::kSystemFolder));
     if (buffer == nullptr || size <= length) return length + 1;
     std::memcpy(buffer, detail::kSystemFolder, length + 1);

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 
+#include "host_memory.h"
 #include "plat/mmsystem.h"
 #include "sound_engine.h"
 
@@ -114,6 +115,7 @@ public:
                 proc = it->second->callback;
                 user = it->second->instance;
             }
+            ProgramHeapScope program;
             proc(reinterpret_cast<HWAVEOUT>(handle), WOM_DONE, user,
                  reinterpret_cast<DWORD_PTR>(header), 0);
         });
@@ -173,7 +175,10 @@ WaveDeviceState* DeviceOf(HWAVEOUT wave) {
 
 void Tell(WAVEOUTPROC callback, HWAVEOUT wave, UINT message, DWORD_PTR instance,
           DWORD_PTR header = 0) {
-    if (callback) callback(wave, message, instance, header, 0);
+    if (callback) {
+        ProgramHeapScope program;
+        callback(wave, message, instance, header, 0);
+    }
 }
 
 #define WAVE_FAULT(call)                                                                           \
@@ -215,11 +220,13 @@ namespace plat {
 using detail::Engine;
 
 UINT waveOutGetNumDevs() {
+    detail::HostHeapScope hostHeap;
     std::lock_guard lock(Engine().mutex);
     return static_cast<UINT>(detail::WaveDevices().size());
 }
 
 MMRESULT waveOutGetDevCapsA(UINT_PTR device, WAVEOUTCAPSA* caps, UINT size) {
+    detail::HostHeapScope hostHeap;
     std::lock_guard lock(Engine().mutex);
     WAVE_FAULT("waveOutGetDevCapsA");
     const auto& devices = detail::WaveDevices();
@@ -235,6 +242,7 @@ MMRESULT waveOutGetDevCapsA(UINT_PTR device, WAVEOUTCAPSA* caps, UINT size) {
 
 MMRESULT waveOutOpen(HWAVEOUT* wave, UINT device, const WAVEFORMATEX* format, DWORD_PTR callback,
                      DWORD_PTR instance, DWORD flags) {
+    detail::HostHeapScope hostHeap;
     WAVEOUTPROC proc = nullptr;
     HWAVEOUT opened;
     {
@@ -274,6 +282,7 @@ MMRESULT waveOutOpen(HWAVEOUT* wave, UINT device, const WAVEFORMATEX* format, DW
 }
 
 MMRESULT waveOutClose(HWAVEOUT wave) {
+    detail::HostHeapScope hostHeap;
     WAVEOUTPROC proc;
     DWORD_PTR instance;
     {
@@ -291,6 +300,7 @@ MMRESULT waveOutClose(HWAVEOUT wave) {
 }
 
 MMRESULT waveOutPrepareHeader(HWAVEOUT wave, WAVEHDR* header, UINT size) {
+    detail::HostHeapScope hostHeap;
     std::lock_guard lock(Engine().mutex);
     WAVE_FAULT("waveOutPrepareHeader");
     if (detail::Find(wave) == nullptr) return MMSYSERR_INVALHANDLE;
@@ -301,6 +311,7 @@ MMRESULT waveOutPrepareHeader(HWAVEOUT wave, WAVEHDR* header, UINT size) {
 }
 
 MMRESULT waveOutUnprepareHeader(HWAVEOUT wave, WAVEHDR* header, UINT size) {
+    detail::HostHeapScope hostHeap;
     std::lock_guard lock(Engine().mutex);
     WAVE_FAULT("waveOutUnprepareHeader");
     if (detail::Find(wave) == nullptr) return MMSYSERR_INVALHANDLE;
@@ -311,6 +322,7 @@ MMRESULT waveOutUnprepareHeader(HWAVEOUT wave, WAVEHDR* header, UINT size) {
 }
 
 MMRESULT waveOutWrite(HWAVEOUT wave, WAVEHDR* header, UINT size) {
+    detail::HostHeapScope hostHeap;
     std::lock_guard lock(Engine().mutex);
     WAVE_FAULT("waveOutWrite");
     detail::WaveHandle* h = detail::Find(wave);
@@ -329,6 +341,7 @@ MMRESULT waveOutWrite(HWAVEOUT wave, WAVEHDR* header, UINT size) {
 }
 
 MMRESULT waveOutReset(HWAVEOUT wave) {
+    detail::HostHeapScope hostHeap;
     std::vector<WAVEHDR*> taken;
     WAVEOUTPROC proc;
     DWORD_PTR instance;
@@ -351,6 +364,7 @@ MMRESULT waveOutReset(HWAVEOUT wave) {
 }
 
 MMRESULT waveOutGetVolume(HWAVEOUT wave, DWORD* volume) {
+    detail::HostHeapScope hostHeap;
     std::lock_guard lock(Engine().mutex);
     WAVE_FAULT("waveOutGetVolume");
     detail::WaveDeviceState* device = detail::DeviceOf(wave);
@@ -362,6 +376,7 @@ MMRESULT waveOutGetVolume(HWAVEOUT wave, DWORD* volume) {
 }
 
 MMRESULT waveOutSetVolume(HWAVEOUT wave, DWORD volume) {
+    detail::HostHeapScope hostHeap;
     std::lock_guard lock(Engine().mutex);
     WAVE_FAULT("waveOutSetVolume");
     detail::WaveDeviceState* device = detail::DeviceOf(wave);

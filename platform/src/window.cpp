@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "desktop.h"
+#include "host_memory.h"
 #include "plat/kernel.h"
 #include "plat/menu.h"
 #include "resource_faults.h"
@@ -65,6 +66,7 @@ detail::Window* FindOrFailLocked(HWND window) {
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
                      int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
                      void* param) {
+    detail::HostHeapScope hostHeap;
     if (detail::g_failWindowCreation) {
         SetLastError(detail::kNotEnoughMemory);
         return nullptr;
@@ -161,6 +163,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
 }
 
 BOOL DestroyWindow(HWND window) {
+    detail::HostHeapScope hostHeap;
     auto& s = detail::Sys();
     Lock lock(s.mutex);
     detail::Window* w = FindOrFailLocked(window);
@@ -202,10 +205,12 @@ BOOL DestroyWindow(HWND window) {
 }
 
 BOOL IsWindow(HWND window) {
+    detail::HostHeapScope hostHeap;
     return ExistsNow(window) ? 1 : 0;
 }
 
 HWND GetParent(HWND window) {
+    detail::HostHeapScope hostHeap;
     auto& s = detail::Sys();
     Lock lock(s.mutex);
     detail::Window* w = FindOrFailLocked(window);
@@ -214,12 +219,14 @@ HWND GetParent(HWND window) {
 }
 
 BOOL IsChild(HWND parent, HWND window) {
+    detail::HostHeapScope hostHeap;
     auto& s = detail::Sys();
     Lock lock(s.mutex);
     return detail::IsDescendantLocked(parent, window) ? 1 : 0;
 }
 
 HWND GetTopWindow(HWND window) {
+    detail::HostHeapScope hostHeap;
     if (detail::IsForeignWindow(window)) return nullptr;
     auto& s = detail::Sys();
     Lock lock(s.mutex);
@@ -233,6 +240,7 @@ HWND GetTopWindow(HWND window) {
 }
 
 HWND GetWindow(HWND window, UINT relation) {
+    detail::HostHeapScope hostHeap;
     // The windows of other programs follow this program's own, each program's front to back.
     if (detail::IsForeignWindow(window))
         return relation == GW_HWNDNEXT ? detail::ForeignWindowAfter(window) : nullptr;
@@ -263,6 +271,7 @@ HWND GetWindow(HWND window, UINT relation) {
 }
 
 HWND FindWindowA(LPCSTR className, LPCSTR windowName) {
+    detail::HostHeapScope hostHeap;
     auto& s = detail::Sys();
     Lock lock(s.mutex);
     for (HWND top : s.topLevel) {
@@ -282,6 +291,7 @@ HWND FindWindowA(LPCSTR className, LPCSTR windowName) {
 }
 
 int GetWindowTextA(HWND window, char* buffer, int bufferSize) {
+    detail::HostHeapScope hostHeap;
     if (detail::IsForeignWindow(window)) {
         std::string className;
         std::string title;
@@ -299,6 +309,7 @@ int GetWindowTextA(HWND window, char* buffer, int bufferSize) {
 }
 
 LONG_PTR GetWindowLongPtrA(HWND window, int index) {
+    detail::HostHeapScope hostHeap;
     auto& s = detail::Sys();
     Lock lock(s.mutex);
     detail::Window* w = FindOrFailLocked(window);
@@ -328,6 +339,7 @@ LONG_PTR GetWindowLongPtrA(HWND window, int index) {
 }
 
 LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PTR value) {
+    detail::HostHeapScope hostHeap;
     auto& s = detail::Sys();
     Lock lock(s.mutex);
     detail::Window* w = FindOrFailLocked(window);
@@ -368,6 +380,7 @@ LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PTR value) {
 }
 
 LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    detail::HostHeapScope hostHeap;
     switch (message) {
     case WM_NCCREATE:
         return 1;

@@ -5,6 +5,7 @@
 
 #include "desktop.h"
 #include "host_backend.h"
+#include "host_memory.h"
 #include "plat/kernel.h"
 #include "window_input.h"
 #include "window_system.h"
@@ -49,6 +50,7 @@ int CopyText(const std::string& text, char* buffer, int bufferSize) {
 } // namespace detail
 
 ATOM RegisterClassA(const WNDCLASSA* windowClass) {
+    detail::HostHeapScope hostHeap;
     if (!windowClass || !windowClass->lpfnWndProc || !windowClass->lpszClassName ||
         IS_INTRESOURCE(windowClass->lpszClassName) || windowClass->lpszClassName[0] == '\0' ||
         windowClass->cbWndExtra < 0 || windowClass->cbClsExtra < 0) {
@@ -73,6 +75,7 @@ ATOM RegisterClassA(const WNDCLASSA* windowClass) {
 }
 
 BOOL UnregisterClassA(LPCSTR className, HINSTANCE) {
+    detail::HostHeapScope hostHeap;
     auto& s = detail::Sys();
     detail::Lock lock(s.mutex);
     auto c = detail::FindClassLocked(className);
@@ -89,6 +92,7 @@ BOOL UnregisterClassA(LPCSTR className, HINSTANCE) {
 }
 
 BOOL GetClassInfoA(HINSTANCE, LPCSTR className, WNDCLASSA* windowClass) {
+    detail::HostHeapScope hostHeap;
     auto& s = detail::Sys();
     detail::Lock lock(s.mutex);
     auto c = detail::FindClassLocked(className);
@@ -101,6 +105,7 @@ BOOL GetClassInfoA(HINSTANCE, LPCSTR className, WNDCLASSA* windowClass) {
 }
 
 int GetClassNameA(HWND window, char* buffer, int bufferSize) {
+    detail::HostHeapScope hostHeap;
     if (detail::IsForeignWindow(window)) {
         std::string className;
         std::string title;
@@ -118,12 +123,14 @@ int GetClassNameA(HWND window, char* buffer, int bufferSize) {
 }
 
 void RegisterIconResource(WORD iconId) {
+    detail::HostHeapScope hostHeap;
     auto& s = detail::Sys();
     detail::Lock lock(s.mutex);
     s.icons.insert(iconId);
 }
 
 HICON LoadIconA(HINSTANCE instance, LPCSTR name) {
+    detail::HostHeapScope hostHeap;
     if (IS_INTRESOURCE(name)) {
         auto id = static_cast<WORD>(reinterpret_cast<std::uintptr_t>(name));
         if (instance == nullptr && id == kSystemApplicationIcon) {
@@ -140,6 +147,7 @@ HICON LoadIconA(HINSTANCE instance, LPCSTR name) {
 }
 
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {
+    detail::HostHeapScope hostHeap;
     if (instance == nullptr && IS_INTRESOURCE(name) &&
         reinterpret_cast<std::uintptr_t>(name) == kSystemArrow) {
         return reinterpret_cast<HCURSOR>(kSystemCursorBase + kSystemArrow);
@@ -149,18 +157,21 @@ HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {
 }
 
 HCURSOR SetCursor(HCURSOR cursor) {
+    detail::HostHeapScope hostHeap;
     auto& s = detail::Sys();
     detail::Lock lock(s.mutex);
     return std::exchange(s.cursorShape, cursor);
 }
 
 int ShowCursor(BOOL show) {
+    detail::HostHeapScope hostHeap;
     auto& s = detail::Sys();
     detail::Lock lock(s.mutex);
     return show ? ++s.cursorCount : --s.cursorCount;
 }
 
 BOOL GetCursorPos(POINT* point) {
+    detail::HostHeapScope hostHeap;
     if (!point) return 0;
     auto& s = detail::Sys();
     detail::Lock lock(s.mutex);
@@ -169,6 +180,7 @@ BOOL GetCursorPos(POINT* point) {
 }
 
 BOOL SetCursorPos(int x, int y) {
+    detail::HostHeapScope hostHeap;
     detail::InputMouseMove(x, y);
     // The real mouse goes there too, or its next motion would put the cursor back.
     POINT kept{};

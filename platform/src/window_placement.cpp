@@ -2,6 +2,7 @@
 // the show state (hidden, minimised, maximised, normal) and the area still to paint.
 #include <algorithm>
 
+#include "host_memory.h"
 #include "plat/kernel.h"
 #include "window_system.h"
 
@@ -193,12 +194,14 @@ void ReportClientChange(HWND window, const RECT& before, bool redraw) {
 } // namespace detail
 
 HWND GetDesktopWindow() {
+    detail::HostHeapScope hostHeap;
     // A handle no window of the program can have (windows live at aligned addresses).
     static char desktop;
     return reinterpret_cast<HWND>(&desktop);
 }
 
 BOOL GetWindowRect(HWND window, RECT* rect) {
+    detail::HostHeapScope hostHeap;
     if (window == GetDesktopWindow()) {
         if (rect) *rect = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
         return rect != nullptr;
@@ -212,6 +215,7 @@ BOOL GetWindowRect(HWND window, RECT* rect) {
 }
 
 BOOL GetClientRect(HWND window, RECT* rect) {
+    detail::HostHeapScope hostHeap;
     if (window == GetDesktopWindow()) return GetWindowRect(window, rect);
     auto& s = detail::Sys();
     Lock lock(s.mutex);
@@ -223,6 +227,7 @@ BOOL GetClientRect(HWND window, RECT* rect) {
 }
 
 BOOL ClientToScreen(HWND window, POINT* point) {
+    detail::HostHeapScope hostHeap;
     auto& s = detail::Sys();
     Lock lock(s.mutex);
     detail::Window* w = FindOrFailLocked(window);
@@ -234,6 +239,7 @@ BOOL ClientToScreen(HWND window, POINT* point) {
 }
 
 BOOL ScreenToClient(HWND window, POINT* point) {
+    detail::HostHeapScope hostHeap;
     auto& s = detail::Sys();
     Lock lock(s.mutex);
     detail::Window* w = FindOrFailLocked(window);
@@ -245,11 +251,13 @@ BOOL ScreenToClient(HWND window, POINT* point) {
 }
 
 BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint) {
+    detail::HostHeapScope hostHeap;
     UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW);
     return SetWindowPos(window, nullptr, x, y, width, height, flags);
 }
 
 BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags) {
+    detail::HostHeapScope hostHeap;
     auto& s = detail::Sys();
     Lock lock(s.mutex);
     detail::Window* w = FindOrFailLocked(window);
@@ -280,6 +288,7 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int he
 }
 
 BOOL ShowWindow(HWND window, int command) {
+    detail::HostHeapScope hostHeap;
     auto& s = detail::Sys();
     Lock lock(s.mutex);
     detail::Window* w = FindOrFailLocked(window);
@@ -346,12 +355,14 @@ BOOL ShowWindow(HWND window, int command) {
 }
 
 BOOL IsWindowVisible(HWND window) {
+    detail::HostHeapScope hostHeap;
     auto& s = detail::Sys();
     Lock lock(s.mutex);
     return detail::IsShownLocked(window) ? 1 : 0;
 }
 
 BOOL IsIconic(HWND window) {
+    detail::HostHeapScope hostHeap;
     auto& s = detail::Sys();
     Lock lock(s.mutex);
     detail::Window* w = detail::FindWindowLocked(window);
@@ -359,6 +370,7 @@ BOOL IsIconic(HWND window) {
 }
 
 BOOL IsZoomed(HWND window) {
+    detail::HostHeapScope hostHeap;
     auto& s = detail::Sys();
     Lock lock(s.mutex);
     detail::Window* w = detail::FindWindowLocked(window);
@@ -366,6 +378,7 @@ BOOL IsZoomed(HWND window) {
 }
 
 BOOL InvalidateRect(HWND window, const RECT* rect, BOOL) {
+    detail::HostHeapScope hostHeap;
     auto& s = detail::Sys();
     Lock lock(s.mutex);
     if (!window) {
@@ -382,6 +395,7 @@ BOOL InvalidateRect(HWND window, const RECT* rect, BOOL) {
 // The area still to paint is kept as one rectangle; validating a part that does not cover
 // it leaves it whole, so that nothing is ever left unpainted.
 BOOL ValidateRect(HWND window, const RECT* rect) {
+    detail::HostHeapScope hostHeap;
     auto& s = detail::Sys();
     Lock lock(s.mutex);
     detail::Window* w = FindOrFailLocked(window);
@@ -391,6 +405,7 @@ BOOL ValidateRect(HWND window, const RECT* rect) {
 }
 
 BOOL GetUpdateRect(HWND window, RECT* rect, BOOL) {
+    detail::HostHeapScope hostHeap;
     auto& s = detail::Sys();
     Lock lock(s.mutex);
     detail::Window* w = FindOrFailLocked(window);
@@ -400,6 +415,7 @@ BOOL GetUpdateRect(HWND window, RECT* rect, BOOL) {
 }
 
 BOOL UpdateWindow(HWND window) {
+    detail::HostHeapScope hostHeap;
     auto& s = detail::Sys();
     Lock lock(s.mutex);
     detail::Window* w = FindOrFailLocked(window);

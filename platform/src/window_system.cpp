@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "host_memory.h"
 #include "plat/kernel.h"
 
 namespace plat::detail {
@@ -297,6 +298,7 @@ HWND WindowFromPointLocked(POINT point) {
 namespace plat {
 
 int GetSystemMetrics(int index) {
+    detail::HostHeapScope hostHeap;
     auto& s = detail::Sys();
     switch (index) {
     case SM_CXSCREEN: {
@@ -340,10 +342,12 @@ int GetSystemMetrics(int index) {
 }
 
 BOOL AdjustWindowRect(RECT* rect, DWORD style, BOOL menu) {
+    detail::HostHeapScope hostHeap;
     return AdjustWindowRectEx(rect, style, menu, 0);
 }
 
 BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD) {
+    detail::HostHeapScope hostHeap;
     if (!rect) return 0;
     RECT insets = detail::FrameInsets(style, menu != 0);
     rect->left -= insets.left;

@@ -35,10 +35,20 @@ void QuantiseValues(std::array<int, 64>& values, int lo, int hi, int step) {
     std::array<int, 4> centre{};
     for (int c = 0; c < 4; ++c)
         centre[static_cast<std::size_t>(c)] = all[static_cast<std::size_t>(c * 16 + 8)];
+    // The first centre nearest to v. The best distance is kept, not read again through
+    // centre[best]: g++ 12's loop vectoriser (-O3, the release build) turned that form into
+    // wrong code in the final mapping loop, which then skipped a centre, so the release
+    // build's demo films differed from every other build's.
     const auto nearest = [&](int v) {
         std::size_t best = 0;
-        for (std::size_t c = 1; c < 4; ++c)
-            if (std::abs(v - centre[c]) < std::abs(v - centre[best])) best = c;
+        int bestDistance = std::abs(v - centre[0]);
+        for (std::size_t c = 1; c < 4; ++c) {
+            const int distance = std::abs(v - centre[c]);
+            if (distance < bestDistance) {
+                best = c;
+                bestDistance = distance;
+            }
+        }
         return best;
     };
     for (int round = 0; round < 6; ++round) {

@@ -214,6 +214,9 @@ TEST(Direct3D, OptionsAndCardPresetsShapeTheTextureSizes) {
     } cases[] = {
         {{}, 4, 0, 0, {{0, 4}, {3, 4}, {5, 8}, {100, 128}, {200, 256}, {256, 256}}},
         {{"d3d_width=16"}, 16, 0, 0, {{5, 16}, {16, 16}, {20, 32}, {256, 256}}},
+        // A smallest side that is not a power of two is kept for the sides up to it.
+        {{"d3d_width=5"}, 5, 0, 0, {{0, 5}, {4, 5}, {5, 5}, {6, 8}, {100, 128}, {256, 256}}},
+        {{"d3d_width=100"}, 100, 0, 0, {{3, 100}, {100, 100}, {101, 128}, {200, 256}}},
         {{"d3d_card=MYSTIQUE", "d3d_width=2", "+d3d_nozwrite"}, 8, 1, 0, {{3, 8}}},
         {{"d3d_card=3dBlaster", "+d3d_stipple"}, 16, 0, 1, {{3, 16}}},
         {{"d3d_card=other", "+d3d_stipple"}, 4, 1, 0, {{3, 4}}},

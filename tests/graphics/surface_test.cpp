@@ -140,6 +140,28 @@ TEST_F(SurfaceTest, BrightnessIsAppliedWhenItChangesOrWhenForced) {
         << "the normal level gives every pixel back";
 }
 
+TEST_F(SurfaceTest, ABrightnessBracketShowsTheLevelOfItsOutermostBeginAgain) {
+    CRawSurface& s = Make({16, 16});
+    const std::uint32_t key = ColourKey(248, 128, 8);
+    s.SetBrightness(100, 0);
+    const std::uint16_t shown = g_Colours.workingPixels[key];
+    s.BeginBrightness();
+    s.SetBrightness(20, 0);
+    s.BeginBrightness();
+    s.SetBrightness(255, 0);
+    EXPECT_EQ(s.GetBrightness(), 255);
+    s.EndBrightness();
+    EXPECT_EQ(s.GetBrightness(), 255) << "an inner end keeps the change going";
+    // Something between stores the kept level without showing it: the end shows it all the same.
+    s.brightness = 100;
+    s.EndBrightness();
+    EXPECT_EQ(s.GetBrightness(), 100);
+    EXPECT_EQ(g_Colours.workingPixels[key], shown);
+    s.SetBrightness(128, 0);
+    s.EndBrightness();
+    EXPECT_EQ(s.GetBrightness(), 128) << "an end without a begin changes nothing";
+}
+
 TEST_F(SurfaceTest, APaletteBuildsTheColourTablesOnceAndHandsThemToTheDriver) {
     CRawSurface& s = Make({16, 16});
     PaletteEntry palette[256] = {};

@@ -3,6 +3,7 @@
 // and projection set-up, the screen rectangles, and positional sound over a recording driver.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -384,6 +385,90 @@ TEST_F(ScreenSetUp, AFramesBoxIsProjectedToItsScreenRectangle) {
     EXPECT_EQ(rect.y, 85);
     EXPECT_EQ(rect.width, 100);
     EXPECT_EQ(rect.height, 50);
+}
+
+TEST_F(ScreenSetUp, ExtremeSettingsAreWorkedOutIn64BitsAndRefusedWhenTheyDoNotFit) {
+    struct Case {
+        const char* what;
+        std::int32_t width, height;
+        std::function<void()> call;
+        std::int32_t projection, scaleX, scaleY, aspect;
+        const char* error;
+    } cases[] = {
+        // 8192 x H overflows 32 bits; the scales themselves fit.
+        {"a narrow field of view on a wide screen", 1280, 720, [] { SetFieldOfView(2); }, 436906,
+         2796198, 4971019, 3072, ""},
+        {"a far projection", 320, 240, [] { SetProjectionDistance(1000000); }, 1000000, 25600000,
+         34133333, 4096, ""},
+        {"a projection whose scales do not fit", 320, 240, [] { SetProjectionDistance(INT32_MAX); },
+         240, 6144, 8192, 4096,
+         "SetProjectionDistance : the distance 2147483647 gives no scale on a 320 x 240 "
+         "screen\n"},
+        {"a field of view too wide for its screen", 2000000000, 240, [] { SetFieldOfView(2); }, 240,
+         0, 8192, 0, "SetFieldOfView : no projection for the angle 2\n"},
+        // (a x 4096 / b) x 4096 overflows 32 bits from a ratio of 128.
+        {"a steep aspect ratio", 320, 240, [] { SetAspectRatio(1000, 1); }, 240, 6144, 8192,
+         3072187, ""},
+        {"an aspect ratio that does not fit", 320, 240, [] { SetAspectRatio(INT32_MAX, 1); }, 240,
+         6144, 8192, 4096, "SetAspectRatio : no ratio 2147483647 : 1\n"},
+        // width x 4096 overflows 32 bits.
+        {"a very wide screen's aspect", 600000, 1, [] { SetAspectRatio(4, 3); }, 240, 3, 1966080, 0,
+         ""},
+    };
+    for (const Case& c : cases) {
+        FrameScreenSettings() = FrameScreen{};
+        InitGeometry();
+        SetScreenSize(c.width, c.height);
+        SetAspectRatio(4, 3);
+        streams.error.Clear();
+        c.call();
+        const FrameScreen& s = FrameScreenSettings();
+        EXPECT_EQ(s.projection, c.projection) << c.what;
+        EXPECT_EQ(s.scaleX, c.scaleX) << c.what;
+        EXPECT_EQ(s.scaleY, c.scaleY) << c.what;
+        EXPECT_EQ(s.aspect, c.aspect) << c.what;
+        EXPECT_EQ(streams.error.Text(), c.error) << c.what;
+    }
+}
+
+TEST_F(ScreenSetUp, AFramesBoxAtTheEdgeOfTheWorldIsCutOrRefused) {
+    struct Case {
+        const char* what;
+        LongVector origin;
+        BoxSize size;
+        CRect rect;
+        const char* error;
+    } cases[] = {
+        // Corners 100000 to either side at depth 1 project far beyond the 16-bit screen: the
+        // rectangle is held at the largest size instead of wrapping round.
+        {"a box wider than the screen's coordinates",
+         {0, 0, 1},
+         {200000, 200000},
+         CRect(32767, 32767, -32768, -32768),
+         ""},
+        {"a box past the largest coordinate",
+         {INT32_MAX - 10, 0, 480},
+         {100, 100},
+         CRect(),
+         "GetFrameScreenRect : a box of 100 x 100 at (2147483637, 0) has no rectangle\n"},
+        {"a box past the smallest coordinate",
+         {0, INT32_MIN + 10, 480},
+         {100, 100},
+         CRect(),
+         "GetFrameScreenRect : a box of 100 x 100 at (0, -2147483638) has no rectangle\n"},
+    };
+    for (const Case& c : cases) {
+        streams.error.Clear();
+        CoordFrame frame;
+        frame.world.translation = c.origin;
+        CRect rect(1, 2, 3, 4);
+        GetFrameScreenRect(&frame, c.size, rect);
+        EXPECT_EQ(rect.width, c.rect.width) << c.what;
+        EXPECT_EQ(rect.height, c.rect.height) << c.what;
+        EXPECT_EQ(rect.x, c.rect.x) << c.what;
+        EXPECT_EQ(rect.y, c.rect.y) << c.what;
+        EXPECT_EQ(streams.error.Text(), c.error) << c.what;
+    }
 }
 
 TEST(MarginRect, TheRectangleGrowsButStaysOnTheScreen) {

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "core/memory_broker.h"
+#include "core/memory_handle.h"
+#include "core/statistics.h"
 #include "graphics/screen_surface.h"
 #include "port/prim_records.h"
 #include "support/prim_builder.h"
@@ -528,6 +530,48 @@ TEST_F(PrimTable, ClearingAndDrawingAllocateNothingAfterTheFirstFrame) {
         DrawOTag(table);
     }
     EXPECT_EQ(world.heap.Manager().GetUsed(), used);
+}
+
+TEST_F(PrimTable, TheTableIsTimedOnlyOnceItsTimersAreMadeForTheCurrentManager) {
+    CStatisticsManager* const previous = g_pStatisticsManager;
+    CStatisticsManager first, second;
+    g_pStatisticsManager = &first;
+    auto timers = [](const CStatisticsManager& manager) {
+        std::vector<std::string> found;
+        for (CMEM* handle = manager.list.head; handle;) {
+            auto* timer = dynamic_cast<CTimerStatistic*>(
+                static_cast<CStatistic*>(static_cast<CHandleNode*>(handle->Address())));
+            if (timer == nullptr) return std::vector<std::string>{"not a timer"};
+            found.push_back(std::string(timer->Name()) + " " + std::to_string(timer->count) + " " +
+                            std::to_string(timer->total.High()));
+            handle = timer->next;
+        }
+        return found;
+    };
+    auto frame = [&] {
+        ClearOTag(table, kOrderingTableSize);
+        DrawOTag(table);
+    };
+    frame();
+    EXPECT_TRUE(timers(first).empty()) << "nothing is timed without the timers";
+    RegisterOTagTimers();
+    RegisterOTagTimers();
+    // Every reading of the clock moves it on by 4 ms: each operation takes 4 ms; the first
+    // sample of a timer only counts.
+    world.clock.SetStepWhileSpinning(4, 1);
+    frame();
+    frame();
+    frame();
+    EXPECT_EQ(timers(first), (std::vector<std::string>{"DrawOTag 3 8", "ClearOTag 3 8"}));
+    // Another manager (the program started again) has none until they are made for it.
+    g_pStatisticsManager = &second;
+    frame();
+    EXPECT_TRUE(timers(second).empty());
+    EXPECT_EQ(timers(first), (std::vector<std::string>{"DrawOTag 3 8", "ClearOTag 3 8"}));
+    g_pStatisticsManager = nullptr;
+    RegisterOTagTimers();
+    frame();
+    g_pStatisticsManager = previous;
 }
 
 } // namespace

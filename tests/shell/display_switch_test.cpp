@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <utility>
 
 #include "graphics/screen_surface.h"
 #include "plat/testing/fake_display.h"
@@ -93,6 +94,28 @@ TEST(DisplaySwitch, ADirect3DDriverIsNeverLeft) {
     }
     EXPECT_NE(g_GammaSlider, GammaSliderOf(60)) << "nothing changed";
     w.Device().type = DriverType::kCds;
+}
+
+// A round of switches to each full-screen type and back takes nothing for good: after twenty
+// rounds the heap and its handles are where the first round left them.
+TEST(DisplaySwitch, RoundsOfSwitchesGiveBackTheirHeapAndHandles) {
+    DeviceWorld w;
+    auto round = [] {
+        for (std::int32_t type : {DriverType::kModeX, DriverType::kDirectDrawFull640}) {
+            ASSERT_EQ(DisplaySwitch(type), type);
+            ASSERT_EQ(DisplaySwitch(DriverType::kCds), DriverType::kCds);
+        }
+    };
+    auto figures = [&w] {
+        CMemoryManager& heap = w.world->heap.Manager();
+        CHandlePool& pool = w.world->heap.Pool();
+        return std::pair{heap.GetUsed(), pool.GetCapacity() - pool.GetFreeCount()};
+    };
+    round();
+    const auto settled = figures();
+    for (int i = 0; i < 20; ++i)
+        round();
+    EXPECT_EQ(figures(), settled);
 }
 
 TEST(DisplaySwitch, TheWindowedDriverChoosesItsPixelModeAgain) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/screen_surface.h"
 #include "port/geometry_unit.h"
 #include "port/graphics_glue.h"
 #include "port/sections.h"
@@ -32,6 +33,9 @@ std::string Text(const std::string& call, std::initializer_list<std::int32_t> va
 }
 
 const GameViewCalls kRecordingCalls = {
+    [](CSize view) {
+        Calls().push_back(Text("clear", {view.width, view.height}));
+    },
     [](std::int32_t start, std::int32_t step, std::int32_t write, std::int32_t first) {
         Calls().push_back(Text("depth", {start, step, write, first}));
     },
@@ -63,7 +67,7 @@ protected:
         g_CurrentDeck = kStartDeck;
         g_DeckLoading = 0;
         g_DeckArrival = 0;
-        g_ScreenClearFlag = 1;
+        ScreenClearFlag = 1;
         // The projection's table lives in the test's library heap.
         FreeZTable();
         FreePrimitiveBuffers();
@@ -138,17 +142,20 @@ TEST_F(GameFrame, TheViewDrawsTheSceneThenTheTwoDimensionalLayer) {
         std::int32_t clearFlag;
     } frames[] = {
         {3,
-         {"depth 1000 1 1 1", "scene", "flush 320 240", "finish", "depth 999 -1 0 0", "otag"},
+         {"clear 320 240", "depth 1000 1 1 1", "scene", "flush 320 240", "finish",
+          "depth 999 -1 0 0", "otag"},
          1},
         {16,
-         {"depth 1000 1 1 1", "scene", "tile 319 0 1 240", "finish", "depth 999 -1 0 0", "otag",
-          "tile 0 0 320 240"},
+         {"clear 320 240", "depth 1000 1 1 1", "scene", "tile 319 0 1 240", "finish",
+          "depth 999 -1 0 0", "otag", "tile 0 0 320 240"},
          1},
         {16,
-         {"depth 1000 1 1 1", "scene", "tile 319 0 1 240", "finish", "depth 999 -1 0 0", "otag"},
+         {"clear 320 240", "depth 1000 1 1 1", "scene", "tile 319 0 1 240", "finish",
+          "depth 999 -1 0 0", "otag"},
          0},
         {4,
-         {"depth 1000 1 1 1", "scene", "flush 320 240", "finish", "depth 999 -1 0 0", "otag"},
+         {"clear 320 240", "depth 1000 1 1 1", "scene", "flush 320 240", "finish",
+          "depth 999 -1 0 0", "otag"},
          0},
     };
     for (const Frame& f : frames) {
@@ -156,35 +163,38 @@ TEST_F(GameFrame, TheViewDrawsTheSceneThenTheTwoDimensionalLayer) {
         Calls().clear();
         view.Render(*window, CRect());
         EXPECT_EQ(Calls(), f.calls) << f.deck;
-        EXPECT_EQ(g_ScreenClearFlag, f.clearFlag) << f.deck;
+        EXPECT_EQ(ScreenClearFlag, f.clearFlag) << f.deck;
     }
 }
 
 TEST_F(GameFrame, ADeckLoadEndsOnceItsResourcesAreInThenTheArrivalFlashes) {
     CGameView view;
-    g_DeckLoading = 1;
+    BeginDeckLoading();
+    EXPECT_EQ(ScreenClearFlag, 0) << "the flashes build up over the last picture";
     g_DeckLoadingFrames = 20;
     // The save panel keeps the load going: no scene, no 2D layer and no flash; the panel
     // stands on a cleared view.
     g_SavePanelOpen = 1;
     view.Render(*window, CRect());
     EXPECT_EQ(Calls(),
-              (std::vector<std::string>{"depth 9999 -1 1 1", "tile 0 0 320 240", "depth 1000 1 1 1",
-                                        "finish", "depth 999 -1 0 0"}));
+              (std::vector<std::string>{"clear 320 240", "depth 9999 -1 1 1", "tile 0 0 320 240",
+                                        "depth 1000 1 1 1", "finish", "depth 999 -1 0 0"}));
     EXPECT_EQ(g_DeckLoading, 1);
     g_SavePanelOpen = 0;
     Calls().clear();
     view.Render(*window, CRect());
     EXPECT_EQ(g_DeckLoading, 0) << "nothing is loading any more";
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"depth 1000 1 1 1", "scene", "flush 320 240",
-                                                 "finish", "depth 999 -1 0 0", "otag"}));
+    EXPECT_EQ(ScreenClearFlag, 1);
+    EXPECT_EQ(Calls(),
+              (std::vector<std::string>{"clear 320 240", "depth 1000 1 1 1", "scene",
+                                        "flush 320 240", "finish", "depth 999 -1 0 0", "otag"}));
     g_DeckArrival = 1;
     g_ArrivalCountdown = 25;
     Calls().clear();
     view.Render(*window, CRect());
-    EXPECT_EQ(Calls(),
-              (std::vector<std::string>{"depth 1000 1 1 1", "scene", "flush 320 240", "finish",
-                                        "depth 999 -1 0 0", "otag", "flash 1", "flash 1"}));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"clear 320 240", "depth 1000 1 1 1", "scene",
+                                                 "flush 320 240", "finish", "depth 999 -1 0 0",
+                                                 "otag", "flash 1", "flash 1"}));
     g_ArrivalCountdown = 9;
     view.Render(*window, CRect());
     EXPECT_EQ(g_DeckArrival, 0) << "the arrival ends";
