@@ -17,6 +17,17 @@ if(KALV_FUZZ)
     add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
+# LLVM's linker where the compiler can use it: it links the sanitizer builds' many test
+# programs several times faster than the default linker.
+option(KALV_USE_LLD "Link with lld when the compiler accepts -fuse-ld=lld" ON)
+if(KALV_USE_LLD)
+    include(CheckLinkerFlag)
+    check_linker_flag(CXX -fuse-ld=lld KALV_HAVE_LLD)
+    if(KALV_HAVE_LLD)
+        add_link_options(-fuse-ld=lld)
+    endif()
+endif()
+
 # kalv_add_subsystem(<target> [DEPS ...])
 # A subsystem library built from every source file of the current folder. Its
 # self-registering subsystem objects must survive linking, so programs link it

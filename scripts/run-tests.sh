@@ -1,21 +1,63 @@
 #!/usr/bin/env bash
-# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer (optimised, warnings
-# as errors) and runs every test, those that need a display under a virtual X server; then
-# builds the threaded suites with ThreadSanitizer and runs them.
-set -euo pipefail
+# Builds and runs every test in three builds, and prints at the end what each phase took:
+# - AddressSanitizer and UndefinedBehaviorSanitizer (optimised, warnings as errors): every
+#   test, the journeys among them; those that need a display each under a virtual X server;
+# - ThreadSanitizer: the threaded suites;
+# - the release build, as users build it, with its tests and the benchmarks: its tests, and
+#   each benchmark briefly so that they keep building and running.
+# Tests run in parallel, the slowest first (tests/test_costs.txt seeds CTest's record of
+# what each test took; scripts/update-test-costs.sh renews it). A failing phase does not
+# stop the phases that do not need it; the run fails if any phase failed.
+set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" || exit 1
 jobs="$(nproc)"
+# shellcheck source=scripts/phases.sh
+. "$root/scripts/phases.sh"
+trap phases_report EXIT
 
-cmake --preset asan -S "$root" -DKALV_WERROR=ON >/dev/null
-cmake --build "$root/build/asan" -j "$jobs"
-# The programs that tests start run headless even where a display exists.
-(cd "$root/build/asan" && KALV_HOST=headless ctest --output-on-failure -j "$jobs" --timeout 300 -LE display)
-if (cd "$root/build/asan" && ctest -N -L display | grep -q "Total Tests: [1-9]"); then
-    (cd "$root/build/asan" && xvfb-run -a -s "-screen 0 1280x1024x24" \
-        ctest --output-on-failure --timeout 300 -L display)
+asan="$root/build/asan"
+tsan="$root/build/tsan"
+release="$root/build/release-tests"
+
+# ctest_in <build folder> <ctest arguments...>: CTest over that build, every test with
+# a timeout, output shown for the failing ones, the slowest known tests first.
+ctest_in() {
+    local dir=$1
+    shift
+    seed_test_costs "$dir" "$root/tests/test_costs.txt"
+    ctest --test-dir "$dir" --output-on-failure --timeout 300 -j "$jobs" "$@"
+}
+
+# has_tests <build folder> <ctest arguments...>: whether the selection holds any test.
+has_tests() {
+    local dir=$1
+    shift
+    ctest --test-dir "$dir" -N "$@" | grep -q "Total Tests: [1-9]"
+}
+
+if phase "asan configure" cmake --preset asan -S "$root" -DKALV_WERROR=ON >/dev/null &&
+    phase "asan build" cmake --build "$asan" -j "$jobs"; then
+    # The programs that tests start run headless even where a display exists.
+    KALV_HOST=headless phase "asan tests" ctest_in "$asan" -LE display
+    if has_tests "$asan" -L display; then
+        # One virtual X server for them all: they press keys into the window that has the
+        # focus, so they run one at a time.
+        phase "asan display tests" xvfb-run -a -s "-screen 0 1280x1024x24" \
+            ctest --test-dir "$asan" --output-on-failure --timeout 300 -L display
+    fi
 fi
 
-cmake --preset tsan -S "$root" -DKALV_WERROR=ON >/dev/null
-cmake --build "$root/build/tsan" -j "$jobs" --target threaded_tests
-(cd "$root/build/tsan" && ctest --output-on-failure -j "$jobs" -L threads --timeout 300)
+if phase "tsan configure" cmake --preset tsan -S "$root" -DKALV_WERROR=ON >/dev/null &&
+    phase "tsan build" cmake --build "$tsan" -j "$jobs" --target threaded_tests; then
+    phase "tsan tests" ctest_in "$tsan" -L threads
+fi
+
+if phase "release configure" cmake --preset release-tests -S "$root" -DKALV_WERROR=ON >/dev/null &&
+    phase "release build" cmake --build "$release" -j "$jobs"; then
+    # The journeys and the display tests check the programs under the sanitizers above.
+    KALV_HOST=headless phase "release tests" ctest_in "$release" -LE "display|journey"
+    phase "release benchmarks" run_benchmarks "$release/bench"
+fi
+
+phases_passed

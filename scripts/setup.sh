@@ -4,6 +4,8 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev)
+# LLVM's linker, which links the test programs faster (the build falls back to the default one).
+packages+=(lld)
 # A peer picture decoder, used only by the picture decoder's benchmark as its baseline.
 packages+=(libturbojpeg0-dev)
 if [ "${KALV_WITH_SDL:-1}" = "1" ]; then
