@@ -8,7 +8,7 @@ namespace kalv::testkit {
 
 namespace {
 
-constexpr std::size_t kHeaderSize = 64;
+constexpr std::size_t kRoutingHeaderSize = 64;
 constexpr std::size_t kGraphHeaderSize = 84;
 constexpr std::int32_t kScratchLinkLength = 100;
 constexpr std::int32_t kMaxNodes = 256;
@@ -218,7 +218,7 @@ std::optional<WrittenRouting> WriteRouting(const RoutingDescription& routes, std
     if (!b.Fits(static_cast<std::int64_t>(routes.points.size()), 0x8000, "point count"))
         return std::nullopt;
     WrittenRouting written;
-    b.out.resize(kHeaderSize, 0);
+    b.out.resize(kRoutingHeaderSize, 0);
     PutLE32(b.out, 4, b.Here());
     for (const RoutingPoint& p : routes.points) {
         b.Add16(p.x);

@@ -72,7 +72,7 @@ bool ClosedBehind(const dl::DemoDeckPlan& plan, const dl::DemoDoorway& way) {
     return false;
 }
 
-void AddDeck(RoutingDescription& routes, const dl::DemoDeckPlan& plan) {
+void AddDeckRoutes(RoutingDescription& routes, const dl::DemoDeckPlan& plan) {
     RoutingGraphDescription& graph = routes.graphs[static_cast<std::size_t>(plan.deck)].emplace();
     DeckRoutes deck(routes, graph);
     std::vector<std::int32_t> middles;
@@ -112,7 +112,7 @@ void AddDeck(RoutingDescription& routes, const dl::DemoDeckPlan& plan) {
 RoutingDescription DemoRoutes() {
     RoutingDescription routes;
     for (const dl::DemoDeckPlan& plan : dl::kDemoDecks)
-        AddDeck(routes, plan);
+        AddDeckRoutes(routes, plan);
     return routes;
 }
 

@@ -5,11 +5,7 @@
 
 #include <vector>
 
-#include "core/options.h"
-#include "core/subsystem.h"
 #include "demo_world.h"
-#include "port/numbered_data.h"
-#include "port/sections.h"
 #include "testkit/demo/demo_set.h"
 #include "testkit/demo/demo_station_layout.h"
 #include "world/position.h"
@@ -87,26 +83,10 @@ TEST(DemoRoutes, EverySegmentLiesInItsRoomAndOnlyTheAirlockIsBehindAClosedLink) 
     EXPECT_EQ(closed, 1);
 }
 
-// The numbered files of the game's list on the demo CD, read synchronously into sections.
-class DemoRouting : public ::testing::Test {
+// The demo CD's numbered files, with the route network freed after each test.
+class DemoRouting : public NumberedDemo {
 protected:
-    DemoRouting() {
-        SubSystemManager().Options().AddSwitch("async", 0, 128);
-        SetupMM(0x200000);
-    }
-    ~DemoRouting() override {
-        FreeRouting();
-        Qeb_RSRC::ReleaseAll();
-        Qeb_RSRC::Shutdown();
-        ResetBuffer();
-        SubSystemManager().Options().RemoveSwitch("async");
-    }
-    void SetUp() override {
-        ASSERT_TRUE(w.Open()) << w.Errors();
-        Qeb_RSRC::InstallResourceList(nullptr);
-        ASSERT_EQ(Qeb_RSRC::InitialiseResourceList(), 183);
-    }
-    DemoWorld w;
+    ~DemoRouting() override { FreeRouting(); }
 };
 
 TEST_F(DemoRouting, RoutingDatLoadsWithNoCerrLineAndAnswersForBothDecks) {

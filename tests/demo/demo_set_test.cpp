@@ -201,28 +201,6 @@ TEST(DemoSet, EveryFileIndexHasItsChildFile) {
 
 // ---- numbered files: text and models -------------------------------------------------------
 
-// The numbered files of the game's list, read synchronously into sections.
-class NumberedDemo : public ::testing::Test {
-protected:
-    NumberedDemo() {
-        SubSystemManager().Options().AddSwitch("async", 0, 128);
-        SetupMM(0x200000);
-    }
-    ~NumberedDemo() override {
-        FreeTextColours();
-        Qeb_RSRC::ReleaseAll();
-        Qeb_RSRC::Shutdown();
-        ResetBuffer();
-        SubSystemManager().Options().RemoveSwitch("async");
-    }
-    void SetUp() override {
-        ASSERT_TRUE(w.Open()) << w.Errors();
-        Qeb_RSRC::InstallResourceList(nullptr);
-        ASSERT_EQ(Qeb_RSRC::InitialiseResourceList(), 183);
-    }
-    DemoWorld w;
-};
-
 TEST_F(NumberedDemo, TheTextSystemStartsOnTheDemoFontAndMeasuresText) {
     ASSERT_EQ(InitTextSystem(95, id::kGamePalette), 1) << w.Errors();
     EXPECT_EQ(TextFontSheet().FontCount(), 3);
