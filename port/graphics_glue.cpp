@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "core/output_stream.h"
+#include "core/poll_wait.h"
 #include "core/resource.h"
 #include "core/resource_manager.h"
 #include "core/resource_types.h"
@@ -175,8 +176,10 @@ std::int32_t SetSubTextureVariant(std::int32_t, std::int32_t slot, std::int32_t 
         for (std::uint32_t n = 0; n < references; ++n) {
             ReleaseOne(oldId);
             GetTexture(newId);
-            while (g_pVezRes && g_pVezRes->AnyLoading(&newId, 1))
+            while (g_pVezRes && g_pVezRes->AnyLoading(&newId, 1)) {
                 POLL();
+                WaitForPollWork(kPollWaitLookAgainMs);
+            }
             if (cdebug) PutHex8Upper(*cdebug << "      : Loading SubTex ", newId) << "\n";
         }
     }
@@ -323,6 +326,7 @@ void GetModelExtent(std::int32_t node, std::int16_t out[2]) {
         }
         SkipFrame();
         POLL();
+        WaitForPollWork(kPollWaitLookAgainMs);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/memory_broker.h"
 #include "core/output_stream.h"
+#include "core/poll_wait.h"
 #include "core/resource_manager.h"
 #include "core/subsystem.h"
 #include "plat/kernel.h"
@@ -201,7 +202,7 @@ std::int32_t LoadResourceById(ResourceId id) {
     const std::int32_t section = LoadResource(n);
     if (section == -1) return -1;
     while (!(g_SectionRecords[section].flags.load() & SectionFlag::kLoaded))
-        plat::SwitchToThread();
+        WaitForFileRequest(kPollWaitLookAgainMs);
     return section;
 }
 

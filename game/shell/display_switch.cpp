@@ -1,4 +1,5 @@
 // Display driver changes at run time: the driver, its pixel mode and the window's layout.
+#include "core/poll_wait.h"
 #include "graphics/graphics_device.h"
 #include "graphics/screen_surface.h"
 #include "port/graphics_glue.h"
@@ -62,6 +63,7 @@ void TrySwitchDriver(std::int32_t type) {
     while (IsLoadingResources()) {
         BeginFrame();
         EndFrame();
+        WaitForFileRequest(kPollWaitLookAgainMs);
     }
     ResetFrameTimer();
 }

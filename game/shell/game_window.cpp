@@ -6,6 +6,7 @@
 
 #include "core/input_init.h"
 #include "core/memory_broker.h"
+#include "core/poll_wait.h"
 #include "core/resource.h"
 #include "core/resource_manager.h"
 #include "core/subsystem.h"
@@ -307,6 +308,8 @@ template <typename F> void RunFadeRamp(std::int32_t level, F&& atStep) {
         const std::uint32_t elapsed = plat::GetTickCount() - start;
         if (elapsed >= kFadeMilliseconds) return;
         if (!atStep(static_cast<std::int32_t>(elapsed / step))) return;
+        // The level stays until the next step: the processor is given up until then.
+        WaitForTime(std::min(step - elapsed % step, kFadeMilliseconds - elapsed));
     }
 }
 

@@ -1,10 +1,14 @@
 // The main loop's pass, its frame timer and statistics, and films in the game window.
 #include "shell/main_loop.h"
 
+#include <cmath>
+
+#include "core/poll_wait.h"
 #include "core/subsystem.h"
 #include "crew/talk_menu.h"
 #include "graphics/graphics_device.h"
 #include "graphics/pointer.h"
+#include "plat/host.h"
 #include "plat/kernel.h"
 #include "port/numbered_data.h"
 #include "shell/game_window.h"
@@ -49,13 +53,18 @@ bool PointerMayHide() {
     return g_ProcessorSwitch.Current() != PROC_FRONTEND;
 }
 
-// Waits until the time the lag account says was gained, polling all the while.
+// Waits until the time the lag account says was gained, polling all the while. Between two
+// POLLs the processor is given up until that time, or until input or a finished file request
+// gives the next POLL something to do.
 void KeepPace() {
     if (g_FrameTimer.lag > kLagResetMilliseconds) ResetFrameTimer();
-    while (static_cast<double>(plat::GetTickCount() - g_FrameTimer.lastPassEnd) <
-           -g_FrameTimer.lag) {
+    for (;;) {
+        const auto elapsed = static_cast<double>(plat::GetTickCount() - g_FrameTimer.lastPassEnd);
+        if (!(elapsed < -g_FrameTimer.lag)) break;
         POLL();
-        plat::SwitchToThread();
+        // The elapsed time is whole milliseconds: the wait ends at the first one that is not
+        // short of the time gained.
+        WaitForPollWork(static_cast<std::uint32_t>(std::ceil(-g_FrameTimer.lag - elapsed)));
     }
 }
 
@@ -114,6 +123,7 @@ void DrawFrame(CGameWindow& window) {
     }
     const std::uint32_t t = plat::GetTickCount();
     window.Flush(nullptr);
+    plat::CountFrameDrawn();
     now = plat::GetTickCount();
     if (slot >= 0) {
         s.drawTotal[slot] += now - t;
@@ -184,6 +194,8 @@ void PlayFilmInWindow(std::int32_t film, std::int32_t, std::int32_t, std::int32_
         POLL();
         if (!window->IsOpen()) break;
         window->Flush(nullptr);
+        // Until the film's next frame is due, only input can change anything.
+        WaitForPollWork(window->MsToNextFilmFrame());
     }
     if (direct3D) g_pGraphicsDevice->Set2DMode(0);
     window->SetMovieType(MovieType::kNone);

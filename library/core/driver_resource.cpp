@@ -1,6 +1,7 @@
 // CDriverResource: loading, unloading and readiness through the current graphics or sound
 // driver's resource operations.
 #include "core/memory_handle.h"
+#include "core/poll_wait.h"
 #include "core/resource_manager.h"
 #include "core/resource_table.h"
 #include "core/subsystem.h"
@@ -137,7 +138,7 @@ void CDriverResource::DriverUnload(CResourceTable* driver) {
     WaitLoaded();
     // A conversion in progress ends on the thread that runs it.
     while (!m_driverLoaded && m_driverPending != 0)
-        plat::SwitchToThread();
+        WaitForFileRequest(kPollWaitLookAgainMs);
     CLockGuard guard(*this);
     if (!m_resident) return;
     if (m_id != 0 && m_size != 0 && g_pVezRes) {

@@ -6,6 +6,7 @@
 #include "core/file_requests.h"
 #include "core/file_system.h"
 #include "core/memory_broker.h"
+#include "core/poll_wait.h"
 #include "core/subsystem.h"
 #include "plat/kernel.h"
 
@@ -33,7 +34,7 @@ CFileCopyJob::~CFileCopyJob() {
     m_cancel.store(1);
     while (IsRunning()) {
         POLL();
-        plat::SwitchToThread();
+        WaitForPollWork(kPollWaitLookAgainMs);
     }
     if (m_source.IsOpen()) m_source.Close();
     if (m_destination.IsOpen()) m_destination.Close();

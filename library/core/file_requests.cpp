@@ -9,12 +9,11 @@
 
 CFileRequestQueue::CFileRequestQueue() {
     m_wakeup = plat::CreateEventA(nullptr, 1, 0, "Wakeup Request Queue");
+    m_running = plat::CreateEventA(nullptr, 1, 0, nullptr);
+    m_done = plat::CreateEventA(nullptr, 0, 0, nullptr);
     m_thread = plat::CreateThread(nullptr, 0, ThreadMain, this, 0, &m_threadId);
     plat::SetThreadPriority(m_thread, plat::THREAD_PRIORITY_NORMAL);
-    const plat::DWORD start = plat::timeGetTime();
-    while (m_started.load() == 0 && plat::timeGetTime() - start < kFileThreadWaitMs) {
-        plat::SwitchToThread();
-    }
+    plat::WaitForSingleObject(m_running, kFileThreadWaitMs);
 }
 
 CFileRequestQueue::~CFileRequestQueue() {
@@ -30,6 +29,8 @@ CFileRequestQueue::~CFileRequestQueue() {
         plat::CloseHandle(m_thread);
     }
     plat::CloseHandle(m_wakeup);
+    plat::CloseHandle(m_running);
+    plat::CloseHandle(m_done);
     // What the thread did not reach is dropped without a completion.
     while (m_requests.head != nullptr) {
         CListNode* node = m_requests.head;
@@ -156,6 +157,7 @@ plat::DWORD CFileRequestQueue::ThreadMain(void* queue) {
 
 void CFileRequestQueue::Run() {
     m_started.store(1);
+    plat::SetEvent(m_running);
     while (m_stop.load() == 0) {
         plat::WaitForSingleObject(m_wakeup, plat::INFINITE);
         plat::ResetEvent(m_wakeup);
@@ -177,6 +179,7 @@ void CFileRequestQueue::Run() {
                     ReleaseSpin();
                     delete head;
                     took = true;
+                    plat::SetEvent(m_done);
                 }
             }
             Unlock();

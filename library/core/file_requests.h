@@ -73,6 +73,9 @@ public:
     std::int32_t GetPriority();
 
     plat::HANDLE Thread() const { return m_thread; }
+    // An automatic event that the thread sets each time it has finished a request and taken it
+    // off the list: a loop waiting for a load waits on it between its looks.
+    plat::HANDLE DoneEvent() const { return m_done; }
     plat::DWORD ThreadId() const { return m_threadId; }
     std::int32_t PauseDepth();
 
@@ -89,6 +92,8 @@ private:
 
     plat::HANDLE m_thread = nullptr;
     plat::HANDLE m_wakeup = nullptr;
+    plat::HANDLE m_running = nullptr; // set by the thread when it starts
+    plat::HANDLE m_done = nullptr;
     CList m_requests;
     // Guards the list against IsDone, which does not take the lock.
     std::atomic<std::int32_t> m_spin{0};

@@ -6,6 +6,7 @@
 
 #include "core/memory_broker.h"
 #include "core/memory_handle.h"
+#include "core/poll_wait.h"
 #include "core/resource_manager.h"
 #include "plat/kernel.h"
 
@@ -144,7 +145,7 @@ void CResource::WaitLoaded() {
     while (m_pending != 0) {
         Unlock();
         if (g_pVezRes) g_pVezRes->Poll();
-        plat::SwitchToThread();
+        WaitForFileRequest(kPollWaitLookAgainMs);
         Lock();
     }
     Unlock();

@@ -13,6 +13,7 @@
 #include "core/assertion.h"
 #include "core/memory_broker.h"
 #include "core/output_stream.h"
+#include "core/poll_wait.h"
 #include "core/resource_manager.h"
 #include "core/resource_table.h"
 #include "plat/kernel.h"
@@ -128,7 +129,7 @@ bool CVezRes::WaitAndUnload(std::uint32_t n, ResourceId requester) {
             const std::int32_t state = d->DataState();
             if (state != 1 && state != 2 && !d->DriverLoaded() && d->DriverPending() != 0) {
                 while (!d->DriverLoaded() && d->DriverPending() != 0)
-                    plat::SwitchToThread();
+                    WaitForFileRequest(kPollWaitLookAgainMs);
                 waited = true;
             }
         }

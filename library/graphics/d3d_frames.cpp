@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/output_stream.h"
+#include "core/poll_wait.h"
 #include "core/resource_manager.h"
 #include "core/subsystem.h"
 #include "graphics/d3d_driver.h"
@@ -155,8 +156,10 @@ void CD3DDriver::RestoreSurfaces() {
     ClearZBuffer();
     ForEachTexturePage(*this, [](CD3DTexturePage& page) { page.RestoreTextures(); });
     // The textures asked for again must be in place before drawing resumes.
-    while (g_pVezRes && g_pVezRes->AnyFileBusy())
+    while (g_pVezRes && g_pVezRes->AnyFileBusy()) {
         POLL();
+        WaitForPollWork(kPollWaitLookAgainMs);
+    }
     D3DAppendsSuspended = 0;
     m_surfacesLost = 0;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/output_stream.h"
+#include "core/poll_wait.h"
 #include "core/sound_window.h"
 #include "core/subsystem.h"
 #include "core/window_manager.h"
@@ -185,8 +186,10 @@ std::int32_t CDDrawDriver::CreateBackgroundWindow(const char* title) {
         m_window->Init(CRect(size.width, size.height, 0, 0), nullptr, title);
         windowWord = m_window->hwnd;
         if (windowWord == nullptr) return 0;
-        while (!m_window->IsOpen())
+        while (!m_window->IsOpen()) {
             POLL();
+            WaitForPollWork(kPollWaitLookAgainMs);
+        }
         m_levelFlags = kFullScreenLevel;
     } else {
         windowWord = nullptr;

@@ -18,6 +18,18 @@ std::uint32_t CFrameTimer::CurrentFrame() const {
     return direction == 1 ? frame : frameCount - frame - 1;
 }
 
+std::uint32_t CFrameTimer::MsToNextFrame() const {
+    if (paused || frameCount == 0 || period == 0) return kFrameNeverChanges;
+    const std::uint32_t elapsed = Elapsed();
+    if (oneShot && elapsed >= period) return kFrameNeverChanges;
+    const std::uint64_t within = elapsed % period;
+    // The frame changes where frameCount * within / period reaches the next whole number
+    // (at the latest at the round's end, where it starts again or runs out).
+    const std::uint64_t frame = std::uint64_t{frameCount} * within / period;
+    const std::uint64_t next = ((frame + 1) * period + frameCount - 1) / frameCount;
+    return static_cast<std::uint32_t>(next - within);
+}
+
 std::int32_t CFrameTimer::SetDirection(std::int32_t newDirection) {
     const std::uint32_t elapsed = Elapsed();
     if (newDirection == direction) return static_cast<std::int32_t>(elapsed);

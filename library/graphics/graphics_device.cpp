@@ -4,6 +4,7 @@
 
 #include "core/memory_broker.h"
 #include "core/output_stream.h"
+#include "core/poll_wait.h"
 #include "core/resource_manager.h"
 #include "core/statistics.h"
 #include "core/window.h"
@@ -184,8 +185,10 @@ std::int32_t CGraphicsDevice::SwitchDriver(std::int32_t asked, std::int32_t pixe
     switching = 1;
     CMEM* oldHandle = g_hPrimaryDriver.load();
     // The file thread converts images for the driver: it must have nothing in hand.
-    while (g_pVezRes && g_pVezRes->AnyFileBusy())
+    while (g_pVezRes && g_pVezRes->AnyFileBusy()) {
         POLL();
+        WaitForPollWork(kPollWaitLookAgainMs);
+    }
     CGraphicsDriver* old = oldHandle ? DriverOf(oldHandle) : nullptr;
     if (old) old->LeaveMode();
     const std::int32_t made = CreateDriver(asked, pixelMode);

@@ -9,6 +9,7 @@
 
 #include "core/memory_broker.h"
 #include "core/output_stream.h"
+#include "core/poll_wait.h"
 #include "core/resource_types.h"
 #include "core/subsystem.h"
 #include "graphics/graphics_device.h"
@@ -138,6 +139,15 @@ std::int32_t CMovieDecoder::Tick(CMovieStream& ring) {
     if (m_hasAudio && !m_feeding) StartFeeding();
     if (!AudioBusy()) Close();
     return MovieTick::kFinished;
+}
+
+std::uint32_t CMovieDecoder::MsToNextFrame() {
+    if (!m_playing) return 0;
+    // The end of the audio sends no word.
+    if (m_stopping || m_ended) return kPollWaitLookAgainMs;
+    if (m_noSync || m_firstFrame || !m_chunkPending || m_chunk != FilmChunk::kLzss) return 0;
+    const std::int64_t due = std::int64_t{m_lag.load()} + (plat::GetTickCount() - m_lastFrameTime);
+    return due >= m_period ? 0 : static_cast<std::uint32_t>(m_period - due);
 }
 
 std::int32_t CMovieDecoder::IsBusy() {

@@ -104,6 +104,9 @@ public:
     // Stops: the queued audio goes and the sound driver stops.
     void Stop() override;
     void SetPixelMode(std::int32_t mode) override;
+    // While a frame waits for its time, the milliseconds until it is due; while the audio
+    // plays out after the film's end (or a stop), a short time to look again. 0 otherwise.
+    std::uint32_t MsToNextFrame() override;
 
     // ---- the feed (the sound driver's callback thread) ----
     // Hands the queued blocks to the stream, oldest first, until one is refused, none is left,

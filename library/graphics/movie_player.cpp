@@ -8,6 +8,7 @@
 #include "core/memory_broker.h"
 #include "core/memory_handle.h"
 #include "core/output_stream.h"
+#include "core/poll_wait.h"
 #include "core/resource.h"
 #include "core/resource_manager.h"
 #include "core/subsystem.h"
@@ -39,6 +40,17 @@ bool CMovieClientList::AnyBusy() {
 
 void CMovieClientList::StopAll() {
     ForEach([](CMovieClient& client) { client.Stop(); });
+}
+
+std::uint32_t CMovieClientList::MsToNextFrame() {
+    bool any = false;
+    std::uint32_t shortest = 0;
+    ForEach([&](CMovieClient& client) {
+        const std::uint32_t ms = client.MsToNextFrame();
+        shortest = any ? std::min(shortest, ms) : ms;
+        any = true;
+    });
+    return shortest;
 }
 
 // ---- the base --------------------------------------------------------------------------------
@@ -114,6 +126,10 @@ void CMovieBase::Pump() {
     if (!ring->IsActive() && !clientList->AnyBusy()) playing = 0;
 }
 
+std::uint32_t CMovieBase::MsToNextFrame() {
+    return playing && clientList ? clientList->MsToNextFrame() : 0;
+}
+
 void CMovieBase::Stop() {
     // A Stop from inside the wait (a key handled during POLL) leaves it to the one running.
     if (!playing || m_stopping) return;
@@ -127,6 +143,8 @@ void CMovieBase::Stop() {
         if (active) ring->Service();
         if (!busy && !active) break;
         POLL();
+        // The clients' audio ends and the reads finish on other threads.
+        WaitForPollWork(kPollWaitLookAgainMs);
     }
     playing = 0;
     m_stopping = false;

@@ -49,6 +49,8 @@ public:
     // Whether some client is busy.
     bool AnyBusy();
     void StopAll();
+    // The shortest time any client has nothing to do (MsToNextFrame of each).
+    std::uint32_t MsToNextFrame();
     // Calls the function on every client, in list order.
     template <typename F> void ForEach(F&& function);
 
@@ -96,6 +98,9 @@ public:
     void NotifyListeners(std::int32_t mode);
 
     bool IsPlaying() const { return playing != 0; }
+    // How long a pump of the playing film changes nothing, in milliseconds (0: not playing,
+    // or it may have work at once).
+    std::uint32_t MsToNextFrame();
     CMovieStream* Ring() const { return ring; }
 
     CMovieStream* ring = nullptr;

@@ -6,6 +6,7 @@
 #include "core/ctr_file.h"
 #include "core/memory_broker.h"
 #include "core/output_stream.h"
+#include "core/poll_wait.h"
 #include "core/resource_manager.h"
 #include "core/subsystem.h"
 #include "graphics/graphics_memory.h"
@@ -153,7 +154,7 @@ void CMovieStream::OnReadDone() {
 void CMovieStream::WaitForReads() {
     while (PendingReads() != 0) {
         POLL();
-        plat::SwitchToThread();
+        WaitForPollWork(kPollWaitLookAgainMs);
     }
 }
 
@@ -181,7 +182,7 @@ bool CMovieStream::NextBlock(const std::uint8_t*& address, std::uint32_t& length
             if (!queued && m_pending == 0 && m_filled == m_handedOut) return false;
         } else {
             // The file thread fills the block.
-            plat::SwitchToThread();
+            WaitForFileRequest(kPollWaitLookAgainMs);
         }
     }
 }

@@ -131,6 +131,9 @@ public:
     virtual void Stop() = 0;
     // The display's pixel mode changed.
     virtual void SetPixelMode(std::int32_t mode) = 0;
+    // How long the client has nothing to do, in milliseconds: its next tick changes nothing
+    // before then. 0: it may have work at once.
+    virtual std::uint32_t MsToNextFrame() { return 0; }
 
     // The block size the client wants from the ring.
     std::uint32_t blockSize = 0;

@@ -91,6 +91,11 @@ std::int32_t CMovieWindow::IsPlaying() {
     return p ? p->playing : 0;
 }
 
+std::uint32_t CMovieWindow::MsToNextFilmFrame() {
+    CMoviePlayer* p = Player();
+    return p ? p->MsToNextFrame() : 0;
+}
+
 void CMovieWindow::DrawMovieFrame(const CRect&) {
     CMoviePlayer* p = Player();
     if (p == nullptr || !p->playing) return;

@@ -56,6 +56,9 @@ public:
     void PlayMovie(ResourceId film);
     void StopMovie();
     std::int32_t IsPlaying();
+    // How long the film that plays changes nothing on the screen, in milliseconds: a Flush
+    // before then shows the same frame (0: no film plays, or its next frame may come at once).
+    std::uint32_t MsToNextFilmFrame();
     // The player of type 3, or null.
     CMoviePlayer* Player() const;
 

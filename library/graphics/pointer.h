@@ -27,6 +27,11 @@ public:
     // the direction is not 1. A clock without frames or without a period shows frame 0; a
     // one-shot clock whose round has run out shows its last frame in its direction.
     std::uint32_t CurrentFrame() const;
+    // How long the frame shown stays, in milliseconds: until CurrentFrame changes or a
+    // one-shot round runs out (at least 1). kFrameNeverChanges while paused, without frames
+    // or a period, and once a one-shot round has run out.
+    std::uint32_t MsToNextFrame() const;
+    static constexpr std::uint32_t kFrameNeverChanges = 0xFFFFFFFF;
     // Another direction makes the animation run back from the frame it shows: the elapsed
     // time within the round becomes period - elapsed. Answers the move of the start time, or
     // the elapsed time when the direction does not change.

@@ -36,6 +36,10 @@ public:
     }
     // Puts the real mouse at the screen point when a window it shows lies there.
     virtual void MoveCursor(int /*x*/, int /*y*/) {}
+    // On the main thread: waits until the real display has an event for the program, the
+    // milliseconds have passed or WakeHostWait is called. False at once when this host has no
+    // events to wait for.
+    virtual bool WaitForEvent(DWORD /*milliseconds*/) { return false; }
 };
 
 std::unique_ptr<HostBackend> MakeHeadlessHost();
@@ -50,6 +54,10 @@ bool OnMainThread();
 // needs it (the thread is then never left waiting without pumping), and the pump itself.
 bool HostPumpsHere();
 void PumpHost();
+// The host's WaitForEvent, on the main thread (false elsewhere and when the host has none).
+bool HostWaitForEvent(DWORD milliseconds);
+// Ends a WaitForEvent of the host that runs now; from any thread, only while one runs.
+void WakeHostWait();
 // Moves the real mouse to the screen point (on the main thread only; a host without a real
 // mouse does nothing).
 void HostMoveCursor(int x, int y);

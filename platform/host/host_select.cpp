@@ -57,7 +57,11 @@ HostBackend& HostLocked() {
 } // namespace
 
 bool OnMainThread() {
-    return static_cast<pid_t>(syscall(SYS_gettid)) == getpid();
+    // Asked at every message retrieval and wait: each thread asks the system once. (A process
+    // made by fork keeps the answer of the thread that forked, its only thread, which then
+    // starts another program at once.)
+    thread_local const bool main = static_cast<pid_t>(syscall(SYS_gettid)) == getpid();
+    return main;
 }
 
 bool HostPumpsHere() {
@@ -70,6 +74,18 @@ void PumpHost() {
     if (!OnMainThread()) return;
     std::lock_guard lock(State().mutex);
     HostLocked().Pump();
+}
+
+bool HostWaitForEvent(DWORD milliseconds) {
+    if (!OnMainThread()) return false;
+    HostBackend* host = nullptr;
+    {
+        std::lock_guard lock(State().mutex);
+        host = &HostLocked();
+    }
+    // Not under the lock: other threads ask about the host meanwhile. A host is replaced only by
+    // a test, never while its program waits.
+    return host->WaitForEvent(milliseconds);
 }
 
 void HostMoveCursor(int x, int y) {

@@ -12,4 +12,6 @@ bool SdlHostBuilt() {
     return false;
 }
 
+void WakeHostWait() {}
+
 } // namespace plat::detail

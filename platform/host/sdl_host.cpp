@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -223,6 +224,17 @@ public:
         return RECT{place->left + x, place->top + y, place->right + x, place->bottom + y};
     }
 
+    // SDL's own wait: the display's events, a time-out, or the event that WakeHostWait pushes.
+    // The event that ends it is kept for the next pump, which takes it first.
+    bool WaitForEvent(DWORD milliseconds) override {
+        if (waited_) return true;
+        const int timeout =
+            milliseconds > static_cast<DWORD>(INT_MAX) ? -1 : static_cast<int>(milliseconds);
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, timeout) == 1) waited_ = event;
+        return true;
+    }
+
     // A point of a shown window (or of the full screen) puts the real mouse there. Motions
     // still queued from before are dropped, since they would move the cursor back.
     void MoveCursor(int x, int y) override {
@@ -340,11 +352,21 @@ private:
         InputMouseMove(origin.x + x, origin.y + y);
     }
 
+    // The next event: the one a wait took first, then SDL's queue.
+    bool NextEvent(SDL_Event& event) {
+        if (waited_) {
+            event = *waited_;
+            waited_.reset();
+            return true;
+        }
+        return SDL_PollEvent(&event) != 0;
+    }
+
     void TakeEvents() {
         bool lost = false;
         bool gained = false;
         SDL_Event event;
-        while (SDL_PollEvent(&event)) {
+        while (NextEvent(event)) {
             switch (event.type) {
             case SDL_KEYDOWN:
             case SDL_KEYUP: {
@@ -627,6 +649,7 @@ private:
     }
 
     std::map<HWND, Shown> shown_;
+    std::optional<SDL_Event> waited_; // the event that ended a wait, for the next pump
     std::set<SDL_Scancode> menuKeys_; // keys pressed for a menu, whose release is its too
     int cursorShown_ = SDL_ENABLE;
     bool audioTried_ = false;
@@ -667,6 +690,13 @@ std::unique_ptr<HostBackend> MakeSdlHost(std::string& error) {
 
 bool SdlHostBuilt() {
     return true;
+}
+
+void WakeHostWait() {
+    // An event of no meaning to the host: its pump drops it.
+    SDL_Event wake{};
+    wake.type = SDL_USEREVENT;
+    SDL_PushEvent(&wake);
 }
 
 } // namespace plat::detail

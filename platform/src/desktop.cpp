@@ -16,6 +16,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -495,6 +496,16 @@ bool ServeDesktop() {
         delivered = true;
     }
     return delivered;
+}
+
+bool DesktopLetterWaiting() {
+    if (!DesktopJoined()) return false;
+    auto& d = Shared();
+    std::lock_guard lock(d.mutex);
+    if (d.boxFd < 0) return false;
+    // A mailbox whose last writer went answers POLLHUP, which is no letter.
+    pollfd box{d.boxFd, POLLIN, 0};
+    return poll(&box, 1, 0) > 0 && (box.revents & POLLIN) != 0;
 }
 
 void NoteFrontTaken() {

@@ -34,6 +34,8 @@ bool DesktopJoined();
 // changed, and delivers what other processes sent (WM_USER into the window's queue; a raise
 // request on the window's own thread). Answers whether anything was delivered.
 bool ServeDesktop();
+// Whether a letter waits in this process's mailbox (it is not taken).
+bool DesktopLetterWaiting();
 // Lists the windows again now when they changed (after a top-level window came or went).
 void PublishDesktopWindows();
 

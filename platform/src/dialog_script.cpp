@@ -54,6 +54,18 @@ void SetDialogScriptActive(bool active) {
     g_scriptActive = active;
 }
 
+bool DialogScriptStepReady() {
+    if (!g_scriptActive.load() || t_stepRunning) return false;
+    std::string dialog;
+    {
+        std::lock_guard lock(DialogScriptMutex());
+        auto& script = DialogScript();
+        if (!script.active || script.steps.empty()) return false;
+        dialog = script.steps.front().dialog;
+    }
+    return ShownDialog(dialog) != nullptr;
+}
+
 bool RunDialogScriptStep() {
     if (!g_scriptActive.load() || t_stepRunning) return false;
     DialogScriptStep step;

@@ -88,6 +88,8 @@ DialogScriptState& DialogScript();
 // Runs the next step when its dialog is open and shown; true when one ran. Does nothing
 // (cheaply) while no test script is active.
 bool RunDialogScriptStep();
+// Whether RunDialogScriptStep would run a step now (no lock of the window system held).
+bool DialogScriptStepReady();
 bool DialogScriptActive();
 // A test starts or stops its script (stopping drops the steps left).
 void SetDialogScriptActive(bool active);

@@ -25,6 +25,9 @@ struct ClockState {
     int spinReads = 0;
     int readsSincePoll = 0;
     std::thread::id spinThread;
+    // A wait for messages or objects that nothing ends moves the clock on by its time-out, as
+    // it would take that time on the real clock (else it returns at once, the clock unmoved).
+    bool waitsTakeTime = false;
 };
 ClockState& Clock();
 std::mutex& ClockMutex();
@@ -35,7 +38,7 @@ std::function<void()>& PollHook();
 // System allocations larger than this fail (0: no limit).
 extern std::atomic<std::size_t> g_heapAllocLimit;
 
-// Threads blocked now in a wait without time limit on a thread or an event.
+// Threads blocked now in a wait without time limit on a thread, an event or a message.
 extern std::atomic<int> g_threadsWaiting;
 
 // When set, ExitProcess calls it instead of ending the process (it must not return).

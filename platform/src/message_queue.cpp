@@ -1,7 +1,6 @@
 // The thread message queues: posting, sending (also to other threads), taking messages in
 // their order, dispatching them, and the quit message.
 #include <algorithm>
-#include <chrono>
 #include <memory>
 
 #include "desktop.h"
@@ -9,6 +8,7 @@
 #include "host_backend.h"
 #include "host_memory.h"
 #include "plat/kernel.h"
+#include "waits.h"
 #include "window_input.h"
 #include "window_system.h"
 
@@ -19,9 +19,6 @@ namespace {
 using detail::Lock;
 
 const HWND kThreadMessagesOnly = reinterpret_cast<HWND>(static_cast<std::intptr_t>(-1));
-
-// How long a thread that pumps the host waits for a message before it pumps again.
-constexpr std::chrono::milliseconds kHostPumpWait{10};
 
 // Runs a message sent from another thread on this thread and hands the result back. The
 // sender is released even when the procedure throws.
@@ -44,6 +41,11 @@ void RunSent(const std::shared_ptr<detail::SentCall>& call) {
     lock.unlock();
     detail::ProgramHeapScope program;
     if (proc) finish.result = proc(call->window, call->message, call->wParam, call->lParam);
+}
+
+// A shown window of the thread with something to paint makes WM_PAINT.
+bool NeedsPaintLocked(const detail::Window& w, DWORD thread) {
+    return w.thread == thread && w.hasUpdate && detail::IsShownLocked(w.handle);
 }
 
 bool MatchesLocked(const MSG& msg, HWND window, UINT filterMin, UINT filterMax) {
@@ -90,6 +92,8 @@ bool Retrieve(MSG* out, HWND window, UINT filterMin, UINT filterMax, bool remove
     const bool hostPumps = detail::HostPumpsHere();
     Lock lock(s.mutex);
     for (;;) {
+        // Read before looking: whatever comes after the look ends the wait below.
+        const std::uint64_t seen = detail::ChangeCount();
         detail::ThreadQueue& queue = detail::OwnQueueLocked();
         if (!queue.sent.empty()) {
             auto call = queue.sent.front();
@@ -127,8 +131,7 @@ bool Retrieve(MSG* out, HWND window, UINT filterMin, UINT filterMax, bool remove
         DWORD thread = GetCurrentThreadId();
         for (auto& [key, w] : s.windows) {
             made.hwnd = w->handle;
-            if (w->thread == thread && w->hasUpdate && detail::IsShownLocked(w->handle) &&
-                window != kThreadMessagesOnly &&
+            if (NeedsPaintLocked(*w, thread) && window != kThreadMessagesOnly &&
                 MatchesLocked(made, window, filterMin, filterMax)) {
                 *out = made;
                 queue.lastTime = made.time;
@@ -153,9 +156,12 @@ bool Retrieve(MSG* out, HWND window, UINT filterMin, UINT filterMax, bool remove
         }
         if (!wait) return false;
         if (hostPumps || detail::DesktopJoined()) {
-            // The user's input and other programs' letters arrive only through the pump and
-            // the mailbox: wait a little, then look again.
-            queue.wake.wait_for(lock, kHostPumpWait);
+            // The user's input arrives through the host and other programs' letters through
+            // the mailbox: the wait ends on the host's events and looks at the mailbox again
+            // now and then, and the pump and the mailbox are served once more after it.
+            lock.unlock();
+            detail::WaitForChange(seen, INFINITE, hostPumps);
+            lock.lock();
             pumped = false;
             served = false;
         } else {
@@ -165,6 +171,26 @@ bool Retrieve(MSG* out, HWND window, UINT filterMin, UINT filterMax, bool remove
 }
 
 } // namespace
+
+namespace detail {
+
+bool InputWaiting() {
+    auto& s = Sys();
+    {
+        Lock lock(s.mutex);
+        ThreadQueue& queue = OwnQueueLocked();
+        if (!queue.sent.empty() || !queue.posted.empty() || queue.quit || !s.input.empty())
+            return true;
+        const DWORD thread = GetCurrentThreadId();
+        for (auto& [key, w] : s.windows) {
+            if (NeedsPaintLocked(*w, thread)) return true;
+        }
+    }
+    // A test's scripted press is the user's input too: it runs when messages are taken.
+    return DesktopLetterWaiting() || DialogScriptStepReady();
+}
+
+} // namespace detail
 
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     detail::HostHeapScope hostHeap;

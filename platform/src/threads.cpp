@@ -13,6 +13,7 @@
 #include "host_backend.h"
 #include "host_memory.h"
 #include "plat/kernel.h"
+#include "waits.h"
 
 namespace plat {
 
@@ -68,11 +69,6 @@ ThreadObject* ThreadOf(HANDLE handle) {
 // How often a thread that runs the host pumps it while it waits.
 constexpr DWORD kHostPumpSlice = 10;
 
-bool VirtualClockRunning() {
-    std::lock_guard lock(detail::ClockMutex());
-    return detail::Clock().virtualClock;
-}
-
 } // namespace
 
 namespace detail {
@@ -106,6 +102,7 @@ HANDLE CreateThread(void*, std::size_t, LPTHREAD_START_ROUTINE start, void* para
             object->signalled = true;
         }
         ObjectChanged().notify_all();
+        detail::NoteChange();
     });
     // The thread's id is the one it sees itself, so wait until it has read it.
     std::unique_lock lock(ObjectMutex());
@@ -163,6 +160,7 @@ BOOL SetEvent(HANDLE event) {
         e->signalled = true;
     }
     ObjectChanged().notify_all();
+    detail::NoteChange();
     return 1;
 }
 
@@ -199,6 +197,46 @@ BOOL CloseHandle(HANDLE object) {
     return 1;
 }
 
+namespace {
+
+// The objects' lock held: the first signalled object (or all of them with waitAll), taken.
+DWORD TakeSignalledLocked(KernelObject* const* list, std::size_t count, bool waitAll) {
+    if (waitAll) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!list[i]->signalled) return WAIT_TIMEOUT;
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!list[i]->manualReset) list[i]->signalled = false;
+        }
+        return WAIT_OBJECT_0;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (list[i]->signalled) {
+            if (!list[i]->manualReset) list[i]->signalled = false;
+            return WAIT_OBJECT_0 + static_cast<DWORD>(i);
+        }
+    }
+    return WAIT_TIMEOUT;
+}
+
+} // namespace
+
+namespace detail {
+
+DWORD TakeSignalledObjects(DWORD count, const HANDLE* objects, bool waitAll) {
+    // Nothing is allocated: a wait between frames takes nothing from any heap.
+    KernelObject* list[kMostWaitObjects];
+    if (count > kMostWaitObjects) return WAIT_FAILED;
+    for (DWORD i = 0; i < count; ++i) {
+        list[i] = ObjectOf(objects[i]);
+        if (list[i] == nullptr) return WAIT_FAILED;
+    }
+    std::lock_guard lock(ObjectMutex());
+    return TakeSignalledLocked(list, count, waitAll);
+}
+
+} // namespace detail
+
 DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds) {
     detail::HostHeapScope hostHeap;
     return WaitForMultipleObjects(1, &object, 0, milliseconds);
@@ -217,31 +255,16 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL waitAll, D
     const bool pumpsHost = detail::HostPumpsHere();
     std::unique_lock lock(ObjectMutex());
     for (;;) {
-        if (waitAll) {
-            bool all = true;
-            for (auto* o : list)
-                all = all && o->signalled;
-            if (all) {
-                for (auto* o : list) {
-                    if (!o->manualReset) o->signalled = false;
-                }
-                return WAIT_OBJECT_0;
-            }
-        } else {
-            for (DWORD i = 0; i < count; ++i) {
-                if (list[i]->signalled) {
-                    if (!list[i]->manualReset) list[i]->signalled = false;
-                    return WAIT_OBJECT_0 + i;
-                }
-            }
-        }
+        if (const DWORD taken = TakeSignalledLocked(list.data(), list.size(), waitAll);
+            taken != WAIT_TIMEOUT)
+            return taken;
         DWORD slice = INFINITE;
         if (milliseconds != INFINITE) {
             const DWORD elapsed = GetTickCount() - start;
             if (elapsed >= milliseconds) return WAIT_TIMEOUT;
             // The virtual clock moves by a test's hand, unseen here: look again every
             // millisecond.
-            slice = VirtualClockRunning() ? 1 : milliseconds - elapsed;
+            slice = detail::VirtualClockRunning() ? 1 : milliseconds - elapsed;
         }
         if (pumpsHost) {
             // The user's input and the windows' pictures pass through the host, which runs

@@ -7,6 +7,7 @@
 
 #include "host_memory.h"
 #include "plat/kernel.h"
+#include "waits.h"
 
 namespace plat::detail {
 
@@ -169,11 +170,14 @@ void WakeLocked(DWORD thread) {
     auto& queues = Sys().queues;
     auto it = queues.find(thread);
     if (it != queues.end()) it->second->wake.notify_all();
+    // A thread may also wait for its messages among other things (MsgWaitForMultipleObjects).
+    NoteChange();
 }
 
 void WakeAllLocked() {
     for (auto& [thread, queue] : Sys().queues)
         queue->wake.notify_all();
+    NoteChange();
 }
 
 void PostLocked(DWORD thread, const MSG& msg) {

@@ -7,6 +7,7 @@
 #include "autorun/autorun_window.h"
 #include "autorun/directx_check.h"
 #include "core/output_stream.h"
+#include "core/poll_wait.h"
 #include "core/registry.h"
 #include "core/resource_manager.h"
 #include "core/subsystem.h"
@@ -174,8 +175,10 @@ void LaunchGame(CAutorunButton& button) {
         window->StopFilm();
         window->PlayCue(autorun::kCuePlay, 1);
     }
-    while (SoundIsPlaying(autorun::kCuePlay) && !LibraryEnds())
+    while (SoundIsPlaying(autorun::kCuePlay) && !LibraryEnds()) {
         POLL();
+        WaitForPollWork(kPollWaitLookAgainMs);
+    }
     RequestAutorunQuit();
     FreeProcessInfo(info);
 }

@@ -1,6 +1,7 @@
 // The autorun's application main: the checks for a running game or autorun and for a patch
 // that replaces the autorun, the resource set, the window and the sound device, the loop, and
 // the shutdown that lets the Quit cue finish.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -8,12 +9,14 @@
 #include "autorun/autorun_window.h"
 #include "core/memory_broker.h"
 #include "core/output_stream.h"
+#include "core/poll_wait.h"
 #include "core/registry.h"
 #include "core/resource_manager.h"
 #include "core/subsystem.h"
 #include "install/installer.h"
 #include "plat/files.h"
 #include "plat/find.h"
+#include "plat/host.h"
 #include "plat/module.h"
 #include "plat/process.h"
 #include "plat/window.h"
@@ -102,6 +105,17 @@ void ChooseSound(COptionStore& options, CAutorunWindow& window) {
 
 bool LibraryEnds() {
     return SubSystemManager().LastPollResult() != 0;
+}
+
+// The longest wait between two turns of the loop: what else may change meanwhile is looked at
+// this often.
+constexpr std::uint32_t kLongestTurnWait = 100;
+
+// After a turn of the loop: the processor is given up until the window's next change is due
+// (at most `longest` milliseconds), or until input comes.
+void WaitForNextChange(CAutorunWindow& window, std::uint32_t longest = kLongestTurnWait) {
+    const std::uint32_t quiet = window.IsOpen() ? window.MsToNextChange() : kPollWaitLookAgainMs;
+    WaitForPollWork(std::min(quiet, longest));
 }
 
 } // namespace
@@ -207,8 +221,10 @@ int AutorunMain(COptionStore& options) {
         if (window->IsOpen()) {
             window->Step();
             window->Draw();
+            plat::CountFrameDrawn();
         }
         if (LibraryEnds() || g_quitRequested) break;
+        WaitForNextChange(*window);
     }
 
     window->DisableButtons();
@@ -219,6 +235,7 @@ int AutorunMain(COptionStore& options) {
             window->Step();
             window->Draw();
         }
+        WaitForNextChange(*window, kPollWaitLookAgainMs);
     }
     if (window->IsOpen()) window->Close();
     g_pAutorunWindow = nullptr;

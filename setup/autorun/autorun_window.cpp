@@ -7,6 +7,7 @@
 
 #include "core/memory_broker.h"
 #include "core/output_stream.h"
+#include "core/poll_wait.h"
 #include "core/registry.h"
 #include "core/resource.h"
 #include "core/resource_lists.h"
@@ -48,8 +49,10 @@ bool Loaded(CMEM* handle) {
 }
 
 void PollUntilArrived(CMEM* handle) {
-    while (!ArrivedOrLost(handle) && SubSystemManager().LastPollResult() == 0)
+    while (!ArrivedOrLost(handle) && SubSystemManager().LastPollResult() == 0) {
         POLL();
+        WaitForPollWork(kPollWaitLookAgainMs);
+    }
 }
 
 void Release(ResourceId id, CMEM*& handle) {
@@ -439,6 +442,19 @@ void CAutorunWindow::Step() {
     }
 }
 
+std::uint32_t CAutorunWindow::MsToNextChange() {
+    if (speechActive || dialog != nullptr) return kPollWaitLookAgainMs;
+    switch (state) {
+    case AutorunState::kOpening:
+    case AutorunState::kClosing:
+        return AnimationFinished() ? 0 : animationClock.MsToNextFrame();
+    case AutorunState::kFilm:
+        return movieChild->IsPlaying() ? movieChild->MsToNextFilmFrame() : 0;
+    default:
+        return 0;
+    }
+}
+
 // ---- drawing --------------------------------------------------------------------------------
 
 void CAutorunWindow::DrawAnimationFrame() {
@@ -494,8 +510,10 @@ void CAutorunWindow::OnCreated() {
 }
 
 void CAutorunWindow::OnClose() {
-    while (!setupFinished && SubSystemManager().LastPollResult() == 0)
+    while (!setupFinished && SubSystemManager().LastPollResult() == 0) {
         POLL();
+        WaitForPollWork(kPollWaitLookAgainMs);
+    }
 }
 
 std::uint32_t CAutorunWindow::GetFlags() {

@@ -213,6 +213,11 @@ public:
     void Setup();
     // One frame of the state machine.
     void Step();
+    // How long the next step and draw change nothing but what input brings, in milliseconds:
+    // until the animation's or the film's next frame, or a short look while a cue of the
+    // greeting plays (its end sends no word) or a question waits for its answer. 0 where the
+    // step keeps its own pace (the idle countdown sleeps) or moves every frame (the installer).
+    std::uint32_t MsToNextChange();
     // Plays the cue (id 0: none), stopping every sound first; a non-zero clearSpeech ends the
     // greeting.
     void PlayCue(ResourceId id, std::int32_t clearSpeech);

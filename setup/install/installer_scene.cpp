@@ -1,6 +1,7 @@
 // The installer's scene set-up and tear-down.
 #include "install/installer_scene.h"
 
+#include "core/poll_wait.h"
 #include "core/subsystem.h"
 #include "menu/menu_items.h"
 #include "menu/menu_profile.h"
@@ -18,10 +19,13 @@ constexpr LongVector kFirstLook{0, 1000, -1000};
 
 StarField s_stars;
 
-// One turn of a wait for data: a library poll; the wait ends when the program is to quit.
+// One turn of a wait for data: a library poll, then the processor is given up until a file
+// request finishes (or input comes); the wait ends when the program is to quit.
 bool PollTurn() {
     POLL();
-    return SubSystemManager().LastPollResult() == 0;
+    if (SubSystemManager().LastPollResult() != 0) return false;
+    WaitForPollWork(kPollWaitLookAgainMs);
+    return true;
 }
 
 } // namespace

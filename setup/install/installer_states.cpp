@@ -6,6 +6,7 @@
 #include "core/file_copier.h"
 #include "core/file_system.h"
 #include "core/output_stream.h"
+#include "core/poll_wait.h"
 #include "core/registry.h"
 #include "core/resource_manager.h"
 #include "core/subsystem.h"
@@ -70,10 +71,13 @@ constexpr ResourceId kTextPalette = 0x80001;
 constexpr std::int32_t kSectionsMemory = 0x100000;
 constexpr std::int32_t kPrimitiveSectors = 51;
 
-// Whether the program is to go on polling.
+// Whether the program is to go on polling; the processor is given up for a while first, as
+// the waits that poll here wait for a cue to end or to load.
 bool PollGoesOn() {
     POLL();
-    return SubSystemManager().LastPollResult() == 0;
+    if (SubSystemManager().LastPollResult() != 0) return false;
+    WaitForPollWork(kPollWaitLookAgainMs);
+    return true;
 }
 
 } // namespace
@@ -273,8 +277,10 @@ void CInstaller::Shutdown() {
     if (m_copying) {
         CFileCopier& copier = g_pFileSystem->Copier();
         copier.CancelAll();
-        while (copier.Status() == CopyStatus::kRunning)
+        while (copier.Status() == CopyStatus::kRunning) {
             POLL();
+            WaitForPollWork(kPollWaitLookAgainMs);
+        }
         EndCopy();
     }
     if (m_ownScreen) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/lib_main.h"
+#include "core/poll_wait.h"
 #include "core/registry.h"
 #include "core/string_functions.h"
 #include "plat/crt.h"
@@ -299,8 +300,10 @@ void CUninstallWindow::Uninstall() {
         POLL();
     }
     // A dialog whose window went (the session ends) waits for nothing more.
-    while (g_Uninstall.quit == 0 && plat::IsWindow(m_dialog->window))
+    while (g_Uninstall.quit == 0 && plat::IsWindow(m_dialog->window)) {
         POLL();
+        WaitForPollWork(kPollWaitForUserMs);
+    }
     m_dialog->End();
     delete m_dialog;
     m_dialog = nullptr;

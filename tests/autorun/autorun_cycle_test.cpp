@@ -1,5 +1,5 @@
 // The autorun's idle cycle on the virtual clock: the greeting, the idle periods, the opening
-// animation, the film and the closing animation, and an Install request in each of them.
+// animation, the film and the closing animation, and the loop waiting between their frames.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -111,6 +111,43 @@ TEST(AutorunCycle, GreetingIdlePeriodsAnimationAndFilmFollowTheClock) {
     const plat::DWORD reopened = timeline.Entered(AutorunState::kOpening, 2);
     EXPECT_GE(reopened - idle, 10000u);
     EXPECT_LE(reopened - idle, 10000u + 2 * kPass);
+}
+
+// Time passes only while the loop waits and in the idle sleep: the opening animation takes a
+// turn of the loop a frame of its own, not turn after turn between them, and still takes its
+// time.
+TEST(AutorunCycle, TheLoopWaitsForEachFrameOfTheOpeningAnimation) {
+    AutorunRun run;
+    run.world.clock.SetStepPerPoll(0);
+    run.world.clock.SetWaitsTakeTime(true);
+    Timeline timeline;
+    int openingTurns = 0;
+    int filmTurns = 0;
+    ASSERT_EQ(run.Run([&](CAutorunWindow* w) {
+        timeline.Look(w, run.Now());
+        if (w == nullptr) return;
+        // The film's opening polls too, inside the turn that starts it.
+        const CFrameTimer& animation = w->animationClock;
+        if (w->state == AutorunState::kOpening && animation.Elapsed() < animation.period)
+            ++openingTurns;
+        if (w->state == AutorunState::kFilm) ++filmTurns;
+        if (timeline.Count(AutorunState::kClosing) == 1) RequestAutorunQuit();
+    }),
+              0);
+    ASSERT_FALSE(run.timedOut) << run.Debug() << timeline.Text();
+
+    const kalv::testkit::AutorunDataOptions data;
+    const plat::DWORD opened = timeline.Entered(AutorunState::kOpening);
+    const plat::DWORD film = timeline.Entered(AutorunState::kFilm);
+    const plat::DWORD closing = timeline.Entered(AutorunState::kClosing);
+    // Each change is seen at the POLL after the turn that made it, when that turn's wait ends.
+    EXPECT_GE(film - opened, AnimationPeriod() - 66) << timeline.Text();
+    EXPECT_LE(film - opened, AnimationPeriod() + 66) << timeline.Text();
+    EXPECT_LE(openingTurns, data.animationFrames + 2);
+    // The data set's film is a film of a frame after another, each on a clock of its own, so
+    // they come at once: a turn each at most.
+    EXPECT_GT(closing, film);
+    EXPECT_LE(filmTurns, data.filmFrames + 8) << "a turn a frame, and a few as it opens and ends";
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The file system with its file thread: folders and searches, request ids and order, pause,
-// short reads, the execution lock, priority, and stopping a busy thread.
+// short reads, the execution lock, waits for a finished request, priority, and stopping a busy
+// thread.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,9 +13,11 @@
 #include "core/file_requests.h"
 #include "core/file_stream.h"
 #include "core/file_system.h"
-#include "support/file_test_support.h"
+#include "core/poll_wait.h"
 #include "plat/kernel.h"
 #include "plat/testing/clock.h"
+#include "plat/testing/threads.h"
+#include "support/file_test_support.h"
 
 namespace {
 
@@ -221,6 +224,34 @@ TEST_F(FileThread, SynchronousReadsNeverInterleaveWithTheThreadsWork) {
     for (int i = 0; i < kRounds; ++i)
         wrong += std::string(asyncBuffers[i], 8) != "OPQRSTUV";
     EXPECT_EQ(wrong, 0);
+}
+
+// A wait for work ends when a request finishes, by then taken off the list; on the file thread
+// itself, where it would wait for itself, a wait for a request does not wait.
+TEST_F(FileThread, AWaitForWorkEndsWhenARequestFinishes) {
+    stream.hold = 1;
+    const std::uint32_t id = stream.QueueRead(buffers[0], 4, 0, 0, 1);
+    stream.WaitUntilHeld();
+    std::thread releaser([&, before = plat::testing::ThreadsWaiting()] {
+        while (plat::testing::ThreadsWaiting() <= before)
+            std::this_thread::yield();
+        stream.Release();
+    });
+    WaitForPollWork(plat::INFINITE);
+    EXPECT_EQ(fileSystem->IsRequestDone(id), 1);
+    releaser.join();
+
+    class WaitingStream : public RecordingStream {
+    public:
+        void OnReadDone(std::uint32_t status, std::uint32_t count, std::uintptr_t user) override {
+            WaitForFileRequest(plat::INFINITE);
+            RecordingStream::OnReadDone(status, count, user);
+        }
+    } waiting;
+    ASSERT_EQ(waiting.Open("C:\\DATA.BIN", kOpenRead), 0u);
+    waiting.QueueRead(buffers[1], 4, 0, 4, 2);
+    EXPECT_EQ(waiting.Users(1), std::vector<std::uintptr_t>{2});
+    EXPECT_EQ(std::string(buffers[1], 4), "EFGH");
 }
 
 TEST_F(FileThread, ThreadPriorityCodes) {

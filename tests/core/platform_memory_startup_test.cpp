@@ -131,17 +131,17 @@ LRESULT CountingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-std::string g_report;
+std::string g_platformReport;
 
 int DrawForLong(COptionStore&) {
     const HeapFigures before = Figures();
     HeapFigures during;
     {
         Direct3DFrames frames;
-        if (!frames.ok) g_report += "no Direct3D device\n";
+        if (!frames.ok) g_platformReport += "no Direct3D device\n";
         for (int i = 0; i < kFrames && frames.ok; ++i) {
             if (!frames.Frame()) {
-                g_report += "a frame failed\n";
+                g_platformReport += "a frame failed\n";
                 break;
             }
         }
@@ -165,11 +165,11 @@ int DrawForLong(COptionStore&) {
         DestroyWindow(window);
     }
     if (during != before || Figures() != before) {
-        g_report += Describe("before", before) + Describe("while drawing", during) +
+        g_platformReport += Describe("before", before) + Describe("while drawing", during) +
                     Describe("after", Figures());
     }
     // The scopes leave nothing behind on the program's thread.
-    if (HostAllocating()) g_report += "the program's thread is left in the platform's scope\n";
+    if (HostAllocating()) g_platformReport += "the program's thread is left in the platform's scope\n";
     return 0;
 }
 
@@ -183,7 +183,7 @@ TEST(PlatformMemory, DevicesAndWindowsTakeNothingFromTheProgramsHeap) {
         g_LibMemorySettings.optionsAllowed = 1;
         SetApplicationMain(DrawForLong);
         const int code = WinMain(nullptr, nullptr, "/numcmems=2500 /memsize=14680064", 1);
-        std::printf("%s", g_report.c_str());
+        std::printf("%s", g_platformReport.c_str());
         return code;
     });
     EXPECT_EQ(r.exitCode, 0) << r.errors;

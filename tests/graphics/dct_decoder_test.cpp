@@ -69,7 +69,7 @@ TEST(DctStream, CoefficientsPastTheSequenceAreNotStored) {
 TEST(DctStream, DamagedStreamsAreRefusedWithoutReadingPastTheData) {
     using kalv::testkit::DctData;
     auto without = [](Bytes b, std::size_t n) {
-        b.resize(b.size() - n);
+        b.resize(b.size() > n ? b.size() - n : 0);
         return b;
     };
     struct Case {

@@ -694,6 +694,49 @@ TEST(FrameTimer, TheFrameComesFromTheTimeWithinTheRound) {
     }
 }
 
+// The time the frame shown stays: up to then the frame does not change, and then it does (or
+// a round ends), for periods that split evenly among the frames and for those that do not.
+TEST(FrameTimer, TheFrameShownStaysForTheTimeItSays) {
+    plat::testing::VirtualClock clock(7000);
+    const struct {
+        std::uint32_t frames, period;
+        std::int32_t oneShot, direction;
+    } cases[] = {
+        {8, 800, 0, 1}, {3, 1000, 0, -1}, {12, 545, 1, 1}, {12, 545, 1, -1}, {7, 181, 0, 1},
+    };
+    for (const auto& c : cases) {
+        CFrameTimer timer;
+        timer.frameCount = c.frames;
+        timer.oneShot = c.oneShot;
+        timer.direction = c.direction;
+        const std::uint32_t start = timer.Start(c.period);
+        for (std::uint32_t elapsed = 0; elapsed < c.period * 2; ++elapsed) {
+            const std::string label = std::to_string(c.frames) + " frames in " +
+                                      std::to_string(c.period) + " ms, at " +
+                                      std::to_string(elapsed);
+            clock.Set(start + elapsed);
+            const std::uint32_t stays = timer.MsToNextFrame();
+            if (c.oneShot && elapsed >= c.period) {
+                ASSERT_EQ(stays, CFrameTimer::kFrameNeverChanges) << label << ": run out";
+                continue;
+            }
+            ASSERT_GE(stays, 1u) << label;
+            const std::uint32_t frame = timer.CurrentFrame();
+            clock.Set(start + elapsed + stays - 1);
+            ASSERT_EQ(timer.CurrentFrame(), frame) << label;
+            clock.Set(start + elapsed + stays);
+            const bool roundEnds = (elapsed + stays) % c.period == 0;
+            ASSERT_TRUE(timer.CurrentFrame() != frame || roundEnds) << label;
+        }
+    }
+    CFrameTimer idle;
+    EXPECT_EQ(idle.MsToNextFrame(), CFrameTimer::kFrameNeverChanges) << "no frames";
+    idle.frameCount = 4;
+    idle.Start(400);
+    idle.Pause();
+    EXPECT_EQ(idle.MsToNextFrame(), CFrameTimer::kFrameNeverChanges) << "paused";
+}
+
 TEST(FrameTimer, TurningRoundRunsBackFromTheFrameShown) {
     plat::testing::VirtualClock clock(5000);
     const struct {

@@ -1,12 +1,13 @@
-// The main loop on the virtual clock: the pace of 30 updates a second, the lag account's reset,
-// drawing only on time, the processor switch with its fades, the idle pointer, the frame
-// statistics and films.
+// The main loop on the virtual clock: the pace of 30 updates a second (also when time passes
+// only while the loop waits for its next frame), the lag account's reset, drawing only on
+// time, the processor switch with its fades, the idle pointer, the frame statistics and films.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 
 #include "graphics/pointer.h"
+#include "plat/testing/clock.h"
 #include "port/numbered_data.h"
 #include "shell/main_loop.h"
 #include "shell_fixture.h"
@@ -104,6 +105,21 @@ TEST_F(MainLoop, ThirtyUpdatesASecondWithAFineAndACoarseClock) {
         EXPECT_NEAR(Count("2:Process"), 300, 2);
         EXPECT_NEAR(Count("2:view Render"), 300, 2);
     }
+}
+
+// Time passes only while the loop waits: a loop that polled again and again would never see
+// it pass. Each pass polls at its start, and once more where it waits for its frame's time.
+TEST_F(MainLoop, EachFrameIsWaitedForInOneTurnAndThePaceStaysThirtyASecond) {
+    StartGame();
+    world.clock.SetWaitsTakeTime(true);
+    int polls = 0;
+    plat::testing::SetPollHook([&] { ++polls; });
+    const int passes = RunFor(10000);
+    plat::testing::SetPollHook({});
+    EXPECT_NEAR(Count("2:Process"), 300, 2);
+    EXPECT_NEAR(Count("2:view Render"), 300, 2);
+    EXPECT_LE(polls, 2 * passes);
+    EXPECT_GE(polls, 2 * passes - 2);
 }
 
 TEST_F(MainLoop, AStallResetsTheLagInsteadOfABurstOfUpdates) {

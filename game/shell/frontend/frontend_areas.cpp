@@ -3,6 +3,7 @@
 // answering.
 #include <cstdint>
 
+#include "core/poll_wait.h"
 #include "core/subsystem.h"
 #include "menu/menu_items.h"
 #include "shell/frontend/frontend.h"
@@ -24,10 +25,12 @@ void AddFrontendHotArea(const CRect& rect, std::int32_t item) {
     AddFrontendMenuHotArea(rect, item, static_cast<std::uint8_t>(item));
 }
 
-// A wait turn polls the program; it ends once the window was closed or the program quits.
+// A wait turn polls the program and gives up the processor until a file request finishes (or
+// input comes); it ends once the window was closed or the program quits.
 bool FrontendWaitTurn() {
     POLL();
     if (SubSystemManager().LastPollResult() != 0) return false;
+    WaitForPollWork(kPollWaitLookAgainMs);
     CGameWindow* window = GameWindow();
     return window == nullptr || window->ShouldStop() == 0;
 }

@@ -22,4 +22,11 @@ HostKind ChooseHost(const char* request, bool sdlBuilt, bool displayExists);
 // The host running now (chosen at this call when it was not yet).
 HostKind ActiveHost();
 
+// Counts a frame that the program has drawn and shown. Nothing is done with the count unless
+// the environment names a file in KALV_FRAME_COUNT_FILE, for a measurement from outside the
+// program (the idle benchmark): the frames counted and the milliseconds of the real clock
+// since the first are then written there as "<frames> <milliseconds>\n", the file replaced
+// whole, at most once a second.
+void CountFrameDrawn();
+
 } // namespace plat

@@ -391,6 +391,18 @@ LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT removeFlag);
 // Waits for a message; answers 0 for WM_QUIT, else 1.
 BOOL GetMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax);
+// The wake mask of MsgWaitForMultipleObjects that asks for messages and input (the only one
+// told apart from 0, which asks for none).
+constexpr DWORD QS_ALLINPUT = 0x04FF;
+// Waits until one of the objects (64 at most) is signalled (WAIT_OBJECT_0 + its index, as with
+// WaitForMultipleObjects), until the calling thread has a message, input or a letter from
+// another program to take when the wake mask asks for them (WAIT_OBJECT_0 + count), or until
+// the time-out has passed (WAIT_TIMEOUT). What waits already counts: a thread calls it after
+// taking its messages. On the main thread under a host that shows windows, the host goes on
+// and the user's input ends the wait. Under a test's virtual clock a wait with a time-out does
+// not wait: it answers what is there now, or WAIT_TIMEOUT after giving other threads a turn.
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL waitAll,
+                                DWORD milliseconds, DWORD wakeMask);
 // Answers 1 for key messages; no character messages are made.
 BOOL TranslateMessage(const MSG* msg);
 // Calls the procedure of the message's window; 0 for a thread message or a gone window.

@@ -22,6 +22,7 @@ VirtualClock::~VirtualClock() {
     detail::Clock().virtualClock = false;
     detail::Clock().stepPerPoll = 0;
     detail::Clock().spinStep = 0;
+    detail::Clock().waitsTakeTime = false;
 }
 void VirtualClock::SetStepPerPoll(DWORD milliseconds) {
     std::lock_guard lock(detail::ClockMutex());
@@ -33,6 +34,10 @@ void VirtualClock::SetStepWhileSpinning(DWORD milliseconds, int reads) {
     detail::Clock().spinReads = reads < 1 ? 1 : reads;
     detail::Clock().readsSincePoll = 0;
     detail::Clock().spinThread = std::this_thread::get_id();
+}
+void VirtualClock::SetWaitsTakeTime(bool on) {
+    std::lock_guard lock(detail::ClockMutex());
+    detail::Clock().waitsTakeTime = on;
 }
 void SetPollHook(std::function<void()> hook) {
     std::lock_guard lock(detail::ClockMutex());

@@ -27,6 +27,11 @@ public:
     // and POLLs do not count, so the step falls at the same place in every run. The setting
     // ends with the clock.
     void SetStepWhileSpinning(DWORD milliseconds, int reads);
+    // From now on a wait for messages or objects (MsgWaitForMultipleObjects) with a time-out
+    // that nothing ends moves the clock on by the time-out, as a real wait would take that
+    // time; off (the start), such a wait returns at once and the clock stays. The setting ends
+    // with the clock.
+    void SetWaitsTakeTime(bool on);
 };
 
 // Installs the one function that runs at every library POLL, after the clock's step; an empty
