@@ -39,11 +39,12 @@ inline constexpr std::uint8_t kSlidingDoor = 0;
 inline constexpr std::uint8_t kRisingDoor = 5;
 
 // A door: it belongs to `cell` (drawn while that cell is seen) and leads into `keyCell` (its
-// key for locking). It stands at (x, y) in the middle of its doorway, turned by `angle`
-// (4096 to the turn; 0 for a door in a side of constant x, 1024 for one in a side of constant
-// y). `closedLink` 1: the route link through it is closed (only characters allowed through
-// locked doors use it). A shaft door stands in the lift hub's wall and leads into its own
-// station cell.
+// key for locking). A doorway between two rooms has a door on each side, both at one place:
+// each side draws its own, and the far side's is left out where the near side's stands. It stands
+// at (x, y) in the middle of its doorway, turned by `angle` (4096 to the turn; 0 for a door in a
+// side of constant x, 1024 for one in a side of constant y). `closedLink` 1: the route link through
+// it is closed (only characters allowed through locked doors use it). A shaft door stands in the
+// lift hub's wall and leads into its own station cell.
 struct DemoDoor {
     std::int16_t cell;
     std::int16_t keyCell;
@@ -118,6 +119,9 @@ inline constexpr DemoDoor kDockDoors[] = {
     {3, 4, kSlidingDoor, -2000, 5000, 1024, 0},   // the sickbay door
     {10, 10, 2, 1000, 0, 0, 0},                   // shaft 1
     {0, 0, 4, -1000, 0, 0, 0},                    // shaft 3
+    {17, 16, kSlidingDoor, 2000, 12800, 1024, 0}, // the cargo door's far side
+    {19, 18, kRisingDoor, 4800, 10900, 0, 1},     // the airlock door's far side
+    {4, 3, kSlidingDoor, -2000, 5000, 1024, 0},   // the sickbay door's far side
 };
 inline constexpr DemoStation kDockStations[] = {
     {1, 10, 2000, 0},
@@ -220,8 +224,9 @@ inline constexpr DemoDoorway kLaunchDoorways[] = {
     {27, 58, 23000, 8400, 23800, 8400},
 };
 inline constexpr DemoDoor kLaunchDoors[] = {
-    {28, 1, kSlidingDoor, 5800, 0, 0, 0}, // between rooms 1A and 1B
+    {28, 0, kSlidingDoor, 5400, 0, 0, 0}, // between room 1A and its passage to 1B
     {38, 38, 2, 1000, 0, 0, 0},           // shaft 1
+    {0, 28, kSlidingDoor, 5400, 0, 0, 0}, // its far side
 };
 inline constexpr DemoStation kLaunchStations[] = {
     {1, 38, 2000, 0},
