@@ -3,6 +3,7 @@
 #include "world/world_pending.h"
 
 #include "world/game_clock.h"
+#include "world/route_data.h"
 #include "world/world_pending_record.h"
 
 namespace world_pending {
@@ -11,6 +12,10 @@ std::int32_t g_StartAmbienceCalls = 0;
 std::int32_t g_WriteSavedGameCalls = 0;
 std::int32_t g_ReadSavedGameCalls = 0;
 std::int32_t g_SavedGameAnswer = 0;
+std::int32_t g_HudModeCalls = 0;
+std::int32_t g_LastHudMode = -1;
+std::int32_t g_LoadRoutingCalls = 0;
+std::int32_t g_FreeRoutingCalls = 0;
 } // namespace world_pending
 
 std::int32_t g_AmbiencePlaying = 0;
@@ -37,8 +42,8 @@ void ResetGameClock() {
     g_GameFrameCounter = 0;
 }
 
-// Stand-ins until the deck loader and the screen effects keep their state: nothing loads and
-// nothing arrives, and each end only clears its flag.
+// Stand-ins until the screen effects keep the deck's loading and arrival state: nothing loads
+// and nothing arrives, and each end only clears its flag.
 std::int32_t g_DeckLoading = 0;
 std::int32_t g_DeckLoadingFrames = 0;
 std::int32_t g_DeckArrival = 0;
@@ -47,8 +52,6 @@ std::int32_t g_ArrivalCountdown = 0;
 void EndDeckLoading() {
     g_DeckLoading = 0;
 }
-
-void FinishDeckLoad() {}
 
 void StartDeckArrival() {}
 
@@ -65,4 +68,23 @@ std::int32_t WriteSavedGame() {
 std::int32_t ReadSavedGame() {
     ++world_pending::g_ReadSavedGameCalls;
     return world_pending::g_SavedGameAnswer;
+}
+
+// Stand-in until the HUD shows its modes: the mode asked for is only recorded.
+std::int32_t g_TransDeckPanelStation = -1;
+std::int32_t g_OverloadMachine = 0;
+
+void SetHudMode(std::int32_t mode) {
+    ++world_pending::g_HudModeCalls;
+    world_pending::g_LastHudMode = mode;
+}
+
+// Stand-ins, replaced by the station's route data: no route network is loaded.
+int LoadRouting() {
+    ++world_pending::g_LoadRoutingCalls;
+    return 0;
+}
+
+void FreeRouting() {
+    ++world_pending::g_FreeRoutingCalls;
 }

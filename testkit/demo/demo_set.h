@@ -33,6 +33,7 @@ void AddFont(DemoSet& set);     // glyph images and the font file
 void AddModels(DemoSet& set);   // menu and panel models with their label textures
 void AddSounds(DemoSet& set);   // the front end's samples
 void AddFilms(DemoSet& set);    // the intro films and the closing film
+void AddDecks(DemoSet& set);    // the Dock and Launch Control decks with their textures
 
 // A small valid entry of the type, to fill an entry number nothing reads.
 CtrEntry FillerEntry(std::uint8_t type, std::uint16_t entry);
