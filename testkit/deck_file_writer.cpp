@@ -8,24 +8,19 @@ namespace kalv::testkit {
 
 namespace {
 
+// Appends little-endian values through the CTR writer's own byte helpers.
 void Put16(Bytes& out, std::uint32_t v) {
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
+    out.resize(out.size() + 2);
+    PutLE16(out, out.size() - 2, static_cast<std::uint16_t>(v));
 }
 
 void Put32(Bytes& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
-void Set32(Bytes& out, std::size_t at, std::uint32_t v) {
-    for (std::size_t i = 0; i < 4; ++i)
-        out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    out.resize(out.size() + 4);
+    PutLE32(out, out.size() - 4, v);
 }
 
 void Align4(Bytes& out) {
-    while (out.size() % 4 != 0)
-        out.push_back(0);
+    out.resize((out.size() + 3) / 4 * 4, 0);
 }
 
 std::int16_t Direction(std::int32_t d, double length) {
@@ -41,7 +36,7 @@ bool WriteEdges(Bytes& out, const DeckDescription& deck) {
     const std::size_t table = out.size();
     out.resize(table + 4 * deck.cells.size(), 0);
     for (std::size_t c = 0; c < deck.cells.size(); ++c) {
-        Set32(out, table + 4 * c, static_cast<std::uint32_t>((out.size() - table) / 4));
+        PutLE32(out, table + 4 * c, static_cast<std::uint32_t>((out.size() - table) / 4));
         Put32(out, static_cast<std::uint32_t>(deck.cells[c].edges.size()));
         for (const DeckEdge& e : deck.cells[c].edges) {
             const std::int32_t dx = e.b.x - e.a.x, dy = e.b.y - e.a.y;
@@ -87,7 +82,7 @@ bool WriteContents(Bytes& out, const DeckDescription& deck, std::string* error) 
         if (contents > 0xFFFF || objects > 0xFFFF)
             return Fail(error, "cell " + std::to_string(c) +
                                    ": a content or object list lies past 65535 bytes");
-        Set32(out, table + 4 * c, static_cast<std::uint32_t>(contents | (objects << 16)));
+        PutLE32(out, table + 4 * c, static_cast<std::uint32_t>(contents | (objects << 16)));
     }
     return true;
 }
@@ -115,7 +110,7 @@ void WriteModels(Bytes& out, const DeckDescription& deck) {
     }
     for (std::size_t i = 0; i < deck.models.size(); ++i) {
         Align4(out);
-        Set32(out, table + 4 * (i + 1), static_cast<std::uint32_t>((out.size() - table) / 4));
+        PutLE32(out, table + 4 * (i + 1), static_cast<std::uint32_t>((out.size() - table) / 4));
         const Bytes model = ModelBytes(deck.models[i]);
         out.insert(out.end(), model.begin(), model.end());
     }
@@ -166,7 +161,7 @@ std::optional<Bytes> WriteDeckFile(const DeckDescription& deck, std::string* err
     tables[4] = static_cast<std::uint32_t>(out.size() / 4);
     WritePoints(out, deck);
     for (int k = 0; k < 5; ++k)
-        Set32(out, 4 * static_cast<std::size_t>(k), tables[k]);
+        PutLE32(out, 4 * static_cast<std::size_t>(k), tables[k]);
     return out;
 }
 
