@@ -9,17 +9,17 @@ namespace kalv::testkit {
 namespace {
 
 // Appends little-endian values through the CTR writer's own byte helpers.
-void Put16(Bytes& out, std::uint32_t v) {
+void AppendU16(Bytes& out, std::uint32_t v) {
     out.resize(out.size() + 2);
     PutLE16(out, out.size() - 2, static_cast<std::uint16_t>(v));
 }
 
-void Put32(Bytes& out, std::uint32_t v) {
+void AppendU32(Bytes& out, std::uint32_t v) {
     out.resize(out.size() + 4);
     PutLE32(out, out.size() - 4, v);
 }
 
-void Align4(Bytes& out) {
+void PadTo4(Bytes& out) {
     out.resize((out.size() + 3) / 4 * 4, 0);
 }
 
@@ -37,18 +37,18 @@ bool WriteEdges(Bytes& out, const DeckDescription& deck) {
     out.resize(table + 4 * deck.cells.size(), 0);
     for (std::size_t c = 0; c < deck.cells.size(); ++c) {
         PutLE32(out, table + 4 * c, static_cast<std::uint32_t>((out.size() - table) / 4));
-        Put32(out, static_cast<std::uint32_t>(deck.cells[c].edges.size()));
+        AppendU32(out, static_cast<std::uint32_t>(deck.cells[c].edges.size()));
         for (const DeckEdge& e : deck.cells[c].edges) {
             const std::int32_t dx = e.b.x - e.a.x, dy = e.b.y - e.a.y;
             const double length = std::max(1.0, std::hypot(dx, dy));
-            Put16(out, static_cast<std::uint16_t>(Direction(dx, length)));
-            Put16(out, static_cast<std::uint16_t>(Direction(dy, length)));
-            Put16(out, static_cast<std::uint16_t>(e.a.x));
-            Put16(out, static_cast<std::uint16_t>(e.a.y));
-            Put16(out, static_cast<std::uint16_t>(e.b.x));
-            Put16(out, static_cast<std::uint16_t>(e.b.y));
-            Put16(out, static_cast<std::uint16_t>(e.neighbour));
-            Put16(out, 0);
+            AppendU16(out, static_cast<std::uint16_t>(Direction(dx, length)));
+            AppendU16(out, static_cast<std::uint16_t>(Direction(dy, length)));
+            AppendU16(out, static_cast<std::uint16_t>(e.a.x));
+            AppendU16(out, static_cast<std::uint16_t>(e.a.y));
+            AppendU16(out, static_cast<std::uint16_t>(e.b.x));
+            AppendU16(out, static_cast<std::uint16_t>(e.b.y));
+            AppendU16(out, static_cast<std::uint16_t>(e.neighbour));
+            AppendU16(out, 0);
         }
     }
     return true;
@@ -60,23 +60,23 @@ bool WriteContents(Bytes& out, const DeckDescription& deck, std::string* error) 
     for (std::size_t c = 0; c < deck.cells.size(); ++c) {
         const DeckCell& cell = deck.cells[c];
         const std::size_t contents = out.size() - table;
-        Put32(out, static_cast<std::uint32_t>(cell.contents.size()));
+        AppendU32(out, static_cast<std::uint32_t>(cell.contents.size()));
         for (const std::uint16_t entry : cell.contents)
-            Put16(out, entry);
-        Align4(out);
+            AppendU16(out, entry);
+        PadTo4(out);
         std::size_t objects = 0;
         if (!cell.objects.empty()) {
             objects = out.size() - table;
-            Put32(out, static_cast<std::uint32_t>(cell.objects.size()));
+            AppendU32(out, static_cast<std::uint32_t>(cell.objects.size()));
             for (const DeckObject& o : cell.objects) {
                 const std::int32_t m = o.emitter >= 0 ? -o.emitter - 1 : o.model;
-                Put16(out, static_cast<std::uint16_t>((m << 10) | ((o.heading & 4095) / 8)));
+                AppendU16(out, static_cast<std::uint16_t>((m << 10) | ((o.heading & 4095) / 8)));
                 out.push_back(o.animation);
                 out.push_back(o.sortBias);
-                Put16(out, static_cast<std::uint16_t>(o.x));
-                Put16(out, static_cast<std::uint16_t>(o.height));
-                Put16(out, static_cast<std::uint16_t>(o.y));
-                Put16(out, o.always ? 1 : 0);
+                AppendU16(out, static_cast<std::uint16_t>(o.x));
+                AppendU16(out, static_cast<std::uint16_t>(o.height));
+                AppendU16(out, static_cast<std::uint16_t>(o.y));
+                AppendU16(out, o.always ? 1 : 0);
             }
         }
         if (contents > 0xFFFF || objects > 0xFFFF)
@@ -90,42 +90,42 @@ bool WriteContents(Bytes& out, const DeckDescription& deck, std::string* error) 
 void WriteModels(Bytes& out, const DeckDescription& deck) {
     const std::size_t table = out.size();
     const std::size_t k = deck.models.size() + 1;
-    Put32(out, static_cast<std::uint32_t>(k));
+    AppendU32(out, static_cast<std::uint32_t>(k));
     out.resize(table + 4 * k, 0);
-    Put32(out, static_cast<std::uint32_t>(deck.doors.size()));
+    AppendU32(out, static_cast<std::uint32_t>(deck.doors.size()));
     for (const DeckDoor& d : deck.doors) {
         out.push_back(d.cell);
         out.push_back(0);
         out.push_back(d.keyCell);
         out.push_back(d.locked);
-        Put16(out,
-              static_cast<std::uint32_t>(((d.heading & 4095) / 8) | (d.otherWay ? 0x8000 : 0)));
+        AppendU16(out,
+                  static_cast<std::uint32_t>(((d.heading & 4095) / 8) | (d.otherWay ? 0x8000 : 0)));
         out.push_back(d.model);
         out.push_back(d.kind);
-        Put16(out, static_cast<std::uint16_t>(d.x));
-        Put16(out, static_cast<std::uint16_t>(d.y));
-        Put16(out, 0xFFFF);
-        Put16(out, 0xFFFF);
-        Put32(out, 0xFFFFFFFF);
+        AppendU16(out, static_cast<std::uint16_t>(d.x));
+        AppendU16(out, static_cast<std::uint16_t>(d.y));
+        AppendU16(out, 0xFFFF);
+        AppendU16(out, 0xFFFF);
+        AppendU32(out, 0xFFFFFFFF);
     }
     for (std::size_t i = 0; i < deck.models.size(); ++i) {
-        Align4(out);
+        PadTo4(out);
         PutLE32(out, table + 4 * (i + 1), static_cast<std::uint32_t>((out.size() - table) / 4));
         const Bytes model = ModelBytes(deck.models[i]);
         out.insert(out.end(), model.begin(), model.end());
     }
-    Align4(out);
+    PadTo4(out);
 }
 
 void WritePoints(Bytes& out, const DeckDescription& deck) {
     const std::size_t block = out.size();
-    Put32(out, 8);
-    Put32(out, static_cast<std::uint32_t>(8 + 4 * deck.cells.size()));
+    AppendU32(out, 8);
+    AppendU32(out, static_cast<std::uint32_t>(8 + 4 * deck.cells.size()));
     for (const DeckCell& cell : deck.cells) {
-        Put16(out, static_cast<std::uint16_t>(cell.point.x));
-        Put16(out, static_cast<std::uint16_t>(cell.point.y));
+        AppendU16(out, static_cast<std::uint16_t>(cell.point.x));
+        AppendU16(out, static_cast<std::uint16_t>(cell.point.y));
     }
-    Put32(out, 0);
+    AppendU32(out, 0);
     (void)block;
 }
 
@@ -154,10 +154,10 @@ std::optional<Bytes> WriteDeckFile(const DeckDescription& deck, std::string* err
     WriteModels(out, deck);
     tables[3] = static_cast<std::uint32_t>(out.size() / 4);
     for (const auto& range : deck.sceneryModels) {
-        Put16(out, static_cast<std::uint16_t>(range[0]));
-        Put16(out, static_cast<std::uint16_t>(range[1]));
+        AppendU16(out, static_cast<std::uint16_t>(range[0]));
+        AppendU16(out, static_cast<std::uint16_t>(range[1]));
     }
-    Put32(out, 0);
+    AppendU32(out, 0);
     tables[4] = static_cast<std::uint32_t>(out.size() / 4);
     WritePoints(out, deck);
     for (int k = 0; k < 5; ++k)
@@ -229,12 +229,12 @@ DeckPack WriteDeckPack(const std::vector<ModelDescription>& roomModels,
     Bytes table;
     for (const ModelDescription& model : roomModels) {
         if (model.parts.empty()) {
-            Put32(table, 0);
+            AppendU32(table, 0);
             continue;
         }
         const PlacedModel placed = pack.Add(model);
-        Put16(table, static_cast<std::uint16_t>(placed.firstSector));
-        Put16(table, static_cast<std::uint16_t>(placed.sectorCount));
+        AppendU16(table, static_cast<std::uint16_t>(placed.firstSector));
+        AppendU16(table, static_cast<std::uint16_t>(placed.sectorCount));
     }
     out.pack = pack.Build();
     std::copy_n(table.begin(), std::min<std::size_t>(table.size(), kModelSectorSize),

@@ -205,16 +205,16 @@ void Wall(QuadModel& m, const DeckEdge& e, const std::vector<WallOpening>& openi
 }
 
 // A block: its centre (y its bottom), half sizes across and its height, its colour and texture.
-struct Block {
+struct SceneryBlock {
     std::int16_t cx = 0, y = 0, cz = 0;
     std::int16_t hx = 0, height = 0, hz = 0;
     Rgb colour;
     std::int32_t texture = 0;
 };
 
-ModelDescription Blocks(const std::vector<Block>& blocks) {
+ModelDescription SceneryBlocks(const std::vector<SceneryBlock>& blocks) {
     QuadModel m;
-    for (const Block& b : blocks) {
+    for (const SceneryBlock& b : blocks) {
         const std::int16_t x0 = static_cast<std::int16_t>(b.cx - b.hx),
                            x1 = static_cast<std::int16_t>(b.cx + b.hx);
         const std::int16_t y0 = b.y, y1 = static_cast<std::int16_t>(b.y + b.height);
@@ -278,32 +278,32 @@ ModelDescription RoomModel(const DeckCell& cell, const std::vector<WallOpening>&
 std::vector<ModelDescription> DoorModels() {
     // The panel spans the local depth axis (-400..400), 800 high, 60 thick.
     return {
-        Blocks({{0, 0, 0, 30, kDoorwayHeight, 400, {150, 170, 200}, Tex(kDoor)}}),
-        Blocks({{0, 0, 0, 40, kDoorwayHeight, 400, {230, 150, 40}, Tex(kHatch)}}),
-        Blocks({{0, 0, 0, 30, kDoorwayHeight, 400, {90, 95, 105}, Tex(kDoor)}}),
-        Blocks({{0, 0, 0, 30, kDoorwayHeight, 400, {200, 230, 210}, Tex(kDoor)}}),
-        Blocks({{0, 0, 0, 20, 200, 200, {60, 200, 120}, 0}}),
+        SceneryBlocks({{0, 0, 0, 30, kDoorwayHeight, 400, {150, 170, 200}, Tex(kDoor)}}),
+        SceneryBlocks({{0, 0, 0, 40, kDoorwayHeight, 400, {230, 150, 40}, Tex(kHatch)}}),
+        SceneryBlocks({{0, 0, 0, 30, kDoorwayHeight, 400, {90, 95, 105}, Tex(kDoor)}}),
+        SceneryBlocks({{0, 0, 0, 30, kDoorwayHeight, 400, {200, 230, 210}, Tex(kDoor)}}),
+        SceneryBlocks({{0, 0, 0, 20, 200, 200, {60, 200, 120}, 0}}),
     };
 }
 
 std::vector<ModelDescription> SceneryModels() {
     return {
-        Blocks({{0, 0, 0, 160, 320, 160, {200, 140, 70}, Tex(kCrate)}}),
-        Blocks({{0, 0, 0, 25, 560, 25, {120, 125, 135}, 0},
-                {0, 560, 0, 60, 60, 60, {70, 75, 85}, 0},
-                {0, 590, 0, 460, 20, 50, {220, 60, 50}, 0},
-                {0, 590, 0, 50, 20, 460, {240, 210, 60}, 0}}),
-        Blocks({{0, 0, 0, 90, 110, 90, {90, 200, 230}, 0},
-                {0, 40, 0, 200, 20, 30, {200, 210, 220}, 0},
-                {0, 110, 0, 20, 60, 20, {255, 90, 90}, 0}}),
-        Blocks({{0, 0, 0, 300, 420, 160, {110, 120, 140}, 0},
-                {0, 420, -60, 260, 300, 20, {40, 70, 60}, Tex(kScreen)}}),
-        Blocks({{0, 0, 0, 100, kRoomHeight, 100, {170, 175, 185}, 0}}),
-        Blocks({{0, 0, 0, 350, 450, 1200, {220, 225, 235}, Tex(kHull)},
-                {0, 120, 200, 1100, 40, 350, {180, 185, 200}, 0},
-                {0, 450, -700, 120, 260, 180, {200, 60, 50}, 0}}),
-        Blocks({{0, 0, 0, 260, 260, 500, {210, 225, 230}, 0},
-                {0, 260, -380, 220, 80, 100, {240, 240, 245}, 0}}),
+        SceneryBlocks({{0, 0, 0, 160, 320, 160, {200, 140, 70}, Tex(kCrate)}}),
+        SceneryBlocks({{0, 0, 0, 25, 560, 25, {120, 125, 135}, 0},
+                       {0, 560, 0, 60, 60, 60, {70, 75, 85}, 0},
+                       {0, 590, 0, 460, 20, 50, {220, 60, 50}, 0},
+                       {0, 590, 0, 50, 20, 460, {240, 210, 60}, 0}}),
+        SceneryBlocks({{0, 0, 0, 90, 110, 90, {90, 200, 230}, 0},
+                       {0, 40, 0, 200, 20, 30, {200, 210, 220}, 0},
+                       {0, 110, 0, 20, 60, 20, {255, 90, 90}, 0}}),
+        SceneryBlocks({{0, 0, 0, 300, 420, 160, {110, 120, 140}, 0},
+                       {0, 420, -60, 260, 300, 20, {40, 70, 60}, Tex(kScreen)}}),
+        SceneryBlocks({{0, 0, 0, 100, kRoomHeight, 100, {170, 175, 185}, 0}}),
+        SceneryBlocks({{0, 0, 0, 350, 450, 1200, {220, 225, 235}, Tex(kHull)},
+                       {0, 120, 200, 1100, 40, 350, {180, 185, 200}, 0},
+                       {0, 450, -700, 120, 260, 180, {200, 60, 50}, 0}}),
+        SceneryBlocks({{0, 0, 0, 260, 260, 500, {210, 225, 230}, 0},
+                       {0, 260, -380, 220, 80, 100, {240, 240, 245}, 0}}),
     };
 }
 
