@@ -7,6 +7,7 @@
 #include "demo_world.h"
 #include "model_scene.h"
 #include "pixel_world.h"
+#include "port/game_random.h"
 #include "port/graphics_glue.h"
 #include "port/numbered_data.h"
 #include "port/particles.h"
@@ -42,6 +43,8 @@ protected:
         Qeb_RSRC::InstallResourceList(nullptr);
         ASSERT_EQ(Qeb_RSRC::InitialiseResourceList(), 183);
         AllocPrimitiveBuffers(51);
+        // The emitters' particles start from the world's seed, whatever ran before.
+        SeedGameRand(0);
         ResetParticles();
         ResetSceneEmitters();
         CreateCameraFrame();
