@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "world/deck_access.h"
+#include "world/deck.h"
 #include "world/route_data.h"
 #include "world/save_stream.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/output_stream.h"
-#include "world/deck_access.h"
+#include "world/deck_tables.h"
 
 std::int16_t RouteFile::I16(std::uint64_t at) const {
     if (!Holds(at, 2)) return 0;
@@ -50,7 +50,7 @@ std::int32_t RouteGraph::PlaceCount() const {
 }
 
 std::int32_t RouteGraph::CellCount() const {
-    return DeckCellCount(m_deck);
+    return m_deck >= 0 && m_deck < kDeckCount ? kDeckInfo[m_deck].cells : 0;
 }
 
 std::int64_t RouteGraph::Table(std::uint32_t word, std::uint64_t bytes) const {

@@ -2,10 +2,7 @@
 // does nothing else, until the world's own module replaces it.
 #include "world/world_pending.h"
 
-#include <cstddef>
-
 #include "graphics/screen_surface.h"
-#include "world/deck_access.h"
 #include "world/game_clock.h"
 #include "world/world_pending_record.h"
 
@@ -15,7 +12,8 @@ std::int32_t g_StartAmbienceCalls = 0;
 std::int32_t g_WriteSavedGameCalls = 0;
 std::int32_t g_ReadSavedGameCalls = 0;
 std::int32_t g_SavedGameAnswer = 0;
-PendingDeck g_LoadedDeck;
+std::int32_t g_HudModeCalls = 0;
+std::int32_t g_LastHudMode = -1;
 } // namespace world_pending
 
 std::int32_t g_AmbiencePlaying = 0;
@@ -42,9 +40,9 @@ void ResetGameClock() {
     g_GameFrameCounter = 0;
 }
 
-// Stand-ins until the deck loader and the screen effects keep their state: nothing loads and
-// nothing arrives; a load's begin and end switch its flag and the display's per-frame clear,
-// and the arrival's end only clears its flag.
+// Stand-ins until the screen effects keep the deck's loading and arrival state: nothing loads
+// and nothing arrives; a load's begin and end switch its flag and the display's per-frame
+// clear, and the arrival's end only clears its flag.
 std::int32_t g_DeckLoading = 0;
 std::int32_t g_DeckLoadingFrames = 0;
 std::int32_t g_DeckArrival = 0;
@@ -61,8 +59,6 @@ void EndDeckLoading() {
     g_DeckLoading = 0;
     ScreenClearFlag = 1;
 }
-
-void FinishDeckLoad() {}
 
 void StartDeckArrival() {}
 
@@ -81,46 +77,11 @@ std::int32_t ReadSavedGame() {
     return world_pending::g_SavedGameAnswer;
 }
 
-// Stand-ins, replaced by deck loading: the deck in memory is the one a test describes.
-namespace {
+// Stand-in until the HUD shows its modes: the mode asked for is only recorded.
+std::int32_t g_TransDeckPanelStation = -1;
+std::int32_t g_OverloadMachine = 0;
 
-const world_pending::PendingDeckCell* PendingCell(std::int32_t cell) {
-    const auto& cells = world_pending::g_LoadedDeck.cells;
-    if (world_pending::g_LoadedDeck.deck < 0 || cell < 0 ||
-        static_cast<std::size_t>(cell) >= cells.size())
-        return nullptr;
-    return &cells[static_cast<std::size_t>(cell)];
-}
-
-} // namespace
-
-bool IsLoadedDeck(std::int32_t deck) {
-    return world_pending::g_LoadedDeck.deck >= 0 && deck == world_pending::g_LoadedDeck.deck;
-}
-
-std::int32_t LoadedDeckCellCount() {
-    if (world_pending::g_LoadedDeck.deck < 0) return 0;
-    return static_cast<std::int32_t>(world_pending::g_LoadedDeck.cells.size());
-}
-
-std::int32_t CellEdgeCount(std::int32_t cell) {
-    const auto* c = PendingCell(cell);
-    return c ? static_cast<std::int32_t>(c->edges.size()) : 0;
-}
-
-std::int32_t CellEdgeNeighbour(std::int32_t cell, std::int32_t edge) {
-    const auto* c = PendingCell(cell);
-    if (!c || edge < 0 || static_cast<std::size_t>(edge) >= c->edges.size()) return -1;
-    return c->edges[static_cast<std::size_t>(edge)];
-}
-
-std::int32_t CellContentCount(std::int32_t cell) {
-    const auto* c = PendingCell(cell);
-    return c ? static_cast<std::int32_t>(c->contents.size()) : 0;
-}
-
-std::uint16_t CellContentEntry(std::int32_t cell, std::int32_t entry) {
-    const auto* c = PendingCell(cell);
-    if (!c || entry < 0 || static_cast<std::size_t>(entry) >= c->contents.size()) return 0;
-    return c->contents[static_cast<std::size_t>(entry)];
+void SetHudMode(std::int32_t mode) {
+    ++world_pending::g_HudModeCalls;
+    world_pending::g_LastHudMode = mode;
 }

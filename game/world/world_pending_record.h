@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 namespace world_pending {
 extern std::int32_t g_StopAmbienceCalls;
@@ -11,16 +10,7 @@ extern std::int32_t g_WriteSavedGameCalls;
 extern std::int32_t g_ReadSavedGameCalls;
 // What the saved-game stand-ins answer (0: failed).
 extern std::int32_t g_SavedGameAnswer;
-
-// The deck in memory as the deck-access stand-ins give it: its number (-1: none loaded) and, per
-// cell, the neighbour cells of its room edges (negative: a wall) and its content list.
-struct PendingDeckCell {
-    std::vector<std::int32_t> edges;
-    std::vector<std::uint16_t> contents;
-};
-struct PendingDeck {
-    std::int32_t deck = -1;
-    std::vector<PendingDeckCell> cells;
-};
-extern PendingDeck g_LoadedDeck;
+// The modes the HUD stand-in was asked for, and the last one.
+extern std::int32_t g_HudModeCalls;
+extern std::int32_t g_LastHudMode;
 } // namespace world_pending

@@ -63,6 +63,11 @@ constexpr std::uint32_t MenuLabel(int image) {
 constexpr std::uint32_t PanelLabel(int model) {
     return Id(0x71, static_cast<std::uint32_t>(model + 1));
 }
+// The decks' own textures (walls, floors, doors, scenery), in a child file the game does not
+// name: texture i of the demo decks.
+constexpr std::uint32_t DeckTexture(int i) {
+    return Id(0x72, static_cast<std::uint32_t>(i + 1));
+}
 // Child file indices the game names (1 to 0x62); films live in 0x4E to 0x62.
 constexpr std::uint32_t kLastGameFile = 0x62;
 constexpr std::uint32_t kFirstFilmFile = 0x4E;

@@ -120,6 +120,7 @@ void BuildDemoData(const std::string& folder, const DemoPrograms& programs) {
     demo::AddModels(set);
     demo::AddSounds(set);
     demo::AddFilms(set);
+    demo::AddDecks(set);
     demo::AddRouting(set);
 
     namespace fs = std::filesystem;

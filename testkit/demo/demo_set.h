@@ -34,6 +34,7 @@ void AddFont(DemoSet& set);     // glyph images and the font file
 void AddModels(DemoSet& set);   // menu and panel models with their label textures
 void AddSounds(DemoSet& set);   // the front end's samples
 void AddFilms(DemoSet& set);    // the intro films and the closing film
+void AddDecks(DemoSet& set);    // the Dock and Launch Control decks with their textures
 void AddRouting(DemoSet& set);  // ROUTING.DAT: the route graphs of the Dock and Launch Control
 
 // The route network the demo's ROUTING.DAT is written from.

@@ -1,4 +1,4 @@
-// Positions on decks with a written route network and a loaded deck described for the test:
+// Positions on a deck and a route network written by the test kit, loaded by a new game:
 // distance, nearness and sight as a table of cases, the choice of a route place to stand on,
 // and the 8 bytes of a position in the saved game's stream.
 #include <gtest/gtest.h>
@@ -6,12 +6,13 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
 
+#include "deck_world.h"
 #include "routing_world.h"
 #include "world/position.h"
 #include "world/route_data.h"
 #include "world/save_stream.h"
-#include "world/world_pending_record.h"
 
 namespace world_test {
 namespace {
@@ -25,19 +26,24 @@ Position PositionAt(std::int16_t x, std::int16_t y, std::uint16_t cell, std::uin
 class Positions : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(world.Load(), 1) << world.Errors();
-        // Deck 3 in memory: cell 4 opens onto 5, and 5 onto 4 and 6; cell 4 lists cell 8 as
-        // seen (kind 2) and cell 9 under kind 3, which is not a seen cell.
-        auto& deck = world_pending::g_LoadedDeck;
-        deck.deck = 3;
-        deck.cells.assign(25, {});
-        deck.cells[4] = {{-1, 5, -1}, {0x0004, 0x2008, 0x3009}};
-        deck.cells[5] = {{4, 6}, {0x0005}};
-        deck.cells[6] = {{-1}, {0x0006}};
+        // Deck 3 as the test kit writes it: rooms in rows of ten, each opening onto its
+        // neighbours and listing them as seen. Cell 4 (beside 3, 5 and 14) also lists cell 8
+        // as seen (kind 2) and cell 9 under kind 3, which is not a seen cell.
+        TestDeck dock(3);
+        dock.description.cells[4].contents.push_back(0x2008);
+        dock.description.cells[4].contents.push_back(0x3009);
+        world.Put(dock);
+        // ROUTING.DAT in child 0: deck 0 has no files here.
+        std::string error;
+        const auto routes = tk::WriteRouting(TestRoutes(), &error);
+        ASSERT_TRUE(routes) << error;
+        world.files.Child(0, {routes->bytes});
+        world.ids[kRoutingFile] = MakeResourceId(1, 1);
+        world.Start(TestDeck::Centre(3, 16));
+        ASSERT_TRUE(IsLoadedDeck(3));
     }
-    void TearDown() override { world_pending::g_LoadedDeck = {}; }
 
-    RoutingWorld world;
+    DeckWorld world;
 };
 
 // Locations on deck 3: cells 4 and 7 65, cell 5 176, cell 8 124, cell 9 125, cell 6 none. On
