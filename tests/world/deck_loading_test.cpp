@@ -58,7 +58,7 @@ TEST_F(DeckLoading, ANewGameLoadsItsDeckWithCellsDoorsAndModelsReset) {
     EXPECT_EQ(g_PlayerCharacter->position.cell, 4);
     EXPECT_EQ(g_CameraHeight, g_DeckEyeHeight);
     EXPECT_EQ(g_WorldState, WS_WALK);
-    EXPECT_EQ(world_pending::g_LoadRoutingCalls, 1);
+    EXPECT_EQ(GetDeckCellLocation(3, 5), 176) << "the route network is in";
     // The player's cell and its neighbours are in, with their room models.
     for (const std::int32_t c : {4, 3, 5, 14}) {
         SCOPED_TRACE(c);

@@ -1,12 +1,14 @@
 // The world a deck test runs in: decks written by the test kit (grids of 1000-unit rooms, each
 // seeing itself and its neighbours, with box models for rooms, doors and scenery) placed at
-// their numbered files, and a new game started on one of them through the world's own start.
+// their numbered files beside the test route network as ROUTING.DAT, and a new game started on
+// one of them through the world's own start.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/memory_broker.h"
@@ -18,6 +20,7 @@
 #include "port/render_list.h"
 #include "port/sections.h"
 #include "port_fixture.h"
+#include "routing_world.h"
 #include "support/resource_test_support.h"
 #include "testkit/deck_file_writer.h"
 #include "testkit/model_writer.h"
@@ -78,7 +81,14 @@ struct TestDeck {
 
 class DeckWorld {
 public:
-    DeckWorld() : files(kDeckCount) {}
+    // Each deck's files in child `deck`, ROUTING.DAT in the child after the decks'.
+    DeckWorld() : files(kDeckCount + 1) {
+        std::string error;
+        const auto routes = tk::WriteRouting(TestRoutes(), &error);
+        EXPECT_TRUE(routes) << error;
+        if (routes) files.Child(kDeckCount, {routes->bytes});
+        ids[kRoutingFile] = MakeResourceId(kDeckCount + 1, 1);
+    }
     ~DeckWorld() {
         StopWorld();
         FreeZTable();

@@ -6,10 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <string>
 
 #include "deck_world.h"
-#include "routing_world.h"
 #include "world/position.h"
 #include "world/route_data.h"
 #include "world/save_stream.h"
@@ -28,17 +26,12 @@ protected:
     void SetUp() override {
         // Deck 3 as the test kit writes it: rooms in rows of ten, each opening onto its
         // neighbours and listing them as seen. Cell 4 (beside 3, 5 and 14) also lists cell 8
-        // as seen (kind 2) and cell 9 under kind 3, which is not a seen cell.
+        // as seen (kind 2) and cell 9 under kind 3, which is not a seen cell. The new game
+        // loads the test route network with it.
         TestDeck dock(3);
         dock.description.cells[4].contents.push_back(0x2008);
         dock.description.cells[4].contents.push_back(0x3009);
         world.Put(dock);
-        // ROUTING.DAT in child 0: deck 0 has no files here.
-        std::string error;
-        const auto routes = tk::WriteRouting(TestRoutes(), &error);
-        ASSERT_TRUE(routes) << error;
-        world.files.Child(0, {routes->bytes});
-        world.ids[kRoutingFile] = MakeResourceId(1, 1);
         world.Start(TestDeck::Centre(3, 16));
         ASSERT_TRUE(IsLoadedDeck(3));
     }
