@@ -1,8 +1,8 @@
 // Speed of film playback's work per frame at 320 x 240: LZSS unpacking, the 8 x 8 block
 // decode and the conversion to 16-bit pixels, over a key frame and seven delta frames, with
 // the current routines and with the former ones (the unpacked data cleared before each frame,
-// unpacking one flag bit and one byte at a time, a division per pixel in the conversion) on
-// the same frames in the same run.
+// unpacking one flag bit and one byte at a time, the blocks decoded a pixel at a time, a
+// division per pixel in the conversion) on the same frames in the same run.
 //
 // Counters: "speedup" is the former routines' time over the current ones'; "frames_per_second"
 // of the current routines, for information.
@@ -113,9 +113,10 @@ struct Player {
             const FilmGeometry g = FilmGeometry::Of(kWidth, kHeight, c.flags);
             planes.resize(g.TotalBytes());
             if (why == nullptr) {
-                why = DecodeFilmBlocks(g, unpacked.data(), c.selectorOffset,
-                                       unpacked.data() + c.selectorOffset,
-                                       c.unpackedSize - c.selectorOffset, f.delta, planes.data());
+                const auto decode = former ? DecodeFilmBlocksByPixel : DecodeFilmBlocks;
+                why =
+                    decode(g, unpacked.data(), c.selectorOffset, unpacked.data() + c.selectorOffset,
+                           c.unpackedSize - c.selectorOffset, f.delta, planes.data());
             }
             if (why) throw std::runtime_error(why);
             const FilmPlaneView view{planes.data(), g, 0};

@@ -8,7 +8,7 @@
 // pixel rate over memset's as "vs_memset" and over the former path's as "vs_former" (the busy
 // frame also its frames a second and its share of a 33.3 ms frame, for information). The floor
 // of the small triangles prints the best ratio to the former path that any drawing of them
-// with the same pixels could reach.
+// with the same pixels could reach, and the fast path's time over that floor.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,8 +19,12 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "graphics/palette.h"
 #include "graphics/polygon_rasteriser.h"
 #include "graphics/screen_surface.h"
+#include "graphics/small_fill.h"
+#include "graphics/soft_image.h"
+#include "graphics/soft_sprites.h"
 #include "graphics/span_buffer.h"
 #include "graphics/span_pixels.h"
 
@@ -78,6 +82,51 @@ struct Draw {
 
 enum Scene { kLargeFlat, kLargeTextured, kSmall, kSemiTransparent, kWholeScene, kBusy };
 
+// A glyph of a font of 8 x 12 cells: strokes chosen by the glyph's bits, run-length coded as
+// the font's images are (each row's skips and literal runs, then 0x80).
+constexpr int kGlyphWidth = 8;
+constexpr int kGlyphHeight = 12;
+constexpr int kGlyphs = 16;
+
+std::vector<std::uint8_t> CodedGlyph(int glyph) {
+    auto set = [glyph](int x, int y) {
+        const bool stroke = (x == 1 && (glyph & 1)) || (x == 6 && (glyph & 2)) ||
+                            (y == 1 && (glyph & 4)) || (y == 6) || (y == 10 && (glyph & 8)) ||
+                            (x == y / 2 + 1 && glyph % 3 == 0);
+        return stroke && x > 0 && x < 7 && y > 0 && y < 11;
+    };
+    std::vector<std::uint8_t> coded;
+    for (int y = 0; y < kGlyphHeight; ++y) {
+        for (int x = 0; x < kGlyphWidth;) {
+            int run = 0;
+            const bool on = set(x, y);
+            while (x + run < kGlyphWidth && set(x + run, y) == on)
+                ++run;
+            if (x + run < kGlyphWidth || on) {
+                coded.push_back(static_cast<std::uint8_t>(on ? 0x80 + run : run));
+                for (int i = 0; on && i < run; ++i)
+                    coded.push_back(static_cast<std::uint8_t>(200 + glyph));
+            }
+            x += run;
+        }
+        coded.push_back(0x80);
+    }
+    return coded;
+}
+
+// What a frame draws besides its polygons: sprites in the scene (drawn through the span buffer's
+// hidden-surface removal), and over it tiles, sprites and a screen of text.
+struct Overlay {
+    std::vector<SpriteCommand> sceneSprites;
+    std::vector<TileCommand> tiles;
+    std::vector<SpriteCommand> sprites;
+    struct Glyph {
+        ImageCommand command;
+        int glyph;
+    };
+    std::vector<Glyph> text;
+};
+
 class Rasteriser {
 public:
     explicit Rasteriser(int bytes) : m_bytes(bytes) {
@@ -86,6 +135,16 @@ public:
         m_texture = MakeSurface(m_texels, CSize{256, 256}, bytes);
         for (std::size_t i = 0; i < m_texels.size(); ++i)
             m_texels[i] = static_cast<std::uint8_t>((i * 7) ^ (i >> 9));
+        for (int g = 0; g < kGlyphs; ++g)
+            m_font.push_back(CodedGlyph(g));
+        // A palette for the tiles' and the glyphs' colours.
+        for (std::uint32_t i = 0; i < kPaletteEntries; ++i) {
+            g_Colours.workingPalette[i] = {static_cast<std::uint8_t>(i * 3),
+                                           static_cast<std::uint8_t>(255 - i),
+                                           static_cast<std::uint8_t>(i * 5), 0};
+            g_Colours.paletteKeys[i] = g_Colours.palettePixels[i] =
+                static_cast<std::uint16_t>(ColourKey(i * 3 & 0xFF, 255 - i, i * 5 & 0xFF));
+        }
     }
     ~Rasteriser() {
         delete m_texture;
@@ -157,8 +216,61 @@ public:
         }
     }
 
-    // One frame; with the span buffer on (the scene pass), the uncovered pixels are filled.
-    void Frame(const std::vector<Draw>& draws, bool scene) {
+    // The busy frame's sprites in the room, and over it a status bar and panels (tiles, some
+    // semi-transparent), icons (sprites, some semi-transparent) and a screen of text: 20 lines
+    // of 40 glyphs, one in six a space.
+    Overlay MakeOverlay() {
+        Overlay o;
+        std::uint32_t seed = 4242;
+        auto next = [&seed](int n) {
+            seed = seed * 214013u + 2531011u;
+            return static_cast<int>((seed >> 16) & 0x7FFF) % n;
+        };
+        auto sprite = [&](int size, int source) {
+            SpriteCommand c;
+            c.width = c.height = static_cast<std::int16_t>(size);
+            c.x = static_cast<std::int16_t>(next(kWidth - size));
+            c.y = static_cast<std::int16_t>(next(kHeight - size));
+            c.sourceWidth = c.sourceHeight = static_cast<std::int16_t>(source);
+            c.u = static_cast<std::int16_t>(next(256 - source));
+            c.v = static_cast<std::int16_t>(next(256 - source));
+            return c;
+        };
+        for (int i = 0; i < 24; ++i)
+            o.sceneSprites.push_back(sprite(16 + next(16), 32));
+        auto tile = [](int x, int y, int w, int h, std::uint16_t kind, std::uint8_t index) {
+            TileCommand t;
+            t.index = index;
+            t.x = static_cast<std::int16_t>(x);
+            t.y = static_cast<std::int16_t>(y);
+            t.width = static_cast<std::int16_t>(w);
+            t.height = static_cast<std::int16_t>(h);
+            t.kind = kind;
+            return t;
+        };
+        o.tiles.push_back(tile(0, kHeight - 16, kWidth, 16, 0, 17));
+        for (int i = 0; i < 4; ++i)
+            o.tiles.push_back(tile(8 + 78 * i, kHeight - 14, 70, 12, 0, 40 + i));
+        for (int i = 0; i < 3; ++i)
+            o.tiles.push_back(tile(10 + 100 * i, 8, 90, 40, 2, 90 + i));
+        for (int i = 0; i < 16; ++i)
+            o.sprites.push_back(sprite(16, 16));
+        for (int line = 0; line < 20; ++line) {
+            for (int column = 0; column < 40; ++column) {
+                const int glyph = next(6) == 0 ? -1 : next(kGlyphs);
+                if (glyph < 0) continue;
+                ImageCommand c;
+                c.x = static_cast<std::int16_t>(column * kGlyphWidth);
+                c.y = static_cast<std::int16_t>(line * kGlyphHeight);
+                o.text.push_back({c, glyph});
+            }
+        }
+        return o;
+    }
+
+    // One frame; with the span buffer on (the scene pass), the uncovered pixels are filled. The
+    // overlay's sprites in the scene go with the polygons, the rest after the fill.
+    void Frame(const std::vector<Draw>& draws, bool scene, const Overlay* overlay = nullptr) {
         m_surface->LockPixels(0);
         m_surface->BeginFrame();
         m_surface->spanBuffer->flushFlag = 1;
@@ -167,18 +279,41 @@ public:
             RasterPolygon p = d.polygon;
             d.renderer->Draw(&p);
         }
+        if (overlay) {
+            for (const SpriteCommand& c : overlay->sceneSprites)
+                DrawSpriteTexels(c, kSpanTextured | kSpanKeyed, m_texels.data());
+        }
         SpanBufferActive = 0;
         if (scene) RasterFlushLines(kWidth, kHeight);
+        if (overlay) DrawOverlay(*overlay);
         m_surface->EndFrame();
         m_surface->UnlockPixels(0);
     }
 
+    void DrawOverlay(const Overlay& o) {
+        for (const TileCommand& t : o.tiles)
+            m_tile.DrawTile(t);
+        std::uint32_t i = 0;
+        for (const SpriteCommand& c : o.sprites) {
+            const std::uint16_t kind = ++i % 4 == 0
+                                           ? kSpanTextured | kSpanKeyed | kSpanSemiTransparent
+                                           : kSpanTextured | kSpanKeyed;
+            DrawSpriteTexels(c, kind, m_texels.data());
+        }
+        for (const Overlay::Glyph& g : o.text) {
+            const std::vector<std::uint8_t>& coded = m_font[static_cast<std::size_t>(g.glyph)];
+            const RleImageData glyph{coded.data(), coded.size(), 0, 0, kGlyphWidth, kGlyphHeight};
+            DrawRlePixels(*m_surface, g.command, glyph);
+        }
+    }
+
     // The pixels a frame changes: those that differ from either of two backgrounds.
-    std::uint64_t CountPixels(const std::vector<Draw>& draws, bool scene) {
+    std::uint64_t CountPixels(const std::vector<Draw>& draws, bool scene,
+                              const Overlay* overlay = nullptr) {
         std::vector<bool> changed(static_cast<std::size_t>(kWidth) * kHeight, false);
         for (std::uint8_t fill : {0x00, 0xFF}) {
             std::memset(m_pixels.data(), fill, m_pixels.size());
-            Frame(draws, scene);
+            Frame(draws, scene, overlay);
             for (std::size_t i = 0; i < changed.size(); ++i) {
                 for (int b = 0; b < m_bytes; ++b)
                     changed[i] = changed[i] || m_pixels[i * m_bytes + b] != fill;
@@ -228,6 +363,8 @@ public:
 
 private:
     int m_bytes;
+    CSoftTile m_tile;
+    std::vector<std::vector<std::uint8_t>> m_font;
     std::vector<std::uint8_t> m_pixels;
     std::vector<std::uint8_t> m_texels;
     CScreenSurface* m_surface = nullptr;
@@ -236,21 +373,22 @@ private:
 
 // The pixels of one frame over a cleared surface, drawn by the fast or the former path.
 std::vector<std::uint8_t> FramePixels(Rasteriser& r, const std::vector<Draw>& draws, bool pass,
-                                      bool former) {
+                                      bool former, const Overlay* overlay = nullptr) {
     r.Clear();
-    RasterUseFormerSpans = former;
-    r.Frame(draws, pass);
-    RasterUseFormerSpans = false;
+    RasterUseFormerSpans = ImageUseFormerRows = former;
+    r.Frame(draws, pass, overlay);
+    RasterUseFormerSpans = ImageUseFormerRows = false;
     return r.Pixels();
 }
 
 // The time of one frame drawn by the former span path or by the fast one.
-double TimeFrame(Rasteriser& r, const std::vector<Draw>& draws, bool pass, bool former) {
-    RasterUseFormerSpans = former;
+double TimeFrame(Rasteriser& r, const std::vector<Draw>& draws, bool pass, bool former,
+                 const Overlay* overlay = nullptr) {
+    RasterUseFormerSpans = ImageUseFormerRows = former;
     const auto start = std::chrono::steady_clock::now();
-    r.Frame(draws, pass);
+    r.Frame(draws, pass, overlay);
     const double seconds = Seconds(start);
-    RasterUseFormerSpans = false;
+    RasterUseFormerSpans = ImageUseFormerRows = false;
     return seconds;
 }
 
@@ -260,15 +398,17 @@ void RunScene(benchmark::State& state, Scene scene) {
     Rasteriser r(bytes);
     const std::vector<Draw> draws = r.Make(scene);
     const bool pass = scene == kWholeScene || scene == kBusy;
-    const std::uint64_t pixels = r.CountPixels(draws, pass);
-    if (FramePixels(r, draws, pass, false) != FramePixels(r, draws, pass, true)) {
+    const Overlay overlay = scene == kBusy ? r.MakeOverlay() : Overlay{};
+    const Overlay* over = scene == kBusy ? &overlay : nullptr;
+    const std::uint64_t pixels = r.CountPixels(draws, pass, over);
+    if (FramePixels(r, draws, pass, false, over) != FramePixels(r, draws, pass, true, over)) {
         state.SkipWithError("the fast and the former span paths draw different pixels");
         return;
     }
     double former = 0, drawing = 0, base = 0;
     for (auto _ : state) {
-        former += TimeFrame(r, draws, pass, true);
-        const double seconds = TimeFrame(r, draws, pass, false);
+        former += TimeFrame(r, draws, pass, true, over);
+        const double seconds = TimeFrame(r, draws, pass, false, over);
         drawing += seconds;
         state.SetIterationTime(seconds);
         base += r.TimeMemset(pixels * static_cast<std::uint64_t>(bytes));
@@ -324,10 +464,10 @@ public:
 };
 
 // One span of a small triangle: where it lies and the values at its two ends, packed as the
-// span routines pack them (red:green, blue in the high half, u:v).
+// span routines pack them (word 1 red:green, word 2 blue in the high half, word 3 u:v).
 struct FloorSpan {
+    span_pixels::FourWords ends[2];
     std::uint32_t offset, count;
-    std::uint32_t redGreen[2], blue[2], uv[2];
 };
 
 // The spans of each drawn polygon: the lines and ends from the pixels it changes drawn alone
@@ -380,51 +520,53 @@ private:
                 }
             }
             if (xr < xl) continue;
-            FloorSpan span{static_cast<std::uint32_t>(y * kWidth + xl),
-                           static_cast<std::uint32_t>(xr - xl + 1),
-                           {},
-                           {},
-                           {}};
+            FloorSpan span{{},
+                           static_cast<std::uint32_t>(y * kWidth + xl),
+                           static_cast<std::uint32_t>(xr - xl + 1)};
             for (int end = 0; end < 2; ++end) {
                 const int x = end == 0 ? xl : xr;
                 auto value = [&](auto member) { return at(a.*member, b.*member, c.*member, x, y); };
-                span.redGreen[end] =
-                    PackSpanPair(value(&RasterVertex::red), value(&RasterVertex::green));
-                span.blue[end] = PackSpanPair(value(&RasterVertex::blue), 0);
-                span.uv[end] = PackSpanPair(value(&RasterVertex::u), value(&RasterVertex::v));
+                span.ends[end] = span_pixels::FourWords{
+                    0, PackSpanPair(value(&RasterVertex::red), value(&RasterVertex::green)),
+                    PackSpanPair(value(&RasterVertex::blue), 0),
+                    PackSpanPair(value(&RasterVertex::u), value(&RasterVertex::v))};
             }
             spans.push_back(span);
         }
     }
 };
 
-// The step of a packed pair's two halves over n pixels, as exactly as the fillers take it and
-// no dearer: none for one pixel, the difference for two, else by the reciprocal table.
-inline std::uint32_t FloorStep(std::uint32_t right, std::uint32_t left, std::int32_t n) {
-    if (n <= 1) return n == 0 ? 0 : right - left;
-    return PackSpanStep(span_pixels::StepByReciprocal(static_cast<std::uint16_t>(right >> 16),
-                                                      static_cast<std::uint16_t>(left >> 16), n),
-                        span_pixels::StepByReciprocal(static_cast<std::uint16_t>(right),
-                                                      static_cast<std::uint16_t>(left), n));
+// The steps of a span's packed values over n pixels by the cheapest exact arithmetic: none for
+// one pixel, the differences for two, else multiplications of doubles, four to a vector.
+inline span_pixels::FourWords FloorSteps(const FloorSpan& s, std::int32_t n) {
+    if (n <= 1) return n == 0 ? span_pixels::FourWords{} : s.ends[1] - s.ends[0];
+    return span_pixels::PackedStepsByReciprocal(s.ends[0], s.ends[1], n);
 }
 
 // The pixels of one kind's spans, one after another, each span's steps worked out from its
-// ends and each pixel made as the fillers make it.
+// ends and each pixel made as the fillers make it; a flat span as at most two overlapping
+// stores (its spans are at most 32 bytes).
 template <class Bank, std::uint32_t kKind>
 void PaintFloorSpans(const std::vector<FloorSpan>& spans, void* pixels, const void* texels) {
     using K = span_pixels::KindTraits<kKind>;
     using Pixel = typename Bank::Pixel;
     const Bank bank(texels);
+    const auto flat = static_cast<Pixel>(Bank::FlatPixel(0x1234));
+    const std::uint64_t pattern =
+        sizeof(Pixel) == 1 ? BytePattern(static_cast<std::uint8_t>(flat)) : PixelPattern(flat);
     for (const FloorSpan& s : spans) {
         Pixel* dest = static_cast<Pixel*>(pixels) + s.offset;
         if constexpr (K::flat) {
-            std::fill_n(dest, s.count, static_cast<Pixel>(Bank::FlatPixel(0x1234)));
+            if (s.count * sizeof(Pixel) <= 32)
+                FillSmallRun(reinterpret_cast<std::uint8_t*>(dest), pattern,
+                             s.count * sizeof(Pixel));
+            else
+                std::fill_n(dest, s.count, flat);
         } else {
-            const auto n = static_cast<std::int32_t>(s.count) - 1;
-            std::uint32_t uv = s.uv[0], redGreen = s.redGreen[0], blue = s.blue[0];
-            const std::uint32_t redGreenStep = FloorStep(s.redGreen[1], redGreen, n);
-            const std::uint32_t blueStep = FloorStep(s.blue[1], blue, n) & 0xFFFF0000u;
-            const std::uint32_t uvStep = K::textured ? FloorStep(s.uv[1], uv, n) : 0;
+            const span_pixels::FourWords steps =
+                FloorSteps(s, static_cast<std::int32_t>(s.count) - 1);
+            std::uint32_t redGreen = s.ends[0][1], blue = s.ends[0][2], uv = s.ends[0][3];
+            const std::uint32_t redGreenStep = steps[1], blueStep = steps[2], uvStep = steps[3];
             for (std::uint32_t i = 0; i < s.count; ++i) {
                 const std::uint32_t texel = K::textured ? bank.Texel(uv) : 0;
                 const std::uint32_t shade =
@@ -447,10 +589,14 @@ template <class Bank> double TimeFloorPixels(Rasteriser& r, const FloorSpans& sp
     return Seconds(start);
 }
 
-// The small triangles' floor: the per-polygon work both paths share (the renderers without
-// their walk) plus each span's steps and pixels alone, the spans' ends given. A path that makes
-// every pixel as the fillers make it cannot take less, however cheap its walk of the edges;
-// "floor_vs_former" is the former path's time over it, the best ratio such a path can print.
+// The small triangles' floor: the per-polygon work every path has (the renderers without their
+// walk: the clip test, the work copy and the dirty marking; the texture, which all the textured
+// triangles share, taken once a frame, as the fast path keeps it for a run of polygons) plus each
+// span's steps and pixels alone, the spans' ends given, grouped by kind, each step by one
+// multiplication and each flat span by at most two stores. A path that makes every pixel as the
+// fillers make it cannot take less, however cheap its walk of the edges. "floor_vs_former" is
+// the former path's time over it, the best ratio such a path can print; "fast_over_floor" the
+// fast path's time over it in the same run.
 void BM_SmallPolygonsFloor(benchmark::State& state) {
     const int bytes = static_cast<int>(state.range(0)) / 8;
     Heap heap;
@@ -466,9 +612,10 @@ void BM_SmallPolygonsFloor(benchmark::State& state) {
                      : d.renderer == &r.shaded ? static_cast<CPolygon*>(&shaded)
                                                : static_cast<CPolygon*>(&lit);
     }
-    double former = 0, floor = 0;
+    double former = 0, fast = 0, floor = 0;
     for (auto _ : state) {
         former += TimeFrame(r, draws, false, true);
+        fast += TimeFrame(r, draws, false, false);
         double seconds = TimeFrame(r, shared, false, false);
         r.Locked([&] {
             void* pixels = r.PixelData();
@@ -481,6 +628,7 @@ void BM_SmallPolygonsFloor(benchmark::State& state) {
     state.counters["spans"] =
         static_cast<double>(spans.flat.size() + spans.shaded.size() + spans.lit.size());
     state.counters["floor_vs_former"] = floor > 0 ? former / floor : 0;
+    state.counters["fast_over_floor"] = floor > 0 ? fast / floor : 0;
 }
 BENCHMARK(BM_SmallPolygonsFloor)->Arg(8)->Arg(16)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

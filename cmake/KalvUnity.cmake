@@ -28,6 +28,7 @@ set(KALV_UNITY_SKIP
     platform/src/fake_vga.cpp
     platform/src/folders.cpp
     platform/src/gdi_blit.cpp
+    tests/core/platform_memory_startup_test.cpp
     platform/src/gdi_desktop.cpp
     platform/src/gdi_objects.cpp
     platform/src/gdi_palette.cpp
@@ -49,6 +50,7 @@ set(KALV_UNITY_SKIP
     port/screen_text.cpp
     setup/autorun/autorun_main.cpp
     setup/install/installer.cpp
+    testkit/demo/demo_autorun.cpp
     testkit/demo/demo_sounds.cpp
     testkit/versioned_file.cpp
     tests/autorun/installer_cues_test.cpp

@@ -1,7 +1,11 @@
 // The geometry unit and its Z table.
 #include "port/geometry_unit.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "core/memory_broker.h"
+#include "core/memory_handle.h"
 #include "core/output_stream.h"
 #include "core/statistics.h"
 #include "core/string_functions.h"
@@ -33,15 +37,24 @@ void BuildZTable() {
     }
 }
 
-// The model renderer's timers: made once for the statistics manager, which owns them; never
-// started.
+// The model renderer's timers: made once for the statistics manager they were made for, which
+// owns them; never started.
+constexpr const char* kRendererTimers[] = {"RotTransPersVerts", "BSP Traversal + primitive start",
+                                           "BACK CULL", "EXTENT"};
+const CStatisticsManager* g_timersFor = nullptr;
+CStatistic* g_timers[std::size(kRendererTimers)] = {};
+
 void MakeRendererTimers() {
-    static const CStatisticsManager* madeFor = nullptr;
-    if (g_pStatisticsManager == nullptr || g_pStatisticsManager == madeFor) return;
-    madeFor = g_pStatisticsManager;
-    for (const char* name :
-         {"RotTransPersVerts", "BSP Traversal + primitive start", "BACK CULL", "EXTENT"})
-        g_pStatisticsManager->Attach(new CTimerStatistic(name));
+    if (g_pStatisticsManager == nullptr || g_pStatisticsManager == g_timersFor) return;
+    g_timersFor = g_pStatisticsManager;
+    for (std::size_t i = 0; i < std::size(kRendererTimers); ++i) {
+        g_timers[i] = new CTimerStatistic(kRendererTimers[i]);
+        g_pStatisticsManager->Attach(g_timers[i]);
+    }
+}
+
+bool IsRendererTimer(const CStatistic* statistic) {
+    return std::find(std::begin(g_timers), std::end(g_timers), statistic) != std::end(g_timers);
 }
 
 } // namespace
@@ -71,6 +84,27 @@ void InitGeometryUnit() {
 void FreeZTable() {
     MemDelete(g_zTable);
     g_zTable = nullptr;
+}
+
+void FreeRendererTimers() {
+    // A manager that went has deleted them with itself; the one they were made for still
+    // holds them in its list, from which they are taken before they go.
+    if (g_timersFor != nullptr && g_timersFor == g_pStatisticsManager) {
+        CHandleList& list = g_pStatisticsManager->list;
+        for (CMEM* handle = list.head; handle;) {
+            CStatistic* statistic;
+            {
+                CMemLock lock(handle);
+                statistic = lock.get<CStatistic>();
+                handle = statistic->next;
+            }
+            if (!IsRendererTimer(statistic)) continue;
+            list.RemoveNode(statistic);
+            delete statistic;
+        }
+    }
+    g_timersFor = nullptr;
+    std::fill(std::begin(g_timers), std::end(g_timers), nullptr);
 }
 
 void SetGeomRotation(const RotationMatrix& rotation) {

@@ -39,6 +39,10 @@ const std::int32_t* GeomZTable();
 // started).
 void InitGeometryUnit();
 void FreeZTable();
+// Takes the model renderer's timers out of the statistics manager and deletes them, for a
+// program that ends its use of the renderer long before the manager goes (the installer); the
+// next InitGeometryUnit makes them again.
+void FreeRendererTimers();
 void SetGeomRotation(const RotationMatrix& rotation);
 // Takes the translation part of the placement.
 void SetGeomTranslation(const TransformMatrix& placement);

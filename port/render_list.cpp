@@ -180,9 +180,7 @@ void SortDrawSlots(std::int16_t* list, std::int32_t count) {
     }
 }
 
-void RenderScene(std::int32_t) {
-    g_SortOverride = -1;
-    g_listFullReported = false;
+void ResolveFrameTree() {
     CoordFrame* camera = CameraFrame();
     camera->world.translation = {};
     SetIdentityMatrix(camera->world.rotation);
@@ -190,6 +188,12 @@ void RenderScene(std::int32_t) {
     camera->worldDone = 1;
     UpdateWorldMatrices(camera);
     TransformFrameTree(RootFrame());
+}
+
+void RenderScene(std::int32_t) {
+    g_SortOverride = -1;
+    g_listFullReported = false;
+    ResolveFrameTree();
 
     g_visibility(&g_VisibleList);
     const std::int32_t count =

@@ -83,5 +83,8 @@ void SortDrawSlots(std::int16_t* list, std::int32_t count);
 // Resolves the frame tree into camera space, lets the visibility callback fill the visible
 // list, and calls the draw callback of each visible active slot in the world pass.
 void RenderScene(std::int32_t unused = 0);
+// The render's first step alone: the camera at the origin, every frame's matrices in camera
+// space.
+void ResolveFrameTree();
 // The update callback of each visible active slot of the last render.
 void UpdateVisibleSlots();

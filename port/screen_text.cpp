@@ -500,6 +500,17 @@ std::int32_t DeleteText(std::int32_t index) {
     return 1;
 }
 
+std::int32_t DeleteDrawnText(std::int32_t index) {
+    if (index < 0) return 0;
+    if (!ItemInUse(index)) return 1;
+    for (std::int16_t& chain : g_text.items[index].chain) {
+        FreeChain(ChainStart(chain));
+        chain = kNoGlyphChain;
+    }
+    FreeItem(index);
+    return 1;
+}
+
 void MoveText(std::int32_t index, std::int32_t x, std::int32_t y) {
     if (!ItemInUse(index)) return;
     TextItem& item = g_text.items[index];

@@ -175,6 +175,10 @@ std::int32_t CreateText(const char* text, std::int32_t box, std::int32_t x, std:
 // Frees this buffer's glyphs now and the other buffer's after it was drawn; 0 for a negative
 // item, else 1.
 std::int32_t DeleteText(std::int32_t item);
+// Frees both buffers' glyphs and the item at once, for a text whose frames have all been drawn:
+// here a frame's ordering table is drawn before the next frame begins, so once a frame was
+// drawn nothing reads its glyphs any more. 0 for a negative item, else 1.
+std::int32_t DeleteDrawnText(std::int32_t item);
 void MoveText(std::int32_t item, std::int32_t x, std::int32_t y);
 void SetTextColour(std::int32_t item, std::int32_t colour);
 // The widest line and the total height of the text in the font.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <stdexcept>
 
 #include "core/resource_id.h"
 #include "menu/installer_layout.h"
@@ -94,6 +95,9 @@ CtrEntry Film(int frames) {
     spec.height = kAreaHeight;
     FilmWriter film(spec);
     const FilmPlaneSizes sizes = PlaneSizes(kAreaWidth, kAreaHeight, 0);
+    // One film: a header before each frame would start it again, and its frames would follow
+    // one another without waiting for the frame clock.
+    film.Movie();
     for (int f = 0; f < frames; ++f) {
         FilmFrame frame;
         frame.width = kAreaWidth;
@@ -102,7 +106,7 @@ CtrEntry Film(int frames) {
         frame.y.assign(std::size_t{sizes.lumaWidth} * sizes.lumaHeight, shade);
         frame.u.assign(std::size_t{sizes.colourWidth} * sizes.colourHeight, 32);
         frame.v.assign(std::size_t{sizes.colourWidth} * sizes.colourHeight, 32);
-        film.Movie().Frame(frame);
+        film.Frame(frame);
     }
     film.End();
     return {"FILM", ResourceType::kMovie, film.Build(), film.Header()};
@@ -181,6 +185,8 @@ bool IsPointerImage(std::uint32_t resource) {
 // The entry that holds the resource, or a binary filler when it is to be missing.
 CtrEntry EntryFor(std::uint32_t resource, const AutorunDataOptions& o) {
     if (Missing(o, resource)) return {"MISSING", ResourceType::kBinary, Bytes(4, 0)};
+    if (const auto found = o.replaced.find(resource); found != o.replaced.end())
+        return found->second;
     if (resource == id::kBackground16 || resource == id::kBackground8) return Background(resource);
     if (resource == id::kWindowPalette)
         return {"PALETTE", ResourceType::kPalette, PaletteData(Palette(0))};
@@ -234,11 +240,19 @@ std::vector<CtrWriter> AutorunData(const AutorunDataOptions& options) {
         files[7].push_back(r);
     files[8].push_back(id::kAreaPalette);
     files[9].push_back(id::kFilm);
+    // What the caller adds joins its file at its own entry number, fillers before it.
+    for (const auto& [resource, entry] : options.replaced) {
+        std::vector<std::uint32_t>& list = files[resource >> 16];
+        const std::uint32_t first = list.empty() ? (resource & 0xFFFF0000u) + 1 : list.back() + 1;
+        for (std::uint32_t r = first; r <= resource; ++r)
+            list.push_back(r);
+    }
 
     std::vector<CtrWriter> writers(kLastFile + 1);
     for (const std::string& child : AutorunChildNames())
         writers[0].AddChild(child);
     for (const auto& [file, resources] : files) {
+        if (file > kLastFile) throw std::out_of_range("the autorun's set has no such file");
         for (std::uint32_t resource : resources)
             writers[file].Add(EntryFor(resource, options));
     }

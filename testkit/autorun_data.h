@@ -14,9 +14,11 @@
 // file 4 (0x40005 to 0x40063), the pointer's arrow and busy frames in file 5 (0x50001, 0x50004
 // to 0x50013), the animation list in file 6, the cues in file 7, the area palette (also the
 // text palette) in file 8, the film in file 9; fillers stand before the first entry used.
+// File 1 holds only what a caller adds (AutorunDataOptions::replaced).
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,10 @@ struct AutorunDataOptions {
     int animationFrames = 4;            // 0: a list without frames
     int filmFrames = 6;                 // frames of the 320 x 240 film
     std::vector<std::uint32_t> missing; // ids whose entries hold no resource of their type
+    // Entries that take the place of the set's own, by id, or join it (in a child file's next
+    // entries; the label textures of the demo's menu images live in file 1): the demo CD's
+    // pictures, film, menu images and font (testkit/demo).
+    std::map<std::uint32_t, CtrEntry> replaced;
 };
 
 // The button pictures' sizes, Play, Install, DirectX, Quit.
@@ -50,6 +56,11 @@ struct ButtonSize {
     std::uint16_t width, height;
 };
 constexpr ButtonSize kAutorunButtonSizes[4] = {{170, 35}, {194, 35}, {179, 33}, {60, 32}};
+// Where the autorun puts them in its window's client area (the top-left corners).
+struct ButtonPlace {
+    std::int16_t x, y;
+};
+constexpr ButtonPlace kAutorunButtonPlaces[4] = {{464, 185}, {441, 237}, {458, 289}, {511, 336}};
 
 // Cue id's length in samples at 22050 Hz (each cue has its own, from 0.1 s up).
 std::uint32_t AutorunCueSamples(std::uint32_t cueId);

@@ -66,13 +66,16 @@ void BuildHotAreas() {
     DebugPrintf("Building Hot Area List\n");
 }
 
+// The screen texts are written anew every frame once the move has ended. Each frame drops the
+// previous frame's screen texts only: texts that others keep in the same box (the load panel's
+// rows) stay until the next screen change clears the box.
 void RunScreenTexts() {
     if (!MenuBuild().screenTexts) return;
     MenuScene& s = g_MenuScene;
     const bool spinnerFirst = g_MenuTables.current[0].kind == kMenuSpinner;
-    if (spinnerFirst) ClearMenuTexts();
+    if (spinnerFirst) ReleaseMenuTexts();
     if (s.transition < kTransitionMoved) return;
-    if (!spinnerFirst) ClearMenuTexts();
+    if (!spinnerFirst) ReleaseMenuTexts();
     if (s.textCallback) s.textCallback();
 }
 

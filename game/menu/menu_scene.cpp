@@ -58,6 +58,15 @@ void AddItemSlots(const MenuItem* table, std::int32_t count, std::int32_t marker
 
 FrameDrawContext s_textContext;
 
+// The items of the screen texts written since they were last released. A screen writes its
+// texts anew every frame (the controls screen some fifty texts of some five hundred glyphs).
+// A deleted text keeps its glyphs until its buffer is built again, so deleted as ordinary texts
+// two frames' texts would be held at once, more than the text system's 64 items and its glyph
+// pool can take, and the lines that find no room would blink. The frame that showed them has
+// been drawn when they are released, so their glyphs and items are given back at once.
+std::int32_t s_menuTexts[kTextItemCount] = {};
+std::int32_t s_menuTextCount = 0;
+
 } // namespace
 
 StarField g_MenuStars;
@@ -207,9 +216,18 @@ void DrawMenuFrame() {
 }
 
 std::int32_t PrintMenuText(const char* text, std::int32_t x, std::int32_t y, std::int32_t colour) {
-    return CreateText(text, kTextBox, x, y, kTextFont, colour);
+    const std::int32_t item = CreateText(text, kTextBox, x, y, kTextFont, colour);
+    if (item >= 0 && s_menuTextCount < kTextItemCount) s_menuTexts[s_menuTextCount++] = item;
+    return item;
 }
 
 void ClearMenuTexts() {
     ClearTextBox(kTextBox);
+    s_menuTextCount = 0;
+}
+
+void ReleaseMenuTexts() {
+    for (std::int32_t i = 0; i < s_menuTextCount; ++i)
+        DeleteDrawnText(s_menuTexts[i]);
+    s_menuTextCount = 0;
 }

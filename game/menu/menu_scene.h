@@ -99,9 +99,14 @@ extern Sun g_MenuSun;
 // One front-end frame's scene: the transition, the visible list, the sun and the stars, the
 // backdrop's turn and the texts in the ordering table.
 void DrawMenuFrame();
-// The screen texts: text box 0, font 0.
+// The screen texts: text box 0, font 0. PrintMenuText's texts last one frame: the next frame's
+// refresh deletes them (ReleaseMenuTexts) before the text callback writes them anew.
 std::int32_t PrintMenuText(const char* text, std::int32_t x, std::int32_t y, std::int32_t colour);
+// Deletes every text of box 0, the screen texts and any other.
 void ClearMenuTexts();
+// Deletes the screen texts that PrintMenuText made, and only those, giving their items and
+// glyphs back at once: it is called once the frame that showed them was drawn (or dropped).
+void ReleaseMenuTexts();
 
 // ---- set-up and tear-down ----
 // The camera frame with the render list's camera root under it, the backdrop frame and slot,

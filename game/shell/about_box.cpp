@@ -245,8 +245,10 @@ const char* BuildSystemInfoText() {
         static_cast<long>(status.dwTotalPageFile), static_cast<long>(status.dwAvailPageFile),
         static_cast<long>(status.dwTotalPhys), static_cast<long>(status.dwAvailPhys),
         static_cast<long>(inUse), static_cast<long>(total), static_cast<long>(free), percentUsed,
-        static_cast<int>(average[0]), static_cast<int>(average[1]), static_cast<int>(average[2]),
-        static_cast<int>(average[3]), deviceName);
+        static_cast<int>(average[kDrawTimeWindowed]),
+        static_cast<int>(average[kDrawTimeDirectDraw]),
+        static_cast<int>(average[kDrawTimeDirect3D]), static_cast<int>(average[kDrawTimeModeX]),
+        deviceName);
     return text;
 }
 

@@ -5,7 +5,6 @@
 #include "port/graphics_glue.h"
 #include "shell/game_window.h"
 #include "shell/main_loop.h"
-#include "shell/shell_pending.h"
 #include "sound/sound_selector.h"
 
 std::int32_t DisplayModeIndexOf(std::int32_t type) {

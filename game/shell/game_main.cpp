@@ -28,12 +28,14 @@
 #include "shell/processor.h"
 #include "shell/processor_makers.h"
 #include "shell/save_panel.h"
-#include "shell/shell_pending.h"
 #include "shell/shell_settings.h"
 #include "sound/sound_selector.h"
 #include "world/world_setup.h"
 #include "world/world_state.h"
 
+std::int32_t g_SoundAvailable = 1;
+std::int32_t g_SoundOn = 1;
+std::int32_t g_PixelModeCode = 0;
 std::int32_t g_GameBrightness = 128;
 std::int32_t g_RememberedDriverType = DriverType::kNone;
 std::int32_t g_VoiceCount = 0;
@@ -84,6 +86,13 @@ std::int32_t TrySwitch(std::int32_t type, std::int32_t sixteenBit) {
     return device->SwitchDriver(type, PixelMode::k8Bit) ? 1 : 0;
 }
 
+// Whether the driver in effect is DirectDraw's 640x480 full screen, however it was chosen (the
+// switch "ddraw", or the library's option "driver"). The 320x240 view then fills the screen
+// at zoom 2 from its top left corner, as a display switch to DirectDraw lays it out.
+bool FullScreenDirectDraw() {
+    return g_pGraphicsDevice && g_pGraphicsDevice->type == DriverType::kDirectDrawFull640;
+}
+
 // Chooses the display driver; answers whether the DirectDraw wish was fulfilled and sets the
 // window's position.
 std::int32_t ChooseDisplay(COptionStore& options, std::int16_t& x, std::int16_t& y) {
@@ -95,7 +104,7 @@ std::int32_t ChooseDisplay(COptionStore& options, std::int16_t& x, std::int16_t&
     if (Switch(options, "ddraw", 0)) ddraw = TrySwitch(DriverType::kDirectDrawFull640, sixteenBit);
     x = 0;
     y = 0;
-    if (!ddraw && device) {
+    if (!ddraw && !FullScreenDirectDraw() && device) {
         if (!sixteenBit) device->SetPixelMode(PixelMode::k8Bit);
         const CSize screen = device->GetScreenSize();
         // Signed 16-bit arithmetic, as the window's position is kept.
@@ -257,7 +266,7 @@ int GameMain(COptionStore& options) {
     window->InitSurfaceWindow(CRect(kGameViewWidth, kGameViewHeight, x, y), nullptr, title.c_str(),
                               kGamePalette);
     window->SetBrightness(g_GameBrightness);
-    if (ddraw) window->SetZoomLayout(2);
+    if (ddraw || FullScreenDirectDraw()) window->SetZoomLayout(2);
 
     ChooseSound(options, *window);
     BuildGameOptionsMenu();

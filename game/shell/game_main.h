@@ -26,6 +26,13 @@ void StopGameModules();
 // The window title for a release-state name: "Kalvenor" for "Master", the long form else.
 std::string GameTitle(const char* releaseState);
 
+// Whether a sound driver could be made, and whether sound is on (the menus switch it).
+extern std::int32_t g_SoundAvailable;
+extern std::int32_t g_SoundOn;
+// The device's pixel-mode code, stored at start-up and on a bit-depth change for the front
+// end's option screens.
+extern std::int32_t g_PixelModeCode;
+
 // The brightness level (option "gamma", 1..255), the remembered driver type, the voice count.
 extern std::int32_t g_GameBrightness;
 extern std::int32_t g_RememberedDriverType;

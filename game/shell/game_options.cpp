@@ -2,8 +2,8 @@
 #include "crew/talk_menu.h"
 #include "graphics/graphics_device.h"
 #include "graphics/screen_surface.h"
+#include "shell/game_main.h"
 #include "shell/game_window.h"
-#include "shell/shell_pending.h"
 #include "shell/shell_settings.h"
 #include "world/world_pending.h"
 

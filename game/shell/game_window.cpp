@@ -19,7 +19,8 @@
 #include "plat/kernel.h"
 #include "port/graphics_glue.h"
 #include "shell/about_box.h"
-#include "shell/shell_pending.h"
+#include "shell/game_main.h"
+#include "shell/save_panel.h"
 #include "shell/shell_settings.h"
 
 FadePictureSet g_FadePictureSets[2] = {{0x4A000F, 0x4A0020}, {0x4A000E, 0x4A001F}};
@@ -28,6 +29,8 @@ std::int32_t g_FadeSet = 0;
 std::int32_t g_FadeSetToggleRequest = 0;
 std::int32_t g_nGamma = 128;
 std::int32_t g_GammaApplied = 128;
+std::int32_t g_GammaSlider = 0;
+std::int32_t g_DisplayChanged = 0;
 
 namespace {
 

@@ -43,6 +43,10 @@ extern std::int32_t g_FadeSetToggleRequest;
 // The game's brightness (0..255) and the level last applied to the screen.
 extern std::int32_t g_nGamma;
 extern std::int32_t g_GammaApplied;
+// The front end's gamma slider (-900..900), which follows the brightness.
+extern std::int32_t g_GammaSlider;
+// Set when a menu command changed the display or an option, for the front end's screens.
+extern std::int32_t g_DisplayChanged;
 
 class CGameWindow : public CMovieWindow {
 public:

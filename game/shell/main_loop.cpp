@@ -34,13 +34,13 @@ constexpr std::uint32_t kStatisticsFrames = 100;
 int DrawWindowOf(std::int32_t type) {
     switch (type) {
     case DriverType::kCds:
-        return 0;
+        return kDrawTimeWindowed;
     case DriverType::kModeX:
-        return 1;
+        return kDrawTimeModeX;
     case DriverType::kDirectDrawFull640:
-        return 2;
+        return kDrawTimeDirectDraw;
     case DriverType::kDirect3DFull640:
-        return 3;
+        return kDrawTimeDirect3D;
     default:
         return -1;
     }

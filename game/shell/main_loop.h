@@ -28,12 +28,20 @@ struct FrameTimer {
 };
 extern FrameTimer g_FrameTimer;
 
+// The draw-time windows of the frame statistics, one per driver type 1, 3, 4 and 8.
+enum DrawTimeSlot : int {
+    kDrawTimeWindowed = 0,
+    kDrawTimeModeX = 1,
+    kDrawTimeDirectDraw = 2,
+    kDrawTimeDirect3D = 3,
+};
+
 // The frame statistics, for the about box.
 struct FrameStatistics {
     std::uint32_t frameCounter = 0;
     std::uint32_t start = 0;
     std::uint32_t framesPerSecond = 0;
-    // One draw-time window per driver type 1, 3, 4 and 8: total milliseconds and average.
+    // One draw-time window per driver type (by DrawTimeSlot): total milliseconds and average.
     std::uint32_t drawTotal[4] = {};
     std::uint32_t drawAverage[4] = {};
     std::uint32_t sampleCount = 1;

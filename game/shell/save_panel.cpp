@@ -12,8 +12,11 @@
 #include "graphics/graphics_device.h"
 #include "graphics/primitives.h"
 #include "graphics/raster_commands.h"
+#include "menu/menu_scene.h"
+#include "menu/star_field.h"
 #include "plat/comdlg.h"
 #include "plat/crt.h"
+#include "plat/kernel.h"
 #include "plat/user.h"
 #include "port/coord_frame.h"
 #include "port/graphics_glue.h"
@@ -24,7 +27,6 @@
 #include "port/screen_text.h"
 #include "shell/game_window.h"
 #include "shell/hot_areas.h"
-#include "shell/shell_pending.h"
 #include "world/world_driver.h"
 #include "world/world_pending.h"
 
@@ -122,7 +124,14 @@ CSavePanel::CSavePanel(std::int32_t fromFrontEnd, std::int32_t saveAllowed,
     }
     m_deviceReady = 1;
     ListSaves();
-    MakeButtons();
+    if (!MakeButtons()) {
+        // Without its buttons the panel cannot be used: it ends as one whose device failed.
+        *cerr << "Save panel: its button models did not load within "
+              << kPanelModelWaitMilliseconds / 1000 << " seconds; the panel closes\n";
+        m_device.Unmount();
+        m_deviceReady = 0;
+        return;
+    }
     m_redraw = 1;
     m_result = SavePanelResult::kWorking;
 }
@@ -161,7 +170,7 @@ void CSavePanel::ListSaves() {
     m_device.PrintDirectory();
 }
 
-void CSavePanel::MakeButtons() {
+bool CSavePanel::MakeButtons() {
     const ButtonLayout& layout = m_fromFrontEnd ? kFrontEndLayout : kInGameLayout;
     for (std::int32_t d = 0; d < kPanelDrawRecords; ++d) {
         PanelDrawRecord& record = m_records[d];
@@ -178,7 +187,9 @@ void CSavePanel::MakeButtons() {
         record.active = 1;
     }
     const std::int32_t last = m_records[kPanelDrawRecords - 1].node;
+    const std::uint32_t start = plat::GetTickCount();
     while (last >= 0 && ModelNodeWaitState(last) == ModelNodeWait::kWaiting) {
+        if (plat::GetTickCount() - start >= kPanelModelWaitMilliseconds) return false;
         BeginFrame();
         EndFrame();
     }
@@ -212,6 +223,7 @@ void CSavePanel::MakeButtons() {
         button.focused = b == m_focused;
         button.current = button.looks[LookOf(button.focused, button.enabled)];
     }
+    return true;
 }
 
 // ---- looks ---------------------------------------------------------------------------------
@@ -373,7 +385,7 @@ void CSavePanel::QueueButtons() {
 
 void CSavePanel::DrawOverlay() {
     if (m_redraw) {
-        ClearTextBox(0);
+        ClearMenuTexts();
         for (std::int32_t r = 0; r < kSavePanelRows; ++r) {
             const PanelRow& row = m_rows[r];
             CreateText(row.text, 0, row.x, row.y, 0,
@@ -484,6 +496,8 @@ void CSavePanel::LoadFromFrontEnd() {
 
 // ---- the open panel ------------------------------------------------------------------------
 
+std::int32_t g_SavePanelOpen = 0;
+
 CSavePanel* SavePanel() {
     return g_pSavePanel;
 }
@@ -493,6 +507,8 @@ std::int32_t OpenSavePanel(std::int32_t fromFrontEnd, std::int32_t saveAllowed,
                            std::int32_t value1) {
     CloseSavePanel();
     g_SavePanelOpen = 1;
+    // The front end darkens the stars and the sun behind the rows while the panel is open.
+    g_DarkPanel = 1;
     g_pSavePanel = new CSavePanel(fromFrontEnd, saveAllowed, loadAllowed, parent, value0, value1);
     g_Pad.raw = 0;
     g_Pad.pressed = 0;

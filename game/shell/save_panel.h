@@ -25,6 +25,8 @@ constexpr std::int32_t kSavePanelImageSize = 96;
 // The numbered file of the sixteen button models, and the user value they are requested with.
 constexpr std::int32_t kSavePanelModelFile = 173;
 constexpr std::int32_t kSavePanelModelUser = 154;
+// How long the panel waits for its button models before it gives up.
+constexpr std::uint32_t kPanelModelWaitMilliseconds = 10000;
 constexpr const char* kEmptySlotText = "---- Empty Slot ----";
 // A saved game's length: its file size less this (two bytes more than the data it holds; the
 // readers go by their section markers).
@@ -158,7 +160,9 @@ public:
 
 private:
     void ListSaves();
-    void MakeButtons();
+    // Makes the sixteen models' frames and slots and waits for the last model; false when it
+    // did not arrive in time.
+    bool MakeButtons();
     void SetLook(std::int32_t button, std::int32_t focused, std::int32_t enabled);
     void Enable(std::int32_t button, std::int32_t enabled);
     // Load is enabled exactly when loading is allowed and the row holds a saved game.
@@ -189,6 +193,8 @@ private:
     bool m_imageHeld = false;
 };
 
+// Set while the panel is open.
+extern std::int32_t g_SavePanelOpen;
 // The open panel, or null.
 CSavePanel* SavePanel();
 // Creates the panel and answers whether its device is ready (0: it cannot be used).

@@ -17,6 +17,15 @@ struct SaveBuffer {
 
 SaveBuffer g_SaveBuffer;
 
+// A sign at most, then decimal digits and nothing else.
+bool IsWholeNumber(const char* text) {
+    if (*text == '+' || *text == '-') ++text;
+    if (*text == 0) return false;
+    for (; *text != 0; ++text)
+        if (*text < '0' || *text > '9') return false;
+    return true;
+}
+
 } // namespace
 
 bool AllocSaveBuffer(std::uint32_t size) {
@@ -90,8 +99,16 @@ bool ReadGameSave(CBackupDevice& device, const CBackupEntry* entry, void* buffer
 }
 
 void LoadGameFromOption(COptionStore& options) {
+    // The option store reads a value that is not a number as 0, which would load the first
+    // saved game: such a value is refused here.
+    char value[COptionRecord::kTextSize] = {};
+    if (!options.GetString("loadgame", value, sizeof value)) return;
+    if (!IsWholeNumber(value)) {
+        if (cdebug) *cdebug << "loadgame: \"" << value << "\" is not a number; no game is loaded\n";
+        return;
+    }
     std::int32_t number = 0;
-    if (!options.GetInt("loadgame", number)) return;
+    options.GetInt("loadgame", number);
     CDiskBackupDevice device;
     if (device.Mount() != BackupResult::kOk) return;
     if (!device.IsMounted()) {

@@ -147,14 +147,34 @@ void CFilmColourTables::Convert(const FilmPlaneView& view, const FilmTarget& tar
     const std::uint8_t* table = m_table.Data();
 
     if (bytes == 2 || work == nullptr) {
-        // No diffusion: each pixel of the area on its own, row by row.
+        // No diffusion: each pixel of the area on its own, row by row. With full-width luma and
+        // half-width colour (the usual layout), a pair of pixels from an even column shares its
+        // colour samples, whose part of the key is found once for both.
+        const bool pairs = g.lumaWidth == g.width && 2 * g.colourWidth == g.width;
         for (std::int32_t y = area.y0; y < area.y1; ++y) {
             std::uint8_t* row = target.rows[y];
             if (row == nullptr) continue;
             const std::uint8_t* luma = yPlane + static_cast<std::uint32_t>(y) * g.lumaWidth;
             const std::uint8_t* u = uPlane + colourRow(y);
             const std::uint8_t* v = vPlane + colourRow(y);
-            for (std::int32_t x = area.x0; x < area.x1; ++x) {
+            std::int32_t x = area.x0;
+            if (pairs && bytes == 2) {
+                // From the first even column; the odd one before it goes the common way.
+                const std::int32_t even = x + (x & 1);
+                for (x = even; x + 1 < area.x1; x += 2) {
+                    const std::uint32_t x2 = static_cast<std::uint32_t>(x) / 2;
+                    const std::uint32_t colour = uKey[u[x2]] | vKey[v[x2]];
+                    std::memcpy(row + 2 * x, table + 2 * (colour | lumaKey[luma[x]]), 2);
+                    std::memcpy(row + 2 * x + 2, table + 2 * (colour | lumaKey[luma[x + 1]]), 2);
+                }
+                if (even != area.x0) {
+                    const std::uint32_t key = uKey[u[colourColumn[area.x0]]] |
+                                              vKey[v[colourColumn[area.x0]]] |
+                                              lumaKey[luma[lumaColumn[area.x0]]];
+                    std::memcpy(row + 2 * area.x0, table + 2 * key, 2);
+                }
+            }
+            for (; x < area.x1; ++x) {
                 const std::uint32_t key = uKey[u[colourColumn[x]]] | vKey[v[colourColumn[x]]] |
                                           lumaKey[luma[lumaColumn[x]]];
                 if (bytes == 1) {

@@ -1,6 +1,8 @@
 // Film frame planes and the block decoder of LZSS frames.
 #include "graphics/film_planes.h"
 
+#include <cstring>
+
 FilmGeometry FilmGeometry::Of(std::uint32_t width, std::uint32_t height, std::uint32_t flags) {
     FilmGeometry g;
     g.width = width;
@@ -31,8 +33,13 @@ namespace {
 constexpr std::uint32_t kQuadX[4] = {1, 0, 1, 0};
 constexpr std::uint32_t kQuadY[4] = {1, 1, 0, 0};
 
-void DecodePlane(std::uint8_t* plane, std::uint32_t width, std::uint32_t height,
-                 const std::uint8_t*& header, const std::uint8_t*& selectors, bool delta) {
+using PlaneDecoder = void (*)(std::uint8_t* plane, std::uint32_t width, std::uint32_t height,
+                              const std::uint8_t*& header, const std::uint8_t*& selectors,
+                              bool delta);
+
+// The former decoder: every pixel found from its field's place in the quad.
+void DecodePlaneByPixel(std::uint8_t* plane, std::uint32_t width, std::uint32_t height,
+                        const std::uint8_t*& header, const std::uint8_t*& selectors, bool delta) {
     const std::uint32_t s = kFilmBlockSide;
     for (std::uint32_t by = 0; by + s <= height; by += s) {
         for (std::uint32_t bx = 0; bx + s <= width; bx += s) {
@@ -57,19 +64,77 @@ void DecodePlane(std::uint8_t* plane, std::uint32_t width, std::uint32_t height,
     }
 }
 
-} // namespace
+// The same by quads: a selector's upper four bits are its quad's top row, left pixel first, and
+// its lower four bits the bottom row. A key frame writes each row's two pixels from the block's
+// sixteen pairs of values; a delta frame adds the two changes.
+void DecodePlaneByQuad(std::uint8_t* plane, std::uint32_t width, std::uint32_t height,
+                       const std::uint8_t*& header, const std::uint8_t*& selectors, bool delta) {
+    const std::uint32_t s = kFilmBlockSide;
+    for (std::uint32_t by = 0; by + s <= height; by += s) {
+        for (std::uint32_t bx = 0; bx + s <= width; bx += s) {
+            std::uint8_t values[4];
+            FilmBlockValues(header, values);
+            header += kFilmBlockHeaderBytes;
+            std::uint8_t* top = plane + by * width + bx;
+            if (!delta) {
+                std::uint8_t pairs[16][2];
+                for (std::uint32_t i = 0; i < 16; ++i) {
+                    pairs[i][0] = values[i >> 2];
+                    pairs[i][1] = values[i & 3];
+                }
+                for (std::uint32_t qy = 0; qy < s; qy += 2, top += 2 * width) {
+                    for (std::uint32_t qx = 0; qx < s; qx += 2) {
+                        const std::uint32_t selector = *selectors++;
+                        std::memcpy(top + qx, pairs[selector >> 4], 2);
+                        std::memcpy(top + width + qx, pairs[selector & 15], 2);
+                    }
+                }
+                continue;
+            }
+            std::int32_t change[4];
+            for (int i = 0; i < 4; ++i)
+                change[i] = (values[i] - 32) * 2;
+            for (std::uint32_t qy = 0; qy < s; qy += 2, top += 2 * width) {
+                std::uint8_t* bottom = top + width;
+                for (std::uint32_t qx = 0; qx < s; qx += 2) {
+                    const std::uint32_t selector = *selectors++;
+                    top[qx] = ClampSample(top[qx] + change[selector >> 6]);
+                    top[qx + 1] = ClampSample(top[qx + 1] + change[(selector >> 4) & 3]);
+                    bottom[qx] = ClampSample(bottom[qx] + change[(selector >> 2) & 3]);
+                    bottom[qx + 1] = ClampSample(bottom[qx + 1] + change[selector & 3]);
+                }
+            }
+        }
+    }
+}
 
-const char* DecodeFilmBlocks(const FilmGeometry& g, const std::uint8_t* header,
-                             std::uint32_t headerBytes, const std::uint8_t* selectors,
-                             std::uint32_t selectorBytes, bool delta, std::uint8_t* planes) {
+const char* DecodeBlocks(PlaneDecoder decode, const FilmGeometry& g, const std::uint8_t* header,
+                         std::uint32_t headerBytes, const std::uint8_t* selectors,
+                         std::uint32_t selectorBytes, bool delta, std::uint8_t* planes) {
     const std::uint64_t blocks = g.BlockCount();
     if (blocks * kFilmBlockHeaderBytes > headerBytes) return "the block values run out";
     if (blocks * kFilmBlockSelectorBytes > selectorBytes) return "the block selectors run out";
     std::uint8_t* y = planes;
     std::uint8_t* u = y + g.LumaBytes();
     std::uint8_t* v = u + g.ColourBytes();
-    DecodePlane(y, g.lumaWidth, g.lumaHeight, header, selectors, delta);
-    DecodePlane(u, g.colourWidth, g.colourHeight, header, selectors, delta);
-    DecodePlane(v, g.colourWidth, g.colourHeight, header, selectors, delta);
+    decode(y, g.lumaWidth, g.lumaHeight, header, selectors, delta);
+    decode(u, g.colourWidth, g.colourHeight, header, selectors, delta);
+    decode(v, g.colourWidth, g.colourHeight, header, selectors, delta);
     return nullptr;
+}
+
+} // namespace
+
+const char* DecodeFilmBlocks(const FilmGeometry& g, const std::uint8_t* header,
+                             std::uint32_t headerBytes, const std::uint8_t* selectors,
+                             std::uint32_t selectorBytes, bool delta, std::uint8_t* planes) {
+    return DecodeBlocks(&DecodePlaneByQuad, g, header, headerBytes, selectors, selectorBytes, delta,
+                        planes);
+}
+
+const char* DecodeFilmBlocksByPixel(const FilmGeometry& g, const std::uint8_t* header,
+                                    std::uint32_t headerBytes, const std::uint8_t* selectors,
+                                    std::uint32_t selectorBytes, bool delta, std::uint8_t* planes) {
+    return DecodeBlocks(&DecodePlaneByPixel, g, header, headerBytes, selectors, selectorBytes,
+                        delta, planes);
 }

@@ -57,3 +57,8 @@ void FilmBlockValues(const std::uint8_t* header, std::uint8_t values[4]);
 const char* DecodeFilmBlocks(const FilmGeometry& geometry, const std::uint8_t* header,
                              std::uint32_t headerBytes, const std::uint8_t* selectors,
                              std::uint32_t selectorBytes, bool delta, std::uint8_t* planes);
+// The same pixels as the former decoder made them, one pixel at a time: kept as the reference
+// the quicker one is checked and timed against.
+const char* DecodeFilmBlocksByPixel(const FilmGeometry& geometry, const std::uint8_t* header,
+                                    std::uint32_t headerBytes, const std::uint8_t* selectors,
+                                    std::uint32_t selectorBytes, bool delta, std::uint8_t* planes);

@@ -63,10 +63,13 @@ protected:
     // The span kind of the record (its own, or the renderer's), kept to what the nodes of this
     // member carry.
     std::uint32_t KindFor(const RasterPolygon& record) const;
-    // The texture of a textured member, found and held for one polygon: for the rows the
-    // corners reach, or for all 256 when whole.
+    // The texture of a textured member, found and held for one polygon (or kept from the last
+    // one, see CTextureHold::Keep): for the rows the corners reach, or for all 256 when whole.
     bool TakeTexture(const RasterPolygon& record, bool whole = false);
     void DropTexture();
+    // Ends a polygon's hold of its texture: kept for the next on the fast path, let go after
+    // every polygon on the former path, as it first was.
+    void KeepTexture();
 
     std::uint32_t m_attributes;
     // Per render: the clip rectangle, the corners, what every node gets, and the kind.
@@ -79,7 +82,7 @@ protected:
     CSpanBuffer* m_buffer = nullptr;
 
 private:
-    // What TakeTexture holds until DropTexture.
+    // What TakeTexture holds until DropTexture, or after KeepTexture until the next one.
     CTextureHold m_hold;
 };
 

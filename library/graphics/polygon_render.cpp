@@ -77,6 +77,13 @@ void CSoftFlatPoly::DropTexture() {
     m_hold.Drop();
 }
 
+void CSoftFlatPoly::KeepTexture() {
+    if (RasterUseFormerSpans)
+        m_hold.Drop();
+    else
+        m_hold.Keep();
+}
+
 void CSoftFlatPoly::Render() {
     const RasterPolygon* record = current;
     CRawSurface* surface = g_pDrawSurface;
@@ -150,7 +157,7 @@ void CSoftFlatPoly::Render() {
         DrawQuad(m_work);
     }
     if (textured) {
-        DropTexture();
+        KeepTexture();
         // Drawing is the main thread's alone, so the count is stepped without a locked
         // read-modify-write; readers on other threads still see whole values.
         g_DrawCounter.store(g_DrawCounter.load(std::memory_order_relaxed) + 1,

@@ -9,6 +9,7 @@
 // written beyond it, and a row that runs into the end of the data ends the image.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -170,6 +171,70 @@ void DrawRows(const ImageJob<Pixel>& job) {
         code = DecodeRow<Pixel, kLookup, kMirror, kDepth, kClipped, true>(code, job.end, job.window,
                                                                           target)
                    .next;
+    }
+}
+
+// Copies n bytes (1 to 16) as at most two overlapping stores of the widest size that fits: the
+// short literal runs most of a glyph's rows are made of.
+inline void CopySmall(std::uint8_t* out, const std::uint8_t* source, std::size_t n) {
+    if (n >= 8) {
+        Store(out, Load<std::uint64_t>(source));
+        Store(out + n - 8, Load<std::uint64_t>(source + n - 8));
+    } else if (n >= 4) {
+        Store(out, Load<std::uint32_t>(source));
+        Store(out + n - 4, Load<std::uint32_t>(source + n - 4));
+    } else if (n >= 2) {
+        Store(out, Load<std::uint16_t>(source));
+        Store(out + n - 2, Load<std::uint16_t>(source + n - 2));
+    } else {
+        *out = *source;
+    }
+}
+
+// DrawRows for an image drawn whole (no rows or columns cut, no mirror, no depth mode): the same
+// pixels, each code decoded with less work and the short literal runs copied by CopySmall.
+template <typename Pixel, bool kLookup> void DrawRowsWhole(const ImageJob<Pixel>& job) {
+    const std::uint8_t* code = job.code;
+    const std::uint8_t* const end = job.end;
+    const std::int64_t width = job.window.count;
+    // In registers: the pixel stores go through bytes, which could alias the job.
+    const Pixel* const table = job.table;
+    const CLineTable& lines = *job.lines;
+    const std::ptrdiff_t offset = std::ptrdiff_t{job.x} * std::ptrdiff_t{sizeof(Pixel)};
+    for (std::int32_t r = 0, y = job.y; r < job.rows && code; ++r, ++y) {
+        std::uint8_t* row = lines.Row(y);
+        if (row == nullptr) {
+            code = SkipRow(code, end);
+            continue;
+        }
+        std::uint8_t* const out = row + offset;
+        std::int64_t column = 0;
+        for (;;) {
+            if (code == end) return;
+            const std::uint8_t c = *code++;
+            if (c < kEndOfRow) {
+                column += c;
+                continue;
+            }
+            if (c == kEndOfRow) break;
+            std::int64_t n = c - kEndOfRow;
+            // A run that reaches past the data ends the image; its pixels up to there count.
+            const bool cut = end - code < n;
+            if (cut) n = end - code;
+            const std::int64_t written = std::min(n, width - column);
+            if constexpr (kLookup) {
+                std::uint8_t* at = out + column * std::int64_t{sizeof(Pixel)};
+                for (std::int64_t k = 0; k < written; ++k, at += sizeof(Pixel))
+                    Store<Pixel>(at, table[code[k]]);
+            } else if (written > 16) {
+                std::memcpy(out + column, code, static_cast<std::size_t>(written));
+            } else if (written > 0) {
+                CopySmall(out + column, code, static_cast<std::size_t>(written));
+            }
+            code += n;
+            column += n;
+            if (cut) return;
+        }
     }
 }
 

@@ -1,6 +1,6 @@
 // Fills of a few bytes with a repeating pattern, as at most two overlapping stores: the short
-// runs of cells and pixels the dirty map and the fill of uncovered pixels write, for which a
-// call to memset or a vector loop costs more than the stores themselves.
+// runs of cells and pixels the dirty map, the fill of uncovered pixels and the short flat spans
+// write, for which a call to memset or a vector loop costs more than the stores themselves.
 #pragma once
 
 #include <cstddef>
@@ -31,5 +31,16 @@ inline void FillSmall(std::uint8_t* p, std::uint64_t pattern, std::size_t bytes)
         std::memcpy(p + bytes - 2, &two, 2);
     } else if (bytes == 1) {
         *p = static_cast<std::uint8_t>(pattern);
+    }
+}
+
+// The same for up to 32 bytes: a run of more than 16 as two overlapping 16-byte stores.
+inline void FillSmallRun(std::uint8_t* p, std::uint64_t pattern, std::size_t bytes) {
+    if (bytes > 16) {
+        const std::uint64_t wide[2] = {pattern, pattern};
+        std::memcpy(p, wide, sizeof wide);
+        std::memcpy(p + bytes - sizeof wide, wide, sizeof wide);
+    } else {
+        FillSmall(p, pattern, bytes);
     }
 }

@@ -13,6 +13,7 @@
 #include "graphics/rle_rows.h"
 #include "graphics/screen_surface.h"
 #include "graphics/soft_image.h"
+#include "graphics/texture_hold.h"
 
 namespace {
 
@@ -116,6 +117,9 @@ void Copy(const RowCopy& copy, bool keyed, Convert convert) {
 } // namespace
 
 void CSoftBitmapImage::DrawBitmapResource(const BitmapCommand& command) {
+    // The wait for the bitmap polls and may load or unload resources: no texture is kept
+    // locked meanwhile.
+    ReleaseKeptTexture();
     // The surface current at the call: the polls of the wait may lock and unlock others, which
     // leaves the last of them current, while the caller still holds this one's rows.
     CRawSurface* surface = g_pDrawSurface;

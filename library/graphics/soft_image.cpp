@@ -12,6 +12,9 @@
 #include "graphics/remap_table.h"
 #include "graphics/rle_rows.h"
 #include "graphics/screen_surface.h"
+#include "graphics/texture_hold.h"
+
+bool ImageUseFormerRows = false;
 
 namespace {
 
@@ -70,6 +73,19 @@ void DrawRows(const rle::ImageJob<Pixel>& job, bool lookup, bool mirrorX, rle::D
     routine(job);
 }
 
+// Whether an image at rect (not yet clipped) is drawn whole, as most glyphs are: without a remap
+// table, mirror or depth mode, wholly inside the clip rectangle. Its rows then take the quick
+// row decoder and its 16-bit pixels the palette's own (the same pixels as the general draw).
+bool DrawsWhole(const CRawSurface& surface, const ImageCommand& command, const CRect& rect) {
+    constexpr std::uint32_t kForms =
+        ImageFlag::kMirrorX | ImageFlag::kMirrorY | ImageFlag::kDepthStamp | ImageFlag::kDepthTest;
+    const CRect& clip = surface.clip;
+    return command.remap == nullptr && (command.flags & kForms) == 0 && rect.width > 0 &&
+           rect.height > 0 && rect.x >= clip.x && rect.y >= clip.y &&
+           rect.x + rect.width <= clip.x + clip.width &&
+           rect.y + rect.height <= clip.y + clip.height;
+}
+
 // The pixel part of both pixel sizes.
 template <typename Pixel>
 std::int32_t DrawPixels(CRawSurface& surface, const ImageCommand& command,
@@ -83,6 +99,25 @@ std::int32_t DrawPixels(CRawSurface& surface, const ImageCommand& command,
     }
     CRect rect(static_cast<std::int16_t>(image.width), static_cast<std::int16_t>(image.height),
                static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
+    if (!ImageUseFormerRows && DrawsWhole(surface, command, rect)) {
+        surface.UpdateRect(rect);
+        rle::ImageJob<Pixel> job;
+        job.code = image.code;
+        job.end = image.code + image.size;
+        job.rows = rect.height;
+        job.window = {0, rect.width};
+        job.lines = &surface.lines;
+        job.x = rect.x;
+        job.y = rect.y;
+        if constexpr (sizeof(Pixel) == 1) {
+            rle::DrawRowsWhole<Pixel, false>(job);
+        } else {
+            // A surface made without a parent holds 15-bit pixels; any other the device's.
+            job.table = surface.topLevel ? g_Colours.paletteKeys : g_Colours.palettePixels;
+            rle::DrawRowsWhole<Pixel, true>(job);
+        }
+        return 1;
+    }
     CHeldRemap remap(command.remap);
     ClipCut cut;
     const bool clipped = ClipRectToSurface(surface, rect, cut) != 0;
@@ -158,10 +193,13 @@ std::int32_t DrawRleImage16(const ImageCommand& command, CZrleResource& image) {
 }
 
 std::int32_t CSoftImage::Draw(const ImageCommand& command) {
+    ReleaseKeptTexture();
     return DrawResource(command, FindImageResource<CZrleResource>(command.image));
 }
 
 std::int32_t CSoftImage::DrawResource(const ImageCommand& command, CZrleResource* image) {
+    // The image's readiness and hold may load or unload resources: no texture is kept locked.
+    ReleaseKeptTexture();
     const CRawSurface* surface = g_pDrawSurface;
     if (image == nullptr || surface == nullptr) return 0;
     switch (surface->pixelMode) {

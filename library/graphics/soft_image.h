@@ -54,6 +54,14 @@ struct RleImageData {
     std::uint16_t width = 0;
     std::uint16_t height = 0;
 };
+// Set, run-length images are drawn as they first were: every draw through the row routine of
+// its combination of mirrors, lookup, depth mode and clipping, a 16-bit draw's colour table
+// built anew. Clear (as it starts), an image drawn whole (no remap, mirror or depth mode, inside
+// the clip rectangle) takes quicker rows (rle::DrawRowsWhole) and the palette's pixels as they
+// are. Both write the same pixels; the former rows stay as the reference the quick ones are
+// checked and timed against.
+extern bool ImageUseFormerRows;
+
 // The drawing part of the run-length renderer, without the resource: the image into the
 // surface, whose rows are locked, by its pixel mode. Answers 1 when something was drawn.
 std::int32_t DrawRlePixels(CRawSurface& surface, const ImageCommand& command,

@@ -164,29 +164,21 @@ void CSoftTile::DrawTile(const TileCommand& command) {
         node->colour = colour;
         node->kind = static_cast<std::uint16_t>(kind);
     }
-    RasterWalkEdges(*buffer, r.y, first, kind);
+    buffer->InsertChain(r.y, first, kind);
     draw.Report();
 }
 
 // ---- sprites ------------------------------------------------------------------------------
 
-void CSoftSprite::DrawSpriteCommand(const SpriteCommand& command) {
-    RectangleDraw draw(command.width, command.height, command.x, command.y);
-    if (draw.Empty()) return;
-    CSpanBuffer* buffer = draw.Buffer();
-    if (buffer == nullptr) return;
-    const SourceWindow source(command, draw);
-    const std::size_t texelBytes = draw.Surface().lines.bytesPerPixel == 1 ? 1 : 2;
-    const void* texture = m_hold.Take(command.texture, nullptr, source.Rows(), texelBytes, buffer);
-    // Every sprite drawn or waiting for its image counts toward the frame.
-    g_DrawCounter.fetch_add(1);
-    if (texture == nullptr) return;
+namespace {
+
+// A sprite's rows as span nodes of the kind, the texels of its source window (in texture) spread
+// over its rectangle; false when the pool cannot give the nodes.
+bool DrawSpriteRows(const RectangleDraw& draw, CSpanBuffer& buffer, const SourceWindow& source,
+                    const void* texture, std::uint16_t kind) {
     const CRect& r = draw.rect;
-    SpanNode* first = RectangleDraw::TakeRows(*buffer, r.height);
-    if (first == nullptr) {
-        m_hold.Drop();
-        return;
-    }
+    SpanNode* first = RectangleDraw::TakeRows(buffer, r.height);
+    if (first == nullptr) return false;
     const std::int32_t vStep = source.height * 256 / r.height;
     std::int32_t row = 0;
     for (SpanNode* node = first; node != nullptr; node = node->next, ++row) {
@@ -200,11 +192,36 @@ void CSoftSprite::DrawSpriteCommand(const SpriteCommand& command) {
         node->left.v = node->right.v = static_cast<std::uint16_t>(Fixed8(source.v) + row * vStep);
         node->texture = texture;
         node->colour = 0x7C00;
-        node->kind = defaultKind;
+        node->kind = kind;
     }
-    RasterWalkEdges(*buffer, r.y, first, defaultKind);
+    buffer.InsertChain(r.y, first, kind);
+    return true;
+}
+
+} // namespace
+
+void CSoftSprite::DrawSpriteCommand(const SpriteCommand& command) {
+    RectangleDraw draw(command.width, command.height, command.x, command.y);
+    if (draw.Empty()) return;
+    CSpanBuffer* buffer = draw.Buffer();
+    if (buffer == nullptr) return;
+    const SourceWindow source(command, draw);
+    const std::size_t texelBytes = draw.Surface().lines.bytesPerPixel == 1 ? 1 : 2;
+    const void* texture = m_hold.Take(command.texture, nullptr, source.Rows(), texelBytes, buffer);
+    // Every sprite drawn or waiting for its image counts toward the frame.
+    g_DrawCounter.fetch_add(1);
+    if (texture == nullptr) return;
+    const bool drawn = DrawSpriteRows(draw, *buffer, source, texture, defaultKind);
     m_hold.Drop();
-    draw.Report();
+    if (drawn) draw.Report();
+}
+
+void DrawSpriteTexels(const SpriteCommand& command, std::uint16_t kind, const void* texels) {
+    RectangleDraw draw(command.width, command.height, command.x, command.y);
+    if (draw.Empty()) return;
+    CSpanBuffer* buffer = draw.Buffer();
+    if (buffer == nullptr) return;
+    if (DrawSpriteRows(draw, *buffer, SourceWindow(command, draw), texels, kind)) draw.Report();
 }
 
 void CSoftSprite::DrawScaledSprite(const SpriteCommand& command) {

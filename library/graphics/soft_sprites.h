@@ -44,6 +44,11 @@ private:
     CTextureHold m_hold;
 };
 
+// The pixel part of a sprite, without a texture resource: the command's source window of texels
+// (256 x 256 of the surface's pixel size) spread over its rectangle in the span kind given, as
+// DrawSpriteCommand draws it once it holds the texture.
+void DrawSpriteTexels(const SpriteCommand& command, std::uint16_t kind, const void* texels);
+
 class CSoftSprite2 final : public CSoftSprite {
 public:
     CSoftSprite2() : CSoftSprite(kSpanTextured | kSpanKeyed | kSpanSemiTransparent) {}

@@ -11,6 +11,7 @@
 #include "graphics/graphics_memory.h"
 #include "graphics/raw_surface.h"
 #include "graphics/small_fill.h"
+#include "graphics/texture_hold.h"
 
 std::int32_t SpanBufferActive = 0;
 CNodePool g_NodePool;
@@ -349,6 +350,8 @@ bool CSpanBuffer::PrepareBlocks(std::int32_t width, std::int32_t lines) {
 
 bool CSpanBuffer::BeginFrame(CRawSurface& surface, std::int32_t n, std::int32_t flush) {
     if (g_shared.open) g_shared.open->EndFrame(true);
+    // A texture kept from a polygon drawn outside the frame goes.
+    ReleaseKeptTexture();
     const std::int32_t width = surface.lines.Width();
     const std::int32_t lines = surface.lines.Height();
     std::uint8_t** pixelRows = surface.lines.Rows();
@@ -403,6 +406,8 @@ void CSpanBuffer::EndFrame(bool draw) {
         Flush();
     }
     g_NodePool.End();
+    // A texture kept for a run of polygons is held no longer than the frame.
+    ReleaseKeptTexture();
     InverseColourTable = nullptr;
     AverageTable = nullptr;
     ModulateTable = nullptr;
@@ -455,9 +460,8 @@ bool CSpanBuffer::TakeChainMarked(SpanNode*& first, SpanNode*& markedK, SpanNode
     return g_NodePool.TakeChainMarked(first, markedK, markedM, last, n, k, m);
 }
 
-bool CSpanBuffer::ReserveOpaque(std::uint32_t n) {
+bool CSpanBuffer::ReserveOpaqueByFlush(std::uint32_t n) {
     if (!m_inFrame || n == 0) return false;
-    if (g_NodePool.FreeCount() >= n) return true;
     Flush();
     return g_NodePool.FreeCount() >= n;
 }

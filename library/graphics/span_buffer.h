@@ -161,7 +161,9 @@ public:
     // Whether an opaque polygon of n lines is drawn: as with a chain, the pool must have n
     // nodes free, the deferred spans being drawn early when it has not; false when even then
     // it has not, or outside a frame. No node is taken: the spans are drawn at once.
-    bool ReserveOpaque(std::uint32_t n);
+    bool ReserveOpaque(std::uint32_t n) {
+        return (m_inFrame && n != 0 && g_NodePool.FreeCount() >= n) || ReserveOpaqueByFlush(n);
+    }
 
     bool InFrame() const { return m_inFrame; }
     CRawSurface* Surface() const { return m_surface; }
@@ -203,6 +205,8 @@ private:
     void InsertDeferred(std::int32_t line, SpanNode* node, std::uint32_t kind,
                         const Painter& painter);
     // The opaque insertion of a span reaching over more than two coverage words.
+    // ReserveOpaque when the pool is short: the deferred spans are drawn early.
+    bool ReserveOpaqueByFlush(std::uint32_t n);
     void DrawOpaqueWide(std::uint32_t* row, void* pixels, const SpanNode& node, std::int32_t xl,
                         std::int32_t xr, FillSpanRoutine fill, FillMaskedSpanRoutine fillMasked);
     friend class COpaqueSpans;
@@ -238,8 +242,10 @@ public:
     COpaqueSpans(CSpanBuffer& buffer, std::uint32_t kind, std::int32_t topLine)
         : m_buffer(buffer), m_fill(RasterFillers.fill[kind & kSpanKindMask]),
           m_fillMasked(RasterFillers.fillMasked[kind & kSpanKindMask]),
+          m_pixelRows(buffer.m_pixelRows), m_rows(buffer.m_rows),
           m_originX(static_cast<std::uint32_t>(RasterOrigin.x)),
-          m_topLine(topLine + RasterOrigin.line), m_active(SpanBufferActive != 0) {}
+          m_topLine(topLine + RasterOrigin.line), m_lines(buffer.m_lines), m_width(buffer.m_width),
+          m_active(SpanBufferActive != 0) {}
 
     // The span of the polygon's line i (from 0); its x ends are relative to the drawing origin.
     void Draw(std::uint32_t i, const SpanNode& node) const {
@@ -258,19 +264,33 @@ public:
     template <class Fill, class Node>
     [[gnu::always_inline]] void DrawWith(std::uint32_t i, std::int32_t leftX, std::int32_t rightX,
                                          const Fill& fill, const Node& node) const {
+        DrawWith(
+            i, leftX, rightX, fill,
+            [this, &node](void* pixels, std::int32_t xl, std::int32_t xr,
+                          const std::uint32_t* mask) { m_fillMasked(pixels, node(), xl, xr, mask); },
+            node);
+    }
+
+    // The same, a span of up to two coverage words that the coverage partly hides drawn by
+    // fillMasked(pixels, xl, xr, mask) instead of the kind's filler through the mask (mask at
+    // the coverage word of pixel xl, as the fillers take it).
+    template <class Fill, class FillMasked, class Node>
+    [[gnu::always_inline]] void DrawWith(std::uint32_t i, std::int32_t leftX, std::int32_t rightX,
+                                         const Fill& fill, const FillMasked& fillMasked,
+                                         const Node& node) const {
         const std::int32_t line = m_topLine + static_cast<std::int32_t>(i);
-        if (line < 0 || line >= m_buffer.m_lines) return;
+        if (line < 0 || line >= m_lines) return;
         // A span reaching past the frame is cut to it (its colours and texels then spread over
         // the part kept).
         const std::int32_t xl = std::max(Moved(leftX), 0);
-        const std::int32_t xr = std::min(Moved(rightX), m_buffer.m_width - 1);
+        const std::int32_t xr = std::min(Moved(rightX), m_width - 1);
         if (xr < xl) return;
-        void* pixels = m_buffer.m_pixelRows[line];
+        void* pixels = m_pixelRows[line];
         if (!m_active) {
             fill(pixels, xl, xr);
             return;
         }
-        std::uint32_t* row = m_buffer.m_rows[line];
+        std::uint32_t* row = m_rows[line];
         const auto first = static_cast<std::uint32_t>(xl) / 32;
         const auto last = static_cast<std::uint32_t>(xr) / 32;
         if (last > first + 1) {
@@ -288,12 +308,31 @@ public:
         if (((head & wasFirst) | (tail & wasLast)) == 0)
             fill(pixels, xl, xr);
         else
-            m_fillMasked(pixels, node(), xl, xr, coverage + first);
+            fillMasked(pixels, xl, xr, coverage + first);
         coverage[first] = wasFirst | head;
         coverage[last] |= tail;
         // The summary keeps a bit for each of the first 32 words.
         if (coverage[first] == 0xFFFFFFFFu && first < 32) row[0] |= 0x80000000u >> first;
         if (coverage[last] == 0xFFFFFFFFu && last < 32) row[0] |= 0x80000000u >> last;
+    }
+
+    // Whether the spans of a polygon of n lines whose ends lie between the whole pixels left and
+    // right (relative to the drawing origin) can go straight to the rows through DrawDirect: the
+    // span buffer is off and every line and pixel lies inside the frame.
+    bool Direct(std::uint32_t n, std::int32_t left, std::int32_t right) const {
+        const std::int32_t xl =
+            Moved(static_cast<std::int32_t>(static_cast<std::uint32_t>(left) << 16));
+        const std::int32_t xr =
+            Moved(static_cast<std::int32_t>(static_cast<std::uint32_t>(right) << 16));
+        return !m_active && m_topLine >= 0 && static_cast<std::int64_t>(m_topLine) + n <= m_lines &&
+               xl >= 0 && xr < m_width && xl <= xr;
+    }
+    // DrawWith for such a polygon: the span drawn whole, as DrawWith would draw it.
+    template <class Fill>
+    [[gnu::always_inline]] void DrawDirect(std::uint32_t i, std::int32_t leftX, std::int32_t rightX,
+                                           const Fill& fill) const {
+        const std::int32_t xl = Moved(leftX), xr = Moved(rightX);
+        if (xr >= xl) fill(m_pixelRows[m_topLine + static_cast<std::int32_t>(i)], xl, xr);
     }
 
 private:
@@ -304,7 +343,13 @@ private:
     CSpanBuffer& m_buffer;
     FillSpanRoutine m_fill;
     FillMaskedSpanRoutine m_fillMasked;
+    // The frame's rows and size, copied so that a caller's copy of these spans keeps them in
+    // registers across the pixel stores.
+    std::uint8_t** m_pixelRows;
+    std::uint32_t** m_rows;
     std::uint32_t m_originX;
     std::int32_t m_topLine;
+    std::int32_t m_lines;
+    std::int32_t m_width;
     bool m_active;
 };

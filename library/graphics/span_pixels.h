@@ -5,7 +5,13 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "graphics/raster_state.h"
 #include "graphics/shade_table.h"
@@ -110,41 +116,89 @@ struct BankPixelTable : Bank555 {
 
 // ---- the whole-span fillers ----------------------------------------------------------------
 
-// SpanStep by multiplication: for a difference below 65536 and a divisor n up to the table's
-// size, the difference times 2^48 / n rounded up, shifted down 48 bits, is the quotient exactly
-// (the rounding adds less than 2^-32 to the true quotient, whose fraction is at most
-// (n - 1) / n); the product stays below 2^64. Wider spans divide.
+// SpanStep by one multiplication of doubles: a quotient d / n (|d| < 2^31, n <= kReciprocals)
+// truncated toward zero is d times 1 / n rounded up to a double, truncated. The reciprocal
+// exceeds 1 / n by less than 2^-52 of it, so the rounded product exceeds |d| / n by less than
+// 2^-51 of it, under 2^-20: less than the 1 / n (at least 2^-12) by which a quotient that is not
+// whole lies below the next whole number. A whole quotient is itself a double, below which the
+// rounding cannot take a product that is not below it. The sign only mirrors the product, so
+// negative differences truncate alike. Longer spans and sides divide.
 constexpr std::int32_t kReciprocals = 4096;
 
+// The double next above 1 / n, or 1 / n when it is a double; 0 for n = 0 (no steps).
+constexpr double RoundedUpReciprocal(std::int32_t n) {
+    if (n <= 0) return 0;
+    const double nearest = 1.0 / n;
+    // nearest = mantissa / 2^shift exactly; it is rounded down when mantissa * n < 2^shift.
+    const auto bits = std::bit_cast<std::uint64_t>(nearest);
+    const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | std::uint64_t{1} << 52;
+    const auto shift = static_cast<std::uint32_t>(1075 - static_cast<std::int32_t>(bits >> 52));
+    const unsigned __int128 product = static_cast<unsigned __int128>(mantissa) * n;
+    return product >= (static_cast<unsigned __int128>(1) << shift)
+               ? nearest
+               : std::bit_cast<double>(bits + 1);
+}
+
 struct ReciprocalTable {
-    std::uint64_t values[kReciprocals + 1] = {};
+    double values[kReciprocals + 1] = {};
     constexpr ReciprocalTable() {
-        for (std::int32_t n = 1; n <= kReciprocals; ++n)
-            values[n] = ((std::uint64_t{1} << 48) + n - 1) / n;
+        for (std::int32_t n = 0; n <= kReciprocals; ++n)
+            values[n] = RoundedUpReciprocal(n);
     }
 };
 inline constexpr ReciprocalTable g_reciprocals;
 
-// A signed quotient truncated toward zero from the size of the dividend: the size divided by
-// the reciprocal, shifted down by shift bits, then the sign put back, all without a branch.
-template <std::uint32_t kShift>
-std::uint32_t DivideByReciprocal(std::int32_t dividend, std::int32_t n) {
-    const auto sign = static_cast<std::uint32_t>(dividend >> 31);
-    const std::uint64_t size = (static_cast<std::uint32_t>(dividend) ^ sign) - sign;
-    const auto quotient = static_cast<std::uint32_t>((size * g_reciprocals.values[n]) >> kShift);
-    return (quotient ^ sign) - sign;
+// dividend / n truncated toward zero (|dividend| < 2^31, 0 <= n <= kReciprocals; 0 for n = 0).
+inline std::int32_t DivideByReciprocal(std::int32_t dividend, std::int32_t n) {
+    return static_cast<std::int32_t>(static_cast<double>(dividend) * g_reciprocals.values[n]);
 }
 
 // The step of an 8.8 value over n pixels (1 <= n <= kReciprocals): SpanStep exactly.
 inline std::uint32_t StepByReciprocal(std::uint16_t right, std::uint16_t left, std::int32_t n) {
-    return DivideByReciprocal<48>(static_cast<std::int32_t>(right) - left, n);
+    return static_cast<std::uint32_t>(
+        DivideByReciprocal(static_cast<std::int32_t>(right) - left, n));
 }
 
-// dx whole pixels as 16.16 divided by n (|dx| < 65536, 1 <= n <= kReciprocals), truncated
-// toward zero: the size times 2^48 / n shifted down 32 bits, exact as above (the rounding
-// adds less than 2^-16, below 1 / n).
+// dx whole pixels as 16.16 divided by n (|dx| < 32768, 1 <= n <= kReciprocals), truncated
+// toward zero.
 inline std::int32_t WholeStepByReciprocal(std::int32_t dx, std::int32_t n) {
-    return static_cast<std::int32_t>(DivideByReciprocal<32>(dx, n));
+    return DivideByReciprocal(static_cast<std::int32_t>(static_cast<std::uint32_t>(dx) << 16), n);
+}
+
+// Four words, or four signed values, that vector operations step or divide together, and four
+// doubles.
+using FourWords = std::uint32_t __attribute__((vector_size(16)));
+using FourInts = std::int32_t __attribute__((vector_size(16)));
+using FourDoubles = double __attribute__((vector_size(32)));
+
+// DivideByReciprocal of four dividends at once (0 <= n <= kReciprocals). On SSE2 two pairs of
+// doubles, the reciprocal loaded into both halves of a register: the vector extension's
+// broadcast went through two 8-byte stores read back as one 16-byte load, a store-forwarding
+// stall on every span.
+inline FourInts DivideFourByReciprocal(FourInts dividends, std::int32_t n) {
+#if defined(__SSE2__)
+    const __m128d reciprocal = _mm_load1_pd(&g_reciprocals.values[n]);
+    const auto words = reinterpret_cast<__m128i>(dividends);
+    const __m128d low = _mm_mul_pd(_mm_cvtepi32_pd(words), reciprocal);
+    const __m128d high = _mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(words, 0xEE)), reciprocal);
+    return reinterpret_cast<FourInts>(
+        _mm_unpacklo_epi64(_mm_cvttpd_epi32(low), _mm_cvttpd_epi32(high)));
+#else
+    const FourDoubles quotients =
+        __builtin_convertvector(dividends, FourDoubles) * g_reciprocals.values[n];
+    return __builtin_convertvector(quotients, FourInts);
+#endif
+}
+
+// The steps over n pixels or lines (0 <= n <= kReciprocals) of four words of packed pairs of
+// 8.8 values, from the values in from to those in to: per word, PackSpanStep of its high half's
+// step and its low half's, each by StepByReciprocal.
+inline FourWords PackedStepsByReciprocal(FourWords from, FourWords to, std::int32_t n) {
+    const auto high = reinterpret_cast<FourInts>(to >> 16) - reinterpret_cast<FourInts>(from >> 16);
+    const auto low =
+        reinterpret_cast<FourInts>(to & 0xFFFF) - reinterpret_cast<FourInts>(from & 0xFFFF);
+    return (reinterpret_cast<FourWords>(DivideFourByReciprocal(high, n)) << 16) +
+           reinterpret_cast<FourWords>(DivideFourByReciprocal(low, n));
 }
 
 inline std::uint32_t StepOver(std::uint16_t right, std::uint16_t left, std::int32_t n) {
@@ -258,6 +312,26 @@ typename Bank::Pixel PaintOne(const Bank& bank, std::uint32_t texel, std::uint32
     return draw ? pixel : old;
 }
 
+// The flat semi-transparent 8-bit pixels: each old pixel's index into the average table's row
+// of the flat colour. Eight pixels are read as one word and written as one, so that the next
+// pixels' reads need not wait behind byte stores the table reads could depend on (about a tenth
+// quicker than a byte at a time; the textured kinds, whose table reads reach the whole table,
+// gain nothing from it).
+inline void BlendThroughRow(const std::uint8_t* __restrict row, std::uint8_t* __restrict dest,
+                            std::uint32_t count) {
+    std::uint32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        std::uint64_t old;
+        std::memcpy(&old, dest + i, sizeof old);
+        std::uint64_t blended = 0;
+        for (std::uint32_t b = 0; b < 64; b += 8)
+            blended |= std::uint64_t{row[(old >> b) & 0xFF]} << b;
+        std::memcpy(dest + i, &blended, sizeof blended);
+    }
+    for (; i < count; ++i)
+        dest[i] = row[dest[i]];
+}
+
 // Textured pixels whose v does not step: every texel comes from the one texture row, at u's
 // integer byte, so the texel reads need no index pass and the row's address stays in a
 // register.
@@ -301,6 +375,8 @@ void PaintPixels(const Bank& bank, typename Bank::Pixel* __restrict dest, std::u
         const auto pixel = bank.Finish(flat);
         if constexpr (!K::semi) {
             std::fill_n(dest, count, static_cast<Pixel>(pixel));
+        } else if constexpr (sizeof(Pixel) == 1) {
+            BlendThroughRow(bank.average + (pixel << 8), dest, count);
         } else {
 #pragma GCC unroll 4
             for (std::uint32_t i = 0; i < count; ++i)

@@ -17,13 +17,42 @@ namespace {
 // draw can address lies inside memory of the texture's own (32-bit texels at most).
 alignas(16) std::uint8_t g_paddedTexture[kTextureRowTexels * kTextureRows * sizeof(std::uint32_t)];
 
+// The hold whose texture is kept between draws (main thread only).
+CTextureHold* g_kept = nullptr;
+
 } // namespace
+
+void ReleaseKeptTexture() {
+    if (g_kept) g_kept->Drop();
+}
+
+void CTextureHold::Keep() {
+    if (m_base == nullptr) {
+        Drop();
+        return;
+    }
+    if (g_kept != this) ReleaseKeptTexture();
+    g_kept = this;
+}
 
 const void* CTextureHold::Take(ResourceId id, CMEM* handle, std::size_t rows,
                                std::size_t texelBytes, CSpanBuffer* buffer) {
-    if (m_resource || m_data || m_surface) Drop();
     const std::size_t rowBytes = kTextureRowTexels * texelBytes;
     const std::size_t needed = std::min(rows, kTextureRows) * rowBytes;
+    if (g_kept == this) {
+        g_kept = nullptr;
+        if (id == m_id && (id != 0 || handle == m_handle) && texelBytes == m_texelBytes &&
+            needed <= m_available) {
+            // The same texture, still held since the last draw, read in place as then.
+            if (m_resource) m_resource->SetLastUsed(g_ImageUseCounter.fetch_add(1));
+            return m_base;
+        }
+    }
+    ReleaseKeptTexture();
+    if (m_resource || m_data || m_surface) Drop();
+    m_id = id;
+    m_handle = handle;
+    m_texelBytes = texelBytes;
     const std::uint8_t* base = nullptr;
     std::size_t available = 0;
     if (id != 0) {
@@ -74,7 +103,11 @@ const void* CTextureHold::Take(ResourceId id, CMEM* handle, std::size_t rows,
         }
         available = std::size_t(height) * rowBytes;
     }
-    if (available >= needed) return base;
+    if (available >= needed) {
+        m_base = base;
+        m_available = available;
+        return base;
+    }
     // The draw reaches texels past the texture's memory: they are read as 0 from a padded
     // copy. Deferred spans may still be reading the block, so they are drawn first.
     if (buffer) buffer->Flush();
@@ -84,6 +117,9 @@ const void* CTextureHold::Take(ResourceId id, CMEM* handle, std::size_t rows,
 }
 
 void CTextureHold::Drop() {
+    if (g_kept == this) g_kept = nullptr;
+    m_base = nullptr;
+    m_available = 0;
     if (m_data) {
         m_data->Unlock();
         m_data = nullptr;

@@ -1,7 +1,7 @@
 // CTextureHold: the texture of one textured draw, found, checked for readiness, stamped and
-// locked for the draw and let go after it. Every texel the draw can address lies in memory of
-// the texture's own: a texture too short for the rows the draw reaches is read from a copy
-// padded with 0 to the full 256 x 256 block.
+// locked for the draw and let go after it, or kept for a run of draws of the same texture.
+// Every texel the draw can address lies in memory of the texture's own: a texture too short for
+// the rows the draw reaches is read from a copy padded with 0 to the full 256 x 256 block.
 #pragma once
 
 #include <cstddef>
@@ -30,12 +30,30 @@ public:
     // resource found ready is stamped with the next image use count. rows: the texel rows the
     // draw reaches from row 0; texelBytes: the size of one texel. Spans still deferred in
     // buffer (may be null) are drawn before the padded copy is rewritten, as they may read it.
+    // A texture kept by Keep is taken again at no cost (a resource is still stamped) when it is
+    // the same and its own memory holds the rows; any other is let go first.
     const void* Take(ResourceId id, CMEM* handle, std::size_t rows, std::size_t texelBytes,
                      CSpanBuffer* buffer);
     void Drop();
+    // Ends a draw but keeps the texture held for a run of draws of the same texture by this
+    // hold. One texture is kept at a time: it is let go by the next Take of any hold, by
+    // ReleaseKeptTexture and when the span buffer's frame begins or ends, so that between runs
+    // nothing finds it locked that would not find it so otherwise.
+    void Keep();
 
 private:
     CDriverResource* m_resource = nullptr;
     CMEM* m_data = nullptr;
     CRawSurface* m_surface = nullptr;
+    // What the draw holds: the texture asked for, and its own memory where the draw reads it
+    // in place (null when it reads the padded copy).
+    ResourceId m_id = 0;
+    CMEM* m_handle = nullptr;
+    std::size_t m_texelBytes = 0;
+    const std::uint8_t* m_base = nullptr;
+    std::size_t m_available = 0;
 };
+
+// Lets go of the texture a hold keeps between draws, if any. Code that takes resource locks or
+// memory on the main thread during a frame calls it first.
+void ReleaseKeptTexture();

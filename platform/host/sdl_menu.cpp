@@ -3,6 +3,7 @@
 #include "sdl_menu.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "gdi_text.h"
 #include "plat/menu.h"
@@ -163,6 +164,7 @@ bool MenuBarView::Close() {
     m_open = -1;
     m_highlight = -1;
     m_pressed = false;
+    m_titleArmed = false;
     return wasOpen;
 }
 
@@ -224,6 +226,7 @@ MenuBarView::Outcome MenuBarView::Open(int index, bool highlightFirst) {
     if (index < 0 || index >= static_cast<int>(m_bar.size()) || !m_bar[index].popup) return outcome;
     m_open = index;
     m_highlight = highlightFirst ? NextItem(-1, 1) : -1;
+    m_titleArmed = false;
     outcome.redraw = true;
     return outcome;
 }
@@ -256,8 +259,13 @@ MenuBarView::Outcome MenuBarView::Press(int x, int y) {
             outcome.consumed = true;
             return outcome;
         }
-        if (m_open == title) {
+        if (m_open == title && m_titleArmed) {
             outcome.redraw = Close();
+            outcome.consumed = true;
+            return outcome;
+        }
+        m_armOnRelease = true;
+        if (m_open == title) {
             outcome.consumed = true;
             return outcome;
         }
@@ -283,6 +291,7 @@ MenuBarView::Outcome MenuBarView::Press(int x, int y) {
 MenuBarView::Outcome MenuBarView::MouseUp(int x, int y) {
     const bool pressConsumed = m_pressConsumed;
     m_pressConsumed = false;
+    if (std::exchange(m_armOnRelease, false) && m_open >= 0) m_titleArmed = true;
     if (m_open >= 0 && m_pressed) {
         m_pressed = false;
         return Choose(ItemAt(x, y));

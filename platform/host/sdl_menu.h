@@ -83,6 +83,11 @@ private:
     int m_highlight = -1;         // the highlighted item of the open popup
     bool m_pressed = false;       // the button went down in the open popup
     bool m_pressConsumed = false; // the button's press was the menu's, so its release is too
+    // A click on the open popup's title closes it only once a click on that title was
+    // released while the popup stood open (as on the desktop): a popup that the pointer or the
+    // keyboard opened stays open under the click that follows.
+    bool m_titleArmed = false;
+    bool m_armOnRelease = false;  // the press was on the open popup's title
     bool m_altAlone = false;      // Alt is down and no other key was pressed since
 };
 

@@ -1,4 +1,4 @@
-// The console: the process's standard output.
+// The console: the process's standard output, and its standard error.
 #include "plat/console.h"
 
 #include <cstdio>
@@ -21,6 +21,13 @@ void ConsoleWrite(const char* text) {
     }
     std::fputs(text, stdout);
     std::fflush(stdout);
+}
+
+void ErrorWrite(const char* text) {
+    detail::HostHeapScope hostHeap;
+    if (text == nullptr) return;
+    std::fputs(text, stderr);
+    std::fflush(stderr);
 }
 
 } // namespace plat

@@ -96,7 +96,7 @@ void GiveProgramsExecute(std::FILE* f, const std::string& windowsName) {
 CrtFile* fopen(const char* path, const char* mode) {
     detail::HostHeapScope hostHeap;
     detail::ResolvedPath resolved;
-    if (mode == nullptr || !detail::ResolvePath(path, resolved)) return nullptr;
+    if (mode == nullptr || !detail::ResolveFilePath(path, resolved)) return nullptr;
     if (WritesTo(mode) && !resolved.writable) return nullptr;
     if (TakeFailedOpen()) return nullptr;
     // The host has no text mode: "t" is dropped, "b" is harmless.
@@ -182,7 +182,7 @@ std::int32_t ftell(CrtFile* file) {
 int remove(const char* path) {
     detail::HostHeapScope hostHeap;
     detail::ResolvedPath resolved;
-    if (!detail::ResolvePath(path, resolved) || !resolved.writable) return -1;
+    if (!detail::ResolveFilePath(path, resolved) || !resolved.writable) return -1;
     if (IsFolder(resolved.host)) return -1;
     return std::remove(resolved.host.c_str());
 }
@@ -249,7 +249,7 @@ int _chdir(const char* path) {
 int _mkdir(const char* path) {
     detail::HostHeapScope hostHeap;
     detail::ResolvedPath resolved;
-    if (!detail::ResolvePath(path, resolved) || !resolved.writable) return -1;
+    if (!detail::ResolveFilePath(path, resolved) || !resolved.writable) return -1;
     return ::mkdir(resolved.host.c_str(), 0777) == 0 ? 0 : -1;
 }
 

@@ -11,7 +11,8 @@
 //               request to raise a window) that the process takes in at its message pump.
 // Other processes' windows get handles of their own that carry the process number and the
 // window's handle in its process. A damaged listing, a letter of the wrong shape and the files
-// of ended processes are ignored (the files of ended processes are also removed).
+// of ended processes are ignored; their files are removed when they are met and when a program
+// joins, so that runs that crashed or were killed leave nothing behind for long.
 #include "plat/desktop.h"
 
 #include <dirent.h>
@@ -142,10 +143,12 @@ bool Alive(const std::string& folder, std::uint64_t pid) {
     bool alive = false;
     if (flock(fd, LOCK_SH | LOCK_NB) == 0) {
         // Nobody holds it: the process ended. While this lock is held no new process of the
-        // same number can list anything, so its files may go.
+        // same number can list anything, so its files may go; one that opened the lock file
+        // meanwhile finds it gone once it holds the lock, and makes a new one.
         if (SameFile(fd, live)) {
             unlink(FileOf(folder, pid, ".win").c_str());
             unlink(FileOf(folder, pid, ".box").c_str());
+            unlink(live.c_str());
         }
     } else {
         alive = errno == EWOULDBLOCK;
@@ -206,15 +209,17 @@ std::optional<std::vector<Listed>> ReadListing(const std::string& folder, std::u
     return listing;
 }
 
-// The numbers of the other processes that left a listing, in ascending order.
-std::vector<std::uint64_t> ListingProcesses(const std::string& folder, pid_t own) {
+// The numbers of the other processes that left a file of the suffix (by default a listing), in
+// ascending order.
+std::vector<std::uint64_t> ListingProcesses(const std::string& folder, pid_t own,
+                                            const char* suffix = ".win") {
     std::vector<std::uint64_t> pids;
     DIR* dir = opendir(folder.c_str());
     if (!dir) return pids;
     while (const dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
         const std::size_t dot = name.find('.');
-        if (dot == 0 || dot == std::string::npos || dot > 10 || name.substr(dot) != ".win" ||
+        if (dot == 0 || dot == std::string::npos || dot > 10 || name.substr(dot) != suffix ||
             name[0] == '0' || name.find_first_not_of("0123456789") != dot) {
             continue;
         }
@@ -224,6 +229,13 @@ std::vector<std::uint64_t> ListingProcesses(const std::string& folder, pid_t own
     closedir(dir);
     std::sort(pids.begin(), pids.end());
     return pids;
+}
+
+// Removes the files of every other process that ended, whatever it left: the lock files are
+// walked, as a process that was killed may have left nothing else.
+void ClearEndedProcesses(const std::string& folder, pid_t own) {
+    for (std::uint64_t pid : ListingProcesses(folder, own, ".live"))
+        Alive(folder, pid);
 }
 
 std::vector<HWND> ReadForeignWindows(const std::string& folder, pid_t own) {
@@ -570,13 +582,23 @@ bool JoinUserDesktop() {
         std::filesystem::create_directories(folder, error);
         const pid_t pid = getpid();
         const auto number = static_cast<std::uint64_t>(pid);
-        const int liveFd = open(detail::FileOf(folder, number, ".live").c_str(),
-                                O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (liveFd < 0) return false;
-        int locked = 0;
-        do {
-            locked = flock(liveFd, LOCK_EX);
-        } while (locked != 0 && errno == EINTR);
+        const std::string live = detail::FileOf(folder, number, ".live");
+        // Another program may take the lock file of an ended process of this number away
+        // between its opening and its locking here: then the lock is taken on a new one.
+        int liveFd = -1;
+        int locked = -1;
+        for (int attempt = 0; attempt < 8 && locked != 0; ++attempt) {
+            if (liveFd >= 0) close(liveFd);
+            liveFd = open(live.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            if (liveFd < 0) return false;
+            do {
+                locked = flock(liveFd, LOCK_EX);
+            } while (locked != 0 && errno == EINTR);
+            if (locked == 0 && !detail::SameFile(liveFd, live)) {
+                flock(liveFd, LOCK_UN);
+                locked = -1;
+            }
+        }
         // Files left by an ended process of the same number go before anything is listed.
         const std::string box = detail::FileOf(folder, number, ".box");
         unlink(detail::FileOf(folder, number, ".win").c_str());
@@ -596,6 +618,7 @@ bool JoinUserDesktop() {
         d.joined.store(true, std::memory_order_release);
         static const bool atExit = std::atexit(detail::LeaveAtExit) == 0;
         (void)atExit;
+        detail::ClearEndedProcesses(folder, pid);
     }
     detail::PublishDesktopWindows();
     return true;

@@ -1,11 +1,12 @@
 // The dialog window's and its controls' window procedures, and how each kind of control draws
 // itself: grey faces with light and dark edges, texts wrapped at word breaks, white text
-// boxes, boxes with their mark, framed pictures and etched lines.
+// boxes, boxes with their mark, the program's bitmaps in frames and etched lines.
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "dialog_state.h"
+#include "gdi_text.h"
 #include "host_memory.h"
 #include "plat/keys.h"
 #include "plat/user.h"
@@ -84,6 +85,10 @@ public:
         Fill(left, bottom - 1, right, bottom, bottomRight);
         Fill(right - 1, top, right, bottom, bottomRight);
     }
+    // A picture of 32-bit pixels (0x00RRGGBB, rows from the top) at x, y.
+    void Pixels(int x, int y, int width, int height, const std::vector<std::uint32_t>& pixels) {
+        Paste(m_dc, x, y, width, height, pixels);
+    }
     void Text(int x, int y, const std::string& text, COLORREF colour, COLORREF back) {
         if (text.empty()) return;
         SetTextColor(m_dc, colour);
@@ -92,9 +97,12 @@ public:
     }
 
     // The text broken into lines at "\n" ("\r" is dropped) and, when wider than `width`, at
-    // the last blank that fits (a word longer than the line is cut).
+    // the last blank that fits (a word longer than the line is cut); a width of 0 breaks only
+    // at the line ends.
     std::vector<std::string> Wrap(const std::string& text, int width) const {
-        const std::size_t perLine = static_cast<std::size_t>(std::max(1, width / m_charWidth));
+        const std::size_t perLine =
+            width <= 0 ? text.size() + 1
+                       : static_cast<std::size_t>(std::max(1, width / m_charWidth));
         std::vector<std::string> lines;
         std::string line;
         auto flush = [&] {
@@ -235,10 +243,32 @@ void PaintIcon(Painter& p, const ControlView& v) {
     p.Fill(size / 4, size / 4, size - size / 4, size - size / 4, kIconMark);
 }
 
+// The program's bitmap of that id, cut to width x height from its top-left corner; false when
+// the program has none.
+bool ReadBitmap(WORD id, int width, int height, std::vector<std::uint32_t>& pixels) {
+    auto& s = Sys();
+    Lock lock(s.mutex);
+    const auto it = s.bitmapResources.find(id);
+    if (id == 0 || it == s.bitmapResources.end()) return false;
+    const DialogBitmap& bitmap = it->second;
+    pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+                  (kFace & 0xFF) << 16 | (kFace & 0xFF00) | (kFace >> 16 & 0xFF));
+    for (int y = 0; y < std::min(height, bitmap.height); ++y)
+        for (int x = 0; x < std::min(width, bitmap.width); ++x)
+            pixels[static_cast<std::size_t>(y * width + x)] =
+                bitmap.pixels[static_cast<std::size_t>(y * bitmap.width + x)];
+    return true;
+}
+
 void PaintPicture(Painter& p, const ControlView& v) {
-    p.Fill(0, 0, v.width, v.height, kIconBack);
+    std::vector<std::uint32_t> pixels;
+    if (ReadBitmap(v.part.resource, v.width, v.height, pixels)) {
+        p.Pixels(0, 0, v.width, v.height, pixels);
+    } else {
+        p.Fill(0, 0, v.width, v.height, kIconBack);
+        p.Fill(v.width / 4, v.height / 4, v.width - v.width / 4, v.height - v.height / 4, kShadow);
+    }
     p.Frame(0, 0, v.width, v.height, kShadow, kLight);
-    p.Fill(v.width / 4, v.height / 4, v.width - v.width / 4, v.height - v.height / 4, kShadow);
 }
 
 void PaintSeparator(Painter& p, const ControlView& v) {
@@ -251,7 +281,9 @@ void PaintText(Painter& p, const ControlView& v) {
     p.Fill(0, 0, v.width, v.height, kFace);
     std::string text = v.text;
     std::erase(text, '&');
-    p.Lines(p.Wrap(text, v.width), 0, 0, v.width, v.height, v.part.style & 0x3,
+    // A text that is not broken at its blanks is still broken at its line ends.
+    const bool wrap = (v.part.style & 0xF) != SS_LEFTNOWORDWRAP;
+    p.Lines(p.Wrap(text, wrap ? v.width : 0), 0, 0, v.width, v.height, v.part.style & 0x3,
             v.enabled ? kDark : kGreyText, kFace);
 }
 

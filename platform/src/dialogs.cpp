@@ -384,6 +384,20 @@ void RegisterDialogResource(const std::string& name, DialogTemplate dialog) {
     s.dialogResources[detail::DialogKey(name.c_str())] = std::move(dialog);
 }
 
+void RegisterBitmapResource(WORD id, DialogBitmap bitmap) {
+    detail::HostHeapScope hostHeap;
+    if (bitmap.width <= 0 || bitmap.height <= 0 ||
+        bitmap.pixels.size() != static_cast<std::size_t>(bitmap.width) * bitmap.height)
+        return;
+    auto& s = detail::Sys();
+    Lock lock(s.mutex);
+    // A copy made here, in the platform's memory: the program's own goes back to its heap.
+    DialogBitmap& kept = s.bitmapResources[id];
+    kept.width = bitmap.width;
+    kept.height = bitmap.height;
+    kept.pixels.assign(bitmap.pixels.begin(), bitmap.pixels.end());
+}
+
 INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC procedure,
                         LPARAM parameter) {
     detail::HostHeapScope hostHeap;

@@ -42,21 +42,48 @@ int HexDigit(char c) {
     return -1;
 }
 
-bool Unescape(const std::string& text, std::string& out) {
+// A control byte ends a name in the C strings the table is handed on in (a "%00" cuts the
+// table for the programs started with it), and makes a path or label that nobody can read.
+bool IsControl(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+}
+
+enum class Decoded { kOk, kBadEscape, kControl };
+
+Decoded Unescape(const std::string& text, std::string& out) {
     out.clear();
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out += text[i];
+        char c = text[i];
+        if (c == '%') {
+            if (i + 2 >= text.size()) return Decoded::kBadEscape;
+            const int high = HexDigit(text[i + 1]);
+            const int low = HexDigit(text[i + 2]);
+            if (high < 0 || low < 0) return Decoded::kBadEscape;
+            c = static_cast<char>(high * 16 + low);
+            i += 2;
+        }
+        if (IsControl(c)) return Decoded::kControl;
+        out += c;
+    }
+    return Decoded::kOk;
+}
+
+// The entry as it can be shown on one line: its control bytes escaped.
+std::string Printable(const std::string& item) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (char c : item) {
+        if (!IsControl(c)) {
+            out += c;
             continue;
         }
-        if (i + 2 >= text.size()) return false;
-        const int high = HexDigit(text[i + 1]);
-        const int low = HexDigit(text[i + 2]);
-        if (high < 0 || low < 0) return false;
-        out += static_cast<char>(high * 16 + low);
-        i += 2;
+        const auto byte = static_cast<unsigned char>(c);
+        out += '%';
+        out += kHex[byte >> 4];
+        out += kHex[byte & 15];
     }
-    return true;
+    return out;
 }
 
 bool ParseNumber(const std::string& text, std::uint64_t& value) {
@@ -139,11 +166,21 @@ bool ParseDriveList(const std::string& text, std::vector<DriveEntry>& drives, st
             firstComma == std::string::npos ? firstComma : item.find(',', firstComma + 1);
         DriveEntry entry;
         const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(item[0])));
-        if (item.size() < 2 || letter < 'A' || letter > 'Z' || item[1] != '=' ||
-            secondComma == std::string::npos || !ParseKind(item.substr(2, firstComma - 2), entry) ||
-            !Unescape(item.substr(firstComma + 1, secondComma - firstComma - 1), entry.label) ||
-            !Unescape(item.substr(secondComma + 1), entry.hostFolder) || entry.hostFolder.empty()) {
-            error = "the drive \"" + item + "\" is not <letter>=<type>,<label>,<host folder>";
+        Decoded label = Decoded::kBadEscape, folder = Decoded::kBadEscape;
+        if (item.size() >= 2 && letter >= 'A' && letter <= 'Z' && item[1] == '=' &&
+            secondComma != std::string::npos && ParseKind(item.substr(2, firstComma - 2), entry)) {
+            label =
+                Unescape(item.substr(firstComma + 1, secondComma - firstComma - 1), entry.label);
+            folder = Unescape(item.substr(secondComma + 1), entry.hostFolder);
+        }
+        if (label == Decoded::kControl || folder == Decoded::kControl) {
+            error = "the drive \"" + Printable(item) +
+                    "\" has a control character in its label or folder";
+            return false;
+        }
+        if (label != Decoded::kOk || folder != Decoded::kOk || entry.hostFolder.empty()) {
+            error = "the drive \"" + Printable(item) +
+                    "\" is not <letter>=<type>,<label>,<host folder>";
             return false;
         }
         entry.letter = letter;

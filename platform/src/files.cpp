@@ -98,7 +98,7 @@ BOOL DeleteFileA(const char* path) {
 BOOL MoveFileExA(const char* existing, const char* newName, DWORD flags) {
     detail::HostHeapScope hostHeap;
     detail::ResolvedPath from, to;
-    if (!detail::ResolvePath(existing, from) || !detail::ResolvePath(newName, to)) return 0;
+    if (!detail::ResolveFilePath(existing, from) || !detail::ResolveFilePath(newName, to)) return 0;
     if (!from.writable || !to.writable || from.drive != to.drive) return 0;
     std::error_code error;
     if (!fs::is_regular_file(from.host, error)) return 0;

@@ -67,31 +67,6 @@ std::uint32_t PixelOf(COLORREF colour) {
     return ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
 }
 
-// Copies a picture of 32-bit pixels (row after row from the top) to the context at x, y.
-BOOL Paste(HDC dc, int x, int y, int width, int height, const std::vector<std::uint32_t>& pixels) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    HDC memory = CreateCompatibleDC(nullptr);
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!bitmap) {
-        DeleteDC(memory);
-        return 0;
-    }
-    std::copy(pixels.begin(), pixels.end(), static_cast<std::uint32_t*>(bits));
-    HGDIOBJ previous = SelectObject(memory, bitmap);
-    BOOL copied = BitBlt(dc, x, y, width, height, memory, 0, 0, SRCCOPY);
-    SelectObject(memory, previous);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    return copied;
-}
-
 // What ExtTextOutA needs of a context, read under the drawing layer's lock.
 struct TextState {
     Font font;
@@ -134,6 +109,30 @@ bool ReadTextState(HDC dc, TextState& state) {
 }
 
 } // namespace
+
+BOOL Paste(HDC dc, int x, int y, int width, int height, const std::vector<std::uint32_t>& pixels) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    HDC memory = CreateCompatibleDC(nullptr);
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bitmap) {
+        DeleteDC(memory);
+        return 0;
+    }
+    std::copy(pixels.begin(), pixels.end(), static_cast<std::uint32_t*>(bits));
+    HGDIOBJ previous = SelectObject(memory, bitmap);
+    BOOL copied = BitBlt(dc, x, y, width, height, memory, 0, 0, SRCCOPY);
+    SelectObject(memory, previous);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    return copied;
+}
 
 bool IsFontObject(HGDIOBJ object) {
     if (Key(object) == kStockFont) return true;

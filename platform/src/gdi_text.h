@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "plat/text.h"
 
@@ -15,6 +16,10 @@ constexpr unsigned char kFirstGlyph = 0x20;
 constexpr unsigned char kLastGlyph = 0x7E;
 // The rows of a character's glyph, top first; an empty cell for one the face has not.
 const std::uint8_t* GlyphRows(unsigned char character);
+
+// Copies a picture of 32-bit pixels (0x00RRGGBB, row after row from the top) to the context at
+// x, y, in the context's own form.
+BOOL Paste(HDC dc, int x, int y, int width, int height, const std::vector<std::uint32_t>& pixels);
 
 // Whether the object is a font (the stock font included).
 bool IsFontObject(HGDIOBJ object);

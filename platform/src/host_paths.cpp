@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -186,6 +187,46 @@ bool PassesSymbolicLink(const ResolvedPath& path) {
         if (fs::is_symlink(fs::symlink_status(p, error))) return true;
         if (!p.has_parent_path() || p.parent_path() == p) break;
     }
+    return false;
+}
+
+namespace {
+
+// Whether `inner` is `outer` or lies below it, compared component by component.
+bool IsWithin(const fs::path& inner, const fs::path& outer) {
+    auto i = inner.begin();
+    for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
+        if (o->empty()) continue; // the empty last component of a trailing "/"
+        if (i == inner.end() || *i != *o) return false;
+    }
+    return true;
+}
+
+bool StaysOnItsDrive(const ResolvedPath& path) {
+    if (path.drive == 0) return true;
+    DriveEntry entry;
+    if (!FindDrive(path.drive, entry)) return false;
+    std::string base = entry.hostFolder;
+    while (base.size() > 1 && base.back() == '/')
+        base.pop_back();
+    std::error_code error;
+    for (fs::path p(path.host); p.string().size() > base.size(); p = p.parent_path()) {
+        if (fs::is_symlink(fs::symlink_status(p, error)) && !fs::exists(p, error)) return false;
+        if (!p.has_parent_path() || p.parent_path() == p) break;
+    }
+    const fs::path realBase = fs::weakly_canonical(base, error);
+    if (error) return false;
+    const fs::path real = fs::weakly_canonical(path.host, error);
+    return !error && IsWithin(real, realBase);
+}
+
+} // namespace
+
+bool ResolveFilePath(const char* path, ResolvedPath& out) {
+    if (!ResolvePath(path, out)) return false;
+    if (StaysOnItsDrive(out)) return true;
+    std::fprintf(stderr, "%s leads out of drive %c:'s folder through a host link: it is refused.\n",
+                 out.full.c_str(), out.drive);
     return false;
 }
 

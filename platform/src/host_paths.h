@@ -45,6 +45,13 @@ bool ResolvePath(const char* path, ResolvedPath& out);
 // the host path would lead outside the folder the Windows path names.
 bool PassesSymbolicLink(const ResolvedPath& path);
 
+// ResolvePath for a call that opens, writes, renames or deletes the file (or makes the folder)
+// the path names: refuses, with one line on standard error, a path that leaves its drive's host
+// folder through a host symbolic link. The links are followed on the host (the drive's own
+// folder included), and a link that leads nowhere counts as leaving, since what a write through
+// it would make lies wherever it points. A path without a drive is the host's own and passes.
+bool ResolveFilePath(const char* path, ResolvedPath& out);
+
 // The host path alone (see ResolvePath).
 bool HostPathFor(const char* path, std::string& hostPath);
 

@@ -147,7 +147,7 @@ std::optional<std::vector<std::uint8_t>> BlockForLocked(const char* path) {
     }
     ResolvedPath resolved;
     std::error_code error;
-    if (ResolvePath(path, resolved) && std::filesystem::exists(resolved.host, error)) {
+    if (ResolveFilePath(path, resolved) && std::filesystem::exists(resolved.host, error)) {
         if (!std::filesystem::is_regular_file(resolved.host, error)) return std::nullopt;
         if (auto record = RecordInFile(resolved.host)) return MakeBlock(*record, {});
         return std::nullopt;

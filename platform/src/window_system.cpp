@@ -100,6 +100,7 @@ void ResetWindowSystem() {
     s.nextMenu = 0;
     s.menuResources.clear();
     s.dialogResources.clear();
+    s.bitmapResources.clear();
     s.icons.clear();
     lock.unlock();
     // The arrow is the shape the desktop starts with.

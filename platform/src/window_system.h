@@ -173,6 +173,7 @@ struct WindowSystem {
     std::map<WORD, std::vector<MenuTemplateItem>> menuResources;
     std::set<WORD> icons;
     std::map<std::string, DialogTemplate> dialogResources; // by "#id" or upper-case name
+    std::map<WORD, DialogBitmap> bitmapResources;
 };
 
 // Lives for the whole process (never destroyed, so that threads ending late still find it).

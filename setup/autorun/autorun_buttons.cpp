@@ -171,11 +171,13 @@ void LaunchGame(CAutorunButton& button) {
         g_pRegistry->ExpandPath(program, path);
     }
     plat::PROCESS_INFORMATION* info = LaunchProcess(path, path);
-    if (CAutorunWindow* window = button.Owner()) {
+    CAutorunWindow* window = button.Owner();
+    if (window) {
         window->StopFilm();
         window->PlayCue(autorun::kCuePlay, 1);
     }
-    while (SoundIsPlaying(autorun::kCuePlay) && !LibraryEnds()) {
+    while ((window ? window->CueGoesOn(autorun::kCuePlay) : SoundIsPlaying(autorun::kCuePlay)) &&
+           !LibraryEnds()) {
         POLL();
         WaitForPollWork(kPollWaitLookAgainMs);
     }

@@ -229,7 +229,7 @@ int AutorunMain(COptionStore& options) {
 
     window->DisableButtons();
     // The Quit cue is heard to its end.
-    while (SoundIsPlaying(autorun::kCueQuit) && !LibraryEnds()) {
+    while (window->CueGoesOn(autorun::kCueQuit) && !LibraryEnds()) {
         POLL();
         if (window->IsOpen()) {
             window->Step();

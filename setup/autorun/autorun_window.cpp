@@ -12,6 +12,7 @@
 #include "core/resource.h"
 #include "core/resource_lists.h"
 #include "core/resource_manager.h"
+#include "core/resource_table.h"
 #include "core/subsystem.h"
 #include "graphics/graphics_device.h"
 #include "graphics/primitives.h"
@@ -46,6 +47,30 @@ bool ArrivedOrLost(CMEM* handle) {
 bool Loaded(CMEM* handle) {
     CResource* resource = handle ? ResourceOf(handle) : nullptr;
     return resource != nullptr && resource->IsReady() && !resource->LoadFailed();
+}
+
+// How long a cue whose sample is being read is waited for at most, in milliseconds.
+constexpr std::uint32_t kCueReadWait = 10000;
+
+// Why a cue the sound device refused cannot play now or later; null while it may still play,
+// its sample being read or made ready for the device.
+const char* WhyCueCannotPlay(ResourceId id) {
+    if (g_pSoundSelector == nullptr || g_pSoundSelector->Device() == SoundDevice::kNone)
+        return "there is no sound device";
+    CResource* resource = g_pVezRes ? ResourceOf(g_pVezRes->Find(id)) : nullptr;
+    if (resource == nullptr || !SameResourceType(resource->Type(), ResourceType::kEffect) ||
+        resource->LoadFailed())
+        return "its sample cannot be read";
+    if (static_cast<CDriverResource*>(resource)->DriverLoaded())
+        return "the sound device refused it";
+    return nullptr;
+}
+
+void ReportCueNotPlayed(ResourceId id, const char* why) {
+    if (cdebug == nullptr) return;
+    *cdebug << "Cue ";
+    cdebug->PutResourceId(id);
+    *cdebug << " is not played: " << why << "\n";
 }
 
 void PollUntilArrived(CMEM* handle) {
@@ -234,14 +259,50 @@ bool CAutorunWindow::AnimationFinished() {
 
 // ---- cues and films -------------------------------------------------------------------------
 
+bool CAutorunWindow::StartCue() {
+    if (g_pEffectPlayer == nullptr) return false;
+    if (g_pEffectPlayer->Play(&cueRequest) >= 0) return true;
+    // A refused cue is not left in the device's queue, where it would count as playing for
+    // ever: it waits here for its sample, or is dropped.
+    SoundStop(cueRequest.sample);
+    return false;
+}
+
 void CAutorunWindow::PlayCue(ResourceId id, std::int32_t clearSpeech) {
     if (clearSpeech) speechActive = 0;
     if (id == 0) return;
     if (SoundAnyVoiceActive()) SoundReset();
+    waitingCue = 0;
     cueRequest.sample = id;
-    // A cue that cannot start (missing from the set) is not left waiting in the queue, where
-    // it would count as playing for ever.
-    if (g_pEffectPlayer && g_pEffectPlayer->Play(&cueRequest) < 0) SoundStop(id);
+    if (StartCue()) return;
+    // The cues are only attached with the window, and the resource manager may have let a
+    // loaded one go since: the device refuses a cue until its sample has been read in.
+    if (const char* why = WhyCueCannotPlay(id)) {
+        ReportCueNotPlayed(id, why);
+        return;
+    }
+    waitingCue = id;
+    waitingSince = plat::timeGetTime();
+}
+
+void CAutorunWindow::RetryWaitingCue() {
+    if (waitingCue == 0) return;
+    cueRequest.sample = waitingCue;
+    if (StartCue()) {
+        waitingCue = 0;
+        return;
+    }
+    const char* why = WhyCueCannotPlay(waitingCue);
+    if (why == nullptr && plat::timeGetTime() - waitingSince >= kCueReadWait)
+        why = "its sample was not read in time";
+    if (why == nullptr) return;
+    ReportCueNotPlayed(waitingCue, why);
+    waitingCue = 0;
+}
+
+bool CAutorunWindow::CueGoesOn(ResourceId id) {
+    RetryWaitingCue();
+    return SoundIsPlaying(id) != 0 || (id != 0 && waitingCue == id);
 }
 
 void CAutorunWindow::StopFilm() {
@@ -347,7 +408,7 @@ void CAutorunWindow::AskAboutDirectX() {
 void CAutorunWindow::StepGreeting() {
     if (!speechActive) return;
     // The index counts from 1: the cue that plays is the entry before it.
-    while (speechActive && !SoundIsPlaying(kSpeechCues[speechIndex - 1])) {
+    while (speechActive && !CueGoesOn(kSpeechCues[speechIndex - 1])) {
         const ResourceId next = kSpeechCues[speechIndex];
         ++speechIndex;
         if (next == 0) {
@@ -381,6 +442,7 @@ void CAutorunWindow::StepInstallRequest() {
 }
 
 void CAutorunWindow::Step() {
+    RetryWaitingCue();
     StepGreeting();
     StepInstallRequest();
 
@@ -406,6 +468,7 @@ void CAutorunWindow::Step() {
             state = AutorunState::kInstaller;
         } else {
             SoundReset();
+            waitingCue = 0;
             movieChild->PlayMovie(NextFilm());
             movieChild->SetPlacement(kMovieRect);
             state = AutorunState::kFilm;

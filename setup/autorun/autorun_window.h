@@ -219,8 +219,12 @@ public:
     // step keeps its own pace (the idle countdown sleeps) or moves every frame (the installer).
     std::uint32_t MsToNextChange();
     // Plays the cue (id 0: none), stopping every sound first; a non-zero clearSpeech ends the
-    // greeting.
+    // greeting. A cue refused while its sample is being read waits for it and plays once it is
+    // in; one that cannot play is dropped with a line in the log saying why.
     void PlayCue(ResourceId id, std::int32_t clearSpeech);
+    // Whether the cue plays, or waits for its sample (which is then offered to the device
+    // again): what the waits for a cue to be heard to its end ask.
+    bool CueGoesOn(ResourceId id);
     // Stops a playing film and makes the next idle period end at once.
     void StopFilm();
     // The film-list entry at the film index, which then moves on (round).
@@ -279,6 +283,12 @@ public:
     CAutorunButton* Button(int index) const { return buttons[index]; }
 
 private:
+    // Hands the request's cue to the effect player; false (the request taken back) when it is
+    // refused.
+    bool StartCue();
+    // Offers the cue that waits for its sample to the device again; drops it, with the reason
+    // in the log, once it cannot play.
+    void RetryWaitingCue();
     // The greeting's next cue once the current one has ended.
     void StepGreeting();
     // The DirectX question and the installer while an install request lives.
@@ -307,6 +317,9 @@ public:
     std::int32_t redraw = 0;
 
     SoundRequest cueRequest;
+    // The cue refused while its sample is read (0: none), and when it was first asked for.
+    ResourceId waitingCue = 0;
+    std::uint32_t waitingSince = 0;
     PointerDrawRecord animationFrame;
 
     std::int32_t speechIndex = 1;

@@ -230,7 +230,12 @@ int CInstaller::NextStatement() {
             m_copyFinished = true;
             return 1;
         }
-        RenameInstalled(word, newName);
+        // A rename that cannot be made leaves the installation incomplete, as a copy that
+        // cannot be made does.
+        if (!RenameInstalled(word, newName)) {
+            if (cdebug) *cdebug << "Rename failed.\n";
+            return CopyFailure("COULD NOT RENAME FILE:", word, "To", newName);
+        }
         return 1;
     }
     char source[kInstallPathSize] = {}, target[kInstallPathSize] = {};
@@ -306,15 +311,15 @@ int CInstaller::CopyOneFile(const char* source, const char* target, bool fromCop
     return 1;
 }
 
-void CInstaller::RenameInstalled(const char* oldName, const char* newName) {
+bool CInstaller::RenameInstalled(const char* oldName, const char* newName) {
     char from[kInstallPathSize], to[kInstallPathSize];
     if (!IsRelativeListName(oldName) || !IsRelativeListName(newName) ||
         !Join(from, {m_destinationPath, oldName}) || !Join(to, {m_destinationPath, newName}))
-        return;
+        return false;
     // Without the old file there is nothing to rename, and the new one is left alone.
-    if (!Exists(from)) return;
-    if (!plat::MoveFileExA(from, to, plat::MOVEFILE_REPLACE_EXISTING)) return;
-    if (g_pRegistry == nullptr) return;
+    if (!Exists(from)) return true;
+    if (!plat::MoveFileExA(from, to, plat::MOVEFILE_REPLACE_EXISTING)) return false;
+    if (g_pRegistry == nullptr) return true;
     for (std::uint32_t n = 0;; ++n) {
         char name[16], value[CRegistry::kPathSize] = {};
         std::snprintf(name, sizeof name, "%u", n);
@@ -324,6 +329,7 @@ void CInstaller::RenameInstalled(const char* oldName, const char* newName) {
             break;
         }
     }
+    return true;
 }
 
 void CInstaller::CompleteInstallation() {

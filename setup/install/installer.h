@@ -126,8 +126,10 @@ public:
     void EndCopy();
     // Asks the running copy to stop (Back on the copying screen).
     void RequestCancel() { m_cancelRequested = true; }
-    // Renames an installed file in the install folder and its record.
-    void RenameInstalled(const char* oldName, const char* newName);
+    // Renames an installed file in the install folder and its record. False when a name is
+    // refused (it would leave the install folder, or the path does not fit) or the move fails;
+    // a missing old file leaves nothing to rename and answers true.
+    bool RenameInstalled(const char* oldName, const char* newName);
 
     bool IsCopying() const { return m_copying; }
     bool IsInstalled() const { return m_installed; }

@@ -47,6 +47,8 @@ constexpr ResourceId kCueType[3] = {0x7000a, 0x7000b, 0x7000c};
 // How long a cue whose sample is being read is waited for at most, in milliseconds: a read
 // takes a moment, one that never ends must not hold the installer.
 constexpr std::uint32_t kCueReadWait = 10000;
+// How long the shutdown waits for a cancelled copy to stop, in milliseconds.
+constexpr std::uint32_t kCopyStopWait = 10000;
 
 struct ScreenPlace {
     LongVector look;
@@ -277,10 +279,19 @@ void CInstaller::Shutdown() {
     if (m_copying) {
         CFileCopier& copier = g_pFileSystem->Copier();
         copier.CancelAll();
-        while (copier.Status() == CopyStatus::kRunning) {
+        // A copy stuck on the file thread (a read that never returns) must not hold the
+        // program: after a while it is left to the copier, which owns it and waits for it
+        // when the file system goes, and the installer ends as a cancelled copy does.
+        const std::uint32_t start = plat::timeGetTime();
+        bool running = copier.Status() == CopyStatus::kRunning;
+        while (running && plat::timeGetTime() - start < kCopyStopWait) {
             POLL();
             WaitForPollWork(kPollWaitLookAgainMs);
+            running = copier.Status() == CopyStatus::kRunning;
         }
+        if (running && cerr)
+            *cerr << "The running copy did not stop within " << kCopyStopWait / 1000
+                  << " seconds; the installer closes without it.\n";
         EndCopy();
     }
     if (m_ownScreen) {
@@ -299,6 +310,7 @@ void CInstaller::Shutdown() {
     FreePrimitiveBuffers();
     ResetBuffer();
     FreeZTable();
+    FreeRendererTimers();
     UnloadSpriteSet(0);
     UnloadFontGlyphs(kFirstGlyph, kLastGlyph);
     FreeTextColours();

@@ -5,6 +5,7 @@
 #include "core/output_stream.h"
 #include "core/registry.h"
 #include "core/string_functions.h"
+#include "plat/console.h"
 #include "plat/dialog.h"
 #include "uninstall/uninstaller.h"
 
@@ -43,9 +44,11 @@ int CUninstallInit::_Initialise(COutputStream&, COptionStore& options) {
             if (CompareNoCase(value, "Zovedodi") == 0) g_Uninstall.displayName = "Kalvenor Demo";
         } else {
             g_Uninstall.refused = true;
-            if (cerr)
-                *cerr << "regentry must be 1 to 255 characters without \"\\\": nothing is "
-                         "removed\n";
+            // Said on standard error too: the log's streams do not exist yet at this start.
+            constexpr const char* kRefused =
+                "regentry must be 1 to 255 characters without \"\\\": nothing is removed\n";
+            if (cerr) *cerr << kRefused;
+            plat::ErrorWrite(kRefused);
         }
     }
     // A refused entry leaves the product unnamed, so that the registry's start-up writes no
@@ -75,9 +78,17 @@ plat::DialogTemplate UninstallTemplate() {
     dialog.height = 159;
     dialog.pointSize = 9;
     dialog.centred = true;
+    // A label stays on its line, its dots running under the box's edge: the platform's one face
+    // is wider than the dialog's own, and a label broken at its blank would show only its first
+    // word.
     const auto row = [&dialog](const char* label, int box, int y) {
-        dialog.controls.push_back(
-            {.kind = Kind::Text, .text = label, .x = 14, .y = y, .width = 140, .height = 8});
+        dialog.controls.push_back({.kind = Kind::Text,
+                                   .text = label,
+                                   .x = 14,
+                                   .y = y,
+                                   .width = 144,
+                                   .height = 8,
+                                   .style = plat::SS_LEFTNOWORDWRAP});
         dialog.controls.push_back({.kind = Kind::CheckBox,
                                    .id = box,
                                    .text = "",
@@ -131,4 +142,5 @@ plat::DialogTemplate UninstallTemplate() {
 
 void RegisterUninstallDialog() {
     plat::RegisterDialogResource(kUninstallDialogId, UninstallTemplate());
+    RegisterUninstallPicture();
 }

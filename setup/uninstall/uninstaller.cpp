@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "core/lib_main.h"
+#include "core/output_stream.h"
 #include "core/poll_wait.h"
 #include "core/registry.h"
 #include "core/string_functions.h"
+#include "plat/console.h"
 #include "plat/crt.h"
 #include "plat/files.h"
 #include "plat/find.h"
@@ -79,6 +81,14 @@ bool ReadNumber(const char* name, std::uint32_t& number) {
              static_cast<std::uint32_t>(bytes[2]) << 16 |
              static_cast<std::uint32_t>(bytes[3]) << 24;
     return true;
+}
+
+// A path (or a thing) the removal leaves behind: one line in the log and on standard error,
+// so that the user learns what to remove by hand.
+void ReportKept(const std::string& what) {
+    const std::string line = "Not removed: " + what + "\n";
+    if (cdebug) *cdebug << line.c_str();
+    plat::ErrorWrite(line.c_str());
 }
 
 std::string WindowsFolder() {
@@ -177,23 +187,33 @@ int RemoveFolderTree(const char* folder) {
     if (search != -1) {
         // Links are listed as files, so the walk never leaves the tree through one.
         do {
-            if ((data.attrib & plat::_A_SUBDIR) != 0 && std::strcmp(data.name, ".") != 0 &&
-                std::strcmp(data.name, "..") != 0)
-                RemoveFolderTree((base + "\\" + data.name).c_str());
+            const std::string path = base + "\\" + data.name;
+            if ((data.attrib & plat::_A_SUBDIR) == 0) {
+                // A file nobody recorded (the user's own, or a link) keeps its folders.
+                ReportKept(path);
+            } else if (std::strcmp(data.name, ".") != 0 && std::strcmp(data.name, "..") != 0) {
+                RemoveFolderTree(path.c_str());
+            }
         } while (plat::_findnext(search, &data) == 0);
         plat::_findclose(search);
     }
-    return plat::_rmdir(folder) == 0 ? 1 : 0;
+    if (plat::_rmdir(folder) == 0) return 1;
+    ReportKept(base);
+    return 0;
 }
 
 int DeleteStartMenuShortcut(const char* folder) {
     std::uint32_t major = 0, minor = 0;
-    if (!ReadNumber("KalvMajor", major) || !ReadNumber("KalvMinor", minor)) return 0;
+    if (!ReadNumber("KalvMajor", major) || !ReadNumber("KalvMinor", minor)) {
+        ReportKept("the start-menu shortcut (the product key holds no version to name it by)");
+        return 0;
+    }
     char name[64];
     std::snprintf(name, sizeof name, " V%u.%u.LNK", major, minor);
     const std::string path = WindowsFolder() + folder + "\\" + g_Uninstall.displayName + name;
     const int result = plat::remove(path.c_str());
     plat::SHChangeNotify(plat::SHCNE_DELETE, plat::SHCNF_PATHA, path.c_str(), path.c_str());
+    if (result != 0) ReportKept(path);
     return result == 0 ? 1 : 0;
 }
 
@@ -224,6 +244,10 @@ void CUninstallWindow::Uninstall() {
                                  "Confirm File Deletion",
                                  plat::MB_OKCANCEL | plat::MB_ICONQUESTION |
                                      plat::MB_SETFOREGROUND) != plat::IDOK) {
+        // Also the answer of a box nobody could see (no display): said where it can be read.
+        constexpr const char* kDeclined = "The removal was not confirmed: nothing was removed.\n";
+        if (cdebug) *cdebug << kDeclined;
+        plat::ErrorWrite(kDeclined);
         return;
     }
     m_dialog = new CModelessDialog(g_hInstance, kUninstallDialogId, UninstallDialogProc);
@@ -244,45 +268,56 @@ void CUninstallWindow::Uninstall() {
             break;
         case ReadResult::kTooLong:
             filesRemoved = false;
+            ReportKept(std::string("the file of record ") + name + " (its path is too long)");
             break;
         case ReadResult::kRead:
             // Only full paths on a drive: a relative one would name a file of the current
             // folder, whatever that is now.
-            if (!IsFullDrivePath(path)) {
+            if (!IsFullDrivePath(path) ||
+                (!SamePath(path, ownPath.c_str()) && plat::remove(path) != 0)) {
                 filesRemoved = false;
-            } else if (!SamePath(path, ownPath.c_str()) && plat::remove(path) != 0) {
-                filesRemoved = false;
+                ReportKept(path);
             }
             break;
         }
     }
-    m_dialog->CheckItem(kFilesBox, plat::BST_CHECKED);
+    // A box is ticked only for what was all removed.
+    if (filesRemoved) m_dialog->CheckItem(kFilesBox, plat::BST_CHECKED);
     POLL();
     plat::Sleep(700);
 
     char root[CRegistry::kPathSize];
     if (ReadPath("", "Root", root, sizeof root) == ReadResult::kRead) {
         char folder[CRegistry::kPathSize];
-        if (!SafeInstallRoot(root, folder, sizeof folder) || RemoveFolderTree(folder) == 0)
+        if (!SafeInstallRoot(root, folder, sizeof folder)) {
             foldersRemoved = false;
+            ReportKept(std::string(root) + " (it is no install folder of its own: not walked)");
+        } else if (RemoveFolderTree(folder) == 0) {
+            foldersRemoved = false;
+        }
         if (DeleteStartMenuShortcut(kStartMenuFolder) == 0) foldersRemoved = false;
-        m_dialog->CheckItem(kFoldersBox, plat::BST_CHECKED);
+        if (foldersRemoved) m_dialog->CheckItem(kFoldersBox, plat::BST_CHECKED);
         POLL();
         plat::Sleep(900);
         const std::string entry = std::string(kUninstallEntries) + g_Uninstall.regEntry;
         if (g_pRegistry == nullptr ||
-            g_pRegistry->DeleteKey(g_pRegistry->RootKey(), entry.c_str()) == 0)
+            g_pRegistry->DeleteKey(g_pRegistry->RootKey(), entry.c_str()) == 0) {
             registryRemoved = false;
+            ReportKept("the registry key " + entry);
+        }
         if (g_pRegistry == nullptr || g_pRegistry->DeleteSubKey("") == 0 ||
-            !RemoveEmptyParentKeys(g_pRegistry->KeyPath()))
+            !RemoveEmptyParentKeys(g_pRegistry->KeyPath())) {
             registryRemoved = false;
-        m_dialog->CheckItem(kRegistryBox, plat::BST_CHECKED);
+            ReportKept(std::string("the registry key ") +
+                       (g_pRegistry ? g_pRegistry->KeyPath() : g_Uninstall.regEntry));
+        }
+        if (registryRemoved) m_dialog->CheckItem(kRegistryBox, plat::BST_CHECKED);
     } else {
         // Without Root nothing says where the installation is: folders, shortcut and keys stay.
-        m_dialog->CheckItem(kFoldersBox, plat::BST_CHECKED);
+        ReportKept("the install folder, the start-menu shortcut and the registry keys (the "
+                   "product key holds no Root)");
         POLL();
         plat::Sleep(900);
-        m_dialog->CheckItem(kRegistryBox, plat::BST_CHECKED);
         foldersRemoved = false;
         registryRemoved = false;
     }

@@ -48,8 +48,10 @@ public:
     void _Help(COutputStream&) override {}
 };
 
-// Declares the progress dialog 111 among the program's resources.
+// Declares the progress dialog 111 and its picture, bitmap 112, among the program's resources.
 void RegisterUninstallDialog();
+// Declares bitmap 112 alone (uninstall_picture.cpp).
+void RegisterUninstallPicture();
 
 // The install folder as the removal may walk it: Root with "." and ".." folded away, a full
 // path below a drive's root, holding no macro, and neither the Windows folder, the system

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kalv::testkit {
 
@@ -83,7 +84,8 @@ struct DemoPrograms {
 };
 
 // Writes the set into a host folder (made when missing): the root file at its top and the
-// child files in CTRS/, and beside them the autorun's set (testkit/autorun_data.h),
+// child files in CTRS/, and beside them the autorun's set (testkit/autorun_data.h, with the
+// demo's own pictures, film, sounds and installer scene),
 // DirectX\DDRAW.DLL, the programs given and the installer's copy list FILES.SCP. Throws
 // std::runtime_error when a file cannot be written.
 void BuildDemoData(const std::string& folder, const DemoPrograms& programs = {});
@@ -92,5 +94,12 @@ void BuildDemoData(const std::string& folder, const DemoPrograms& programs = {})
 // install type NONE, Root the CD macro, General and Movies as indirections, the subkeys None,
 // Minimum, Medium and Maximum, and the version numbers. False when a write failed.
 bool WriteRunFromCdRegistry();
+
+// A box of a demo model: its centre and half sizes in the model's axes.
+struct DemoBox {
+    std::int16_t cx, cy, cz, hx, hy, hz;
+};
+// The boxes of the front end's backdrop (menu image 0), as its model holds them.
+std::vector<DemoBox> DemoBackdropBoxes();
 
 } // namespace kalv::testkit

@@ -22,16 +22,13 @@ namespace kalv::testkit::demo {
 namespace {
 
 constexpr int kW = 320, kH = 240;
-constexpr int kFrames = 38; // about 2.5 s at 66 ms a frame
 constexpr int kKeyEvery = 15;
 constexpr int kRate = 22050;
 constexpr int kBlockSamples = 1472; // one frame's sound, about 66.8 ms
 constexpr double kPi = std::numbers::pi;
 constexpr std::uint32_t kDeltaFrame = 4; // the frame flag of a delta frame
 
-struct Star {
-    double x, y, z;
-};
+} // namespace
 
 std::vector<Star> MakeStars(Random15& random, int count) {
     std::vector<Star> stars;
@@ -85,6 +82,8 @@ void DrawStationOutline(Canvas& c, double angle, std::uint32_t colour) {
     c.Line(top[0], top[1], bottom[0], bottom[1], colour);
     c.Disc(hub[0], hub[1], 6, [&](int, int) { return colour; });
 }
+
+namespace {
 
 // The planes of an RGB picture: Y at full size, U and V at half width and height, 6-bit.
 FilmFrame Planes(const Canvas& c) {
@@ -143,20 +142,13 @@ std::vector<std::int16_t> Track(int blocks, bool sweep, double base) {
     return out;
 }
 
-struct FilmPlan {
-    std::uint32_t id;
-    const char* name;
-    bool adpcm;
-    bool sweep;
-    double base;
-    std::function<void(Canvas&, int)> draw; // the picture of frame f
-};
-
 Bytes AudioBlock(const Bytes& all, int block, std::size_t bytesPerBlock) {
     const auto from = static_cast<std::size_t>(block) * bytesPerBlock;
     return Bytes(all.begin() + static_cast<std::ptrdiff_t>(from),
                  all.begin() + static_cast<std::ptrdiff_t>(from + bytesPerBlock));
 }
+
+} // namespace
 
 CtrEntry MakeFilm(const FilmPlan& plan) {
     MovieSpec spec;
@@ -169,14 +161,14 @@ CtrEntry MakeFilm(const FilmPlan& plan) {
     spec.rate = kRate;
     const std::size_t bytesPerBlock = plan.adpcm ? kBlockSamples / 2 : kBlockSamples * 2;
     spec.chunkSize = static_cast<std::uint16_t>(bytesPerBlock);
-    const auto track = Track(kFrames, plan.sweep, plan.base);
+    const auto track = Track(plan.frames, plan.sweep, plan.base);
     // ADPCM runs from one state over the whole track, as the stream decodes it.
     const Bytes sound = plan.adpcm ? AdpcmData(track, false) : Pcm16(track);
 
     FilmWriter film(spec);
     film.Movie();
     FilmFrame shown;
-    for (int f = 0; f < kFrames; ++f) {
+    for (int f = 0; f < plan.frames; ++f) {
         film.Audio(AudioBlock(sound, f, bytesPerBlock));
         Canvas c(kW, kH);
         plan.draw(c, f);
@@ -198,6 +190,8 @@ CtrEntry MakeFilm(const FilmPlan& plan) {
     film.End();
     return {plan.name, ResourceType::kMovie, film.Build(), film.Header()};
 }
+
+namespace {
 
 // A title card: the words grow brighter over the first second, over a drifting star field.
 std::function<void(Canvas&, int)> TitleCard(std::vector<Star> stars, std::string title,

@@ -1,6 +1,6 @@
 // The demo's screen font: one run-length glyph image per character 33..127, drawn from the
 // demo's bitmap font with a drop shade, and the font file with three fonts and the 16 text
-// colours.
+// colours. The installer's screen text uses the same font (demo_autorun.cpp).
 #include <string>
 
 #include "core/resource_id.h"
@@ -74,14 +74,13 @@ constexpr TextColourSpec kColours[16] = {
 
 } // namespace
 
-void AddFont(DemoSet& set) {
-    for (int c = 33; c < 128; ++c) {
-        const char ch = static_cast<char>(c);
-        const std::uint8_t w = GlyphWidth(ch);
-        set.Put(demo_id::kFirstGlyph + static_cast<std::uint32_t>(c - 33),
-                {"GLYPH" + std::to_string(c), ResourceType::kZrle,
-                 EncodeRle(w, kGlyphHeight, GlyphImage(ch)), ZrleHeader(0, 0, w, kGlyphHeight)});
-    }
+CtrEntry GlyphEntry(char c) {
+    const std::uint8_t w = GlyphWidth(c);
+    return {"GLYPH" + std::to_string(static_cast<int>(c)), ResourceType::kZrle,
+            EncodeRle(w, kGlyphHeight, GlyphImage(c)), ZrleHeader(0, 0, w, kGlyphHeight)};
+}
+
+Bytes FontFileData() {
     FontFileSpec spec;
     spec.boxTemplate = 0;
     spec.textureId = 1;
@@ -89,7 +88,14 @@ void AddFont(DemoSet& set) {
         spec.colours[i] = kColours[i];
     // Font 0 for most text, font 1 with more room between lines, font 2 spaced wider.
     spec.fonts = {FontTable(0, 9), FontTable(0, 11), FontTable(1, 9)};
-    set.Put(demo_id::kFontFile, {"FONT", ResourceType::kBinary, FontFileBytes(spec), {}});
+    return FontFileBytes(spec);
+}
+
+void AddFont(DemoSet& set) {
+    for (int c = 33; c < 128; ++c)
+        set.Put(demo_id::kFirstGlyph + static_cast<std::uint32_t>(c - 33),
+                GlyphEntry(static_cast<char>(c)));
+    set.Put(demo_id::kFontFile, {"FONT", ResourceType::kBinary, FontFileData(), {}});
 }
 
 } // namespace kalv::testkit::demo

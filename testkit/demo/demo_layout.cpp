@@ -158,6 +158,7 @@ void BuildDemoData(const std::string& folder, const DemoPrograms& programs) {
     cd.installedGame = programs.game;
     cd.remover = programs.remover;
     cd.copyList = DemoCopyList(last);
+    cd.data.replaced = demo::AutorunArt();
     if (!WriteFakeCd(folder, cd))
         throw std::runtime_error("the CD's other files cannot be written");
 }

@@ -1,6 +1,10 @@
 // The front end's models: the 59 menu images (numbered file 169) and the 16 save-panel
 // buttons (numbered file 173), each a single part made of lit boxes, and their label
 // textures. Buttons are plates about 300 x 110 units with their label on the two large faces.
+// The boxes, the labels and the station serve the installer's images too (demo_autorun.cpp).
+// The screens write a slider's or a toggle's label just below the item's origin, so those
+// models stand above it, with a rail below the label that keeps their extent (and so their
+// hot area) centred on the origin.
 #include <array>
 #include <stdexcept>
 #include <string>
@@ -18,13 +22,6 @@ namespace kalv::testkit::demo {
 namespace {
 
 namespace ml = kalv::menu_layout;
-
-struct Block {
-    std::int16_t cx = 0, cy = 0, cz = 0; // centre
-    std::int16_t hx = 0, hy = 0, hz = 0; // half sizes
-    Rgb colour;
-    std::int32_t label = 0; // texture on the two z faces (0: none)
-};
 
 // Brightness of each face, in the face order +x, -x, +y, -y, +z, -z: lit from above (-y)
 // and from the front (-z), where the camera looks from.
@@ -45,9 +42,8 @@ std::array<std::int16_t, 2> LabelUv(int face, int corner) {
             static_cast<std::int16_t>((1 - y) * (kLabelHeight - 1))};
 }
 
-// One model part made of boxes: eight vertices and six outward faces a box, one plane per
-// face (planes of the same normal numbered together), one bounding box and vertex range a box,
-// and one tree node holding each box's faces as a group.
+} // namespace
+
 ModelPart Blocks(const std::vector<Block>& blocks) {
     ModelPart part;
     const auto k = static_cast<std::uint16_t>(blocks.size());
@@ -107,7 +103,6 @@ ModelPart Blocks(const std::vector<Block>& blocks) {
     return part;
 }
 
-// A label texture: the text on a plate colour; a highlighted label is brighter and framed.
 CtrEntry Label(const std::string& name, const std::string& text, std::uint32_t plate,
                bool highlight) {
     Canvas c(kLabelWidth, kLabelHeight, highlight ? plate : Scaled(plate, 2, 3));
@@ -123,9 +118,27 @@ CtrEntry Label(const std::string& name, const std::string& text, std::uint32_t p
             TextureHeader(kLabelWidth, kLabelHeight, 0, 0)};
 }
 
+std::vector<Block> StationBlocks(std::int16_t z) {
+    std::vector<Block> b;
+    b.push_back({0, 0, z, 220, 220, 220, {150, 150, 165}, 0});
+    b.push_back({0, 0, z, 900, 24, 24, {95, 105, 125}, 0});
+    b.push_back({0, 0, z, 24, 900, 24, {95, 105, 125}, 0});
+    constexpr std::int16_t kRing[8][2] = {{900, 0},  {636, 636},   {0, 900},  {-636, 636},
+                                          {-900, 0}, {-636, -636}, {0, -900}, {636, -636}};
+    for (int i = 0; i < 8; ++i)
+        b.push_back({kRing[i][0], kRing[i][1], z, 170, 170, 110,
+                     i % 2 == 0 ? Rgb{70, 110, 170} : Rgb{185, 125, 60}, 0});
+    b.push_back({-1750, 0, z, 520, 8, 260, {35, 55, 125}, 0});
+    b.push_back({1750, 0, z, 520, 8, 260, {35, 55, 125}, 0});
+    b.push_back({0, -300, z, 40, 80, 40, {200, 200, 210}, 0});
+    return b;
+}
+
+namespace {
+
 // ---- menu images --------------------------------------------------------------------------
 
-enum class Look { kButton, kBar, kMarker, kSpinner, kPlain, kBackdrop };
+enum class Look { kButton, kToggle, kBar, kMarker, kSpinner, kPlain, kBackdrop };
 
 struct MenuImage {
     Look look = Look::kPlain;
@@ -149,8 +162,10 @@ std::array<MenuImage, ml::kMenuImageCount> MenuImages() {
         {56, 55, "YES"},      {58, 57, "NO"},
     };
     for (const auto& b : buttons) {
-        images[static_cast<std::size_t>(b.image)] = {Look::kButton, b.text, false};
-        images[static_cast<std::size_t>(b.highlight)] = {Look::kButton, b.text, true};
+        // The speech-bubble toggle's four images carry the screen's label below them.
+        const Look look = b.image == 18 || b.image == 19 ? Look::kToggle : Look::kButton;
+        images[static_cast<std::size_t>(b.image)] = {look, b.text, false};
+        images[static_cast<std::size_t>(b.highlight)] = {look, b.text, true};
     }
     images[15] = {Look::kBar, nullptr, false};
     images[16] = {Look::kBar, nullptr, true};
@@ -165,36 +180,58 @@ std::array<MenuImage, ml::kMenuImageCount> MenuImages() {
 constexpr Rgb kPlateBlue{60, 90, 140};
 constexpr Rgb kPlateBright{120, 170, 230};
 
-// The backdrop: a station of the demo's own design, a hub with spokes to a ring of eight
-// modules and two solar wings, well behind the menu plates.
+// The backdrop: a slender station of the demo's own design, a mast with modules, a dish and a
+// pair of wings, standing on its origin and turning about its own vertical axis. Every screen
+// moves the backdrop's origin to its own place; from the main menu the station rises between
+// the plates, from every other screen it stands above and beside the view, clear of the items
+// and of the texts, which the scene would otherwise cover. A wider station would turn into the
+// view of the option screens, whose backdrop stands near the camera.
 std::vector<Block> Backdrop() {
-    std::vector<Block> b;
-    b.push_back({0, 0, 600, 220, 220, 220, {150, 150, 165}, 0});
-    b.push_back({0, 0, 600, 900, 24, 24, {95, 105, 125}, 0});
-    b.push_back({0, 0, 600, 24, 900, 24, {95, 105, 125}, 0});
-    constexpr std::int16_t kRing[8][2] = {{900, 0},  {636, 636},   {0, 900},  {-636, 636},
-                                          {-900, 0}, {-636, -636}, {0, -900}, {636, -636}};
-    for (int i = 0; i < 8; ++i)
-        b.push_back({kRing[i][0], kRing[i][1], 600, 170, 170, 110,
-                     i % 2 == 0 ? Rgb{70, 110, 170} : Rgb{185, 125, 60}, 0});
-    b.push_back({-1750, 0, 600, 520, 8, 260, {35, 55, 125}, 0});
-    b.push_back({1750, 0, 600, 520, 8, 260, {35, 55, 125}, 0});
-    b.push_back({0, -300, 600, 40, 80, 40, {200, 200, 210}, 0});
-    return b;
+    // The model's boxes are drawn in this order and the first drawn keeps its pixels, so each
+    // box comes before those it encloses: the mast, which runs through the others, is last.
+    return {
+        {0, 280, 0, 62, 50, 62, {70, 110, 170}, 0},   // the lower module
+        {0, 470, 0, 80, 12, 80, {120, 125, 140}, 0},  // the deck between the modules
+        {0, 620, 0, 55, 60, 55, {185, 125, 60}, 0},   // the upper module
+        {0, 770, 0, 45, 10, 45, {200, 200, 210}, 0},  // the dish
+        {0, 400, 0, 95, 24, 4, {35, 55, 125}, 0},     // the wings
+        {0, 480, 0, 18, 290, 18, {150, 150, 165}, 0}, // the mast
+    };
 }
 
-Block MenuBlock(const MenuImage& image, std::int32_t label) {
+// Above the origin: a slider's bar (the rail its marker rides on, 1800 units long as the
+// marker moves from -900 to 900) and a toggle's plate; below it, past the label, a thin rail.
+constexpr std::int16_t kBarHalfLength = 900;
+constexpr std::int16_t kBarY = 40, kBarHalfHeight = 6;
+constexpr std::int16_t kLowerRailY = -86, kLowerRailHalfHeight = 4;
+constexpr std::int16_t kMarkerY = 68, kMarkerHalfHeight = 20;
+constexpr std::int16_t kTogglePlateY = 75, kToggleRailY = -95;
+
+Rgb Dimmed(const Rgb& c) {
+    return {static_cast<std::uint8_t>(c.red * 2 / 3), static_cast<std::uint8_t>(c.green * 2 / 3),
+            static_cast<std::uint8_t>(c.blue * 2 / 3)};
+}
+
+std::vector<Block> MenuBlocks(const MenuImage& image, std::int32_t label) {
     const Rgb plate = image.highlight ? kPlateBright : kPlateBlue;
+    const Rgb rail = image.highlight ? Rgb{230, 200, 120} : Rgb{150, 150, 160};
     switch (image.look) {
     case Look::kButton:
     case Look::kSpinner:
-        return {0, 0, 0, 150, 55, 12, plate, label};
+        return {{0, 0, 0, 150, 55, 12, plate, label}};
+    case Look::kToggle:
+        return {{0, kTogglePlateY, 0, 150, 50, 12, plate, label},
+                {0, kToggleRailY, 0, 150, 3, 3, Dimmed(rail), 0}};
     case Look::kBar:
-        return {0, 0, 0, 300, 12, 12, image.highlight ? Rgb{230, 200, 120} : Rgb{150, 150, 160}, 0};
+        return {{0, kBarY, 0, kBarHalfLength, kBarHalfHeight, 6, rail, 0},
+                {0, kLowerRailY, 0, kBarHalfLength, kLowerRailHalfHeight, 4, Dimmed(rail), 0}};
     case Look::kMarker:
-        return {0, 0, 0, 24, 30, 24, image.highlight ? Rgb{255, 200, 80} : Rgb{200, 120, 40}, 0};
+        // It sits on the bar without overlapping it: the bar and its marker stand at one
+        // depth, so either may be drawn first.
+        return {{0, kMarkerY, 0, 22, kMarkerHalfHeight, 22,
+                 image.highlight ? Rgb{255, 200, 80} : Rgb{200, 120, 40}, 0}};
     default:
-        return {0, 0, 0, 100, 40, 10, {110, 110, 120}, 0};
+        return {{0, 0, 0, 100, 40, 10, {110, 110, 120}, 0}};
     }
 }
 
@@ -226,9 +263,8 @@ void AddMenuModels(DemoSet& set) {
                           PlateColour(image.highlight ? kPlateBright : kPlateBlue),
                           image.highlight));
         }
-        const std::vector<Block> blocks = image.look == Look::kBackdrop
-                                              ? Backdrop()
-                                              : std::vector<Block>{MenuBlock(image, label)};
+        const std::vector<Block> blocks =
+            image.look == Look::kBackdrop ? Backdrop() : MenuBlocks(image, label);
         Place(file, {{Blocks(blocks)}}, ml::kMenuImageTable[static_cast<std::size_t>(i)]);
     }
     set.Put(demo_id::kMenuModels, {"MENUMODELS", ResourceType::kBinary, file.Build(), {}});
@@ -262,3 +298,14 @@ void AddModels(DemoSet& set) {
 }
 
 } // namespace kalv::testkit::demo
+
+namespace kalv::testkit {
+
+std::vector<DemoBox> DemoBackdropBoxes() {
+    std::vector<DemoBox> boxes;
+    for (const demo::Block& b : demo::Backdrop())
+        boxes.push_back({b.cx, b.cy, b.cz, b.hx, b.hy, b.hz});
+    return boxes;
+}
+
+} // namespace kalv::testkit

@@ -3,11 +3,17 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "port/game_random.h"
 #include "testkit/ctr_writer.h"
+#include "testkit/demo/canvas.h"
 #include "testkit/demo/demo_data.h"
+#include "testkit/model_writer.h"
+#include "testkit/resource_data.h"
 #include "testkit/routing_writer.h"
 
 namespace kalv::testkit::demo {
@@ -40,7 +46,59 @@ void AddRouting(DemoSet& set);  // ROUTING.DAT: the route graphs of the Dock and
 // The route network the demo's ROUTING.DAT is written from.
 RoutingDescription DemoRoutes();
 
+// The autorun's set as the demo CD shows it: its pictures, palettes, animation, film, cues,
+// the installer's menu images with their label textures, its screen font and pointer, by id
+// (they take the place of the test set's stand-ins, AutorunDataOptions::replaced).
+std::map<std::uint32_t, CtrEntry> AutorunArt();
+
 // A small valid entry of the type, to fill an entry number nothing reads.
 CtrEntry FillerEntry(std::uint8_t type, std::uint16_t entry);
+
+// ---- pieces the builders share ----
+
+// A lit box of a model: centre, half sizes, colour, and a label texture on its two z faces.
+struct Block {
+    std::int16_t cx = 0, cy = 0, cz = 0; // centre
+    std::int16_t hx = 0, hy = 0, hz = 0; // half sizes
+    Rgb colour;
+    std::int32_t label = 0; // texture on the two z faces (0: none)
+};
+// One model part made of boxes: eight vertices and six outward faces a box, one plane per
+// face (planes of the same normal numbered together), one bounding box and vertex range a box,
+// and one tree node holding each box's faces as a group.
+ModelPart Blocks(const std::vector<Block>& blocks);
+// A label texture of 128 x 64 texels: the text on a plate colour; a highlighted label is
+// brighter and framed.
+CtrEntry Label(const std::string& name, const std::string& text, std::uint32_t plate,
+               bool highlight);
+// The demo's station: a hub with spokes to a ring of eight modules and two solar wings, about
+// 4500 units across, its middle at depth z.
+std::vector<Block> StationBlocks(std::int16_t z);
+
+// The screen font's glyph image of a character (33 to 127), and the font file of its three
+// fonts and 16 text colours.
+CtrEntry GlyphEntry(char c);
+Bytes FontFileData();
+
+// A 320 x 240 film at the decoder's 66 ms frame clock with one block of sound a frame (a chord,
+// or a slow sweep, from the base pitch); each frame's picture is drawn by `draw`.
+struct FilmPlan {
+    std::uint32_t id;
+    const char* name;
+    bool adpcm;
+    bool sweep;
+    double base;
+    std::function<void(Canvas&, int)> draw; // the picture of frame f
+    int frames = 38;                        // about 2.5 s
+};
+CtrEntry MakeFilm(const FilmPlan& plan);
+// Stars of a film, drawn nearer (and brighter) by `travel`; the station as lines, turned about
+// the vertical by `angle`.
+struct Star {
+    double x, y, z;
+};
+std::vector<Star> MakeStars(Random15& random, int count);
+void DrawStars(Canvas& c, const std::vector<Star>& stars, double travel);
+void DrawStationOutline(Canvas& c, double angle, std::uint32_t colour);
 
 } // namespace kalv::testkit::demo

@@ -97,12 +97,14 @@ TEST(AutorunCycle, GreetingIdlePeriodsAnimationAndFilmFollowTheClock) {
     EXPECT_GE(opened - timeline.cueEnd[1], 8000u) << timeline.Text();
     EXPECT_LE(opened - timeline.cueEnd[1], 8000u + 2 * kPass) << timeline.Text();
 
-    // The animation runs for its period, then the film plays.
+    // The animation runs for its period, then the film plays its frames on the film clock of
+    // 66 ms a frame.
     const plat::DWORD film = timeline.Entered(AutorunState::kFilm);
     EXPECT_GE(film - opened, AnimationPeriod());
     EXPECT_LE(film - opened, AnimationPeriod() + 2 * AutorunRun::kStep);
     const plat::DWORD closing = timeline.Entered(AutorunState::kClosing);
-    EXPECT_GT(closing, film) << "the film played for a while";
+    const plat::DWORD filmLength = (kalv::testkit::AutorunDataOptions{}.filmFrames - 1) * 66u;
+    EXPECT_GE(closing - film, filmLength) << timeline.Text();
     const plat::DWORD idle = timeline.Entered(AutorunState::kIdle, 2);
     EXPECT_GE(idle - closing, AnimationPeriod());
     EXPECT_LE(idle - closing, AnimationPeriod() + 2 * AutorunRun::kStep);

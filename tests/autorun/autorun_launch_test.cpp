@@ -1,6 +1,6 @@
 // Play, Quit and the game's message: the program Play starts by the install type, the Play
-// and Quit cues heard to their end before the autorun ends, a game that cannot start, and the
-// WM_USER the game posts.
+// and Quit cues heard to their end before the autorun ends (a cue whose sample is still being
+// read too), a game that cannot start, and the WM_USER the game posts.
 #include <gtest/gtest.h>
 
 #include <strings.h>
@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "autorun_fixture.h"
+#include "core/resource.h"
+#include "core/resource_manager.h"
+#include "installer_copy_run.h"
 #include "plat/testing/processes.h"
 #include "plat/window.h"
 #include "sound/sound_selector.h"
@@ -136,6 +139,62 @@ TEST(AutorunQuit, TheQuitCueIsHeardToItsEndAndEveryButtonIsDisabled) {
     constexpr plat::DWORD kFrame = AutorunRun::kStep + 50;
     EXPECT_LE(endedAt - clickedAt, quit.Length() + 2 * kFrame) << heard;
     EXPECT_EQ(buttonsAtEnd, "0000");
+}
+
+TEST(AutorunCues, ACueRefusedWhileItsSampleIsReadPlaysOnceItIsInOrSaysWhyNot) {
+    struct Case {
+        const char* name;
+        bool sampleMissing;
+    } const cases[] = {{"read held", false}, {"sample missing", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kalv::testkit::FakeCd cd = CopyCd();
+        if (c.sampleMissing) cd.data.missing = {autorun::kCueQuit};
+        // With the library's file thread, whose reads the test holds.
+        InstallRun run(cd);
+        FileThreadHold hold;
+        CueWatch quit(autorun::kCueQuit);
+        plat::DWORD clickedAt = 0, releasedAt = 0, endedAt = 0;
+        ASSERT_EQ(run.Run([&](CAutorunWindow* w) {
+            quit.Look(run.Now());
+            if (quit.start != 0 && endedAt == 0 && !SoundIsPlaying(autorun::kCueQuit))
+                endedAt = run.Now();
+            if (clickedAt != 0) {
+                if (hold.Held() && run.Now() - clickedAt >= 300) {
+                    releasedAt = run.Now();
+                    hold.Release();
+                }
+                return;
+            }
+            if (w == nullptr || !w->setupFinished || w->speechActive) return;
+            // The Quit cue as the resource manager leaves it when it has let its sample go:
+            // attached, read again on the file thread at its first use.
+            clickedAt = run.Now();
+            if (CResource* cue = ResourceOf(g_pVezRes->Find(autorun::kCueQuit))) cue->Unload();
+            g_pVezRes->SetAsync(1);
+            hold.Hold();
+            AutorunRun::Click(*w, kQuitButton);
+        }),
+                  0);
+        g_pVezRes->SetAsync(0);
+        ASSERT_FALSE(run.timedOut) << run.Debug();
+        const bool dropped = run.Debug().find("Cue [0007:0005] is not played: its sample cannot "
+                                              "be read\n") != std::string::npos;
+        if (c.sampleMissing) {
+            EXPECT_TRUE(dropped) << run.Debug();
+            EXPECT_EQ(quit.start, 0u);
+            continue;
+        }
+        EXPECT_FALSE(dropped) << run.Debug();
+        // Refused while its sample was held back, the cue played once it was in, and the
+        // autorun waited for its end.
+        ASSERT_NE(quit.start, 0u) << run.Debug();
+        EXPECT_GE(quit.start, releasedAt);
+        ASSERT_NE(endedAt, 0u) << "the autorun ended while the Quit cue still played";
+        // The autorun looks once a frame: a POLL's step and the idle wait of 50 ms.
+        constexpr plat::DWORD kFrame = AutorunRun::kStep + 50;
+        EXPECT_GE(endedAt - quit.start + kFrame, quit.Length());
+    }
 }
 
 TEST(AutorunShutdown, TheGamesMessageEndsTheAutorun) {

@@ -1,5 +1,6 @@
 // An installation made through the installer's screens in the autorun, the installed game
-// started by Play, and the installation removed again by the uninstaller, started from the
+// started by Play, a later start of the autorun that recognises the installed version, and
+// the installation removed again by the uninstaller, started from the
 // uninstall entry as Windows starts it: drive C: and the registry are as they were before the
 // autorun ran, apart from what the programs keep on purpose.
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include "installer_copy_run.h"
 #include "plat/kernel.h"
 #include "plat/process.h"
+#include "plat/testing/message_boxes.h"
 #include "plat/testing/processes.h"
 #include "support/snapshot.h"
 
@@ -106,6 +108,23 @@ TEST(InstallerRoundTrip, PlayingAndRemovingAnInstallationMadeThroughTheScreensLe
     EXPECT_TRUE(started[0].finished);
     EXPECT_EQ(started[0].exitCode, 0u);
     plat::testing::ClearStartedProcesses();
+
+    // A later start of the autorun takes the installation for this very version, whatever the
+    // game wrote into the product key's Minor and Major meanwhile: it compares KalvMajor and
+    // KalvMinor. The removal it offers is declined.
+    g_installedVersionChecked = 0;
+    {
+        plat::testing::MessageBoxScript boxes;
+        boxes.Answer(plat::IDCANCEL);
+        ASSERT_EQ(run.Run([](CAutorunWindow* w) {
+            if (w != nullptr && w->setupFinished) RequestAutorunQuit();
+        }),
+                  0);
+        const auto shown = boxes.Shown();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].caption, "Remove current version");
+    }
+    EXPECT_EQ(run.Value("InstallType"), "Minimum") << "the installation stays as it was";
 
     const std::string command = UninstallString(run.registry);
     ASSERT_EQ(command, "C:\\WINDOWS\\kalv_rem.exe /regentry=Kalvenor");

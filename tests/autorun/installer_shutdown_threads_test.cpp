@@ -1,7 +1,7 @@
 // The autorun ended while the installer copies on the file thread: by the window's close box,
 // by the program's quit flag, and by the WM_USER a starting game posts. The running copy is
-// stopped and waited for before the installer is freed, the file thread gets its priority back,
-// and what was copied stays recorded.
+// stopped and waited for before the installer is freed (for ten seconds at most), the file
+// thread gets its priority back, and what was copied stays recorded.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,6 +22,30 @@ struct EndingCase {
 };
 
 class InstallerShutdown : public ::testing::TestWithParam<EndingCase> {};
+
+// Walks the installer to its copy with OK on the main and options screens (noting the file
+// thread's priority before the copy) and holds the file thread once the copying screen shows:
+// true once the first file's copy has begun, which cannot end while the thread is held.
+bool CopyHeldOnTheFileThread(CAutorunWindow* w, ScreenArrivals& arrivals, FileThreadHold& hold,
+                             std::int32_t& priorityBefore) {
+    CInstaller* installer = InstallerOf(w);
+    switch (arrivals.Look(installer)) {
+    case kScreenMain:
+        PostInstallerKey(kKeyEnter);
+        break;
+    case kScreenOptions:
+        priorityBefore = g_pFileSystem->Requests().GetPriority();
+        PostInstallerKey(kKeyEnter);
+        break;
+    case kScreenCopying:
+        hold.Hold();
+        break;
+    default:
+        break;
+    }
+    return installer && installer->CurrentScreen() == kScreenCopying && hold.Held() &&
+           !CopyingText(*installer, 35).empty();
+}
 
 void End(CAutorunWindow& w, Ending ending) {
     switch (ending) {
@@ -62,24 +86,7 @@ TEST_P(InstallerShutdown, TheRunningCopyIsStoppedAndWaitedForAndItsRecordsStay) 
             if (pollsWithoutWindow >= 3) hold.Release();
             return;
         }
-        CInstaller* installer = InstallerOf(w);
-        switch (arrivals.Look(installer)) {
-        case kScreenMain:
-            PostInstallerKey(kKeyEnter);
-            break;
-        case kScreenOptions:
-            priorityBefore = g_pFileSystem->Requests().GetPriority();
-            PostInstallerKey(kKeyEnter);
-            break;
-        case kScreenCopying:
-            hold.Hold();
-            break;
-        default:
-            break;
-        }
-        if (installer && installer->CurrentScreen() == kScreenCopying && hold.Held() &&
-            !CopyingText(*installer, 35).empty()) {
-            // The first file's copy has begun and cannot end while the thread is held.
+        if (CopyHeldOnTheFileThread(w, arrivals, hold, priorityBefore)) {
             ended = true;
             End(*w, GetParam().ending);
         }
@@ -113,6 +120,42 @@ INSTANTIATE_TEST_SUITE_P(Endings, InstallerShutdown,
                          [](const ::testing::TestParamInfo<EndingCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// A copy that never ends (the file thread held for good) holds the shutdown only for a while:
+// the installer then ends as a cancelled copy does and says so, and the copy is left to the
+// copier, which waits for it when the file system goes.
+TEST(InstallerShutdownBound, ACopyThatDoesNotStopIsLeftAfterABoundedWait) {
+    InstallRun run;
+    ScreenArrivals arrivals;
+    FileThreadHold hold;
+    bool clicked = false;
+    plat::DWORD endedAt = 0;
+    std::int32_t priorityBefore = -1;
+    ASSERT_EQ(run.Run([&](CAutorunWindow* w) {
+        if (!StartInstaller(w, clicked) || endedAt != 0) return;
+        if (CopyHeldOnTheFileThread(w, arrivals, hold, priorityBefore)) {
+            endedAt = run.Now();
+            RequestAutorunQuit();
+        }
+    }),
+              0);
+    const plat::DWORD shutDownAt = run.Now();
+    const bool stillRunning = g_pFileSystem->Copier().Status() == CopyStatus::kRunning;
+    hold.Release();
+    ASSERT_NE(endedAt, 0u) << arrivals.screens;
+    EXPECT_TRUE(stillRunning) << "the copy was held on the file thread throughout";
+    // The wait lasted its ten seconds, and not much more.
+    EXPECT_GE(shutDownAt - endedAt, 10000u);
+    EXPECT_LE(shutDownAt - endedAt, 12000u);
+    EXPECT_NE(run.Errors().find("The running copy did not stop within 10 seconds; the installer "
+                                "closes without it.\n"),
+              std::string::npos)
+        << run.Errors();
+    EXPECT_EQ(g_pFileSystem->Requests().GetPriority(), priorityBefore);
+    EXPECT_EQ(run.Records(), std::vector<std::string>{std::string(kInstallFolder) + "BIG.DAT"});
+    EXPECT_EQ(run.Value("InstallType"), "NONE");
+    EXPECT_FALSE(g_installationCompleted);
+}
 
 } // namespace
 } // namespace autorun_test

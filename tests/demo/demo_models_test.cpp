@@ -50,6 +50,25 @@ std::vector<ModelRow> AllRows() {
 // The pictures kept whole: the backdrop, and the start button plain and highlighted.
 const std::set<std::string> kWholePictures = {"demo_menu_00", "demo_menu_08", "demo_menu_07"};
 
+// A label's letters and shade show on its plate: somewhere down the middle columns a window
+// lies wholly on the plate and shows more than one colour. (A slider's or a toggle's plate
+// stands off the model's origin, so the window is looked for.)
+bool LabelShows(const kalv::test::SurfacePixels& pixels) {
+    constexpr int kLeft = 150, kRight = 170, kRows = 10;
+    for (int top = 0; top + kRows <= pixels.height; ++top) {
+        std::set<std::uint16_t> colours;
+        bool onPlate = true;
+        for (int y = top; y < top + kRows && onPlate; ++y) {
+            for (int x = kLeft; x < kRight && onPlate; ++x) {
+                onPlate = pixels.At(x, y) != 0;
+                colours.insert(pixels.At(x, y));
+            }
+        }
+        if (onPlate && colours.size() >= 2) return true;
+    }
+    return false;
+}
+
 class DemoModels : public graphics_test::RasterModeTest, public port_test::ModelScene {
 protected:
     DemoModels() : RasterModeTest({320, 240}), tables(world, surface, Is8Bit()) {}
@@ -97,21 +116,14 @@ TEST_P(DemoModels, EachMenuAndPanelModelLoadsAtItsRowAndDrawsInTheView) {
         Render();
         const kalv::test::SurfacePixels pixels = kalv::test::ReadSurfacePixels(surface);
         int covered = 0;
-        std::set<std::uint16_t> centre;
-        for (int y = 0; y < 240; ++y) {
-            for (int x = 0; x < 320; ++x) {
-                if (pixels.At(x, y) == 0) continue;
-                ++covered;
-                if (x >= 140 && x < 180 && y >= 113 && y < 127) centre.insert(pixels.At(x, y));
-            }
-        }
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x)
+                covered += pixels.At(x, y) != 0 ? 1 : 0;
         EXPECT_GT(covered, 40) << "the model shows in the view";
         EXPECT_LT(covered, r.row == 0 && r.file == 169 ? 320 * 240 : 320 * 240 / 4)
             << "a plate fills a small part of the view";
-        // A label's letters and shade show on its plate; an unlabelled plate is one colour
-        // at its centre.
         if (labelled) {
-            EXPECT_GE(centre.size(), 2u) << "the label texture shows";
+            EXPECT_TRUE(LabelShows(pixels)) << "the label texture shows";
         }
         if (kWholePictures.count(r.name) != 0) {
             EXPECT_TRUE(kalv::test::MatchesGoldenImage(pixels, r.name));

@@ -275,6 +275,43 @@ TEST(FilmBlocks, DeltaFramesAddTwiceTheirOffsetThroughTheClamp) {
         EXPECT_EQ(planes[8 * i + 3], steps[i].result) << steps[i].start << " + " << steps[i].change;
 }
 
+// Seeded blocks of every selector and value over planes of any bytes (even past the 6-bit
+// range, which only the clamp brings back), key and delta frames in each plane layout: the quad
+// decoder leaves exactly the planes the former pixel decoder leaves.
+TEST(FilmBlocks, QuadDecodingMatchesThePixelReference) {
+    Random15 random{4096};
+    const std::uint32_t layouts[] = {0, FilmFrameFlag::kFullColour, FilmFrameFlag::kHalfLuma,
+                                     FilmFrameFlag::kFullColour | FilmFrameFlag::kHalfLuma};
+    for (int trial = 0; trial < 60; ++trial) {
+        const std::uint32_t width =
+            16 * static_cast<std::uint32_t>(random.Between(1, 6)) + 8 * (trial & 1);
+        const std::uint32_t height =
+            8 * static_cast<std::uint32_t>(random.Between(1, 5)) + trial % 3;
+        const FilmGeometry g = FilmGeometry::Of(width, height, layouts[trial % 4]);
+        const std::uint32_t blocks = g.BlockCount();
+        Bytes header(blocks * kFilmBlockHeaderBytes), selectors(blocks * kFilmBlockSelectorBytes);
+        for (std::uint8_t& b : header)
+            b = static_cast<std::uint8_t>(random.Next());
+        for (std::uint8_t& b : selectors)
+            b = static_cast<std::uint8_t>(random.Next());
+        Bytes expected(g.TotalBytes());
+        for (std::uint8_t& b : expected)
+            b = static_cast<std::uint8_t>(random.Between(0, 5) == 0 ? random.Next()
+                                                                    : random.Next() & 63);
+        Bytes actual = expected;
+        const bool delta = trial % 3 != 0;
+        ASSERT_EQ(DecodeFilmBlocksByPixel(
+                      g, header.data(), static_cast<std::uint32_t>(header.size()), selectors.data(),
+                      static_cast<std::uint32_t>(selectors.size()), delta, expected.data()),
+                  nullptr);
+        ASSERT_EQ(DecodeFilmBlocks(g, header.data(), static_cast<std::uint32_t>(header.size()),
+                                   selectors.data(), static_cast<std::uint32_t>(selectors.size()),
+                                   delta, actual.data()),
+                  nullptr);
+        ASSERT_EQ(actual, expected) << "trial " << trial;
+    }
+}
+
 TEST(FilmBlocks, StreamsShortOfTheBlocksLeaveThePlanesAlone) {
     const FilmGeometry g = FilmGeometry::Of(16, 16, 0);
     ASSERT_EQ(g.BlockCount(), 4u + 2u * 1u);

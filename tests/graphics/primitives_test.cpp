@@ -7,8 +7,11 @@
 
 #include "core/resource_manager.h"
 #include "core/resource_table.h"
+#include "graphics/soft_image.h"
 #include "graphics/soft_lines.h"
 #include "graphics/soft_sprites.h"
+#include "graphics/span_dispatch.h"
+#include "graphics/texture_hold.h"
 #include "support/raster_world.h"
 
 namespace graphics_test {
@@ -238,6 +241,56 @@ TEST_F(TextureResourceTest, APolygonReadsTheTexelsAndStampsTheTexture) {
     EXPECT_EQ(texture.ReferenceCount(), references) << "held only while drawn";
 }
 
+// A run of polygons of one texture keeps it held from one to the next (each still stamps it):
+// the frame's end lets it go, and so do a draw that takes resources (an image) and another
+// renderer's texture; the former path lets it go after every polygon.
+TEST_F(TextureResourceTest, ARunOfPolygonsKeepsItsTextureUntilSomethingElseNeedsResources) {
+    auto& texture = static_cast<CDriverResource&>(*ResourceOf(four));
+    const std::uint32_t references = texture.ReferenceCount();
+    RasterPolygon p =
+        Polygon({{1, 1, 0, 0, 0, 0, 0}, {4, 1, 0, 0, 0, 3, 0}, {1, 4, 0, 0, 0, 0, 3}});
+    p.textureId = kFour;
+    struct Case {
+        const char* what;
+        bool former;
+        void (*between)();  // after the first polygon
+        std::uint32_t held; // references held after it
+    } cases[] = {
+        {"a run", false, [] {}, 1},
+        {"the former path", true, [] {}, 0},
+        {"an image between", false,
+         [] {
+             g_pImage->Draw(ImageCommand{0, 0, MakeResourceId(0, 9), 0, nullptr, 0});
+         },
+         0},
+        {"another renderer's texture", false,
+         [] {
+             RasterPolygon q =
+                 Polygon({{8, 1, 0, 0, 0, 0, 0}, {11, 1, 0, 0, 0, 3, 0}, {8, 4, 0, 0, 0, 0, 3}});
+             q.textureId = kPacked;
+             g_pPolyGT->Draw(&q);
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        const std::uint32_t uses = g_ImageUseCounter.load();
+        RasterUseFormerSpans = c.former;
+        {
+            Frame frame(surface);
+            g_pPolyT->Draw(&p);
+            c.between();
+            EXPECT_EQ(texture.ReferenceCount(), references + c.held) << c.what;
+            g_pPolyT->Draw(&p);
+            EXPECT_EQ(texture.LastUsed(), g_ImageUseCounter.load() - 1)
+                << c.what << ": stamped by the second polygon";
+        }
+        RasterUseFormerSpans = false;
+        EXPECT_GT(g_ImageUseCounter.load(), uses + 1) << c.what;
+        EXPECT_EQ(texture.ReferenceCount(), references) << c.what << ": let go with the frame";
+        EXPECT_EQ(PixelAt(surface, 2, 2), Converted(1, 1)) << c.what;
+    }
+}
+
 // Rows 200 to 203 lie past the four the texture has: they are read as texel 0 from a padded
 // copy, never from memory past the texture's block.
 TEST_F(TextureResourceTest, TexelsPastTheTexturesRowsReadAsZero) {
@@ -324,6 +377,37 @@ TEST_F(TextureResourceTest, ASpriteMapsItsSourceWindowOntoItsRectangle) {
                   static_cast<std::uint32_t>(r.width * r.height))
             << c.what;
     }
+}
+
+// The sprite's pixel part, given the texels the resource holds, draws what the sprite renderer
+// draws from the resource, and reports the same rectangle.
+TEST_F(TextureResourceTest, TheSpritesPixelPartDrawsFromGivenTexelsAsFromTheResource) {
+    const SpriteCommand sprite = Sprite(8, 4, -3, 2, 4, 4, 0, 0, kFour);
+    std::vector<std::uint32_t> drawn[2];
+    std::uint32_t reported[2];
+    for (int way = 0; way < 2; ++way) {
+        FillSurface(surface, 0x0842);
+        const std::uint32_t before = surface.dirty.MarkedArea();
+        {
+            Frame frame(surface);
+            if (way == 0) {
+                g_pSprite->DrawSpriteCommand(sprite);
+            } else {
+                CTextureHold hold;
+                const void* texels = hold.Take(kFour, nullptr, kTextureRows, 2, nullptr);
+                ASSERT_NE(texels, nullptr);
+                DrawSpriteTexels(sprite, kSpanTextured | kSpanKeyed, texels);
+            }
+        }
+        reported[way] = surface.dirty.MarkedArea() - before;
+        for (int y = 0; y < 16; ++y) {
+            const std::vector<std::uint32_t> line = Line(surface, 0, y, 32);
+            drawn[way].insert(drawn[way].end(), line.begin(), line.end());
+        }
+    }
+    EXPECT_EQ(drawn[1], drawn[0]);
+    EXPECT_EQ(reported[1], reported[0]);
+    EXPECT_EQ(reported[0], 5u * 4u);
 }
 
 TEST_F(TextureResourceTest, ASpriteWithoutItsImageDrawsNothingButCountsTheDraw) {

@@ -1,6 +1,7 @@
 // The run-length image renderer and the line decoders: coded rows drawn plain, clipped,
 // mirrored and remapped into 8-bit and 16-bit surfaces, the depth stamp and test, placement,
-// the 16-bit conversions, damaged rows, and the locks a draw takes and gives back.
+// the 16-bit conversions, damaged rows, the locks a draw takes and gives back, and the quick
+// rows of whole images against the former rows.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,6 +9,7 @@
 #include "graphics/remap_table.h"
 #include "graphics/rle_line_decoders.h"
 #include "image_fixture.h"
+#include "support/random15.h"
 
 namespace graphics_test {
 namespace {
@@ -235,6 +237,70 @@ TEST_P(RleImage, AnImageThatIsNotLoadedDrawsNothing) {
     EXPECT_EQ(w.Draw(ImageCommand{0, 0, id + 1, ImageFlag::kAtCorner, nullptr, 0}), 0);
     EXPECT_EQ(w.Draw(ImageCommand{0, 0, 0, ImageFlag::kAtCorner, nullptr, 0}), 0);
     EXPECT_EQ(PixelAt(w.surface, 0, 0), w.Back());
+}
+
+// Seeded images drawn by the quick rows and by the former ones over the same pixels: sound and
+// damaged rows (longer than the image, without their 0x80, running into the data's end), placed
+// inside the clip rectangle and across its edges, plain, mirrored and at the corner, with and
+// without a remap; every pixel of the surface must come out the same.
+TEST_P(RleImage, QuickRowsDrawWhatTheFormerRowsDraw) {
+    AddPalette();
+    w.Open();
+    CRemapTable* remap = Remap({{5, 9}, {200, 3}, {77, 250}});
+    kalv::test::Random15 random{GetParam().desktop == kDesktop8 ? 1997u : 2718u};
+    const std::uint32_t forms[] = {
+        0, 0, 0, ImageFlag::kAtCorner, ImageFlag::kMirrorX, ImageFlag::kMirrorY};
+    for (int trial = 0; trial < 400; ++trial) {
+        const auto width = static_cast<std::uint16_t>(random.Between(1, 14));
+        const auto height = static_cast<std::uint16_t>(random.Between(1, 10));
+        Bytes coded;
+        for (int row = 0; row < height; ++row) {
+            const int codes = random.Between(0, 6);
+            for (int c = 0; c < codes; ++c) {
+                if (random.Between(0, 2) == 0) {
+                    coded.push_back(static_cast<std::uint8_t>(random.Between(0, 6)));
+                } else {
+                    const int run = random.Between(1, random.Between(0, 9) == 0 ? 40 : 6);
+                    coded.push_back(static_cast<std::uint8_t>(0x80 + run));
+                    for (int k = 0; k < run; ++k)
+                        coded.push_back(static_cast<std::uint8_t>(random.Next()));
+                }
+            }
+            // Now and then a row without its end.
+            if (random.Between(0, 9) != 0) coded.push_back(0x80);
+        }
+        // Now and then the data ends early, inside a row or a run.
+        if (random.Between(0, 7) == 0 && !coded.empty())
+            coded.resize(static_cast<std::size_t>(random.Between(0, int(coded.size()) - 1)));
+        const RleImageData image{coded.data(),
+                                 coded.size(),
+                                 static_cast<std::int16_t>(random.Between(-3, 3)),
+                                 static_cast<std::int16_t>(random.Between(-3, 3)),
+                                 width,
+                                 height};
+        const ImageCommand command{static_cast<std::int16_t>(random.Between(-6, 30)),
+                                   static_cast<std::int16_t>(random.Between(-6, 22)),
+                                   0,
+                                   forms[random.Between(0, 5)],
+                                   random.Between(0, 3) == 0 ? remap->Handle() : nullptr,
+                                   0};
+        std::vector<std::uint32_t> drawn[2];
+        for (const bool former : {true, false}) {
+            FillSurface(w.surface, w.Back());
+            ImageUseFormerRows = former;
+            {
+                Frame frame(w.surface);
+                DrawRlePixels(w.surface, command, image);
+            }
+            ImageUseFormerRows = false;
+            for (int y = 0; y < 24; ++y) {
+                const std::vector<std::uint32_t> line = w.Row(0, y, 32);
+                drawn[former].insert(drawn[former].end(), line.begin(), line.end());
+            }
+        }
+        ASSERT_EQ(drawn[0], drawn[1]) << "image " << trial;
+    }
+    delete remap;
 }
 
 // A 16-bit surface made without a parent holds 15-bit pixels; a child the device's.

@@ -2,13 +2,14 @@
 // the loops tell them apart: texture steps along one row (no v step, or a v step that
 // truncates to nothing), shades that hold, creep or sweep across the span, and lengths from one
 // pixel to several blocks. Every bank and kind, whole and through coverage, must leave exactly
-// the pixels the run routines leave.
+// the pixels the run routines leave. And the steps taken by multiplication against division.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
 #include "graphics/span_dispatch.h"
+#include "graphics/span_pixels.h"
 #include "support/random15.h"
 #include "support/raster_fixture.h"
 
@@ -111,6 +112,53 @@ TEST(SpanLoops, DrawWhatTheRunRoutinesDrawForEveryShapeOfSpan) {
                 }
             }
         }
+    }
+}
+
+// Every step the fillers and the polygon walk take by multiplication: each 8.8 difference and
+// each whole-pixel x difference (as 16.16) over every count the reciprocal table holds, both
+// signs, against the quotient truncated toward zero, kept as a running quotient and remainder;
+// and the same by four to a vector of packed pairs for the shortest counts, the longest and
+// others between (the lanes divide as one at a time does).
+TEST(SpanLoops, StepsByReciprocalAreTheTruncatedQuotientsForEveryDifferenceAndCount) {
+    for (std::int32_t n = 1; n <= span_pixels::kReciprocals; ++n) {
+        const bool vector = n <= 24 || n % 251 == 0 || n > span_pixels::kReciprocals - 4;
+        // d = quotient * n + remainder, stepping d by one, then by 65536 for the x steps.
+        std::int32_t quotient = 0, remainder = 0;
+        std::int32_t wrong = -1;
+        for (std::int32_t d = 0; d <= 0xFFFF && wrong < 0; ++d) {
+            const auto up = static_cast<std::uint16_t>(d);
+            const auto q = static_cast<std::uint32_t>(quotient);
+            if (span_pixels::StepByReciprocal(up, 0, n) != q ||
+                span_pixels::StepByReciprocal(0, up, n) != 0u - q) {
+                wrong = d;
+            }
+            if (vector) {
+                // Word 1 rises in both halves, word 2 falls in both, word 3 in its low half.
+                const std::uint32_t both = PackSpanPair(up, up);
+                const span_pixels::FourWords steps =
+                    span_pixels::PackedStepsByReciprocal(span_pixels::FourWords{0, 0, both, 0},
+                                                         span_pixels::FourWords{0, both, 0, up}, n);
+                if (steps[1] != PackSpanStep(q, q) || steps[2] != PackSpanStep(0u - q, 0u - q) ||
+                    steps[3] != q) {
+                    wrong = d;
+                }
+            }
+            if (++remainder == n) remainder = 0, ++quotient;
+        }
+        ASSERT_LT(wrong, 0) << "8.8 difference " << wrong << " over " << n;
+        // Wider than the steps: past the last difference the running quotient reaches 2^31.
+        std::int64_t xQuotient = 0, xRemainder = 0;
+        for (std::int32_t dx = 0; dx < 0x8000 && wrong < 0; ++dx) {
+            if (span_pixels::WholeStepByReciprocal(dx, n) != xQuotient ||
+                span_pixels::WholeStepByReciprocal(-dx, n) != -xQuotient) {
+                wrong = dx;
+            }
+            xQuotient += 0x10000 / n;
+            xRemainder += 0x10000 % n;
+            if (xRemainder >= n) xRemainder -= n, ++xQuotient;
+        }
+        ASSERT_LT(wrong, 0) << "x difference " << wrong << " over " << n;
     }
 }
 

@@ -1,6 +1,7 @@
 // The installer's copy pass on the file thread: every target of the copy list, the records for
 // the uninstaller, shared files that were already there, a failing copy, a cancel, the end of
-// the installation, renames and names that would leave their folder.
+// the installation, renames (and those that cannot be made), names that would leave their
+// folder and links out of the drive planted in the install folder.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -333,6 +334,103 @@ TEST_F(CopyPass, NamesLeavingTheirFolderAreNeverCopied) {
                  kalv::test::Differences(before, kalv::test::SnapshotFolder(c.Path())))
                 EXPECT_NE(change.find("GAMES/KALVENOR/"), std::string::npos) << change;
         }
+    }
+}
+
+TEST_F(CopyPass, ARenameThatCannotBeMadeStopsOnTheErrorScreen) {
+    WriteCd("A.DAT", 10);
+    c.Write("SECRET.DAT", "the user's");
+    const std::string longName(240, 'N');
+    struct Case {
+        std::string oldName, newName;
+    } const cases[] = {
+        {"..\\..\\SECRET.DAT", "NEW.DAT"},
+        {"A.DAT", "..\\..\\SECRET.DAT"},
+        {"A.DAT", "C:\\SECRET.DAT"},
+        {"A.DAT", "\\SECRET.DAT"},
+        // The install folder and the name do not fit a path.
+        {"A.DAT", longName},
+        // A folder of that name cannot be replaced by the file.
+        {"A.DAT", "SUB"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.oldName + " -> " + k.newName);
+        fs::remove_all(c.Path() + "/GAMES");
+        fs::create_directories(c.Path() + "/GAMES/KALVENOR/SUB");
+        CopyListWriter list;
+        list.Begin("WIN_Minimum").File("A.DAT").Rename(k.oldName, k.newName).File("A.DAT").End();
+        ASSERT_TRUE(list.Save(cd.File("FILES.SCP")));
+        ASSERT_EQ(installer.CheckFolders(), 0);
+        // The size pass refuses the names that leave their folder already; the copy checks
+        // every rename on its own.
+        installer.StartCopy();
+        installer.SetScreen(kScreenCopying);
+        RunCopy();
+        EXPECT_EQ(installer.CurrentScreen(), kScreenError);
+        EXPECT_EQ(ErrorLines(), "COULD NOT RENAME FILE:|" + k.oldName + "|To|" + k.newName);
+        EXPECT_FALSE(installer.IsCopying());
+        EXPECT_FALSE(installer.IsInstalled());
+        EXPECT_EQ(Value("", "InstallType"), "NONE");
+        EXPECT_EQ(c.Read("SECRET.DAT"), "the user's");
+        EXPECT_TRUE(c.Exists("GAMES/KALVENOR/A.DAT")) << "nothing was renamed";
+        EXPECT_EQ(Records(), std::vector<std::string>{"C:\\GAMES\\KALVENOR\\A.DAT"});
+    }
+}
+
+// Links planted in the install folder, to a file and to a folder outside the drive: the copy
+// never writes through them, and a copy that would stops on the error screen.
+TEST_F(CopyPass, LinksInTheInstallFolderOutOfTheDriveAreNeverWrittenThrough) {
+    kalv::test::TempFolder outside;
+    fs::create_directories(outside.Path() + "/dir");
+    outside.Write("secret.txt", "the user's");
+    outside.Write("dir/A.DAT", "the user's too");
+    const kalv::test::Snapshot before = kalv::test::SnapshotFolder(outside.Path());
+    for (const char* name : {"A.DAT", "B.DAT", "CTRS/A.DAT"})
+        WriteCd(name, 100);
+    struct Case {
+        const char* what;
+        CopyListWriter list;
+        std::uint8_t screen;
+        const char* error; // the error screen's first line
+    } const cases[] = {
+        {"a file onto the link to a file",
+         CopyListWriter().Begin("WIN_Minimum").File("A.DAT").File("FILELINK").End(), kScreenError,
+         "COULD NOT COPY FILE:"},
+        {"a file into the linked folder",
+         CopyListWriter().Begin("WIN_Minimum").File("CTRS\\A.DAT").End(), kScreenError,
+         "COULD NOT COPY FILE:"},
+        {"a rename onto the link to a file",
+         CopyListWriter().Begin("WIN_Minimum").File("B.DAT").Rename("B.DAT", "FILELINK").End(),
+         kScreenError, "COULD NOT RENAME FILE:"},
+        {"a rename into the linked folder",
+         CopyListWriter().Begin("WIN_Minimum").File("B.DAT").Rename("B.DAT", "CTRS\\B.DAT").End(),
+         kScreenError, "COULD NOT RENAME FILE:"},
+        // A COPY_FILE that cannot start is passed over: nothing is written all the same.
+        {"a named file into the linked folder",
+         CopyListWriter().Begin("WIN_Minimum").CopyFile("CTRS\\A.DAT").End(), kScreenCompleted,
+         nullptr},
+    };
+    ASSERT_EQ(plat::_chdir("D:\\"), 0);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        fs::remove_all(c.Path() + "/GAMES");
+        fs::create_directories(c.Path() + "/GAMES/KALVENOR");
+        fs::create_symlink(outside.Path() + "/secret.txt", c.Path() + "/GAMES/KALVENOR/FILELINK");
+        fs::create_directory_symlink(outside.Path() + "/dir", c.Path() + "/GAMES/KALVENOR/CTRS");
+        cd.Write("FILELINK", "from the CD");
+        ASSERT_TRUE(k.list.Save(cd.File("FILES.SCP")));
+        ASSERT_EQ(installer.CheckFolders(), 0);
+        installer.StartCopy();
+        installer.SetScreen(kScreenCopying);
+        RunCopy();
+        EXPECT_EQ(installer.CurrentScreen(), k.screen) << ErrorLines();
+        if (k.error) {
+            EXPECT_EQ(ErrorLines().substr(0, ErrorLines().find('|')), k.error);
+        }
+        EXPECT_EQ(kalv::test::Differences(before, kalv::test::SnapshotFolder(outside.Path())),
+                  std::vector<std::string>{});
+        EXPECT_TRUE(fs::is_symlink(c.Path() + "/GAMES/KALVENOR/FILELINK"));
+        EXPECT_TRUE(fs::is_symlink(c.Path() + "/GAMES/KALVENOR/CTRS"));
     }
 }
 

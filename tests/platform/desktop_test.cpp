@@ -109,13 +109,15 @@ protected:
     fs::path FileOf(long long pid, const char* suffix) const {
         return Folder() / (std::to_string(pid) + suffix);
     }
-    // The processes whose listings lie in the folder.
-    std::set<std::string> Listings() const {
+    // The processes' files of a kind in the folder.
+    std::set<std::string> FilesOf(const char* suffix) const {
         std::set<std::string> names;
         for (const auto& entry : fs::directory_iterator(Folder()))
-            if (entry.path().extension() == ".win") names.insert(entry.path().filename());
+            if (entry.path().extension() == suffix) names.insert(entry.path().filename());
         return names;
     }
+    // The processes whose listings lie in the folder.
+    std::set<std::string> Listings() const { return FilesOf(".win"); }
     std::string OwnListing() const { return std::to_string(getpid()) + ".win"; }
 
     // Another program of the desktop, run while the function runs.
@@ -203,8 +205,48 @@ TEST_F(Desktop, AKilledProgramsWindowsVanish) {
     EXPECT_EQ(result.output, "WM_USER 1 2\n");
     EXPECT_EQ(GetTopWindow(nullptr), nullptr);
     EXPECT_EQ(SetForegroundWindow(other), 0);
-    // The walk removed the listing it left behind.
+    // The walk removed the files it left behind, its lock file with them.
     EXPECT_EQ(Listings(), std::set<std::string>{OwnListing()});
+    EXPECT_EQ(FilesOf(".live"), std::set<std::string>{std::to_string(getpid()) + ".live"});
+}
+
+// The files of programs that crashed or were killed, however many and whatever each left, are
+// gone once the next program joins; a living program's stay.
+TEST_F(Desktop, JoiningClearsTheFilesOfEndedPrograms) {
+    plat::testing::LeaveUserDesktop();
+    struct Left {
+        long long pid;
+        std::vector<const char*> files;
+        bool alive;
+    } const programs[] = {
+        {999000011, {".live"}, false},
+        {999000012, {".live", ".win", ".box"}, false},
+        {999000013, {".live", ".win"}, false},
+        {999000014, {".live", ".win"}, true},
+    };
+    std::vector<int> locks;
+    for (const Left& p : programs) {
+        for (const char* suffix : p.files)
+            WriteFile(FileOf(p.pid, suffix), "");
+        if (p.alive) {
+            const int fd = open(FileOf(p.pid, ".live").c_str(), O_RDWR | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(flock(fd, LOCK_EX), 0);
+            locks.push_back(fd);
+        }
+    }
+    ASSERT_TRUE(JoinUserDesktop());
+    for (const Left& p : programs) {
+        SCOPED_TRACE(p.pid);
+        for (const char* suffix : p.files)
+            EXPECT_EQ(fs::exists(FileOf(p.pid, suffix)), p.alive) << suffix;
+    }
+    EXPECT_TRUE(fs::exists(FileOf(getpid(), ".live")));
+    EXPECT_TRUE(fs::exists(FileOf(getpid(), ".box")));
+    for (int fd : locks)
+        close(fd);
+    for (const char* suffix : {".live", ".win"})
+        fs::remove(FileOf(999000014, suffix));
 }
 
 TEST_F(Desktop, AProgramThatDidNotJoinSeesOnlyItsOwnWindows) {

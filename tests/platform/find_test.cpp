@@ -1,8 +1,12 @@
-// The C runtime's folder search, short aliases of long names, and host links inside a drive.
+// The C runtime's folder search, short aliases of long names, and host links inside a drive
+// (never followed out of it).
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "plat/crt.h"
@@ -10,6 +14,7 @@
 #include "plat/find.h"
 #include "plat/testing/files.h"
 #include "support/child_process.h"
+#include "support/snapshot.h"
 
 namespace {
 
@@ -41,6 +46,14 @@ protected:
         } while (plat::_findnext(handle, &data) == 0);
         EXPECT_EQ(plat::_findclose(handle), 0);
         return out;
+    }
+
+    // Whether the file opens in that mode (and is closed again).
+    static bool Opened(const char* path, const char* mode) {
+        plat::CrtFile* f = plat::fopen(path, mode);
+        if (f == nullptr) return false;
+        plat::fclose(f);
+        return true;
     }
 
     kalv::test::TempFolder c, outside;
@@ -141,6 +154,62 @@ TEST_F(PlatformFind, HostLinksAreFilesThatNoWalkFollowsNorRemovesThrough) {
     EXPECT_EQ(plat::_rmdir("C:\\GAMES"), -1) << "not empty";
     ASSERT_EQ(plat::_mkdir("C:\\GAMES\\NEW"), 0);
     EXPECT_EQ(plat::_rmdir("C:\\GAMES\\NEW"), 0) << "an ordinary folder goes";
+}
+
+// Every call that opens, writes, renames or deletes a file, or makes a folder, refuses a path
+// that leaves its drive's folder through a host link: to a file, to a folder, one that leads
+// nowhere, and one through another link. A link that stays on the drive is followed.
+TEST_F(PlatformFind, FileCallsRefusePathsLeavingTheDriveThroughALink) {
+    fs::create_directories(outside.Path() + "/dir");
+    c.Write("GAMES/SOURCE.TXT", "from the drive");
+    {
+        std::ofstream(outside.Path() + "/secret.txt") << "the user's";
+        std::ofstream(outside.Path() + "/dir/inner.txt") << "the user's too";
+    }
+    fs::create_symlink(outside.Path() + "/secret.txt", c.Path() + "/GAMES/filelink");
+    fs::create_directory_symlink(outside.Path() + "/dir", c.Path() + "/GAMES/dirlink");
+    fs::create_symlink(outside.Path() + "/nothing.txt", c.Path() + "/GAMES/dangling");
+    fs::create_directory_symlink(c.Path() + "/GAMES/dirlink", c.Path() + "/GAMES/chain");
+    const kalv::test::Snapshot before = kalv::test::SnapshotFolder(outside.Path());
+
+    using Call = std::function<bool(const char*)>;
+    const std::pair<const char*, Call> calls[] = {
+        {"fopen rb", [](const char* p) { return Opened(p, "rb"); }},
+        {"fopen wb", [](const char* p) { return Opened(p, "wb"); }},
+        {"fopen a", [](const char* p) { return Opened(p, "a"); }},
+        {"fopen r+b", [](const char* p) { return Opened(p, "r+b"); }},
+        {"remove", [](const char* p) { return plat::remove(p) == 0; }},
+        {"DeleteFileA", [](const char* p) { return plat::DeleteFileA(p) != 0; }},
+        {"_mkdir", [](const char* p) { return plat::_mkdir(p) == 0; }},
+        {"CreateDirectoryA", [](const char* p) { return plat::CreateDirectoryA(p, nullptr) != 0; }},
+        {"MoveFileExA from",
+         [](const char* p) { return plat::MoveFileExA(p, "C:\\GAMES\\MOVED.TXT", 0) != 0; }},
+        {"MoveFileExA onto",
+         [](const char* p) {
+             return plat::MoveFileExA("C:\\GAMES\\SOURCE.TXT", p,
+                                      plat::MOVEFILE_REPLACE_EXISTING) != 0;
+         }},
+    };
+    const char* const paths[] = {
+        "C:\\GAMES\\filelink",
+        "C:\\GAMES\\dirlink\\inner.txt",
+        "C:\\GAMES\\dirlink\\new.txt",
+        "C:\\GAMES\\DIRLINK\\NEW",
+        "C:\\GAMES\\dangling",
+        "C:\\GAMES\\chain\\inner.txt",
+        "C:\\GAMES\\dirlink\\..\\dirlink\\inner.txt",
+    };
+    for (const auto& [name, call] : calls) {
+        for (const char* path : paths)
+            EXPECT_FALSE(call(path)) << name << " " << path;
+    }
+    EXPECT_EQ(kalv::test::Differences(before, kalv::test::SnapshotFolder(outside.Path())),
+              std::vector<std::string>{});
+    EXPECT_EQ(c.Read("GAMES/SOURCE.TXT"), "from the drive");
+
+    // A link that stays on the drive is an ordinary way to a file of the drive.
+    fs::create_symlink(c.Path() + "/GAMES/SOURCE.TXT", c.Path() + "/GAMES/inside");
+    EXPECT_TRUE(Opened("C:\\GAMES\\inside", "rb"));
 }
 
 } // namespace

@@ -224,7 +224,8 @@ TEST_F(Processes, ProgramsWrittenToADriveCanRun) {
 }
 
 // A real run takes its drive table from KALV_DRIVES before KALV_CDROM; text that is not a
-// drive list is named and the ordinary table is built.
+// drive list (a control byte in a label or folder included) is named and the ordinary table is
+// built.
 TEST(DriveList, TheDefaultTableReadsKalvDrives) {
     const kalv::test::TempFolder temp;
     const fs::path root = temp.Path();
@@ -245,6 +246,13 @@ TEST(DriveList, TheDefaultTableReadsKalvDrives) {
         {"no type", "D=,X," + (root / "cd;1").string(), "D 5 OTHER", true},
         {"bad escape", "D=cdrom,%Z1," + (root / "cd;1").string(), "D 5 OTHER", true},
         {"no folder", "D=cdrom,X,", "D 5 OTHER", true},
+        // A control byte, escaped or not, in a label or a folder: the programs started with
+        // the table would see it cut there.
+        {"nul in a label", "D=cdrom,A%00B," + (root / "cd;1").string(), "D 5 OTHER", true},
+        {"nul in a folder", "D=cdrom,X," + (root / "cd%3B1").string() + "%00", "D 5 OTHER", true},
+        {"line end in a folder", "D=cdrom,X," + (root / "cd%0A1").string(), "D 5 OTHER", true},
+        {"delete in a label", "D=cdrom,A%7f," + (root / "cd;1").string(), "D 5 OTHER", true},
+        {"tab in a label", "D=cdrom,A\tB," + (root / "cd;1").string(), "D 5 OTHER", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -260,6 +268,9 @@ TEST(DriveList, TheDefaultTableReadsKalvDrives) {
         EXPECT_EQ(result.errors.find("KALV_DRIVES is not a drive list") != std::string::npos,
                   c.complaint)
             << result.errors;
+        // The complaint shows no control byte of the entry: it stays one line.
+        for (char ch : result.errors)
+            EXPECT_TRUE(ch == '\n' || static_cast<unsigned char>(ch) >= 0x20) << result.errors;
     }
 }
 

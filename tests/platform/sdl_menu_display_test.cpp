@@ -221,6 +221,31 @@ TEST_F(SdlMenuBar, APopupShowsGreyedAndTickedItemsAndOnlyAnEnabledOneIsChosen) {
     EXPECT_EQ(LOWORD(chosen.wParam), kMovies);
 }
 
+// As on the desktop: with a popup open, the pointer on another title opens that popup and a
+// click there keeps it open; only a second click on the title of the open popup closes it.
+TEST_F(SdlMenuBar, AClickOnAnotherTitleOpensItsPopup) {
+    Click(0, -1);
+    ASSERT_TRUE(PumpUntil([&] { return Open(0); }));
+    Click(1, -1);
+    ASSERT_TRUE(PumpUntil([&] { return Open(1); })) << "the other title's popup opens";
+    Settle();
+    EXPECT_TRUE(Open(1)) << "and stays open under the click";
+    EXPECT_FALSE(Open(0));
+    Click(2, -1);
+    ASSERT_TRUE(PumpUntil([&] { return Open(2); }));
+    Settle();
+    EXPECT_TRUE(Open(2));
+    Click(2, -1);
+    ASSERT_TRUE(PumpUntil([&] { return !Open(2); })) << "a second click on its title closes it";
+    Click(1, -1);
+    ASSERT_TRUE(PumpUntil([&] { return Open(1); })) << "a click on a title opens a closed bar";
+    Click(1, -1);
+    ASSERT_TRUE(PumpUntil([&] { return !Open(1); })) << "and the next click closes it again";
+    Settle();
+    EXPECT_EQ(MessagesOf(window_, {WM_LBUTTONDOWN, WM_LBUTTONUP}), std::vector<UINT>{});
+    EXPECT_TRUE(Commands().empty());
+}
+
 TEST_F(SdlMenuBar, AClickBesideAnOpenPopupClosesItAndReachesNothing) {
     Click(0, -1);
     ASSERT_TRUE(PumpUntil([&] { return Open(0); }));

@@ -1,5 +1,5 @@
 // The geometry unit: transforms and projections against hand-computed points, the point that
-// is not projected at Z = 0, and the Z table with its message.
+// is not projected at Z = 0, the Z table with its message, and the renderer's timers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -146,6 +146,35 @@ TEST(GeometryUnitTimers, TheRenderersTimersAreAttachedOnceAndNeverStarted) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"BACK CULL", "BSP Traversal + primitive start",
                                                "EXTENT", "RotTransPersVerts"}));
+}
+
+// Freed before their manager goes, the timers leave the manager's other statistics and give
+// their memory back; the next start of the unit makes them again.
+TEST(GeometryUnitTimers, FreeingTheTimersLeavesTheManagersOwnStatistics) {
+    kalv::test::LibraryHeap heap;
+    CStatisticsManager manager;
+    CStatisticsManager* previous = g_pStatisticsManager;
+    g_pStatisticsManager = &manager;
+    manager.Attach(new CStatistic("Frames"));
+    const std::uint32_t used = heap.Manager().GetUsed();
+    const auto names = [&manager] {
+        std::vector<std::string> list;
+        for (CMEM* handle = manager.list.head; handle;) {
+            CMemLock lock(handle);
+            list.push_back(lock.get<CStatistic>()->Name());
+            handle = lock.get<CStatistic>()->next;
+        }
+        return list;
+    };
+    for (int round = 0; round < 2; ++round) {
+        InitGeometryUnit();
+        EXPECT_EQ(names().size(), 5u);
+        FreeRendererTimers();
+        FreeZTable();
+        EXPECT_EQ(names(), std::vector<std::string>{"Frames"});
+        EXPECT_EQ(heap.Manager().GetUsed(), used);
+    }
+    g_pStatisticsManager = previous;
 }
 
 } // namespace

@@ -299,6 +299,27 @@ TEST_F(TextFrames, DeletedTextsGoFromEachBufferAfterItWasDrawn) {
     EXPECT_EQ(TextBoxAt(1)->first, kNoTextItem);
 }
 
+// A text whose frames were all drawn goes from both buffers at once, and its item and glyphs
+// take the next text at once: a text written anew every frame then needs one frame's room.
+TEST_F(TextFrames, ADrawnTextDeletedAsDrawnIsFreeAtOnce) {
+    const std::int32_t free = FreeGlyphSprites();
+    for (int frame = 0; frame < 4; ++frame) {
+        SCOPED_TRACE(frame);
+        const std::int32_t item = CreateText("AB", 1, 0, 0, 0, 0);
+        ASSERT_GE(item, 0);
+        EXPECT_EQ(Glyphs(Frame()), Records({"B 6,0 c0", "A 0,0 c0"}));
+        if (frame == 2) {
+            Frame(); // copied into the other buffer too
+        }
+        EXPECT_EQ(DeleteDrawnText(item), 1);
+        EXPECT_EQ(TextItemAt(item)->glyphCount, 0) << "the item is free";
+        EXPECT_EQ(FreeGlyphSprites(), free) << "so are the glyphs of both buffers";
+        EXPECT_EQ(TextBoxAt(1)->first, kNoTextItem);
+    }
+    EXPECT_EQ(DeleteDrawnText(-1), 0);
+    EXPECT_EQ(Glyphs(Frame()), Records{});
+}
+
 TEST_F(TextFrames, MovesAndColourChangesReachEachBufferWhenItIsBuilt) {
     const std::int32_t item = CreateText("A\nB", 1, 0, 0, 0, 0);
     Frame();

@@ -2,6 +2,7 @@
 // (its drive C: and the registry store) of the test.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -25,20 +26,22 @@ protected:
                                        {"KALV_HOST", "headless"},
                                        {"KALV_TEST_CLOCK_STEP", "10"}});
     }
-
-    kalv::test::TempFolder folder, data;
-};
-
-TEST_F(KalvRem, StartsItsOwnSubsystemsAndRemovesTheInstallationWithoutAsking) {
-    {
+    void Install(const std::vector<std::string>& userFiles = {}) {
         plat::testing::DataFolder store(data.Path());
         plat::testing::TestDrives drives;
         drives.Map('C', data.File("C"));
         kalv::testkit::InstalledState state;
         state.records = {"C:\\GAMES\\KALVENOR\\KALVENOR.EXE", "C:\\GAMES\\KALVENOR\\CTRS\\A.CTR",
                          "C:\\WINDOWS\\KALV_REM.EXE"};
+        state.unrecordedFiles = userFiles;
         ASSERT_TRUE(kalv::testkit::WriteInstalledState(state));
     }
+
+    kalv::test::TempFolder folder, data;
+};
+
+TEST_F(KalvRem, StartsItsOwnSubsystemsAndRemovesTheInstallationWithoutAsking) {
+    Install();
     const auto r = Run({"/+debugconsole", "/immediate=1"});
     EXPECT_EQ(r.exitCode, 0) << r.errors;
     // The program's own start-up object and exactly its ten library subsystems start.
@@ -65,6 +68,42 @@ TEST_F(KalvRem, StartsItsOwnSubsystemsAndRemovesTheInstallationWithoutAsking) {
     EXPECT_EQ(store.find("Corbel Tinworks\\Kalvenor"), std::string::npos) << store;
     EXPECT_EQ(store.find("Uninstall\\Kalvenor"), std::string::npos) << store;
     EXPECT_EQ(store.find("SOFTWARE\\Aldermoor"), std::string::npos) << store;
+}
+
+// Without a display nobody can answer the question: the program ends at once as an
+// unanswered box does, the removal declined, and says so on standard error.
+TEST_F(KalvRem, WithNobodyToAskItEndsAtOnceAndRemovesNothing) {
+    Install();
+    const auto start = std::chrono::steady_clock::now();
+    // On the real clock, with ten seconds allowed.
+    const auto r =
+        kalv::test::RunProgram(KALV_REM_PATH, {"/regentry=Kalvenor"}, folder.Path(),
+                               {{"KALV_DATA_DIR", data.Path()}, {"KALV_HOST", "headless"}}, 10);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    EXPECT_NE(r.errors.find("[Confirm File Deletion] Are you sure you want to completely remove "
+                            "Kalvenor and all it's components?\n"),
+              std::string::npos)
+        << r.errors;
+    EXPECT_NE(r.errors.find("The removal was not confirmed: nothing was removed.\n"),
+              std::string::npos)
+        << r.errors;
+    EXPECT_TRUE(fs::exists(data.File("C/GAMES/KALVENOR/KALVENOR.EXE")));
+    EXPECT_TRUE(fs::exists(data.File("C/GAMES/KALVENOR/CTRS/A.CTR")));
+    EXPECT_NE(data.Read("registry.txt").find("Uninstall\\Kalvenor"), std::string::npos);
+}
+
+// What the removal leaves is named on standard error, whatever the log shows.
+TEST_F(KalvRem, NamesWhatItLeavesOnStandardError) {
+    Install({"C:\\GAMES\\KALVENOR\\SAVES\\SLOT1.SAV"});
+    const auto r = Run({"/immediate=1"});
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    for (const char* line :
+         {"Not removed: C:\\GAMES\\KALVENOR\\SAVES\\SLOT1.SAV\n",
+          "Not removed: C:\\GAMES\\KALVENOR\\SAVES\n", "Not removed: C:\\GAMES\\KALVENOR\n"})
+        EXPECT_NE(r.errors.find(line), std::string::npos) << line << r.errors;
+    EXPECT_TRUE(fs::exists(data.File("C/GAMES/KALVENOR/SAVES/SLOT1.SAV")));
+    EXPECT_FALSE(fs::exists(data.File("C/GAMES/KALVENOR/KALVENOR.EXE")));
 }
 
 TEST_F(KalvRem, AnswersHelpAndVersion) {

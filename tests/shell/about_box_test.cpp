@@ -110,10 +110,12 @@ TEST_F(AboutBox, EscapeOkAndNobodyEndTheBoxAlikeAndItsFontGoes) {
 
 TEST_F(AboutBox, TheSystemTextHoldsTheFiguresInItsFormat) {
     pt::HostMemoryOverride host({256 * kMiB, 100 * kMiB, 512 * kMiB, 500 * kMiB, 0});
+    // The main loop keeps the windowed driver's average in slot 0, Mode X's in 1, DirectDraw's
+    // in 2 and Direct3D's in 3; each line shows its own driver's figure.
     g_FrameStatistics.drawAverage[0] = 12;
-    g_FrameStatistics.drawAverage[1] = 7;
-    g_FrameStatistics.drawAverage[2] = 5;
-    g_FrameStatistics.drawAverage[3] = 31;
+    g_FrameStatistics.drawAverage[1] = 31;
+    g_FrameStatistics.drawAverage[2] = 7;
+    g_FrameStatistics.drawAverage[3] = 5;
     const std::string expected = "Operating System : Windows95 4.0\n"
                                  "Obrix Version : 1.5\n"
                                  "Obrix Build : 82.417\n"

@@ -260,6 +260,8 @@ TEST(GameMainRun, TheDisplayDriverFollowsTheWishesAndWhatTheDevicesAllow) {
         int refusals; // of DirectDrawCreate, from the first
         std::int32_t type, pixelMode, x, y, zoom, modeIndex;
         std::int32_t typeAfter;
+        // The library's option "driver" made DirectDraw's full screen before the game began.
+        bool directDrawFirst = false;
     } const cases[] = {
         // Centred on the 1024 x 768 desktop.
         {"Windowed", {}, 0, kWindowed, k16, 352, 264, 1, 0, kWindowed},
@@ -283,10 +285,17 @@ TEST(GameMainRun, TheDisplayDriverFollowsTheWishesAndWhatTheDevicesAllow) {
          2,
          2,
          kDirectDraw},
+        // The 320 x 240 view fills the 640 x 480 screen as with the switch "ddraw"; the game
+        // leaves the driver it did not choose as it is at the end.
+        {"DirectDrawByTheDriverOption", {}, 0, kDirectDraw, k8, 0, 0, 2, 2, kDirectDraw, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GameRun game;
+        if (c.directDrawFirst) {
+            ASSERT_NE(g_pGraphicsDevice, nullptr);
+            ASSERT_TRUE(g_pGraphicsDevice->SwitchDriver(kDirectDraw, k8));
+        }
         for (int n = 1; n <= c.refusals; ++n)
             plat::testing::FailDisplayCall("DirectDrawCreate", n);
         ASSERT_EQ(game.Run(c.options), 0);

@@ -12,6 +12,7 @@
 #include "port/sections.h"
 #include "shell/game_processor.h"
 #include "shell/hot_areas.h"
+#include "shell/shell_pending.h"
 #include "shell_fixture.h"
 #include "world/world_driver.h"
 #include "world/world_setup.h"

@@ -112,9 +112,11 @@ TEST_F(SaveSlots, LoadGameOptionReadsTheNthGameOfTheGameAlone) {
         std::size_t dataSize;
         std::uint8_t seed;
     };
+    // Values that are not numbers would read as 0: they load nothing.
     const Case cases[] = {
-        {"1", true, 500, 20}, {"0", true, 300, 10},   {"3", false, 0, 0},
-        {"-1", false, 0, 0},  {nullptr, false, 0, 0},
+        {"1", true, 500, 20}, {"0", true, 300, 10},   {"+1", true, 500, 20}, {"3", false, 0, 0},
+        {"-1", false, 0, 0},  {nullptr, false, 0, 0}, {"x", false, 0, 0},    {"", false, 0, 0},
+        {"1x", false, 0, 0},  {"0x1", false, 0, 0},   {"-", false, 0, 0},    {"1.5", false, 0, 0},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.loadgame ? k.loadgame : "no option");
@@ -139,6 +141,11 @@ TEST_F(SaveSlots, LoadGameOptionReadsTheNthGameOfTheGameAlone) {
     EXPECT_NE(streams.debug.Text().find("0:: Filename=FIRST\n1:: Filename=SECOND\n"),
               std::string::npos)
         << streams.debug.Text();
+    for (const char* bad : {"x", "1x", "0x1", "-", "1.5"}) {
+        const std::string line =
+            std::string("loadgame: \"") + bad + "\" is not a number; no game is loaded\n";
+        EXPECT_NE(streams.debug.Text().find(line), std::string::npos) << line;
+    }
 }
 
 TEST_F(SaveSlots, LoadGameOptionForAGameThatCannotBeReadLeavesNoBuffer) {

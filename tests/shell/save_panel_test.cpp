@@ -15,6 +15,7 @@
 #include "graphics/graphics_driver.h"
 #include "plat/comdlg.h"
 #include "plat/crt.h"
+#include "plat/testing/clock.h"
 #include "plat/testing/files.h"
 #include "plat/testing/message_boxes.h"
 #include "plat/user.h"
@@ -27,7 +28,6 @@
 #include "port/sections.h"
 #include "port_fixture.h"
 #include "shell/save_panel.h"
-#include "shell/shell_pending.h"
 #include "support/resource_test_support.h"
 #include "support/save_files.h"
 #include "support/save_panel_world.h"
@@ -185,6 +185,31 @@ TEST_F(SavePanel, ADeviceThatCannotBeOpenedOrListedIsNotReady) {
     EXPECT_EQ(OpenSavePanel(1, 0, 1, parent, 0, 0), 0) << "no folder listing";
     CloseSavePanel();
     EXPECT_EQ(g_SavePanelOpen, 0);
+}
+
+// Sections memory that is all taken keeps the button models queued for good: the panel waits
+// for them only so long, then ends as one whose device failed, with one line saying so.
+TEST_F(SavePanel, ButtonModelsThatNeverArriveEndTheWaitAsAFailedOpening) {
+    plat::testing::VirtualClock clock(1000);
+    clock.SetStepWhileSpinning(250, 4);
+    std::vector<std::int32_t> taken;
+    for (std::int32_t section = Allocate(1); section >= 0; section = Allocate(1))
+        taken.push_back(section);
+    ASSERT_FALSE(taken.empty());
+    const std::int32_t frames = FramesInUse();
+    const std::int32_t slots = SlotsActive();
+
+    EXPECT_EQ(OpenSavePanel(1, 0, 1, parent, 0, 0), 0);
+    EXPECT_EQ(Frame(0x40), SavePanelResult::kWorking) << "a panel that cannot be used does nothing";
+    EXPECT_EQ(WriteSaveSlot("X", "x", 1), 0);
+    EXPECT_GE(clock.Now(), 1000u + kPanelModelWaitMilliseconds);
+    EXPECT_EQ(files.Errors(),
+              "Save panel: its button models did not load within 10 seconds; the panel closes\n");
+    CloseSavePanel();
+    EXPECT_EQ(FramesInUse(), frames);
+    EXPECT_EQ(SlotsActive(), slots);
+    for (std::int32_t section : taken)
+        DeAllocate(section);
 }
 
 TEST_F(SavePanel, PadAndPointerMoveTheFocusAndTheRow) {

@@ -22,7 +22,6 @@
 #include "port/screen_text.h"
 #include "port_fixture.h"
 #include "shell/save_panel.h"
-#include "shell/shell_pending.h"
 #include "support/resource_test_support.h"
 #include "testkit/font_file.h"
 #include "testkit/model_writer.h"

@@ -197,6 +197,28 @@ protected:
     static std::vector<std::string> ProgressEndingWith(const char* result) {
         return {"", "1009 ", "1009 1011 ", "1009 1011 1012 " + std::string(result) + " OK"};
     }
+    // The same when not everything went: a box is ticked only for what was all removed (the
+    // files, the folders with the shortcut, the registry keys), so a state that does not change
+    // is not seen twice.
+    static std::vector<std::string> ProgressOf(bool files, bool folders, bool registry) {
+        const std::string a = files ? "1009 " : "";
+        const std::string b = a + (folders ? "1011 " : "");
+        std::vector<std::string> states{""};
+        for (const std::string& state : {a, b})
+            if (state != states.back()) states.push_back(state);
+        states.push_back(b + (registry ? "1012 " : "") + kLongText + " OK");
+        return states;
+    }
+    // The lines of the log that name what the removal left.
+    std::vector<std::string> KeptLines() {
+        std::vector<std::string> lines;
+        const std::string log = streams.debug.Text();
+        const std::string marker = "Not removed: ";
+        for (auto at = log.find(marker); at != std::string::npos; at = log.find(marker, at + 1))
+            lines.push_back(
+                log.substr(at + marker.size(), log.find('\n', at) - at - marker.size()));
+        return lines;
+    }
 
     TempFolder c, data;
     plat::testing::TestDrives drives;

@@ -2,8 +2,10 @@
 // shows and when, with and without asking, and the installations it must not walk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,10 +19,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using kalv::test::Changes;
+using kalv::test::Differences;
 using kalv::test::KeyExists;
 using kalv::test::kLongText;
 using kalv::test::kShortText;
 using kalv::test::LeftAfterRemoval;
+using kalv::test::Snapshot;
+using kalv::test::SnapshotFolder;
 using kalv::test::StandardInstallation;
 using kalv::testkit::InstalledState;
 using kalv::testkit::ProductKeyPath;
@@ -127,17 +132,26 @@ TEST_F(Uninstall, WhatCannotBeRemovedGivesTheLongerTextAndAUsersFileKeepsItsFold
         std::vector<std::string> records;
         std::vector<std::string> userFiles;
         Changes left;
+        bool filesRemoved, foldersRemoved;
+        std::vector<std::string> kept; // the log's lines of what stayed, in order
     } cases[] = {
         {"a file recorded twice",
          {"C:\\GAMES\\KALVENOR\\KALVENOR.EXE", "C:\\GAMES\\KALVENOR\\KALVENOR.EXE"},
          {},
-         LeftAfterRemoval()},
+         LeftAfterRemoval(),
+         false,
+         true,
+         {"C:\\GAMES\\KALVENOR\\KALVENOR.EXE"}},
         {"a saved game left by the user",
          {"C:\\GAMES\\KALVENOR\\KALVENOR.EXE", "C:\\GAMES\\KALVENOR\\CTRS\\DATA.CTR"},
          {"C:\\GAMES\\KALVENOR\\SAVES\\SLOT1.SAV"},
          {"added file GAMES/KALVENOR/SAVES/SLOT1.SAV", "added file WINDOWS/KALV_REM.EXE",
           "added folder GAMES/KALVENOR", "added folder GAMES/KALVENOR/SAVES",
-          "added folder WINDOWS/START MENU/PROGRAMS/Aldermoor"}},
+          "added folder WINDOWS/START MENU/PROGRAMS/Aldermoor"},
+         true,
+         false,
+         {"C:\\GAMES\\KALVENOR\\SAVES\\SLOT1.SAV", "C:\\GAMES\\KALVENOR\\SAVES",
+          "C:\\GAMES\\KALVENOR"}},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
@@ -146,8 +160,11 @@ TEST_F(Uninstall, WhatCannotBeRemovedGivesTheLongerTextAndAUsersFileKeepsItsFold
         state.records.push_back("C:\\WINDOWS\\KALV_REM.EXE");
         state.unrecordedFiles = k.userFiles;
         Install(state);
+        streams.debug.Clear();
         EXPECT_EQ(Run({}), 0);
-        EXPECT_EQ(States(), ProgressEndingWith(kLongText));
+        // Only what was all removed is ticked.
+        EXPECT_EQ(States(), ProgressOf(k.filesRemoved, k.foldersRemoved, true));
+        EXPECT_EQ(KeptLines(), k.kept);
         EXPECT_EQ(FileChanges(), k.left);
         EXPECT_EQ(RegistryChanges(), Changes{});
         ForgetInstallation();
@@ -159,7 +176,10 @@ TEST_F(Uninstall, WithoutRootTheFoldersShortcutAndKeysStay) {
     state.root.reset();
     Install(state);
     EXPECT_EQ(Run({}), 0);
-    EXPECT_EQ(States(), ProgressEndingWith(kLongText));
+    EXPECT_EQ(States(), ProgressOf(true, false, false));
+    EXPECT_EQ(KeptLines(), std::vector<std::string>{"the install folder, the start-menu shortcut "
+                                                    "and the registry keys (the product key "
+                                                    "holds no Root)"});
     // Only the recorded files went.
     EXPECT_EQ(FilesRemoved(), (Changes{"removed file GAMES/KALVENOR/CTRS/DATA.CTR",
                                        "removed file GAMES/KALVENOR/CTRS/MOVIES/INTRO.FLM",
@@ -177,7 +197,7 @@ TEST_F(Uninstall, WithoutTheVersionNumbersTheShortcutStays) {
         (std::string(missing) == "KalvMajor" ? state.major : state.minor).reset();
         Install(state);
         EXPECT_EQ(Run({}), 0);
-        EXPECT_EQ(States(), ProgressEndingWith(kLongText));
+        EXPECT_EQ(States(), ProgressOf(true, false, true));
         Changes left = LeftAfterRemoval();
         left.push_back("added file WINDOWS/START MENU/PROGRAMS/Aldermoor/Kalvenor V1.4.LNK");
         std::sort(left.begin(), left.end());
@@ -293,7 +313,50 @@ TEST_F(Uninstall, ALinkInsideTheInstallFolderIsNeverFollowed) {
     EXPECT_EQ(Run({}), 0);
     EXPECT_TRUE(fs::is_directory(elsewhere.Path() + "/SAVES/EMPTY"));
     EXPECT_TRUE(fs::is_symlink(c.File("GAMES/KALVENOR/LINK")));
-    EXPECT_EQ(States(), ProgressEndingWith(kLongText));
+    EXPECT_EQ(States(), ProgressOf(true, false, true));
+}
+
+// Links planted in the install folder, to a file and to a folder outside the drive, and the
+// records that reach through them: nothing outside is removed, and each path that stayed is
+// named.
+TEST_F(Uninstall, RecordsThroughLinksOutOfTheDriveRemoveNothingThere) {
+    kalv::test::TempFolder elsewhere;
+    const Snapshot before = [&] {
+        fs::create_directories(elsewhere.Path() + "/SAVES");
+        std::ofstream(elsewhere.Path() + "/SAVES/SLOT1.SAV") << "a saved game";
+        std::ofstream(elsewhere.Path() + "/LETTER.TXT") << "the user's letter";
+        return SnapshotFolder(elsewhere.Path());
+    }();
+    struct Case {
+        const char* link;   // below the install folder
+        const char* target; // below the folder outside
+        const char* record; // the recorded path through the link
+    } const cases[] = {
+        {"LETTER.TXT", "LETTER.TXT", "C:\\GAMES\\KALVENOR\\LETTER.TXT"},
+        {"SAVES", "SAVES", "C:\\GAMES\\KALVENOR\\SAVES\\SLOT1.SAV"},
+        {"CTRS\\LINKED", "SAVES", "C:\\GAMES\\KALVENOR\\CTRS\\LINKED\\SLOT1.SAV"},
+        {"GONE.TXT", "NOWHERE.TXT", "C:\\GAMES\\KALVENOR\\GONE.TXT"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.record);
+        InstalledState state = StandardInstallation();
+        state.records.insert(state.records.begin() + 1, k.record);
+        Install(state);
+        std::string link = c.File(std::string("GAMES/KALVENOR/") + k.link);
+        std::replace(link.begin(), link.end(), '\\', '/');
+        // In place of what the installation made there.
+        fs::remove_all(link);
+        fs::create_symlink(elsewhere.Path() + "/" + k.target, link);
+        streams.debug.Clear();
+        EXPECT_EQ(Run({}), 0);
+        EXPECT_EQ(Differences(before, SnapshotFolder(elsewhere.Path())), Changes{});
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(States(), ProgressOf(false, false, true));
+        const std::vector<std::string> kept = KeptLines();
+        EXPECT_NE(std::find(kept.begin(), kept.end(), k.record), kept.end());
+        fs::remove(link);
+        ForgetInstallation();
+    }
 }
 
 TEST_F(Uninstall, ARecordThatIsNoFullPathOnADriveIsSkipped) {
@@ -306,7 +369,7 @@ TEST_F(Uninstall, ARecordThatIsNoFullPathOnADriveIsSkipped) {
         EXPECT_EQ(Run({}), 0);
         EXPECT_TRUE(fs::exists(c.File("GAMES/OTHER/OTHER.EXE")));
         EXPECT_EQ(FileChanges(), LeftAfterRemoval());
-        EXPECT_EQ(States(), ProgressEndingWith(kLongText));
+        EXPECT_EQ(States(), ProgressOf(false, true, true));
         ForgetInstallation();
     }
 }

@@ -15,12 +15,12 @@
 #include "shell/frontend/frontend.h"
 #include "shell/frontend/screens.h"
 #include "shell/game_config.h"
+#include "shell/game_main.h"
 #include "shell/game_window.h"
 #include "shell/hot_areas.h"
 #include "shell/key_pad.h"
 #include "shell/main_loop.h"
 #include "shell/save_panel.h"
-#include "shell/shell_pending.h"
 #include "shell/shell_settings.h"
 #include "world/world_setup.h"
 
@@ -34,6 +34,8 @@ constexpr std::int32_t kFirstImageBatch = 10;
 constexpr std::int32_t kHalfTurn = 2048;
 constexpr std::int32_t kQuarterTurn = 1024;
 constexpr std::int32_t kPanelCameraY = -5000;
+// The projection distance the game's start-up gives the view, which the menus are laid out for.
+constexpr std::int32_t kFrontendProjection = 240;
 
 // The console's memory-card read: there is no card here, so saved settings never come back.
 std::int32_t ReadCardSettings(std::int32_t) {
@@ -119,6 +121,9 @@ void StartGameFromMenu() {
 
 void BuildMainMenu() {
     ApplyDisplayOptions();
+    // The front end's own view: the game and the save panel leave a field of view of 750.
+    SetProjectionDistance(kFrontendProjection);
+    g_DarkPanel = 0;
     SavePreviousMenu();
     PlayMenuWhoosh();
     SetMenuOffset(0, 0, 0);
@@ -196,6 +201,9 @@ std::int32_t FrontendFrame() {
         ResetFrameTimer();
         g_Frontend.firstFrame = 0;
     }
+    // The last frame's screen texts were drawn: they go before the frame begins, so that their
+    // items and glyphs are free for this frame's.
+    ReleaseMenuTexts();
     if (g_Frontend.loadPanelOpen) {
         RunLoadPanel();
         BeginFrame();

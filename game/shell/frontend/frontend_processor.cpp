@@ -17,7 +17,7 @@
 #include "shell/frontend/frontend.h"
 #include "shell/game_window.h"
 #include "shell/key_pad.h"
-#include "shell/shell_pending.h"
+#include "shell/save_panel.h"
 #include "shell/shell_settings.h"
 
 namespace {
@@ -57,7 +57,9 @@ bool IsPast(std::uint32_t now, std::uint32_t deadline) {
 
 } // namespace
 
-FrontendRenderSteps g_FrontendRenderSteps{FillView, nullptr, DrawFrontendOrderingTable,
+// The save panel's background is its rows of saved games (and the waiting image of a save),
+// which it writes into the screen texts when they changed.
+FrontendRenderSteps g_FrontendRenderSteps{FillView, DrawSavePanelOverlay, DrawFrontendOrderingTable,
                                           RenderFrontendScene};
 bool (*g_FrontendPanelShown)() = NoPanelShown;
 

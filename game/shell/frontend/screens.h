@@ -26,6 +26,12 @@ void DrawCentredMessage(const char* text);
 // Set while the display screen is shown: a change of the display through the window's menu
 // then re-makes its zoom and films items.
 extern std::int32_t g_DisplayScreenShown;
+// Whether the front end lets the player leave the program (the window's Exit): the main menu
+// sets it, the quit confirmation clears it.
+extern std::int32_t g_ExitAllowed;
+
+// The window's Exit in the front end asks whether the player really wants to leave.
+void OpenQuitConfirmation();
 
 // The display screen's actions.
 void NextZoom();

@@ -14,10 +14,10 @@
 #include "shell/hot_areas.h"
 #include "shell/main_loop.h"
 #include "shell/save_panel.h"
-#include "shell/shell_pending.h"
 #include "world/world_setup.h"
 
 std::int32_t g_DisplayScreenShown = 0;
+std::int32_t g_ExitAllowed = 1;
 
 namespace {
 
@@ -114,6 +114,7 @@ void DrawCentredMessage(const char* text) {
 
 void BuildSoundOptions() {
     g_ConfigLoaded = 1;
+    g_DarkPanel = 0;
     EnterScreen(kOptionView);
     g_soundRows[0] = {&g_VolumeEnv, 2, 1, "Background Effects Volume", {0, 300, 0}};
     g_soundRows[1] = {&g_VolumeSFX, 0, 2, "Spot Effects Volume", {0, 0, 0}};
@@ -275,6 +276,7 @@ constexpr auto kFilmActions = MakeFilmActions(std::make_index_sequence<kViewerFi
 } // namespace
 
 void BuildFilmViewer() {
+    g_DarkPanel = 0;
     EnterScreen(kFilmView);
     for (std::int32_t i = 0; i < kViewerFilmCount; ++i) {
         const std::int32_t left = i < kFilmColumn ? -1 : i - kFilmColumn;

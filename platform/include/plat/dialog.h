@@ -52,10 +52,12 @@ constexpr DWORD WS_DISABLED = 0x08000000;
 constexpr DWORD WS_GROUP = 0x00020000;
 constexpr DWORD WS_TABSTOP = 0x00010000;
 
-// Alignment of a text (DialogControl::style of a Text control).
+// Alignment of a text (DialogControl::style of a Text control). A text is broken into lines
+// at its blanks, except one of SS_LEFTNOWORDWRAP: that stays on its lines, cut at the edge.
 constexpr DWORD SS_LEFT = 0x0;
 constexpr DWORD SS_CENTER = 0x1;
 constexpr DWORD SS_RIGHT = 0x2;
+constexpr DWORD SS_LEFTNOWORDWRAP = 0xC;
 // A text box (DialogControl::style of a TextBox control).
 constexpr DWORD ES_MULTILINE = 0x0004;
 constexpr DWORD ES_AUTOVSCROLL = 0x0040;
@@ -73,7 +75,7 @@ enum class DialogControlKind {
     GroupBox,          // a frame with its text as title
     TextBox,           // an edit control (ES_MULTILINE, ES_READONLY); lines end at "\n"
     Icon,              // the program's icon `resource` (IDI_APPLICATION's picture when 0)
-    Picture,           // the program's bitmap `resource`, shown as a framed picture
+    Picture,           // the program's bitmap `resource` (RegisterBitmapResource) in a frame
     CheckBox,          // a box with a mark that the program sets (BM_SETCHECK)
     AutoCheckBox,      // as CheckBox; a press also turns its mark over
     Separator,         // an etched horizontal line
@@ -116,6 +118,18 @@ struct DialogTemplate {
 // compared without case). A second template under the same name replaces the first.
 void RegisterDialogResource(WORD id, DialogTemplate dialog);
 void RegisterDialogResource(const std::string& name, DialogTemplate dialog);
+
+// A bitmap among the program's resources: width x height pixels, row after row from the top,
+// each 0x00RRGGBB.
+struct DialogBitmap {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+};
+// Declares the program's bitmap resource `id`, which Picture controls show from their top-left
+// corner, cut to the control (a control without one shows a placeholder). A second bitmap
+// under the same id replaces the first; one whose pixels do not match its size is ignored.
+void RegisterBitmapResource(WORD id, DialogBitmap bitmap);
 
 // ---- Dialogs --------------------------------------------------------------------------------
 

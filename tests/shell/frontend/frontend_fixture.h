@@ -9,16 +9,24 @@
 #include <vector>
 
 #include "demo_world.h"
+#include "menu/menu_items.h"
+#include "menu/menu_scene.h"
 #include "port/coord_frame.h"
 #include "port/models.h"
 #include "port/numbered_data.h"
 #include "port/pad_words.h"
 #include "port/port_calls.h"
 #include "port/scratch_area.h"
+#include "port/screen_text.h"
 #include "port/sections.h"
 #include "port_fixture.h"
+#include "shell/frontend/frontend.h"
 #include "shell/frontend/frontend_processor.h"
 #include "shell/game_config.h"
+#include "shell/game_main.h"
+#include "shell/game_window.h"
+#include "shell/key_pad.h"
+#include "shell/main_loop.h"
 #include "shell_fixture.h"
 #include "world/world_setup.h"
 
@@ -79,6 +87,47 @@ protected:
     port_test::SectionsMemory sections{0x400000};
     demo_test::DemoCd cd{world.drive.drives};
     CFrontendProcessor* processor = nullptr;
+};
+
+// The front end started over the demo set with the screen font, as the game starts it: every
+// screen can be built and run frame by frame.
+class StartedFrontend : public Frontend {
+protected:
+    static constexpr std::int32_t kScreenFontFile = 95;
+
+    void SetUp() override {
+        Frontend::SetUp();
+        g_QuitRequested = 0;
+        g_DisplayModeIndex = 0;
+        g_ZoomShift = 0;
+        g_FilmsEnabled = 1;
+        g_KeyLayout = 0;
+        LoadGameFont(kScreenFontFile);
+        FrontendStart();
+    }
+    void TearDown() override {
+        g_MenuWaitingForKey = 0;
+        std::copy(std::begin(kInitialKeyBindings), std::end(kInitialKeyBindings), g_KeyBindings);
+        FrontendStop();
+        FreeTextColours();
+        Qeb_RSRC::UnloadResource(kScreenFontFile);
+        g_QuitRequested = 0;
+        g_SoundAvailable = 1;
+        g_DisplayModeIndex = 0;
+    }
+
+    // Runs frames until the screen's move has ended and it stands still; each frame counts as
+    // drawn, as the view would draw it.
+    static void Settle() {
+        for (int frame = 0; frame < 4 * kTransitionDone; ++frame) {
+            FrontendFrame();
+            g_MenuScene.hotAreasPending = 0;
+            if (g_MenuScene.transition == kTransitionDone &&
+                g_MenuScene.backdropStep >= kBackdropSteps)
+                break;
+        }
+        FrontendFrame();
+    }
 };
 
 } // namespace frontend_test

@@ -4,7 +4,8 @@
 // virtual clock on and runs the script, which waits for each screen to settle before it
 // notes what the screen shows and presses the next keys. The notes are compared line by line
 // with the committed journey text, and the picture of each settled screen with its golden
-// checksum (KALV_UPDATE_GOLDEN=1 writes both anew).
+// checksum (KALV_UPDATE_GOLDEN=1 writes both anew). Rounds of about boxes at either zoom, and
+// of games started and left for the front end, give back the library heap and its handles.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,8 +17,10 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/options.h"
@@ -44,6 +47,7 @@
 #include "shell/shell_settings.h"
 #include "shell_fixture.h"
 #include "support/golden_image.h"
+#include "support/library_heap.h"
 #include "support/program_subsystem.h"
 #include "support/raster_world.h"
 #include "support/sound_subsystem.h"
@@ -66,9 +70,11 @@ constexpr Key kLeft{"Left", 0x25, 0x4B, true};
 constexpr Key kRight{"Right", 0x27, 0x4D, true};
 constexpr Key kK{"K", 'K', 0x25, false};
 
-// The window menu's item ids: Quit To Frontend and About.
+// The window menu's item ids: Quit To Frontend, About and the zooms.
 constexpr plat::UINT kQuitToFrontendItem = 40025;
 constexpr plat::UINT kAboutItem = 40003;
+constexpr plat::UINT kZoom1Item = 40005;
+constexpr plat::UINT kZoom2Item = 40006;
 
 constexpr plat::DWORD kStepPerPoll = 10;
 // Reads of the clock in a row without a POLL that make a spinning wait (a frame reads it a few
@@ -423,6 +429,149 @@ TEST(FrontendJourney, FromTheFilmsThroughEveryScreenToQuit) {
             << "line " << i + 1;
     }
     EXPECT_EQ(code, 0);
+}
+
+// The library heap's own figures: the main heap's bytes in use and free, and the handles taken
+// from its pool; with the heap's short report to tell what changed.
+struct HeapFigures {
+    std::uint32_t used = 0;
+    std::uint32_t free = 0;
+    std::uint32_t handles = 0;
+    std::string report;
+    bool operator==(const HeapFigures& other) const {
+        return used == other.used && free == other.free && handles == other.handles;
+    }
+};
+
+HeapFigures FiguresOf(kalv::test::LibraryHeap& heap) {
+    CMemoryManager& manager = heap.Manager();
+    CHandlePool& pool = heap.Pool();
+    kalv::test::ReportCapture report;
+    manager.ShortReport(report.stream);
+    return {manager.GetUsed(), manager.GetFree(), pool.GetCapacity() - pool.GetFreeCount(),
+            report.Text()};
+}
+
+std::ostream& operator<<(std::ostream& out, const HeapFigures& f) {
+    return out << f.used << " bytes used, " << f.free << " free, " << f.handles << " handles\n"
+               << f.report;
+}
+
+// From the main menu, Quit confirmed.
+void QuitFromTheMainMenu(Journey& j) {
+    j.Then([&j] { return j.Settled("main menu"); },
+           [&j] {
+               j.Press(kRight, 2);
+               j.Press(kEnter);
+           });
+    j.Then([&j] { return j.Settled("quit confirmation"); }, [&j] { j.Press(kEnter); });
+}
+
+// The about box opened from the main menu and closed with OK, again and again, at Zoom x1 and
+// at Zoom x2: each round gives back the heap and the handles the box and its text took.
+TEST(FrontendJourney, AboutBoxesAtEitherZoomGiveBackTheirHeapAndHandles) {
+    Journey j;
+    constexpr int kBoxes = 4;
+    std::vector<std::pair<std::string, HeapFigures>> figures;
+    auto measure = [&](std::string when) {
+        figures.emplace_back(std::move(when), FiguresOf(j.world.heap));
+    };
+    std::size_t boxes = 0;
+    auto mainMenuAfterTheBoxes = [&j, &boxes] {
+        return j.world.dialogs.Ended().size() == boxes && j.Settled("main menu");
+    };
+    auto openTheBox = [&j, &boxes] {
+        ++boxes;
+        j.world.dialogs.Press("AboutBox", plat::IDOK);
+        pt::ChooseMenuItem(GameWindow()->hwnd, kAboutItem);
+    };
+
+    j.Then([] { return GameWindow() && GameWindow()->IsPlaying(); },
+           [&] {
+               pt::ActivateWindow(GameWindow()->hwnd);
+               j.Tap(kEscape);
+           });
+    // A first box, so that whatever the first one keeps for good is kept before the count.
+    j.Then(mainMenuAfterTheBoxes, openTheBox);
+    for (const std::int32_t factor : {1, 2}) {
+        const std::string name = "Zoom x" + std::to_string(factor);
+        j.Then(mainMenuAfterTheBoxes, [factor] {
+            pt::ChooseMenuItem(GameWindow()->hwnd, factor == 1 ? kZoom1Item : kZoom2Item);
+        });
+        // The window takes the command in its next pass.
+        j.Then([&, factor] { return GameWindow()->zoom == factor && mainMenuAfterTheBoxes(); },
+               [&, name] {
+                   measure("at " + name + " before the boxes");
+                   openTheBox();
+               });
+        for (int i = 1; i < kBoxes; ++i)
+            j.Then(mainMenuAfterTheBoxes, openTheBox);
+        j.Then(mainMenuAfterTheBoxes, [&, name] { measure("at " + name + " after the boxes"); });
+    }
+    j.Then(mainMenuAfterTheBoxes, [&j] { pt::ChooseMenuItem(GameWindow()->hwnd, kZoom1Item); });
+    QuitFromTheMainMenu(j);
+
+    EXPECT_EQ(j.Run(), 0);
+    EXPECT_EQ(j.world.dialogs.Ended().size(), 1 + 2 * kBoxes);
+    ASSERT_EQ(figures.size(), 4u);
+    for (std::size_t i = 0; i < figures.size(); i += 2) {
+        EXPECT_EQ(figures[i + 1].second, figures[i].second)
+            << figures[i + 1].first << " against " << figures[i].first;
+    }
+}
+
+// Twenty games started from the main menu and left through the window's Quit To Frontend, one
+// of them left at Zoom x2 chosen while it ran: back on the main menu after each (at Zoom x1),
+// the heap and its handles are where they were before the first game.
+TEST(FrontendJourney, GamesLeftForTheFrontEndGiveBackTheirHeapAndHandles) {
+    Journey j;
+    constexpr int kGames = 20;
+    constexpr int kZoomedGame = 7;
+    std::optional<HeapFigures> before;
+    std::vector<HeapFigures> after;
+
+    j.Then([] { return GameWindow() && GameWindow()->IsPlaying(); },
+           [&] {
+               pt::ActivateWindow(GameWindow()->hwnd);
+               j.Tap(kEscape);
+           });
+    for (int game = 0; game < kGames; ++game) {
+        j.Then([&j] { return j.Settled("main menu"); },
+               [&, game] {
+                   if (game == 0) {
+                       before = FiguresOf(j.world.heap);
+                   } else {
+                       after.push_back(FiguresOf(j.world.heap));
+                   }
+                   EXPECT_EQ(GetHighlightedItem(), 0) << "Start Game is highlighted";
+                   j.Press(kEnter);
+               });
+        const auto playing = [] { return g_ProcessorSwitch.Current() == PROC_GAME; };
+        const auto quit = [] { pt::ChooseMenuItem(GameWindow()->hwnd, kQuitToFrontendItem); };
+        if (game != kZoomedGame) {
+            j.Then(playing, quit);
+            continue;
+        }
+        // Zoom x2 in the game, left at Zoom x2; the front end goes back to Zoom x1.
+        j.Then(playing, [] { pt::ChooseMenuItem(GameWindow()->hwnd, kZoom2Item); });
+        j.Then([playing] { return playing() && GameWindow()->zoom == 2; }, quit);
+        j.Then([&j] { return j.Settled("main menu"); },
+               [] { pt::ChooseMenuItem(GameWindow()->hwnd, kZoom1Item); });
+        j.Then([] { return GameWindow()->zoom == 1; }, [] {});
+    }
+    j.Then([&j] { return j.Settled("main menu"); },
+           [&] { after.push_back(FiguresOf(j.world.heap)); });
+    QuitFromTheMainMenu(j);
+
+    EXPECT_EQ(j.Run(), 0);
+    ASSERT_TRUE(before.has_value());
+    ASSERT_EQ(after.size(), std::size_t{kGames});
+    // The first game that kept something, if any.
+    const auto kept = std::find_if(after.begin(), after.end(),
+                                   [&before](const HeapFigures& f) { return !(f == *before); });
+    if (kept != after.end()) {
+        EXPECT_EQ(*kept, *before) << "back from game " << kept - after.begin() + 1;
+    }
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "menu/menu_items.h"
 #include "menu/menu_scene.h"
 #include "port/coord_frame.h"
+#include "port/graphics_glue.h"
 #include "port/models.h"
 #include "port/numbered_data.h"
 #include "port/pad_words.h"
@@ -52,6 +53,23 @@ TEST_F(Frontend, TakesTheGamesRecordOnlyBehindTheMarker) {
         EXPECT_EQ(GetBuiltMenuItemCount(), 7) << "the main menu with sound";
         FrontendStop();
     }
+}
+
+// The game's new world and the save panel set a field of view of 750; the front end's menus are
+// laid out for the view the game starts with, which the main menu takes back.
+TEST_F(Frontend, TheMainMenuTakesBackTheFrontEndsOwnView) {
+    SetProjectionDistance(240);
+    const std::int32_t own = FrameScreenSettings().projection;
+    SetFieldOfView(750); // as a game leaves it
+    ASSERT_NE(FrameScreenSettings().projection, own);
+    FrontendStart();
+    EXPECT_EQ(FrameScreenSettings().projection, own) << "back from a game";
+    // Load: there is no folder of saved games, so the panel that set its view closes at once.
+    SetMenuHighlight(1);
+    MenuInput(kMenuSelect);
+    EXPECT_EQ(GetBuiltMenuItemCount(), 7) << "back at the main menu";
+    EXPECT_EQ(FrameScreenSettings().projection, own) << "back from the save panel";
+    FrontendStop();
 }
 
 TEST_F(Frontend, TheMainMenuWithoutSoundHasSixItems) {

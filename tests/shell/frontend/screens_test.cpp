@@ -20,12 +20,12 @@
 #include "shell/config_settings.h"
 #include "shell/frontend/frontend.h"
 #include "shell/frontend/screens.h"
+#include "shell/game_main.h"
 #include "shell/game_window.h"
 #include "shell/hot_areas.h"
 #include "shell/key_pad.h"
 #include "shell/main_loop.h"
 #include "shell/save_panel.h"
-#include "shell/shell_pending.h"
 #include "support/save_files.h"
 
 namespace {
@@ -34,34 +34,19 @@ struct Sound {
     std::int32_t sample, left, right;
 };
 std::vector<Sound> g_sounds;
-constexpr std::int32_t kScreenFontFile = 95;
 
-class Screens : public frontend_test::Frontend {
+class Screens : public frontend_test::StartedFrontend {
 protected:
     void SetUp() override {
-        Frontend::SetUp();
-        g_QuitRequested = 0;
-        g_DisplayModeIndex = 0;
-        g_ZoomShift = 0;
-        g_FilmsEnabled = 1;
-        g_KeyLayout = 0;
         g_sounds.clear();
-        LoadGameFont(kScreenFontFile);
-        FrontendStart();
+        StartedFrontend::SetUp();
         g_MenuHooks.playSound = [](std::int32_t s, std::int32_t l, std::int32_t r) {
             g_sounds.push_back({s, l, r});
         };
     }
     void TearDown() override {
         g_MenuHooks.playSound = nullptr;
-        g_MenuWaitingForKey = 0;
-        std::copy(std::begin(kInitialKeyBindings), std::end(kInitialKeyBindings), g_KeyBindings);
-        FrontendStop();
-        FreeTextColours();
-        Qeb_RSRC::UnloadResource(kScreenFontFile);
-        g_QuitRequested = 0;
-        g_SoundAvailable = 1;
-        g_DisplayModeIndex = 0;
+        StartedFrontend::TearDown();
     }
 
     static const MenuItem& Item(std::int32_t i) { return g_MenuTables.current[i]; }

@@ -1,0 +1,542 @@
+// The opaque kinds' road: a polygon's spans drawn as its edges are walked, without a node
+// chain, for each member, bank and kind.
+#include <algorithm>
+#include <cstdint>
+#include <type_traits>
+
+#include "graphics/polygon_edges.h"
+#include "graphics/small_fill.h"
+#include "graphics/span_buffer.h"
+#include "graphics/span_pixels.h"
+
+namespace polygon_edges {
+namespace {
+
+// Whether an opaque polygon of n lines from topLine draws nothing: every span lies inside the
+// box of the corners (x from left to right), so a polygon whose box the frame has covered
+// already needs no walk.
+bool Hidden(const CSpanBuffer& buffer, std::int32_t topLine, std::uint32_t n, std::int32_t left,
+            std::int32_t right) {
+    if (SpanBufferActive == 0) return false;
+    // Moved by the drawing origin as the span ends are.
+    auto moved = [](std::int32_t x) {
+        return static_cast<std::int32_t>((static_cast<std::uint32_t>(x) << 16) +
+                                         static_cast<std::uint32_t>(RasterOrigin.x)) >>
+               16;
+    };
+    const std::int32_t line = topLine + RasterOrigin.line;
+    return buffer.CoversBox(line, line + static_cast<std::int32_t>(n) - 1, moved(left),
+                            moved(right));
+}
+
+// The least and the greatest x of the corners both sides pass through.
+void CornersBox(const PolygonSides& sides, std::int32_t& left, std::int32_t& right) {
+    left = right = sides.left.knots[0].corner->x;
+    for (const SideCorners* side : {&sides.left, &sides.right}) {
+        for (std::uint32_t k = 0; k < side->count; ++k) {
+            left = std::min(left, side->knots[k].corner->x);
+            right = std::max(right, side->knots[k].corner->x);
+        }
+    }
+}
+
+using span_pixels::FourWords;
+
+// One side of a polygon on one line: its x (16.16) and, for the kinds that interpolate them,
+// the values packed as the span routines pack a span's (red and green in one word, blue in the
+// high half of another, u and v in a third). A flat kind's sides carry x alone.
+template <class K> struct SideValues {
+    using Words = std::conditional_t<K::flat, std::uint32_t, FourWords>;
+    Words word;
+
+    std::uint32_t X() const {
+        if constexpr (K::flat)
+            return word;
+        else
+            return word[0];
+    }
+    std::uint32_t RedGreen() const { return word[1]; }
+    std::uint32_t Blue() const { return word[2]; }
+    std::uint32_t Uv() const { return word[3]; }
+    void SetX(std::uint32_t x) {
+        if constexpr (K::flat)
+            word = x;
+        else
+            word[0] = x;
+    }
+
+    // The values into a node's end, for the fillers.
+    void Unpack(SpanEnd& end) const {
+        end.red = static_cast<std::uint16_t>(RedGreen() >> 16);
+        end.green = static_cast<std::uint16_t>(RedGreen());
+        end.blue = static_cast<std::uint16_t>(Blue() >> 16);
+        end.u = static_cast<std::uint16_t>(Uv() >> 16);
+        end.v = static_cast<std::uint16_t>(Uv());
+    }
+};
+
+// One side of a polygon while it is walked: its values on the current line and their steps a
+// line. The steps are those of EdgeSteps; a packed low half stays between the two corners'
+// values, so it never carries into the high half and every half is the component EdgeSteps
+// gives. The kind's unused values stay 0.
+template <class K> struct PackedSide {
+    SideValues<K> at{};
+    SideValues<K> step{};
+
+    void Set(const WorkVertex& v) {
+        const std::uint32_t x = static_cast<std::uint32_t>(v.x) << 16;
+        if constexpr (K::flat) {
+            at.word = x;
+        } else {
+            const std::uint32_t redGreen =
+                K::shaded ? PackSpanPair(Fixed88(v.red), Fixed88(v.green)) : 0;
+            const std::uint32_t blue = K::shaded ? PackSpanPair(Fixed88(v.blue), 0) : 0;
+            const std::uint32_t uv = K::textured ? PackSpanPair(Fixed88(v.u), Fixed88(v.v)) : 0;
+            at.word = FourWords{x, redGreen, blue, uv};
+        }
+    }
+
+    // The steps from the end as it stands (at a whole pixel) toward the corner, steps lines
+    // away: by the reciprocal table where it holds the quotients, else by division.
+    void Toward(const WorkVertex& v, std::int32_t steps) {
+        // The corner's x as a node's end holds it (16.16 in 32 bits).
+        const auto toX = static_cast<std::int32_t>(static_cast<std::uint32_t>(v.x) << 16);
+        const std::int32_t dx = (toX >> 16) - (static_cast<std::int32_t>(at.X()) >> 16);
+        if (steps > span_pixels::kReciprocals || dx <= -32768 || dx >= 32768) {
+            TowardByDivision(v, steps);
+            return;
+        }
+        const auto xStep =
+            static_cast<std::uint32_t>(span_pixels::WholeStepByReciprocal(dx, steps));
+        if constexpr (K::flat) {
+            step.word = xStep;
+        } else {
+            PackedSide corner;
+            corner.Set(v);
+            step.word = span_pixels::PackedStepsByReciprocal(at.word, corner.at.word, steps);
+            step.word[0] = xStep;
+        }
+    }
+
+    // Toward for long stretches and far corners, the steps as EdgeSteps divides them.
+    [[gnu::noinline]] void TowardByDivision(const WorkVertex& v, std::int32_t steps) {
+        SpanEnd from{}, to{};
+        from.x = static_cast<std::int32_t>(at.X());
+        if constexpr (!K::flat) at.Unpack(from);
+        SetEnd<ShadedTexturedMember>(to, v);
+        const EdgeSteps<ShadedTexturedMember> divided(from, to, steps);
+        const auto xStep = static_cast<std::uint32_t>(divided.xStep);
+        if constexpr (K::flat) {
+            step.word = xStep;
+        } else {
+            const auto packed = [](const Stepper& high, const Stepper& low) {
+                return PackSpanStep(static_cast<std::uint32_t>(high.step),
+                                    static_cast<std::uint32_t>(low.step));
+            };
+            std::uint32_t redGreen = 0, blue = 0, uv = 0;
+            if constexpr (K::shaded) {
+                redGreen = packed(divided.red, divided.green);
+                blue = static_cast<std::uint32_t>(divided.blue.step) << 16;
+            }
+            if constexpr (K::textured) uv = packed(divided.u, divided.v);
+            step.word = FourWords{xStep, redGreen, blue, uv};
+        }
+    }
+
+    void Next() { at.word += step.word; }
+};
+
+// The end's whole pixel from the running x: the nearest for the flat member, the one left of it
+// for the others.
+template <class M> std::int32_t EndX(std::uint32_t x) {
+    return static_cast<std::int32_t>((M::kFlat ? x + 0x8000u : x) & 0xFFFF0000u);
+}
+
+// The flat member's mend of a right side set on a corner below the top line: an end one pixel
+// left of the left end's pixel is set onto it, and the next stretch starts from there.
+template <class M, class K> void MendCorner(const PackedSide<K>& left, PackedSide<K>& right) {
+    if constexpr (M::kFlat) {
+        const std::int32_t leftX = EndX<M>(left.at.X());
+        if (static_cast<std::int32_t>(right.at.X()) == leftX - kOnePixel)
+            right.at.SetX(static_cast<std::uint32_t>(leftX));
+    }
+}
+
+// A line as the walk leaves it: the values of both sides.
+template <class K> struct WalkedLine { SideValues<K> left, right; };
+
+// Lines a batch holds.
+constexpr std::uint32_t kLineBatch = 64;
+
+// Draws the lines of one polygon as the chain road would draw them: each span cut to the frame
+// and tested against the coverage (or, for a polygon inside the frame with the span buffer off,
+// straight into its row), a short one (below kFillBlockLeast pixels) drawn here as
+// SpanFiller<Bank, kKind>::Fill draws it, with its steps by the reciprocal table (none for one
+// pixel, the differences for two), a longer one by the filler's block passes.
+template <class M, class Bank, std::uint32_t kKind> class LineDrawer {
+public:
+    using K = span_pixels::KindTraits<kKind>;
+    using Pixel = typename Bank::Pixel;
+    // Opaque kinds: a pixel made never depends on the one it replaces.
+    static_assert(!K::semi && !K::keyed);
+
+    LineDrawer(const COpaqueSpans& spans, const Bank& bank, const NodeLook& look)
+        : m_frame(spans), m_tables(bank) {
+        if constexpr (K::flat) {
+            const auto pixel = static_cast<Pixel>(m_tables.Finish(Bank::FlatPixel(look.colour)));
+            m_pattern = sizeof pixel == 1 ? BytePattern(static_cast<std::uint8_t>(pixel))
+                                          : PixelPattern(static_cast<std::uint16_t>(pixel));
+        }
+        m_node.colour = look.colour;
+        m_node.texture = look.texture;
+    }
+
+    // Line i of the polygon, from its two sides' values.
+    template <bool kDirect>
+    [[gnu::always_inline]] void Line(const SideValues<K>& left, const SideValues<K>& right,
+                                     std::uint32_t i) {
+        const auto makeNode = [&]() __attribute__((always_inline))->const SpanNode& {
+            if constexpr (!K::flat) {
+                left.Unpack(m_node.left);
+                right.Unpack(m_node.right);
+            }
+            return m_node;
+        };
+        const auto fill = [&](void* row, std::int32_t xl, std::int32_t xr)
+            __attribute__((always_inline)) {
+            const auto pixels = static_cast<std::uint32_t>(xr - xl) + 1;
+            auto* __restrict dest = static_cast<Pixel*>(row) + xl;
+            if (pixels >= span_pixels::kFillBlockLeast) {
+                span_pixels::SpanFiller<Bank, kKind>::Fill(row, makeNode(), xl, xr);
+            } else if constexpr (K::flat) {
+                FillSmallRun(reinterpret_cast<std::uint8_t*>(dest), m_pattern,
+                             pixels * sizeof(Pixel));
+            } else {
+                PaintShort(dest, pixels, left.word, Steps(left, right, pixels));
+            }
+        };
+        // A short span the coverage partly hides: its pixels made aside, the clear ones stored.
+        const auto fillMasked = [&](void* row, std::int32_t xl, std::int32_t xr,
+                                    const std::uint32_t* mask) __attribute__((always_inline)) {
+            const auto pixels = static_cast<std::uint32_t>(xr - xl) + 1;
+            if constexpr (!K::flat) {
+                if (pixels < span_pixels::kFillBlockLeast) {
+                    Pixel drawn[span_pixels::kFillBlockLeast];
+                    PaintShort(drawn, pixels, left.word, Steps(left, right, pixels));
+                    // The coverage bits from pixel xl on, xl's at the top (a span of up to 11
+                    // pixels reaches into the next word at most).
+                    const auto offset = static_cast<std::uint32_t>(xl) % 32;
+                    std::uint64_t covered = std::uint64_t{mask[0]} << 32;
+                    if (offset + pixels > 32) covered |= mask[1];
+                    covered <<= offset;
+                    Pixel* dest = static_cast<Pixel*>(row) + xl;
+                    for (std::uint32_t p = 0; p < pixels; ++p, covered <<= 1)
+                        dest[p] = (covered >> 63) != 0 ? dest[p] : drawn[p];
+                    return;
+                }
+            }
+            span_pixels::SpanFiller<Bank, kKind>::FillMasked(row, makeNode(), xl, xr, mask);
+        };
+        const std::int32_t leftX = EndX<M>(left.X());
+        std::int32_t rightX = EndX<M>(right.X());
+        // The flat member's mend (the top line takes its corners as they are).
+        if (M::kFlat && i != 0 && rightX == leftX - kOnePixel) rightX = leftX;
+        if constexpr (kDirect)
+            m_frame.DrawDirect(i, leftX, rightX, fill);
+        else
+            m_frame.DrawWith(i, leftX, rightX, fill, fillMasked, makeNode);
+    }
+
+private:
+    // The steps of a short span's values a pixel: none for one pixel, the differences for two.
+    [[gnu::always_inline]] static FourWords Steps(const SideValues<K>& left,
+                                                  const SideValues<K>& right,
+                                                  std::uint32_t pixels) {
+        const auto n = static_cast<std::int32_t>(pixels) - 1;
+        if (n <= 1) return n == 0 ? FourWords{} : right.word - left.word;
+        return span_pixels::PackedStepsByReciprocal(left.word, right.word, n);
+    }
+
+    // The pixels of a short span of an opaque kind from its left end's values and their steps a
+    // pixel.
+    [[gnu::always_inline]] void PaintShort(Pixel* __restrict dest, std::uint32_t pixels,
+                                           FourWords at, FourWords steps) const {
+        // The tables in registers: no pixel written can change them, which a byte store does
+        // not tell the compiler.
+        const Bank tables = m_tables;
+        std::uint32_t redGreen = at[1], blue = at[2], uv = at[3];
+        const std::uint32_t redGreenStep = steps[1], blueStep = steps[2], uvStep = steps[3];
+        for (std::uint32_t p = 0; p < pixels; ++p) {
+            const std::uint32_t texel = K::textured ? tables.texture[SpanTexelIndex(uv)] : 0;
+            const std::uint32_t shade =
+                K::shaded ? span_pixels::ShadeKey<Bank, K>(SpanShadeColour(redGreen, blue)) : 0;
+            dest[p] = span_pixels::PaintOne<Bank, K>(tables, texel, shade, Pixel{});
+            uv += uvStep;
+            redGreen += redGreenStep;
+            blue += blueStep;
+        }
+    }
+
+    const COpaqueSpans m_frame;
+    const Bank m_tables;
+    std::uint64_t m_pattern = 0;
+    SpanNode m_node{};
+};
+
+// Draws count walked lines of a polygon through the coverage, the first being its line first.
+template <class M, class Bank, std::uint32_t kKind>
+[[gnu::noinline]] void DrawLines(LineDrawer<M, Bank, kKind>& drawer,
+                                 const WalkedLine<span_pixels::KindTraits<kKind>>* lines,
+                                 std::uint32_t first, std::uint32_t count) {
+    for (std::uint32_t j = 0; j < count; ++j)
+        drawer.template Line<false>(lines[j].left, lines[j].right, first + j);
+}
+
+// The walked lines of one polygon: drawn as they come when the polygon lies inside the frame
+// with the span buffer off, else kept until a batch is full or the walk ends, then drawn (the
+// walk and the drawing each keep their own values in registers that way).
+template <class M, class Bank, std::uint32_t kKind> class LineBatch {
+public:
+    using K = span_pixels::KindTraits<kKind>;
+
+    // A polygon of n lines whose spans lie between x left and right.
+    LineBatch(CSpanBuffer& buffer, std::uint32_t kind, std::int32_t topLine, std::uint32_t n,
+              std::int32_t left, std::int32_t right, const NodeLook& look)
+        : m_drawer(COpaqueSpans(buffer, kind, topLine), Bank(look.texture), look),
+          m_direct(COpaqueSpans(buffer, kind, topLine).Direct(n, left, right)) {}
+    LineBatch(const LineBatch&) = delete;
+    LineBatch& operator=(const LineBatch&) = delete;
+
+    // The next line's ends.
+    [[gnu::always_inline]] void Keep(const SideValues<K>& left, const SideValues<K>& right) {
+        if (m_direct) {
+            m_drawer.template Line<true>(left, right, m_walked++);
+            return;
+        }
+        m_lines[m_batched++] = {left, right};
+        if (m_batched == kLineBatch) Draw();
+    }
+    // Draws the lines kept.
+    void Draw() {
+        if (m_batched == 0) return;
+        DrawLines(m_drawer, m_lines, m_walked, m_batched);
+        m_walked += m_batched;
+        m_batched = 0;
+    }
+
+private:
+    LineDrawer<M, Bank, kKind> m_drawer;
+    const bool m_direct;
+    std::uint32_t m_walked = 0, m_batched = 0;
+    WalkedLine<K> m_lines[kLineBatch];
+};
+
+// Draws the n lines of an opaque polygon from topLine down, its sides through the given
+// corners, as the chain road would draw them (the pool's rule included), for one bank and one
+// kind, the spans drawn inline rather than through the fillers of the bank in use (the same
+// routines), the sides stepped stretch by stretch: between two lines that hold a corner of
+// either side both step evenly. Only the values the kind draws with are stepped. The lines go
+// to DrawLines a batch at a time.
+template <class M, class Bank, std::uint32_t kKind>
+void WalkOpaqueIn(CSpanBuffer& buffer, std::int32_t topLine, std::uint32_t n,
+                  const PolygonSides& sides, const NodeLook& look, std::uint32_t kind) {
+    using K = span_pixels::KindTraits<kKind>;
+    std::int32_t boxLeft, boxRight;
+    CornersBox(sides, boxLeft, boxRight);
+    if (!buffer.ReserveOpaque(n) || Hidden(buffer, topLine, n, boxLeft, boxRight)) return;
+    LineBatch<M, Bank, kKind> batch(buffer, kind, topLine, n, boxLeft, boxRight, look);
+    PackedSide<K> left, right;
+    const SideCorners& leftCorners = sides.left;
+    const SideCorners& rightCorners = sides.right;
+    std::uint32_t leftNext = 0, rightNext = 0;
+    std::uint32_t leftCorner = 0, rightCorner = 0;
+    std::uint32_t i = 0;
+    for (;;) {
+        // A corner's line takes the corner's values and starts the stretch to the next one;
+        // the other side steps on.
+        if (i == leftCorner) {
+            left.Set(*leftCorners.knots[leftNext].corner);
+            if (++leftNext < leftCorners.count) {
+                const SideCorners::Knot& knot = leftCorners.knots[leftNext];
+                leftCorner = knot.line;
+                left.Toward(*knot.corner, static_cast<std::int32_t>(knot.line - i));
+            }
+        } else {
+            left.Next();
+        }
+        if (i == rightCorner) {
+            right.Set(*rightCorners.knots[rightNext].corner);
+            if (i != 0) MendCorner<M>(left, right);
+            if (++rightNext < rightCorners.count) {
+                const SideCorners::Knot& knot = rightCorners.knots[rightNext];
+                rightCorner = knot.line;
+                right.Toward(*knot.corner, static_cast<std::int32_t>(knot.line - i));
+            }
+        } else {
+            right.Next();
+        }
+        batch.Keep(left.at, right.at);
+        if (i + 1 >= n) break;
+        // The lines up to the next corner's.
+        const std::uint32_t stop = std::min(leftCorner, rightCorner);
+        for (++i; i < stop; ++i) {
+            left.Next();
+            right.Next();
+            batch.Keep(left.at, right.at);
+        }
+    }
+    batch.Draw();
+}
+
+// The lines of a triangle of n lines (n > 1) from top to bottom, its middle corner on line k, into
+// the batch: the long side from the top corner to the bottom one, the short one through the
+// middle corner, as the chain road marks it (on the top line or the bottom one it takes that
+// corner's place); the short side is the right one when the middle corner lies on the right.
+template <class M, bool kMidOnTheRight, class Batch, class Side>
+void WalkTriangleSides(Batch& batch, const WorkVertex& top, const WorkVertex& mid,
+                       const WorkVertex& bottom, std::uint32_t n, std::uint32_t k) {
+    Side longSide, shortSide;
+    longSide.Set(top);
+    longSide.Toward(bottom, static_cast<std::int32_t>(n - 1));
+    if (k == 0) {
+        shortSide.Set(mid);
+        shortSide.Toward(bottom, static_cast<std::int32_t>(n - 1));
+    } else {
+        shortSide.Set(top);
+        shortSide.Toward(mid, static_cast<std::int32_t>(k));
+    }
+    for (std::uint32_t i = 0;;) {
+        if constexpr (kMidOnTheRight)
+            batch.Keep(longSide.at, shortSide.at);
+        else
+            batch.Keep(shortSide.at, longSide.at);
+        if (++i == n) return;
+        if (i == n - 1) {
+            longSide.Set(bottom);
+            shortSide.Set(k == n - 1 ? mid : bottom);
+            continue;
+        }
+        longSide.Next();
+        if (i != k) {
+            shortSide.Next();
+            continue;
+        }
+        // The middle corner's line starts the short side's second stretch.
+        shortSide.Set(mid);
+        if constexpr (kMidOnTheRight) MendCorner<M>(longSide, shortSide);
+        shortSide.Toward(bottom, static_cast<std::int32_t>(n - 1 - k));
+    }
+}
+
+// WalkOpaqueIn for a triangle from top to bottom whose middle corner lies on the right or not.
+template <class M, class Bank, std::uint32_t kKind>
+void WalkTriangleIn(CSpanBuffer& buffer, const WorkVertex& top, const WorkVertex& mid,
+                    const WorkVertex& bottom, bool midOnTheRight, const NodeLook& look,
+                    std::uint32_t kind) {
+    using Side = PackedSide<span_pixels::KindTraits<kKind>>;
+    const auto n = static_cast<std::uint32_t>(bottom.y - top.y + 1);
+    const auto k = static_cast<std::uint32_t>(mid.y - top.y);
+    const std::int32_t boxLeft = std::min({top.x, mid.x, bottom.x});
+    const std::int32_t boxRight = std::max({top.x, mid.x, bottom.x});
+    if (!buffer.ReserveOpaque(n) || Hidden(buffer, top.y, n, boxLeft, boxRight)) return;
+    LineBatch<M, Bank, kKind> batch(buffer, kind, top.y, n, boxLeft, boxRight, look);
+    if (midOnTheRight)
+        WalkTriangleSides<M, true, decltype(batch), Side>(batch, top, mid, bottom, n, k);
+    else
+        WalkTriangleSides<M, false, decltype(batch), Side>(batch, top, mid, bottom, n, k);
+    batch.Draw();
+}
+
+using OpaqueWalk = void (*)(CSpanBuffer&, std::int32_t, std::uint32_t, const PolygonSides&,
+                            const NodeLook&, std::uint32_t);
+
+// The opaque kinds 0, 1, 8 and 9 by the column (kind & 1) | (kind & 8) / 4.
+constexpr std::uint32_t OpaqueColumn(std::uint32_t kind) {
+    return (kind & kSpanShaded) | (kind & kSpanTextured) >> 2;
+}
+
+// A member's walk of an opaque kind. A member only ever draws the kinds KindFor leaves it (a
+// flat member's spans are kind 0, a shaded one's 0 or 1, a textured one's 0 or 8); the table's
+// other entries take the kind without the bits the member does not carry, as KindFor does.
+template <class M, class Bank, std::uint32_t kKind> constexpr OpaqueWalk WalkOf() {
+    constexpr std::uint32_t kCarried =
+        (M::kShaded ? kSpanShaded : 0u) | (M::kTextured ? kSpanTextured : 0u);
+    return &WalkOpaqueIn<M, Bank, kKind & kCarried>;
+}
+
+template <class M, class Bank> struct OpaqueWalks {
+    static constexpr OpaqueWalk kColumns[4] = {WalkOf<M, Bank, 0>(), WalkOf<M, Bank, 1>(),
+                                               WalkOf<M, Bank, 8>(), WalkOf<M, Bank, 9>()};
+};
+
+using TriangleWalk = void (*)(CSpanBuffer&, const WorkVertex&, const WorkVertex&, const WorkVertex&,
+                              bool, const NodeLook&, std::uint32_t);
+
+template <class M, class Bank, std::uint32_t kKind> constexpr TriangleWalk TriangleWalkOf() {
+    constexpr std::uint32_t kCarried =
+        (M::kShaded ? kSpanShaded : 0u) | (M::kTextured ? kSpanTextured : 0u);
+    return &WalkTriangleIn<M, Bank, kKind & kCarried>;
+}
+
+template <class M, class Bank> struct TriangleWalks {
+    static constexpr TriangleWalk kColumns[4] = {
+        TriangleWalkOf<M, Bank, 0>(), TriangleWalkOf<M, Bank, 1>(), TriangleWalkOf<M, Bank, 8>(),
+        TriangleWalkOf<M, Bank, 9>()};
+};
+
+} // namespace
+
+template <class M>
+void DrawOpaque(CSpanBuffer& buffer, std::int32_t topLine, std::uint32_t n,
+                const PolygonSides& sides, const NodeLook& look, std::uint32_t kind) {
+    static constexpr const OpaqueWalk* kBanks[kRasterBankCount] = {
+        OpaqueWalks<M, span_pixels::Bank8>::kColumns,
+        OpaqueWalks<M, span_pixels::Bank555>::kColumns,
+        OpaqueWalks<M, span_pixels::BankPixelTable>::kColumns,
+    };
+    kBanks[RasterBankInUse][OpaqueColumn(kind)](buffer, topLine, n, sides, look, kind);
+}
+
+template <class M>
+void DrawOpaqueTriangle(CSpanBuffer& buffer, const WorkVertex* v, const NodeLook& look,
+                        std::uint32_t kind) {
+    std::int32_t t, b;
+    TopAndBottom(v, 3, t, b);
+    if (t == b) return; // all three on one line
+    const WorkVertex& top = v[t];
+    const WorkVertex& bottom = v[b];
+    const WorkVertex& mid = v[3 - t - b];
+    // Right of the long edge when its x on the middle corner's line, top.x + (top.x - bottom.x)
+    // * (mid.y - top.y) / (top.y - bottom.y), is not greater: multiplied out by the negative
+    // divisor, exactly what the chain road finds by dividing doubles (a quotient that is not
+    // whole lies at least 1 / 65536 from a whole number, far beyond their rounding).
+    const bool right = (mid.x >= top.x && mid.x >= bottom.x) ||
+                       std::int64_t{mid.x - top.x} * (top.y - bottom.y) <=
+                           std::int64_t{top.x - bottom.x} * (mid.y - top.y);
+    static constexpr const TriangleWalk* kBanks[kRasterBankCount] = {
+        TriangleWalks<M, span_pixels::Bank8>::kColumns,
+        TriangleWalks<M, span_pixels::Bank555>::kColumns,
+        TriangleWalks<M, span_pixels::BankPixelTable>::kColumns,
+    };
+    kBanks[RasterBankInUse][OpaqueColumn(kind)](buffer, top, mid, bottom, right, look, kind);
+}
+
+template void DrawOpaque<FlatMember>(CSpanBuffer&, std::int32_t, std::uint32_t, const PolygonSides&,
+                                     const NodeLook&, std::uint32_t);
+template void DrawOpaque<ShadedMember>(CSpanBuffer&, std::int32_t, std::uint32_t,
+                                       const PolygonSides&, const NodeLook&, std::uint32_t);
+template void DrawOpaque<TexturedMember>(CSpanBuffer&, std::int32_t, std::uint32_t,
+                                         const PolygonSides&, const NodeLook&, std::uint32_t);
+template void DrawOpaque<ShadedTexturedMember>(CSpanBuffer&, std::int32_t, std::uint32_t,
+                                               const PolygonSides&, const NodeLook&, std::uint32_t);
+
+template void DrawOpaqueTriangle<FlatMember>(CSpanBuffer&, const WorkVertex*, const NodeLook&,
+                                             std::uint32_t);
+template void DrawOpaqueTriangle<ShadedMember>(CSpanBuffer&, const WorkVertex*, const NodeLook&,
+                                               std::uint32_t);
+template void DrawOpaqueTriangle<TexturedMember>(CSpanBuffer&, const WorkVertex*, const NodeLook&,
+                                                 std::uint32_t);
+template void DrawOpaqueTriangle<ShadedTexturedMember>(CSpanBuffer&, const WorkVertex*,
+                                                       const NodeLook&, std::uint32_t);
+
+} // namespace polygon_edges
