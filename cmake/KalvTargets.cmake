@@ -4,6 +4,15 @@ add_library(kalv_options INTERFACE)
 target_compile_options(kalv_options INTERFACE -Wall -Wextra)
 if(KALV_WERROR)
     target_compile_options(kalv_options INTERFACE -Werror)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        # At -O3 g++ 12 follows the standard library's string and vector code into paths
+        # that cannot run and warns of overflows there; in the release build these three
+        # stay warnings, while the sanitizer builds keep them as errors.
+        target_compile_options(kalv_options INTERFACE
+            $<$<CONFIG:Release>:-Wno-error=stringop-overflow>
+            $<$<CONFIG:Release>:-Wno-error=stringop-truncation>
+            $<$<CONFIG:Release>:-Wno-error=array-bounds>)
+    endif()
 endif()
 
 if(KALV_SANITIZE)

@@ -3,6 +3,9 @@
 # file-local helper, constant or fixture under a name that another file of the same target
 # uses too; each is compiled on its own instead of being renamed.
 set(KALV_UNITY_SKIP
+    # The tests' main stays an object of its own in its library, so that a program that
+    # takes only the library's other helpers (the benchmarks) does not get a second main.
+    tests/support/test_main.cpp
     game/menu/menu_setup.cpp
     library/core/saved_games.cpp
     library/core/text_window.cpp

@@ -94,6 +94,14 @@ run_benchmarks() {
         [ -x "$program" ] || continue
         found=1
         echo "--- $(basename "$program")"
+        if [ "$(basename "$program")" = idle_bench ]; then
+            # Not a Google Benchmark: it runs the programs for whole seconds and ends with 1
+            # when a place used more than its share of a processor, which a busy CI machine
+            # may; only another end (a crash) fails here.
+            "$program" --seconds 2 --runs 1 --place menu
+            [ $? -le 1 ] || { echo "idle_bench failed"; status=1; }
+            continue
+        fi
         "$program" --benchmark_min_time=0.01 || { echo "$(basename "$program") failed"; status=1; }
     done
     if [ "$found" -eq 0 ]; then

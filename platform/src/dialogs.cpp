@@ -221,7 +221,10 @@ INT_PTR ModalLoop(HWND dialog, HWND owner) {
 namespace detail {
 
 std::string DialogKey(WORD id) {
-    return "#" + std::to_string(id);
+    // Appended rather than added to a literal: g++ 12 at -O3 warns falsely on the latter.
+    std::string key = "#";
+    key += std::to_string(id);
+    return key;
 }
 
 std::string DialogKey(LPCSTR name) {

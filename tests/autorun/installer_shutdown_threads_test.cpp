@@ -83,7 +83,14 @@ TEST_P(InstallerShutdown, TheRunningCopyIsStoppedAndWaitedForAndItsRecordsStay) 
             // while the thread is held, and the shutdown waits for it.
             if (++pollsWithoutWindow == 1)
                 runningWithoutWindow = g_pFileSystem->Copier().Status() == CopyStatus::kRunning;
-            if (pollsWithoutWindow >= 3) hold.Release();
+            if (pollsWithoutWindow >= 3) {
+                // The released copy ends on the file thread in real time, however busy the
+                // machine; the virtual clock stands still meanwhile, or the shutdown's bound
+                // (ten seconds, a thousand POLLs here) could run out before that thread runs.
+                // The bound itself has its own test below.
+                run.world.clock.SetStepPerPoll(0);
+                hold.Release();
+            }
             return;
         }
         if (CopyHeldOnTheFileThread(w, arrivals, hold, priorityBefore)) {
