@@ -34,6 +34,7 @@
 #include "plat/testing/clock.h"
 #include "plat/testing/dialogs.h"
 #include "plat/testing/fake_display.h"
+#include "plat/testing/message_boxes.h"
 #include "plat/testing/sound.h"
 #include "plat/testing/windows.h"
 #include "plat/window.h"
@@ -536,9 +537,10 @@ TEST(FrontendJourney, AboutBoxesAtEitherZoomGiveBackTheirHeapAndHandles) {
 // The first game opens the file of the decks' textures and makes the library's records of the
 // files and textures a game reads; the resource manager keeps both for the rest of the run, as
 // it keeps the front end's. Every game after it gives back all it took. The first game's view
-// of the Dock, a second after its start, is pinned by its checksum.
+// of the Dock, a second after its start, is pinned by its checksum; no message box comes.
 TEST(FrontendJourney, GamesLeftForTheFrontEndGiveBackTheirHeapAndHandles) {
     Journey j;
+    pt::MessageBoxScript boxes;
     constexpr int kGames = 20;
     constexpr int kZoomedGame = 7;
     constexpr std::uint32_t kDockShownAfterTicks = 30;
@@ -589,6 +591,8 @@ TEST(FrontendJourney, GamesLeftForTheFrontEndGiveBackTheirHeapAndHandles) {
     QuitFromTheMainMenu(j);
 
     EXPECT_EQ(j.Run(), 0);
+    for (const pt::ShownBox& box : boxes.Shown())
+        ADD_FAILURE() << "a message box: " << box.caption << ": " << box.text;
     ASSERT_TRUE(before.has_value());
     ASSERT_EQ(after.size(), std::size_t{kGames - 1});
     // The first game that kept something, if any.
