@@ -6,9 +6,10 @@
 // uncovered pixels. Each benchmark counts the pixels its polygons change, times memset over as
 // many bytes and the former span path over the same polygons in the same run, and reports its
 // pixel rate over memset's as "vs_memset" and over the former path's as "vs_former" (the busy
-// frame also its frames a second and its share of a 33.3 ms frame, for information). The floor
-// of the small triangles prints the best ratio to the former path that any drawing of them
-// with the same pixels could reach, and the fast path's time over that floor.
+// frame also its frames a second and its share of a 33.3 ms frame, for information, and its text
+// alone against the former rows and against the walk of its codes). The floor of the small
+// triangles prints the best ratio to the former path that any drawing of them with the same
+// pixels could reach, and the fast path's time over that floor.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -300,11 +301,48 @@ public:
                                            : kSpanTextured | kSpanKeyed;
             DrawSpriteTexels(c, kind, m_texels.data());
         }
+        DrawText(o);
+    }
+
+    void DrawText(const Overlay& o) {
         for (const Overlay::Glyph& g : o.text) {
             const std::vector<std::uint8_t>& coded = m_font[static_cast<std::size_t>(g.glyph)];
             const RleImageData glyph{coded.data(), coded.size(), 0, 0, kGlyphWidth, kGlyphHeight};
             DrawRlePixels(*m_surface, g.command, glyph);
         }
+    }
+
+    // The time of the overlay's text alone, drawn by the former rows or the quick ones.
+    double TimeText(const Overlay& o, bool former) {
+        m_surface->LockPixels(0);
+        m_surface->BeginFrame();
+        ImageUseFormerRows = former;
+        const auto start = std::chrono::steady_clock::now();
+        DrawText(o);
+        const double seconds = Seconds(start);
+        ImageUseFormerRows = false;
+        m_surface->EndFrame();
+        m_surface->UnlockPixels(0);
+        return seconds;
+    }
+
+    // The time of finding every code of the text's glyphs from the one before it, as any decoder
+    // of their rows must (a literal run's code is followed by its pixels), nothing drawn.
+    double TimeCodeWalk(const Overlay& o) {
+        std::uint32_t sum = 0;
+        const auto start = std::chrono::steady_clock::now();
+        for (const Overlay::Glyph& g : o.text) {
+            const std::vector<std::uint8_t>& coded = m_font[static_cast<std::size_t>(g.glyph)];
+            const std::uint8_t* code = coded.data();
+            const std::uint8_t* const end = code + coded.size();
+            while (code < end) {
+                const std::uint8_t c = *code++;
+                sum += c;
+                if (c > 0x80) code += c - 0x80;
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+        return Seconds(start);
     }
 
     // The pixels a frame changes: those that differ from either of two backgrounds.
@@ -406,12 +444,18 @@ void RunScene(benchmark::State& state, Scene scene) {
         return;
     }
     double former = 0, drawing = 0, base = 0;
+    double text[2] = {}, codeWalk = 0;
     for (auto _ : state) {
         former += TimeFrame(r, draws, pass, true, over);
         const double seconds = TimeFrame(r, draws, pass, false, over);
         drawing += seconds;
         state.SetIterationTime(seconds);
         base += r.TimeMemset(pixels * static_cast<std::uint64_t>(bytes));
+        if (scene == kBusy) {
+            for (const bool formerRows : {true, false})
+                text[formerRows] += r.TimeText(overlay, formerRows);
+            codeWalk += r.TimeCodeWalk(overlay);
+        }
     }
     const double frames = static_cast<double>(state.iterations());
     state.counters["pixels"] = static_cast<double>(pixels);
@@ -421,9 +465,14 @@ void RunScene(benchmark::State& state, Scene scene) {
     // span path's over the same polygons.
     state.counters["vs_memset"] = drawing > 0 ? base / drawing : 0;
     state.counters["vs_former"] = drawing > 0 ? former / drawing : 0;
-    if (scene == kBusy && drawing > 0) {
+    if (scene == kBusy && drawing > 0 && text[0] > 0 && codeWalk > 0) {
         state.counters["frames_per_second"] = frames / drawing;
         state.counters["frame_budget_share"] = drawing / frames / (1.0 / 30);
+        // The text alone: its share of the fast frame, its quick rows against the former ones,
+        // and the former rows against the walk of the codes, which no decoder goes under.
+        state.counters["text_share"] = text[0] / drawing;
+        state.counters["text_vs_former"] = text[1] / text[0];
+        state.counters["text_floor_vs_former"] = text[1] / codeWalk;
     }
 }
 

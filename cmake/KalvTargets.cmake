@@ -58,6 +58,31 @@ function(kalv_link_whole program)
     endforeach()
 endfunction()
 
+# The optimisation of the tests' own code (the suites, their support and their precompiled
+# header), when it should differ from the build type's. The sanitizer builds compile it at -O0:
+# the code under test keeps the build's optimisation, and the tests' many large files, whose
+# speed matters little, compile in half the time.
+set(KALV_TEST_OPTIMISATION "" CACHE STRING "Optimisation flag of the tests' own code (empty: the build type's)")
+
+# kalv_apply_test_optimisation(): called once all targets exist; gives KALV_TEST_OPTIMISATION to
+# every target that links GoogleTest.
+function(kalv_apply_test_optimisation)
+    if(NOT KALV_TEST_OPTIMISATION)
+        return()
+    endif()
+    _kalv_targets_below(${PROJECT_SOURCE_DIR} _targets)
+    foreach(target ${_targets})
+        get_target_property(_type ${target} TYPE)
+        if(NOT _type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|OBJECT_LIBRARY)$")
+            continue()
+        endif()
+        get_target_property(_links ${target} LINK_LIBRARIES)
+        if(_links MATCHES "GTest::")
+            target_compile_options(${target} PRIVATE ${KALV_TEST_OPTIMISATION})
+        endif()
+    endforeach()
+endfunction()
+
 # kalv_add_test_suite(<name> SOURCES ... DEPS ... [LABELS ...])
 function(kalv_add_test_suite name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
@@ -70,7 +95,6 @@ function(kalv_add_test_suite name)
     if("threads" IN_LIST _labels)
         add_dependencies(threaded_tests ${name})
     endif()
-    gtest_discover_tests(${name}
-        PROPERTIES TIMEOUT 120 LABELS "${_labels}"
-        DISCOVERY_TIMEOUT 60)
+    kalv_discover_suites(${name} TIMEOUT 120
+        PROPERTIES LABELS "${_labels}")
 endfunction()

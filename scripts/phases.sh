@@ -87,6 +87,14 @@ seed_test_costs() {
     fi
 }
 
+# run_release_benchmarks <build folder>: the demo data set written by the build's tool, then
+# every benchmark.
+run_release_benchmarks() {
+    "$1/tools/demo_data/kalv_demo_data" --build "$1/tests/demo/demo-set" >/dev/null ||
+        { echo "the demo data tool failed"; return 1; }
+    run_benchmarks "$1/bench"
+}
+
 # run_benchmarks <bench folder>: every benchmark program once, each case for a moment.
 run_benchmarks() {
     local program status=0 found=0

@@ -3,8 +3,10 @@
 # - AddressSanitizer and UndefinedBehaviorSanitizer (optimised, warnings as errors): every
 #   test, the journeys among them; those that need a display each under a virtual X server;
 # - ThreadSanitizer: the threaded suites;
-# - the release build, as users build it, with its tests and the benchmarks: its tests, and
-#   each benchmark briefly so that they keep building and running.
+# - the release build, as users build it: the programs, the demo data tool and the
+#   benchmarks, each benchmark run briefly so that they keep building and running. The test
+#   suites run under the sanitizers only: a third build of them would cost more than the whole
+#   of the other checks on a small machine.
 # Tests run in parallel, the slowest first (tests/test_costs.txt seeds CTest's record of
 # what each test took; scripts/update-test-costs.sh renews it). A failing phase does not
 # stop the phases that do not need it; the run fails if any phase failed.
@@ -54,10 +56,9 @@ if phase "tsan configure" cmake --preset tsan -S "$root" -DKALV_WERROR=ON >/dev/
 fi
 
 if phase "release configure" cmake --preset release-tests -S "$root" -DKALV_WERROR=ON >/dev/null &&
-    phase "release build" cmake --build "$release" -j "$jobs"; then
-    # The journeys and the display tests check the programs under the sanitizers above.
-    KALV_HOST=headless phase "release tests" ctest_in "$release" -LE "display|journey"
-    phase "release benchmarks" run_benchmarks "$release/bench"
+    phase "release build" cmake --build "$release" -j "$jobs" --target benchmarks; then
+    # The front end's benchmark draws the demo data set, which the demo data tool writes.
+    phase "release benchmarks" run_release_benchmarks "$release"
 fi
 
 phases_passed

@@ -165,6 +165,34 @@ inline void TopAndBottom(const WorkVertex* v, std::int32_t count, std::int32_t& 
     }
 }
 
+// A triangle's corners from top to bottom, and whether the middle one lies right of the long
+// edge from the top corner to the bottom one (or on it).
+struct TriangleCorners {
+    const WorkVertex* top;
+    const WorkVertex* mid;
+    const WorkVertex* bottom;
+    bool midOnTheRight;
+};
+
+// The corners of a triangle in that order; false when all three lie on one line (nothing to
+// draw). The middle corner lies right when its x is not less than the long edge's on its line,
+// top.x + (top.x - bottom.x) * (mid.y - top.y) / (top.y - bottom.y): compared multiplied out
+// by the negative divisor, so exactly (a quotient that is not whole lies at least 1 / 65536
+// from a whole number, which is why a division of doubles finds the same side).
+inline bool OrderTriangle(const WorkVertex* v, TriangleCorners& corners) {
+    std::int32_t t, b;
+    TopAndBottom(v, 3, t, b);
+    if (t == b) return false;
+    const WorkVertex& top = v[t];
+    const WorkVertex& bottom = v[b];
+    const WorkVertex& mid = v[3 - t - b];
+    const bool right = (mid.x >= top.x && mid.x >= bottom.x) ||
+                       std::int64_t{mid.x - top.x} * (top.y - bottom.y) <=
+                           std::int64_t{top.x - bottom.x} * (mid.y - top.y);
+    corners = {&top, &mid, &bottom, right};
+    return true;
+}
+
 // Draws an opaque polygon of n lines from topLine (relative to the drawing origin) by the walk
 // of the bank in use and the kind, as the chain road would draw it (the pool's rule included).
 template <class M>

@@ -70,19 +70,12 @@ void Triangle(CSpanBuffer& buffer, const WorkVertex* v, const NodeLook& look, st
         DrawOpaqueTriangle<M>(buffer, v, look, kind);
         return;
     }
-    std::int32_t t, b;
-    TopAndBottom(v, 3, t, b);
-    if (t == b) return; // all three on one line
-    const WorkVertex& top = v[t];
-    const WorkVertex& bottom = v[b];
-    const WorkVertex& mid = v[3 - t - b];
-    bool right = mid.x >= top.x && mid.x >= bottom.x;
-    if (!right) {
-        // The long edge's x on the middle corner's line.
-        const double longX = top.x + static_cast<double>(top.x - bottom.x) * (mid.y - top.y) /
-                                         static_cast<double>(top.y - bottom.y);
-        right = mid.x >= longX;
-    }
+    TriangleCorners corners;
+    if (!OrderTriangle(v, corners)) return;
+    const WorkVertex& top = *corners.top;
+    const WorkVertex& mid = *corners.mid;
+    const WorkVertex& bottom = *corners.bottom;
+    const bool right = corners.midOnTheRight;
     const auto n = static_cast<std::uint32_t>(bottom.y - top.y + 1);
     const auto k = static_cast<std::uint32_t>(mid.y - top.y);
     SpanNode *first, *marked, *last;

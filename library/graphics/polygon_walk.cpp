@@ -98,7 +98,7 @@ template <class K> struct PackedSide {
 
     // The steps from the end as it stands (at a whole pixel) toward the corner, steps lines
     // away: by the reciprocal table where it holds the quotients, else by division.
-    void Toward(const WorkVertex& v, std::int32_t steps) {
+    [[gnu::always_inline]] void Toward(const WorkVertex& v, std::int32_t steps) {
         // The corner's x as a node's end holds it (16.16 in 32 bits).
         const auto toX = static_cast<std::int32_t>(static_cast<std::uint32_t>(v.x) << 16);
         const std::int32_t dx = (toX >> 16) - (static_cast<std::int32_t>(at.X()) >> 16);
@@ -307,12 +307,21 @@ public:
     LineBatch(const LineBatch&) = delete;
     LineBatch& operator=(const LineBatch&) = delete;
 
+    // Whether the lines go straight into their rows.
+    bool Direct() const { return m_direct; }
+
     // The next line's ends.
     [[gnu::always_inline]] void Keep(const SideValues<K>& left, const SideValues<K>& right) {
-        if (m_direct) {
-            m_drawer.template Line<true>(left, right, m_walked++);
-            return;
-        }
+        if (m_direct)
+            KeepDirect(left, right);
+        else
+            KeepBatched(left, right);
+    }
+    // Keep when the walk knows which it is.
+    [[gnu::always_inline]] void KeepDirect(const SideValues<K>& left, const SideValues<K>& right) {
+        m_drawer.template Line<true>(left, right, m_walked++);
+    }
+    [[gnu::always_inline]] void KeepBatched(const SideValues<K>& left, const SideValues<K>& right) {
         m_lines[m_batched++] = {left, right};
         if (m_batched == kLineBatch) Draw();
     }
@@ -392,9 +401,17 @@ void WalkOpaqueIn(CSpanBuffer& buffer, std::int32_t topLine, std::uint32_t n,
 // the batch: the long side from the top corner to the bottom one, the short one through the
 // middle corner, as the chain road marks it (on the top line or the bottom one it takes that
 // corner's place); the short side is the right one when the middle corner lies on the right.
-template <class M, bool kMidOnTheRight, class Batch, class Side>
+template <class M, bool kMidOnTheRight, bool kDirect, class Batch, class Side>
 void WalkTriangleSides(Batch& batch, const WorkVertex& top, const WorkVertex& mid,
                        const WorkVertex& bottom, std::uint32_t n, std::uint32_t k) {
+    // Each line straight into its row or into the batch, decided once for the triangle, so
+    // that the walk of the direct lines keeps both sides in registers.
+    const auto keep = [&batch](const auto& left, const auto& right) __attribute__((always_inline)) {
+        if constexpr (kDirect)
+            batch.KeepDirect(left, right);
+        else
+            batch.KeepBatched(left, right);
+    };
     Side longSide, shortSide;
     longSide.Set(top);
     longSide.Toward(bottom, static_cast<std::int32_t>(n - 1));
@@ -407,9 +424,9 @@ void WalkTriangleSides(Batch& batch, const WorkVertex& top, const WorkVertex& mi
     }
     for (std::uint32_t i = 0;;) {
         if constexpr (kMidOnTheRight)
-            batch.Keep(longSide.at, shortSide.at);
+            keep(longSide.at, shortSide.at);
         else
-            batch.Keep(shortSide.at, longSide.at);
+            keep(shortSide.at, longSide.at);
         if (++i == n) return;
         if (i == n - 1) {
             longSide.Set(bottom);
@@ -440,10 +457,17 @@ void WalkTriangleIn(CSpanBuffer& buffer, const WorkVertex& top, const WorkVertex
     const std::int32_t boxRight = std::max({top.x, mid.x, bottom.x});
     if (!buffer.ReserveOpaque(n) || Hidden(buffer, top.y, n, boxLeft, boxRight)) return;
     LineBatch<M, Bank, kKind> batch(buffer, kind, top.y, n, boxLeft, boxRight, look);
-    if (midOnTheRight)
-        WalkTriangleSides<M, true, decltype(batch), Side>(batch, top, mid, bottom, n, k);
-    else
-        WalkTriangleSides<M, false, decltype(batch), Side>(batch, top, mid, bottom, n, k);
+    using Batch = decltype(batch);
+    if (batch.Direct()) {
+        if (midOnTheRight)
+            WalkTriangleSides<M, true, true, Batch, Side>(batch, top, mid, bottom, n, k);
+        else
+            WalkTriangleSides<M, false, true, Batch, Side>(batch, top, mid, bottom, n, k);
+    } else if (midOnTheRight) {
+        WalkTriangleSides<M, true, false, Batch, Side>(batch, top, mid, bottom, n, k);
+    } else {
+        WalkTriangleSides<M, false, false, Batch, Side>(batch, top, mid, bottom, n, k);
+    }
     batch.Draw();
 }
 
@@ -500,25 +524,15 @@ void DrawOpaque(CSpanBuffer& buffer, std::int32_t topLine, std::uint32_t n,
 template <class M>
 void DrawOpaqueTriangle(CSpanBuffer& buffer, const WorkVertex* v, const NodeLook& look,
                         std::uint32_t kind) {
-    std::int32_t t, b;
-    TopAndBottom(v, 3, t, b);
-    if (t == b) return; // all three on one line
-    const WorkVertex& top = v[t];
-    const WorkVertex& bottom = v[b];
-    const WorkVertex& mid = v[3 - t - b];
-    // Right of the long edge when its x on the middle corner's line, top.x + (top.x - bottom.x)
-    // * (mid.y - top.y) / (top.y - bottom.y), is not greater: multiplied out by the negative
-    // divisor, exactly what the chain road finds by dividing doubles (a quotient that is not
-    // whole lies at least 1 / 65536 from a whole number, far beyond their rounding).
-    const bool right = (mid.x >= top.x && mid.x >= bottom.x) ||
-                       std::int64_t{mid.x - top.x} * (top.y - bottom.y) <=
-                           std::int64_t{top.x - bottom.x} * (mid.y - top.y);
+    TriangleCorners c;
+    if (!OrderTriangle(v, c)) return;
     static constexpr const TriangleWalk* kBanks[kRasterBankCount] = {
         TriangleWalks<M, span_pixels::Bank8>::kColumns,
         TriangleWalks<M, span_pixels::Bank555>::kColumns,
         TriangleWalks<M, span_pixels::BankPixelTable>::kColumns,
     };
-    kBanks[RasterBankInUse][OpaqueColumn(kind)](buffer, top, mid, bottom, right, look, kind);
+    kBanks[RasterBankInUse][OpaqueColumn(kind)](buffer, *c.top, *c.mid, *c.bottom, c.midOnTheRight,
+                                                look, kind);
 }
 
 template void DrawOpaque<FlatMember>(CSpanBuffer&, std::int32_t, std::uint32_t, const PolygonSides&,

@@ -201,6 +201,19 @@ template <typename Pixel, bool kLookup> void DrawRowsWhole(const ImageJob<Pixel>
     const Pixel* const table = job.table;
     const CLineTable& lines = *job.lines;
     const std::ptrdiff_t offset = std::ptrdiff_t{job.x} * std::ptrdiff_t{sizeof(Pixel)};
+    // The written pixels of a literal run from column on (none when written is not positive).
+    const auto write = [table](std::uint8_t* out, std::int64_t column, const std::uint8_t* source,
+                               std::int64_t written) {
+        if constexpr (kLookup) {
+            std::uint8_t* at = out + column * std::int64_t{sizeof(Pixel)};
+            for (std::int64_t k = 0; k < written; ++k, at += sizeof(Pixel))
+                Store<Pixel>(at, table[source[k]]);
+        } else if (written > 16) {
+            std::memcpy(out + column, source, static_cast<std::size_t>(written));
+        } else if (written > 0) {
+            CopySmall(out + column, source, static_cast<std::size_t>(written));
+        }
+    };
     for (std::int32_t r = 0, y = job.y; r < job.rows && code; ++r, ++y) {
         std::uint8_t* row = lines.Row(y);
         if (row == nullptr) {
@@ -217,23 +230,17 @@ template <typename Pixel, bool kLookup> void DrawRowsWhole(const ImageJob<Pixel>
                 continue;
             }
             if (c == kEndOfRow) break;
-            std::int64_t n = c - kEndOfRow;
+            const std::int64_t n = c - kEndOfRow;
             // A run that reaches past the data ends the image; its pixels up to there count.
-            const bool cut = end - code < n;
-            if (cut) n = end - code;
-            const std::int64_t written = std::min(n, width - column);
-            if constexpr (kLookup) {
-                std::uint8_t* at = out + column * std::int64_t{sizeof(Pixel)};
-                for (std::int64_t k = 0; k < written; ++k, at += sizeof(Pixel))
-                    Store<Pixel>(at, table[code[k]]);
-            } else if (written > 16) {
-                std::memcpy(out + column, code, static_cast<std::size_t>(written));
-            } else if (written > 0) {
-                CopySmall(out + column, code, static_cast<std::size_t>(written));
+            // Apart, so that the common run's length goes straight into the address of the next
+            // code, which every code waits for.
+            if (end - code < n) [[unlikely]] {
+                write(out, column, code, std::min(end - code, width - column));
+                return;
             }
+            write(out, column, code, std::min(n, width - column));
             code += n;
             column += n;
-            if (cut) return;
         }
     }
 }

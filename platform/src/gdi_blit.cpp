@@ -228,6 +228,41 @@ bool TargetOf(const detail::DeviceContext& dc, PixelTarget& target) {
     return true;
 }
 
+// The stored value of every pixel of a 16-bit source for one target form: a frame's copy then
+// costs one lookup a pixel instead of widening three fields and encoding the colour again. A
+// table is made on the first copy between two forms and kept (a program uses only a few).
+// Called with the GDI lock held.
+const std::vector<std::uint32_t>& SixteenBitTable(const PixelSource& source,
+                                                  const PixelTarget& target) {
+    struct Form {
+        std::uint32_t sourceMasks[3];
+        int desktopBits;
+        int targetBits; // 0 for a window's picture
+        std::uint32_t targetMasks[3];
+        bool operator==(const Form&) const = default;
+    };
+    static std::vector<std::pair<Form, std::vector<std::uint32_t>>> tables;
+    Form form{};
+    std::copy(std::begin(source.dib->masks), std::end(source.dib->masks), form.sourceMasks);
+    form.desktopBits = target.desktopBits;
+    if (target.dib) {
+        form.targetBits = target.dib->bitCount;
+        std::copy(std::begin(target.dib->masks), std::end(target.dib->masks), form.targetMasks);
+    }
+    for (const auto& [known, table] : tables)
+        if (known == form) return table;
+    constexpr std::size_t kMostTables = 16;
+    if (tables.size() >= kMostTables) tables.clear();
+    std::vector<std::uint32_t> table(std::size_t{1} << 16);
+    for (std::uint32_t pixel = 0; pixel < table.size(); ++pixel) {
+        table[pixel] = target.Encode(detail::MakeRgb(source.fields[0].Take(pixel),
+                                                     source.fields[1].Take(pixel),
+                                                     source.fields[2].Take(pixel)));
+    }
+    tables.emplace_back(form, std::move(table));
+    return tables.back().second;
+}
+
 // Brings the pictures of the windows that the two contexts draw on to their windows' sizes.
 void FitWindowPictures(HDC a, HDC b) {
     for (HDC dc : {a, b}) {
@@ -308,6 +343,9 @@ BOOL Copy(HDC targetDc, int x, int y, int width, int height, HDC sourceDc, int s
     // Finding the nearest colour of a palette or table is slow: each colour is looked up once.
     bool slowEncoding = target.Indexed() || target.desktopBits == 4;
     std::unordered_map<Rgb, std::uint32_t> encoded;
+    const std::vector<std::uint32_t>* sixteen = nullptr;
+    if (!byTable && !slowEncoding && source.dib && source.dib->bitCount == 16)
+        sixteen = &SixteenBitTable(source, target);
 
     int left = std::max(x, target.clip.left);
     int top = std::max(y, target.clip.top);
@@ -326,9 +364,33 @@ BOOL Copy(HDC targetDc, int x, int y, int width, int height, HDC sourceDc, int s
     for (int ty = top; ty < bottom; ++ty) {
         auto py = static_cast<std::int64_t>(sy) + std::int64_t{ty - y} * sourceHeight / height;
         if (py < 0 || py >= source.height) continue;
+        if (sixteen && target.framebuffer) {
+            // The common case, a 16-bit picture shown in a window: a row at a time.
+            const BYTE* from = source.dib->Row(static_cast<int>(py));
+            std::uint32_t* to =
+                target.framebuffer->pixels.data() +
+                static_cast<std::size_t>(ty) * static_cast<std::size_t>(target.width);
+            const std::uint32_t* values = sixteen->data();
+            for (int tx = left; tx < right; ++tx) {
+                int px = columns[static_cast<std::size_t>(tx - left)];
+                if (px < 0 || px >= source.width) continue;
+                std::uint16_t pixel;
+                std::memcpy(&pixel, from + 2 * px, 2);
+                to[tx] = values[pixel];
+                drew = true;
+            }
+            continue;
+        }
         for (int tx = left; tx < right; ++tx) {
             int px = columns[static_cast<std::size_t>(tx - left)];
             if (px < 0 || px >= source.width) continue;
+            if (sixteen) {
+                std::uint16_t pixel;
+                std::memcpy(&pixel, source.dib->Row(static_cast<int>(py)) + 2 * px, 2);
+                target.Store(tx, ty, (*sixteen)[pixel]);
+                drew = true;
+                continue;
+            }
             std::uint32_t raw = source.Raw(px, static_cast<int>(py));
             std::uint32_t value;
             if (byTable) {

@@ -46,10 +46,13 @@ TEST(MemoryThreads, CompactionNeverMovesABlockWhoseCountIsBeingRaised) {
 
     std::atomic<bool> readersDone{false};
     std::atomic<int> torn{0};
-    auto reader = [&](std::uint32_t seed) {
+    // Each reader rewrites blocks of its own (the even or the odd ones): a count lock pins a
+    // block, it does not keep another thread out of it.
+    auto reader = [&](std::uint32_t seed, std::uint32_t parity) {
         Random15 random{seed};
         for (int n = 0; n < 20000; ++n) {
-            const std::uint32_t i = random.Next() % watched.size();
+            const auto half = static_cast<std::uint32_t>(watched.size() / 2);
+            const std::uint32_t i = random.Next() % half * 2 + parity;
             if (i == 0 && random.Next() % 2) {
                 CMemLock lock(interior);
                 auto* p = lock.get<std::uint8_t>() - 40;
@@ -80,7 +83,7 @@ TEST(MemoryThreads, CompactionNeverMovesABlockWhoseCountIsBeingRaised) {
         }
         for (CMEM* h : mine) m.Free(h);
     });
-    std::thread first(reader, 1), second(reader, 2);
+    std::thread first(reader, 1, 0), second(reader, 2, 1);
     first.join();
     second.join();
     readersDone = true;

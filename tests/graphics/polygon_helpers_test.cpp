@@ -1,8 +1,10 @@
-// The polygon helpers: the winding test of a point against the own outline, rectangle outlines
-// as line records and their colours, the draw surface's clip rectangle, and the line fillers
-// of the flat and semi-transparent renderers writing straight into an 8-bit surface.
+// The polygon helpers: the winding test of a point against the own outline, a triangle's corner
+// order and side, rectangle outlines as line records and their colours, the draw surface's clip
+// rectangle, and the line fillers of the flat and semi-transparent renderers writing straight into
+// an 8-bit surface.
 #include <gtest/gtest.h>
 
+#include "graphics/polygon_edges.h"
 #include "graphics/quad_lines.h"
 #include "support/raster_world.h"
 
@@ -79,6 +81,59 @@ TEST(Polygon, TexCoordSettersSplitThePackedWordIntoUAndV) {
     EXPECT_EQ(CPolygon::SetTexCoord(record, -1, 0x00090009u), 9);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(record.vertices[i].u, before.vertices[i].u) << i;
+}
+
+TEST(Polygon, TrianglesOrderTheirCornersTopToBottomAndFindTheMiddleOnesSide) {
+    struct Case {
+        const char* what;
+        WorkVertex corners[3];
+        bool drawn;
+        int top, mid, bottom;
+        bool right;
+    } cases[] = {
+        {"middle right", {{0, 0}, {10, 5}, {2, 10}}, true, 0, 1, 2, true},
+        {"middle left", {{10, 0}, {0, 5}, {8, 10}}, true, 0, 1, 2, false},
+        {"given bottom first", {{2, 10}, {10, 5}, {0, 0}}, true, 2, 1, 0, true},
+        // The long edge from (0, 0) to (10, 10) passes x 4 on line 4: a corner on it is right.
+        {"middle on the long edge", {{0, 0}, {4, 4}, {10, 10}}, true, 0, 1, 2, true},
+        {"just left of the long edge", {{0, 0}, {3, 4}, {10, 10}}, true, 0, 1, 2, false},
+        // Equal lines take the lowest index as the top and as the bottom.
+        {"level top", {{5, 0}, {0, 0}, {3, 8}}, true, 0, 1, 2, false},
+        {"level bottom", {{3, 0}, {0, 8}, {6, 8}}, true, 0, 2, 1, true},
+        {"all on one line", {{0, 3}, {5, 3}, {9, 3}}, false, 0, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        polygon_edges::TriangleCorners order{};
+        ASSERT_EQ(polygon_edges::OrderTriangle(c.corners, order), c.drawn) << c.what;
+        if (!c.drawn) continue;
+        EXPECT_EQ(order.top, &c.corners[c.top]) << c.what;
+        EXPECT_EQ(order.mid, &c.corners[c.mid]) << c.what;
+        EXPECT_EQ(order.bottom, &c.corners[c.bottom]) << c.what;
+        EXPECT_EQ(order.midOnTheRight, c.right) << c.what;
+    }
+}
+
+TEST(Polygon, TheTrianglesSideIsTheOneADivisionOfDoublesFinds) {
+    // Every middle corner near long edges of many slopes, against the long edge's x on the
+    // middle corner's line divided out in doubles.
+    for (std::int32_t dx = -40; dx <= 40; dx += 3) {
+        for (std::int32_t dy = 2; dy <= 30; dy += 7) {
+            const WorkVertex top{100, 50}, bottom{100 + dx, 50 + dy};
+            for (std::int32_t y = 50; y < 50 + dy; ++y) {
+                for (std::int32_t x = 50; x <= 150; ++x) {
+                    const WorkVertex corners[3] = {top, {x, y}, bottom};
+                    polygon_edges::TriangleCorners order{};
+                    ASSERT_TRUE(polygon_edges::OrderTriangle(corners, order));
+                    if (order.mid != &corners[1]) continue;
+                    const double longX = top.x + static_cast<double>(top.x - bottom.x) *
+                                                     (y - top.y) /
+                                                     static_cast<double>(top.y - bottom.y);
+                    ASSERT_EQ(order.midOnTheRight, x >= longX)
+                        << dx << " " << dy << " " << x << " " << y;
+                }
+            }
+        }
+    }
 }
 
 TEST(QuadLines, OutlinesRunRoundTheRectangleCornerToCorner) {
