@@ -24,6 +24,7 @@
 #include "testkit/font_file.h"
 #include "testkit/model_writer.h"
 #include "testkit/resource_data.h"
+#include "testkit/routing_writer.h"
 #include "testkit/versioned_file.h"
 
 namespace {
@@ -367,6 +368,31 @@ void CopyListSeeds(Corpus& corpus) {
     corpus.Add("copy_list", odd.Text());
 }
 
+// Route networks: a small graph on one deck, and two decks whose places, links and cells lean
+// on each other.
+void RoutingSeeds(Corpus& corpus) {
+    tk::RoutingDescription one;
+    one.points = {{0, 0}, {1000, 0, 64}, {1000, 800}};
+    tk::RoutingGraphDescription& dock = one.graphs[3].emplace();
+    dock.nodeCount = 2;
+    dock.links = {{0, 1, {0, 1, 2}, {4, 5}, 1}};
+    dock.places = {{0, 4, 2}, {1, 5}, {1, 4}};
+    dock.cellLocations.assign(25, 255);
+    dock.cellLocations[4] = 65;
+    dock.stationPlaces = {0, -1, 1, -1};
+    corpus.Add("routing", tk::WriteRouting(one)->bytes);
+
+    tk::RoutingDescription two = one;
+    two.points.push_back({-500, 300});
+    tk::RoutingGraphDescription& launch = two.graphs[2].emplace();
+    launch.nodeCount = 3;
+    launch.links = {{0, 1, {3, 0}, {38}}, {2, 1, {2, 0}, {0}}, {0, 2, {3, 1, 2}, {1, 2}}};
+    launch.places = {{1, 38}, {2, 0}, {0, 1, 1}};
+    launch.cellLocations.assign(59, 255);
+    launch.cellLocations[38] = 200;
+    corpus.Add("routing", tk::WriteRouting(two)->bytes);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -389,5 +415,6 @@ int main(int argc, char** argv) {
     GameConfigSeeds(corpus);
     CopyListSeeds(corpus);
     FileVersionSeeds(corpus);
+    RoutingSeeds(corpus);
     return 0;
 }

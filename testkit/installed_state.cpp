@@ -78,7 +78,10 @@ bool SaveShortcut(const std::string& link, const std::string& root) {
 } // namespace
 
 std::string ShortcutPath(const InstalledState& state) {
-    return std::string(kStartMenuFolder) + "\\" + state.shortcut;
+    std::string path = kStartMenuFolder;
+    path += '\\';
+    path += state.shortcut;
+    return path;
 }
 
 std::string ProductKeyPath(const std::string& product) {

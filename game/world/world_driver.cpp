@@ -15,7 +15,12 @@
 #include "shell/key_sequences.h"
 #include "shell/pointer_ops.h"
 #include "shell/save_panel.h"
+#include "crew/character.h"
+#include "world/camera.h"
+#include "world/deck.h"
 #include "world/game_clock.h"
+#include "world/route_data.h"
+#include "world/scene_cells.h"
 #include "world/world_pending.h"
 #include "world/world_setup.h"
 #include "world/world_state.h"
@@ -41,6 +46,7 @@ FrameDrawContext g_WorldTextContext;
 std::int32_t g_SavePanelRunning = 0;
 std::int32_t g_SavePanelMenuWord = 0;
 std::int32_t g_SavePanelResult = 0;
+std::uint16_t g_PickHighlightSheet = 0;
 
 namespace {
 
@@ -48,9 +54,17 @@ constexpr std::int32_t kLimbTextureFile = 89;
 constexpr std::int32_t kStartVariant = 5;
 constexpr std::int32_t kFieldOfView = 750;
 constexpr std::int32_t kTextEntry = 13;
+constexpr std::int32_t kPickHighlightSheet = 164;
+
+// The scene's scratch section of one sector, made anew at each new game.
+void MakeSceneScratch() {
+    if (g_SceneScratchSection >= 0) DeAllocate(g_SceneScratchSection);
+    g_SceneScratchSection = Allocate(kSceneScratchSectors);
+}
 
 void PlaceNewPlayer() {
     g_CurrentCell = kStartCell;
+    g_PlayerCharacter = &g_CrewState.characters[kPlayerCharacter];
     g_TransDeckStation = -1;
     g_CurrentDeck = kStartDeck;
     g_CameraX = kStartCameraX;
@@ -112,13 +126,20 @@ void NewGame() {
     // SetupGameMode seeded 123456789; the world's own sequence starts from the root counter.
     SeedGameRand(static_cast<std::uint32_t>(ReadRootCounter(0)));
     SetFieldOfView(kFieldOfView);
-    // The figure sequences, the job table, the limb models, the route network and the
-    // locations' places load here.
+    // The figure sequences, the job table and the limb models load here.
+    LoadRouting();
+    // The Locations' places are resolved here.
     BeginFrame();
     EndFrame();
-    // The crew, speech, talk menus, scene emitters, effects, collision, camera frame and
-    // walkers start here; the scene's scratch section and the pick highlight sheet are made;
-    // the game-start script event fires and the HUD shows its frame.
+    // The crew, speech and talk menus start here.
+    ResetSceneEmitters();
+    // The effects and the collision start here.
+    CreateCameraFrame();
+    // The walkers start here.
+    MakeSceneScratch();
+    g_PickHighlightSheet = LoadSpriteSheet(kPickHighlightSheet, 0);
+    // The game-start script event fires here.
+    SetHudMode(HUD_FRAME);
     PlaceNewPlayer();
     if (g_GameLoaded) {
         // Restoring the saved game from the save buffer belongs to the saved-game body; until
@@ -128,8 +149,13 @@ void NewGame() {
         ReleaseSaveBuffer();
         FreeSaveBuffer();
     }
-    // The player character takes the start position here; the deck loads and the collision
-    // cell is selected.
+    Position& start = g_PlayerCharacter->position;
+    start.deck = static_cast<std::uint8_t>(g_CurrentDeck);
+    start.cell = static_cast<std::uint16_t>(g_CurrentCell);
+    start.x = static_cast<std::int16_t>(g_CameraX);
+    start.y = static_cast<std::int16_t>(g_CameraY);
+    LoadDeck();
+    // The collision cell is selected here.
 }
 
 namespace {
@@ -160,21 +186,26 @@ bool SavePanelTick() {
 
 std::int32_t WorldTick() {
     if (g_SavePanelRunning && SavePanelTick()) return 1;
-    // The pick highlight is cleared and the figure data refreshed here.
+    g_PickHighlight = 0;
+    // The figure data is refreshed here.
     if (g_WorldHold != kWorldRuns) {
-        // The hidden cells are dropped here.
+        DropHiddenCells();
         BeginFrame();
         CheckKeySequences();
         // The talk menus or the speech confirmation run here.
     } else {
         // The player's input is read here.
         GameClockTick();
-        // The deck transport, the crew, the player's motion, scene streaming, portals,
-        // walkers and doors run here, and the hidden cells are dropped.
+        // The deck transport's holds and the crew step here.
+        MovePlayerTick();
+        StreamCells();
+        // The portal pass, the walkers and the characters' doors run here.
+        DropHiddenCells();
         BeginFrame();
         CheckKeySequences();
-        // The visible slots, the turn to a speaker, the talk menus, the HUD, the effects and
-        // the game menu's Pause key run here.
+        UpdateVisibleSlots();
+        // The turn to a speaker, the talk menus, the HUD, the effects and the game menu's Pause
+        // key run here.
     }
     // Sprites, speech, the hand-held device, effect primitives, the ambience and the pick box
     // are drawn here.
@@ -186,12 +217,17 @@ std::int32_t WorldTick() {
 
 void ShutdownWorld() {
     SetCursorShape(2);
-    // The menu boxes and speech close, the deck unloads, the routing is freed and the ambience
-    // stops here.
+    // The menu boxes and speech close here.
+    UnloadDeck();
+    FreeRouting();
+    StopAmbience();
     ClearTextBox(0);
     ReleaseAllModels();
     UnloadSpriteSet(-1);
     MMDefragment();
+    // The scene's scratch section goes with the world, so that no game leaves one behind.
+    if (g_SceneScratchSection >= 0) DeAllocate(g_SceneScratchSection);
+    g_SceneScratchSection = -1;
     ReleaseSaveBuffer();
 }
 

@@ -43,6 +43,8 @@ extern FrameDrawContext g_WorldTextContext;
 extern std::int32_t g_SavePanelRunning;
 extern std::int32_t g_SavePanelMenuWord;
 extern std::int32_t g_SavePanelResult;
+// The pick highlight's sprite sheet, loaded at a new game.
+extern std::uint16_t g_PickHighlightSheet;
 
 // Where a new game puts the player.
 constexpr std::int32_t kStartDeck = 3;

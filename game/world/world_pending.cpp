@@ -12,6 +12,8 @@ std::int32_t g_StartAmbienceCalls = 0;
 std::int32_t g_WriteSavedGameCalls = 0;
 std::int32_t g_ReadSavedGameCalls = 0;
 std::int32_t g_SavedGameAnswer = 0;
+std::int32_t g_HudModeCalls = 0;
+std::int32_t g_LastHudMode = -1;
 } // namespace world_pending
 
 std::int32_t g_AmbiencePlaying = 0;
@@ -38,9 +40,9 @@ void ResetGameClock() {
     g_GameFrameCounter = 0;
 }
 
-// Stand-ins until the deck loader and the screen effects keep their state: nothing loads and
-// nothing arrives; a load's begin and end switch its flag and the display's per-frame clear,
-// and the arrival's end only clears its flag.
+// Stand-ins until the screen effects keep the deck's loading and arrival state: nothing loads
+// and nothing arrives; a load's begin and end switch its flag and the display's per-frame
+// clear, and the arrival's end only clears its flag.
 std::int32_t g_DeckLoading = 0;
 std::int32_t g_DeckLoadingFrames = 0;
 std::int32_t g_DeckArrival = 0;
@@ -58,8 +60,6 @@ void EndDeckLoading() {
     ScreenClearFlag = 1;
 }
 
-void FinishDeckLoad() {}
-
 void StartDeckArrival() {}
 
 void EndDeckArrival() {
@@ -75,4 +75,13 @@ std::int32_t WriteSavedGame() {
 std::int32_t ReadSavedGame() {
     ++world_pending::g_ReadSavedGameCalls;
     return world_pending::g_SavedGameAnswer;
+}
+
+// Stand-in until the HUD shows its modes: the mode asked for is only recorded.
+std::int32_t g_TransDeckPanelStation = -1;
+std::int32_t g_OverloadMachine = 0;
+
+void SetHudMode(std::int32_t mode) {
+    ++world_pending::g_HudModeCalls;
+    world_pending::g_LastHudMode = mode;
 }

@@ -22,8 +22,8 @@ extern std::int32_t g_DeckLoadingFrames;
 extern std::int32_t g_DeckArrival;
 extern std::int32_t g_ArrivalCountdown;
 // A load's start: the loading flag on with no frames counted, the display's per-frame clear
-// off. The end of a load once its resources are in: the loading stops (the clear on again),
-// the deck is finished and the arrival effect starts; the effect's end.
+// off. The end of a load once its resources are in: the loading stops (the clear on again), the
+// deck is finished (by the deck loader) and the arrival effect starts; the effect's end.
 void BeginDeckLoading();
 void EndDeckLoading();
 void FinishDeckLoad();
@@ -34,3 +34,19 @@ void EndDeckArrival();
 // the game: 1 restored.
 std::int32_t WriteSavedGame();
 std::int32_t ReadSavedGame();
+
+// The HUD's modes, and the mode the scene asks for; the lift panel's station and the overload
+// panel's machine that the scene picks with it.
+constexpr std::int32_t HUD_NONE = 0;
+constexpr std::int32_t HUD_FRAME = 1;
+constexpr std::int32_t HUD_TERMINAL = 2;
+constexpr std::int32_t HUD_MAP = 3;
+constexpr std::int32_t HUD_SCHEMATIC = 4;
+constexpr std::int32_t HUD_TRANSDECK = 5;
+constexpr std::int32_t HUD_FRAME2 = 6;
+constexpr std::int32_t HUD_OVERLOAD = 7;
+constexpr std::int32_t HUD_STATUS = 8;
+constexpr std::int32_t HUD_PRIORITY = 9;
+void SetHudMode(std::int32_t mode);
+extern std::int32_t g_TransDeckPanelStation;
+extern std::int32_t g_OverloadMachine;

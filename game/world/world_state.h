@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "world/position.h"
+
 // What the player is doing; saved with the world.
 using WorldState = std::int32_t;
 constexpr WorldState WS_WALK = 0;
@@ -44,3 +46,16 @@ extern StartPositionOverride g_StartOverride;
 extern std::int32_t g_PortalsVisible;
 // Set when the game was loaded from a saved game.
 extern std::int32_t g_GameLoaded;
+
+// The world's story state, reset at a new game and saved with the world: the position a deck
+// transfer moves the player to, the station points that scripts set, the 256 story flags, the
+// script world value (255 at a new game) and the story counter.
+extern Position PlayerDestination;
+extern std::int32_t g_StationPoints;
+constexpr std::int32_t kWorldFlagCount = 256;
+extern std::uint8_t g_WorldFlags[kWorldFlagCount / 8];
+constexpr std::int32_t kNewGameScriptWorldValue = 255;
+extern std::int32_t g_ScriptWorldValue;
+extern std::int32_t g_StoryCounter;
+// Cleared at the start of each tick; set while something under the pointer is highlighted.
+extern std::int32_t g_PickHighlight;

@@ -45,6 +45,7 @@ constexpr std::uint32_t kWindowTexture = 0x4D0001;
 constexpr std::uint32_t kFirstGlyph = 0x410004; // character 33
 constexpr std::uint32_t kLastGlyph = 0x410062;  // character 127
 constexpr std::uint32_t kFontFile = 0x3D0011;   // numbered file 95
+constexpr std::uint32_t kRouting = 0x3D000D;    // numbered file 100, ROUTING.DAT
 constexpr std::uint32_t kSunTexture[2] = {0x31001F, 0x310020};
 constexpr int kMenuSampleCount = 8;
 constexpr std::uint32_t MenuSample(int i) {
@@ -62,6 +63,11 @@ constexpr std::uint32_t MenuLabel(int image) {
 }
 constexpr std::uint32_t PanelLabel(int model) {
     return Id(0x71, static_cast<std::uint32_t>(model + 1));
+}
+// The decks' own textures (walls, floors, doors, scenery), in a child file the game does not
+// name: texture i of the demo decks.
+constexpr std::uint32_t DeckTexture(int i) {
+    return Id(0x72, static_cast<std::uint32_t>(i + 1));
 }
 // Child file indices the game names (1 to 0x62); films live in 0x4E to 0x62.
 constexpr std::uint32_t kLastGameFile = 0x62;

@@ -120,6 +120,8 @@ void BuildDemoData(const std::string& folder, const DemoPrograms& programs) {
     demo::AddModels(set);
     demo::AddSounds(set);
     demo::AddFilms(set);
+    demo::AddDecks(set);
+    demo::AddRouting(set);
 
     namespace fs = std::filesystem;
     const fs::path top(folder);

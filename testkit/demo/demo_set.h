@@ -14,6 +14,7 @@
 #include "testkit/demo/demo_data.h"
 #include "testkit/model_writer.h"
 #include "testkit/resource_data.h"
+#include "testkit/routing_writer.h"
 
 namespace kalv::testkit::demo {
 
@@ -39,6 +40,11 @@ void AddFont(DemoSet& set);     // glyph images and the font file
 void AddModels(DemoSet& set);   // menu and panel models with their label textures
 void AddSounds(DemoSet& set);   // the front end's samples
 void AddFilms(DemoSet& set);    // the intro films and the closing film
+void AddDecks(DemoSet& set);    // the Dock and Launch Control decks with their textures
+void AddRouting(DemoSet& set);  // ROUTING.DAT: the route graphs of the Dock and Launch Control
+
+// The route network the demo's ROUTING.DAT is written from.
+RoutingDescription DemoRoutes();
 
 // The autorun's set as the demo CD shows it: its pictures, palettes, animation, film, cues,
 // the installer's menu images with their label textures, its screen font and pointer, by id

@@ -191,7 +191,7 @@ TEST(DemoSet, PalettesHaveEveryRowAndTheTextRowsStandApart) {
 
 TEST(DemoSet, EveryFileIndexHasItsChildFile) {
     namespace fs = std::filesystem;
-    for (std::uint32_t file = 1; file <= 0x71; ++file) {
+    for (std::uint32_t file = 1; file <= 0x72; ++file) {
         char name[16];
         std::snprintf(name, sizeof name, "KALV_%02X.CTR", file);
         EXPECT_TRUE(fs::is_regular_file(fs::path(SetFolder()) / "CTRS" / name)) << name;
@@ -200,28 +200,6 @@ TEST(DemoSet, EveryFileIndexHasItsChildFile) {
 }
 
 // ---- numbered files: text and models -------------------------------------------------------
-
-// The numbered files of the game's list, read synchronously into sections.
-class NumberedDemo : public ::testing::Test {
-protected:
-    NumberedDemo() {
-        SubSystemManager().Options().AddSwitch("async", 0, 128);
-        SetupMM(0x200000);
-    }
-    ~NumberedDemo() override {
-        FreeTextColours();
-        Qeb_RSRC::ReleaseAll();
-        Qeb_RSRC::Shutdown();
-        ResetBuffer();
-        SubSystemManager().Options().RemoveSwitch("async");
-    }
-    void SetUp() override {
-        ASSERT_TRUE(w.Open()) << w.Errors();
-        Qeb_RSRC::InstallResourceList(nullptr);
-        ASSERT_EQ(Qeb_RSRC::InitialiseResourceList(), 183);
-    }
-    DemoWorld w;
-};
 
 TEST_F(NumberedDemo, TheTextSystemStartsOnTheDemoFontAndMeasuresText) {
     ASSERT_EQ(InitTextSystem(95, id::kGamePalette), 1) << w.Errors();
@@ -336,7 +314,7 @@ TEST(DemoSet, EveryBuildGivesTheSameBytes) {
     const auto a = FilesOf(first.Path());
     // The game's root file and every child, then the autorun's root file, its children and
     // the CD's DirectDraw, and the installer's copy list.
-    ASSERT_EQ(a.size(), 1u + 0x71 + 1u + kalv::testkit::AutorunChildNames().size() + 1u + 1u);
+    ASSERT_EQ(a.size(), 1u + 0x72 + 1u + kalv::testkit::AutorunChildNames().size() + 1u + 1u);
     EXPECT_TRUE(a == FilesOf(second.Path()));
     EXPECT_TRUE(a == FilesOf(SetFolder())) << "the tool builds the same set";
 }

@@ -13,10 +13,15 @@
 #include <string>
 
 #include "core/file_system.h"
+#include "core/options.h"
 #include "core/registry.h"
+#include "core/subsystem.h"
 #include "plat/crt.h"
 #include "plat/testing/files.h"
 #include "plat/testing/registry.h"
+#include "port/numbered_data.h"
+#include "port/screen_text.h"
+#include "port/sections.h"
 #include "support/resource_test_support.h"
 #include "testkit/demo/demo_data.h"
 
@@ -105,6 +110,28 @@ public:
     DemoCd cd{resources.c.drives};
     kalv::test::CurrentDriver<kalv::test::FakeImageDriver> graphics{g_hPrimaryDriver};
     kalv::test::CurrentDriver<kalv::test::FakeSoundDriver> sound{g_hSoundDriver};
+};
+
+// The numbered files of the game's list on the demo CD, read synchronously into sections.
+class NumberedDemo : public ::testing::Test {
+protected:
+    NumberedDemo() {
+        SubSystemManager().Options().AddSwitch("async", 0, 128);
+        SetupMM(0x200000);
+    }
+    ~NumberedDemo() override {
+        FreeTextColours();
+        Qeb_RSRC::ReleaseAll();
+        Qeb_RSRC::Shutdown();
+        ResetBuffer();
+        SubSystemManager().Options().RemoveSwitch("async");
+    }
+    void SetUp() override {
+        ASSERT_TRUE(w.Open()) << w.Errors();
+        Qeb_RSRC::InstallResourceList(nullptr);
+        ASSERT_EQ(Qeb_RSRC::InitialiseResourceList(), 183);
+    }
+    DemoWorld w;
 };
 
 } // namespace demo_test

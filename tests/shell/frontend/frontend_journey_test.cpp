@@ -34,6 +34,7 @@
 #include "plat/testing/clock.h"
 #include "plat/testing/dialogs.h"
 #include "plat/testing/fake_display.h"
+#include "plat/testing/message_boxes.h"
 #include "plat/testing/sound.h"
 #include "plat/testing/windows.h"
 #include "plat/window.h"
@@ -51,6 +52,9 @@
 #include "support/program_subsystem.h"
 #include "support/raster_world.h"
 #include "support/sound_subsystem.h"
+#include "world/deck.h"
+#include "world/game_clock.h"
+#include "world/world_driver.h"
 
 namespace {
 
@@ -194,6 +198,13 @@ public:
         std::replace(name.begin(), name.end(), ' ', '_');
         EXPECT_TRUE(
             kalv::test::MatchesGoldenChecksum(kalv::test::ReadSurfacePixels(*surface), name));
+    }
+    // The picture the window shows of the game's view, pinned by its checksum.
+    void NoteGameView(const std::string& view) {
+        CRawSurface* surface = GameWindow() ? GameWindow()->Surface() : nullptr;
+        ASSERT_NE(surface, nullptr);
+        EXPECT_TRUE(kalv::test::MatchesGoldenChecksum(kalv::test::ReadSurfacePixels(*surface),
+                                                      "frontend_journey_game_" + view));
     }
     std::vector<std::string> notes;
     pt::FakeDisplayDevices devices;
@@ -523,10 +534,16 @@ TEST(FrontendJourney, AboutBoxesAtEitherZoomGiveBackTheirHeapAndHandles) {
 // Twenty games started from the main menu and left through the window's Quit To Frontend, one
 // of them left at Zoom x2 chosen while it ran: back on the main menu after each (at Zoom x1),
 // the heap and its handles are where they were before the first game.
+// The first game opens the file of the decks' textures and makes the library's records of the
+// files and textures a game reads; the resource manager keeps both for the rest of the run, as
+// it keeps the front end's. Every game after it gives back all it took. The first game's view
+// of the Dock, a second after its start, is pinned by its checksum; no message box comes.
 TEST(FrontendJourney, GamesLeftForTheFrontEndGiveBackTheirHeapAndHandles) {
     Journey j;
+    pt::MessageBoxScript boxes;
     constexpr int kGames = 20;
     constexpr int kZoomedGame = 7;
+    constexpr std::uint32_t kDockShownAfterTicks = 30;
     std::optional<HeapFigures> before;
     std::vector<HeapFigures> after;
 
@@ -538,9 +555,9 @@ TEST(FrontendJourney, GamesLeftForTheFrontEndGiveBackTheirHeapAndHandles) {
     for (int game = 0; game < kGames; ++game) {
         j.Then([&j] { return j.Settled("main menu"); },
                [&, game] {
-                   if (game == 0) {
+                   if (game == 1) {
                        before = FiguresOf(j.world.heap);
-                   } else {
+                   } else if (game > 1) {
                        after.push_back(FiguresOf(j.world.heap));
                    }
                    EXPECT_EQ(GetHighlightedItem(), 0) << "Start Game is highlighted";
@@ -548,6 +565,16 @@ TEST(FrontendJourney, GamesLeftForTheFrontEndGiveBackTheirHeapAndHandles) {
                });
         const auto playing = [] { return g_ProcessorSwitch.Current() == PROC_GAME; };
         const auto quit = [] { pt::ChooseMenuItem(GameWindow()->hwnd, kQuitToFrontendItem); };
+        if (game == 0) {
+            j.Then([playing] { return playing() && g_GameFrameCounter >= kDockShownAfterTicks; },
+                   [&j, quit] {
+                       EXPECT_EQ(g_CurrentDeck, 3);
+                       EXPECT_NE(g_DeckLoaded, 0);
+                       j.NoteGameView("dock");
+                       quit();
+                   });
+            continue;
+        }
         if (game != kZoomedGame) {
             j.Then(playing, quit);
             continue;
@@ -564,13 +591,15 @@ TEST(FrontendJourney, GamesLeftForTheFrontEndGiveBackTheirHeapAndHandles) {
     QuitFromTheMainMenu(j);
 
     EXPECT_EQ(j.Run(), 0);
+    for (const pt::ShownBox& box : boxes.Shown())
+        ADD_FAILURE() << "a message box: " << box.caption << ": " << box.text;
     ASSERT_TRUE(before.has_value());
-    ASSERT_EQ(after.size(), std::size_t{kGames});
+    ASSERT_EQ(after.size(), std::size_t{kGames - 1});
     // The first game that kept something, if any.
     const auto kept = std::find_if(after.begin(), after.end(),
                                    [&before](const HeapFigures& f) { return !(f == *before); });
     if (kept != after.end()) {
-        EXPECT_EQ(*kept, *before) << "back from game " << kept - after.begin() + 1;
+        EXPECT_EQ(*kept, *before) << "back from game " << kept - after.begin() + 2;
     }
 }
 

@@ -1,0 +1,33 @@
+// The crew table: the 64 Character records (0 the player, 1..63 the crew) in the CrewState
+// block, and the pointer to the player's record.
+#pragma once
+
+#include <cstdint>
+
+#include "world/position.h"
+
+constexpr std::int32_t kCharacterCount = 64;
+constexpr std::int32_t kPlayerCharacter = 0;
+
+// Character flag bits.
+namespace CharacterFlag {
+constexpr std::uint8_t kPassesLockedDoors = 0x02; // and closed route links
+} // namespace CharacterFlag
+
+// One person aboard. The fields the world uses so far, in the record's order.
+struct Character {
+    std::uint8_t index = 0;
+    std::uint8_t flags = 0;
+    std::uint16_t searchedCell = 0;
+    Position position;
+};
+
+// The crew's block: the character count and the 64 records.
+struct CrewState {
+    std::int16_t characterCount = kCharacterCount;
+    Character characters[kCharacterCount];
+};
+
+extern CrewState g_CrewState;
+// The player's record, Character 0 from every new game on.
+extern Character* g_PlayerCharacter;

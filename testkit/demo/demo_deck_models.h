@@ -1,0 +1,56 @@
+// The demo decks' models and textures: rooms built from their cells' edges (walls with their
+// doorways, windows and shaft holes, floor tiles and ceiling), the doors, and the scenery.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "testkit/deck_file_writer.h"
+#include "testkit/demo/demo_set.h"
+#include "testkit/model_writer.h"
+#include "testkit/resource_data.h"
+
+namespace kalv::testkit::demo {
+
+// The rooms' height, and the doorways' (a lintel fills the rest of an open side).
+constexpr std::int16_t kRoomHeight = 1000;
+constexpr std::int16_t kDoorwayHeight = 800;
+
+// A hole in a wall: along the wall from point a to point b (both on the wall's line), from
+// height bottom to top.
+struct WallOpening {
+    DeckPoint a, b;
+    std::int16_t bottom = 0, top = 0;
+};
+
+// A room's look: the tint of its walls, floor and ceiling.
+struct RoomLook {
+    Rgb wall{150, 160, 175};
+    Rgb floor{110, 115, 120};
+    Rgb ceiling{60, 64, 72};
+};
+
+// The room model of a cell (coordinates in world units: x, height up, depth).
+ModelDescription RoomModel(const DeckCell& cell, const std::vector<WallOpening>& openings,
+                           const RoomLook& look);
+
+// The door models: a sliding panel, a rising hatch, a shaft door and a second sliding panel, in
+// that order; each 800 wide along its local depth axis and 800 high.
+std::vector<ModelDescription> DoorModels();
+
+// Scenery model numbers of the demo's machine packs.
+namespace scenery {
+constexpr std::int16_t kCrate = 0;
+constexpr std::int16_t kFan = 1;
+constexpr std::int16_t kDrone = 2;
+constexpr std::int16_t kConsole = 3;
+constexpr std::int16_t kPillar = 4;
+constexpr std::int16_t kShuttle = 5;
+constexpr std::int16_t kBed = 6;
+} // namespace scenery
+std::vector<ModelDescription> SceneryModels();
+
+// The decks' textures in the demo-only child file.
+void AddDeckTextures(DemoSet& set);
+
+} // namespace kalv::testkit::demo

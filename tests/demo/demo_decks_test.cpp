@@ -1,0 +1,146 @@
+// The demo decks as the game loads them from the demo CD: Dock and Launch Control load and every
+// room of each streams in without a line on cerr, their rooms join where the shared floor plan
+// says, and the Dock is drawn from the new game's start and from its lift station, kept as
+// golden pictures.
+#include <gtest/gtest.h>
+
+#include "demo_world.h"
+#include "model_scene.h"
+#include "pixel_world.h"
+#include "port/game_random.h"
+#include "port/graphics_glue.h"
+#include "port/numbered_data.h"
+#include "port/particles.h"
+#include "port_fixture.h"
+#include "support/golden_image.h"
+#include "support/raster_world.h"
+#include "testkit/demo/demo_station_layout.h"
+#include "world/camera.h"
+#include "world/deck.h"
+#include "world/scene_cells.h"
+#include "world/world_driver.h"
+
+namespace demo_test {
+namespace {
+
+namespace dl = demo_layout;
+
+class DemoDecks : public graphics_test::RasterModeTest, public port_test::ModelScene {
+protected:
+    DemoDecks() : RasterModeTest({320, 240}), tables(world, surface, Is8Bit()) {}
+    ~DemoDecks() override {
+        UnloadDeck();
+        DeAllocate(g_SceneScratchSection);
+        g_SceneScratchSection = -1;
+        ResetModelCache();
+        FreePrimitiveBuffers();
+        FreeOTag(g_OrderingTable, kOrderingTableSize);
+        port_test::ReleaseNumberedData();
+    }
+    void SetUp() override {
+        ASSERT_TRUE(cd.Open(*world.vezRes)) << world.streams.error.Text();
+        world.Driver().SizeFromResources();
+        Qeb_RSRC::InstallResourceList(nullptr);
+        ASSERT_EQ(Qeb_RSRC::InitialiseResourceList(), 183);
+        AllocPrimitiveBuffers(51);
+        // The emitters' particles start from the world's seed, whatever ran before.
+        SeedGameRand(0);
+        ResetParticles();
+        ResetSceneEmitters();
+        CreateCameraFrame();
+        g_SceneScratchSection = Allocate(kSceneScratchSectors);
+    }
+    // Loads the deck with the player at the point, facing along the heading.
+    void Enter(std::int32_t deck, std::int32_t cell, std::int32_t x, std::int32_t y,
+               std::int32_t heading) {
+        g_PlayerHeading = heading;
+        if (g_DeckSection >= 0) {
+            MovePlayer({static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
+                        static_cast<std::uint16_t>(cell), static_cast<std::uint8_t>(deck), 0});
+        } else {
+            g_CurrentDeck = deck;
+            g_CurrentCell = cell;
+            g_CameraX = x;
+            g_CameraY = y;
+            LoadDeck();
+        }
+        PlaceCameraFrame();
+    }
+    kalv::test::SurfacePixels Render() {
+        graphics_test::FillSurface(surface, 0);
+        {
+            graphics_test::Frame frame(surface);
+            RenderScene();
+            RasterFlushLines(320, 240);
+        }
+        return kalv::test::ReadSurfacePixels(surface);
+    }
+
+    port_test::TestColourTables tables;
+    port_test::AsyncSwitch async{false};
+    port_test::SectionsMemory sections{0x300000};
+    DemoCd cd{world.drive.drives};
+};
+
+TEST_P(DemoDecks, EveryRoomOfBothDecksLoadsWithoutALineOnCerr) {
+    for (const dl::DemoDeckPlan& plan : dl::kDemoDecks) {
+        SCOPED_TRACE(plan.name);
+        const dl::DemoRoom& start = plan.rooms[plan.start.cell];
+        Enter(plan.deck, plan.start.cell, plan.start.x, plan.start.y, plan.start.heading);
+        ASSERT_EQ(g_DeckLoaded, 1) << errors.Text();
+        EXPECT_EQ(LoadedDeckCellCount(), plan.roomCount);
+        EXPECT_TRUE(plan.start.x > start.x0 && plan.start.x < start.x1 && plan.start.y > start.y0 &&
+                    plan.start.y < start.y1);
+        // Every doorway of the plan is an open edge of both its rooms.
+        for (std::int32_t d = 0; d < plan.doorwayCount; ++d) {
+            const dl::DemoDoorway& way = plan.doorways[d];
+            for (const auto& [from, to] :
+                 {std::pair{way.cellA, way.cellB}, std::pair{way.cellB, way.cellA}}) {
+                bool open = false;
+                for (std::int32_t e = 0; e < CellEdgeCount(from); ++e)
+                    open = open || CellEdgeNeighbour(from, e) == to;
+                EXPECT_TRUE(open) << from << " to " << to;
+            }
+        }
+        for (std::int32_t r = 0; r < plan.roomCount; ++r) {
+            const dl::DemoRoom& room = plan.rooms[r];
+            Enter(plan.deck, r, (room.x0 + room.x1) / 2, (room.y0 + room.y1) / 2, 0);
+            ASSERT_EQ(g_CurrentCell, r);
+            EXPECT_TRUE(g_Cells[r].flags & CellFlag::kStreamed) << r;
+            EXPECT_GE(g_Cells[r].modelSlot, 0) << r;
+            EXPECT_EQ(errors.Text(), "") << "room " << r;
+        }
+        // The lift stations hold their panel's hotspot, 1200 from the hub towards the shaft.
+        for (std::int32_t s = 0; s < plan.stationCount; ++s) {
+            const dl::DemoStation& st = plan.stations[s];
+            const dl::DemoRoom& room = plan.rooms[st.cell];
+            const std::int32_t hx = st.shaftX * 1200 / 2000, hy = st.shaftY * 1200 / 2000;
+            EXPECT_TRUE(hx > room.x0 && hx < room.x1 && hy >= room.y0 && hy <= room.y1) << st.cell;
+        }
+        UnloadDeck();
+    }
+    EXPECT_EQ(errors.Text(), "");
+}
+
+TEST_P(DemoDecks, TheDockFromTheStartAndTheLiftStationAndLaunchControl) {
+    const dl::DemoStart& start = dl::kDockStart;
+    Enter(3, start.cell, start.x, start.y, start.heading);
+    ASSERT_EQ(g_DeckLoaded, 1) << errors.Text();
+    EXPECT_TRUE(kalv::test::MatchesGoldenImage(Render(), "demo_dock_start"));
+    // Into station cell 10, facing the panel by the shaft.
+    Enter(3, 10, 2900, 300, 3072);
+    EXPECT_EQ(g_CurrentCell, 10);
+    EXPECT_EQ(g_VisibleCells[0], 10);
+    EXPECT_TRUE(kalv::test::MatchesGoldenImage(Render(), "demo_dock_station"));
+    // Launch Control, from the room that the start options name in the README.
+    Enter(2, 1, 7400, -900, 16);
+    ASSERT_EQ(g_DeckLoaded, 1);
+    EXPECT_TRUE(kalv::test::MatchesGoldenImage(Render(), "demo_launch_room"));
+    EXPECT_EQ(errors.Text(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Pixels16, DemoDecks, ::testing::Values(graphics_test::kModes[1]),
+                         graphics_test::ModeName);
+
+} // namespace
+} // namespace demo_test

@@ -1,0 +1,135 @@
+// The demo's ROUTING.DAT: its network drawn inside the floor plan's rooms (every segment in its
+// own room, every room reachable, one closed link behind the airlock's door), and the file read
+// from the demo CD by the game's loader with no complaint, answering for both demo decks.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "demo_world.h"
+#include "testkit/demo/demo_set.h"
+#include "testkit/demo/demo_station_layout.h"
+#include "world/position.h"
+#include "world/route_data.h"
+
+namespace demo_test {
+namespace {
+
+namespace dl = demo_layout;
+namespace tk = kalv::testkit;
+
+bool InDemoRoom(const dl::DemoRoom& room, std::int32_t x, std::int32_t y) {
+    return x >= room.x0 && x <= room.x1 && y >= room.y0 && y <= room.y1;
+}
+
+// The nodes reached from node 0 over the links (only the open ones, or all).
+std::vector<bool> ReachedNodes(const tk::RoutingGraphDescription& graph, bool throughClosed) {
+    std::vector<bool> reached(static_cast<std::size_t>(graph.nodeCount), false);
+    reached[0] = true;
+    for (bool more = true; more;) {
+        more = false;
+        for (const tk::RoutingLink& link : graph.links) {
+            if (link.closed && !throughClosed) continue;
+            auto from = reached[static_cast<std::size_t>(link.from)];
+            auto to = reached[static_cast<std::size_t>(link.to)];
+            if (from == to) continue;
+            reached[static_cast<std::size_t>(link.from)] = true;
+            reached[static_cast<std::size_t>(link.to)] = true;
+            more = true;
+        }
+    }
+    return reached;
+}
+
+TEST(DemoRoutes, EverySegmentLiesInItsRoomAndOnlyTheAirlockIsBehindAClosedLink) {
+    const tk::RoutingDescription routes = kalv::testkit::demo::DemoRoutes();
+    for (std::int32_t deck = 0; deck < 13; ++deck)
+        EXPECT_EQ(routes.graphs[static_cast<std::size_t>(deck)].has_value(), deck == 2 || deck == 3)
+            << deck;
+    std::int32_t closed = 0;
+    for (const dl::DemoDeckPlan& plan : dl::kDemoDecks) {
+        SCOPED_TRACE(plan.name);
+        const tk::RoutingGraphDescription& graph =
+            *routes.graphs[static_cast<std::size_t>(plan.deck)];
+        ASSERT_EQ(graph.cellLocations.size(), static_cast<std::size_t>(plan.roomCount));
+        for (const tk::RoutingLink& link : graph.links) {
+            for (std::size_t s = 0; s < link.cells.size(); ++s) {
+                const dl::DemoRoom& room = plan.rooms[link.cells[s]];
+                for (std::size_t end : {s, s + 1}) {
+                    const tk::RoutingPoint& p =
+                        routes.points[static_cast<std::size_t>(link.points[end])];
+                    EXPECT_TRUE(InDemoRoom(room, p.x, p.y))
+                        << room.name << " " << p.x << "," << p.y;
+                }
+            }
+            if (link.closed) {
+                ++closed;
+                EXPECT_EQ(plan.deck, 3);
+                EXPECT_EQ(link.cells[0], 19) << "the link into the airlock";
+            }
+        }
+        // Only the airlock's middle lies behind the closed link.
+        std::vector<std::int32_t> behind;
+        for (const tk::RoutingLink& link : graph.links)
+            if (link.closed) behind.push_back(link.to);
+        const std::vector<bool> all = ReachedNodes(graph, true);
+        const std::vector<bool> open = ReachedNodes(graph, false);
+        std::vector<std::int32_t> unreached;
+        for (std::int32_t n = 0; n < graph.nodeCount; ++n) {
+            EXPECT_TRUE(all[static_cast<std::size_t>(n)]) << "node " << n;
+            if (!open[static_cast<std::size_t>(n)]) unreached.push_back(n);
+        }
+        EXPECT_EQ(unreached, behind);
+    }
+    EXPECT_EQ(closed, 1);
+}
+
+// The demo CD's numbered files, with the route network freed after each test.
+class DemoRouting : public NumberedDemo {
+protected:
+    ~DemoRouting() override { FreeRouting(); }
+};
+
+TEST_F(DemoRouting, RoutingDatLoadsWithNoCerrLineAndAnswersForBothDecks) {
+    ASSERT_EQ(LoadRouting(), 1);
+    EXPECT_EQ(w.Errors(), "");
+    for (const dl::DemoDeckPlan& plan : dl::kDemoDecks) {
+        SCOPED_TRACE(plan.name);
+        for (std::int32_t r = 0; r < plan.roomCount; ++r) {
+            const dl::DemoRoom& room = plan.rooms[r];
+            SCOPED_TRACE(room.name);
+            Position p;
+            p.Set(0, 0, static_cast<std::uint16_t>(room.cell),
+                  static_cast<std::uint8_t>(plan.deck));
+            EXPECT_EQ(GetLocationAt(p), room.location == 255 ? -1 : room.location);
+            std::int32_t first = 0, count = 0;
+            EXPECT_EQ(FindPlacesByKey(plan.deck, room.cell, first, count),
+                      room.location == 255 ? 1 : 3);
+            const std::int32_t place = ChooseWaypoint(p, -1);
+            EXPECT_EQ(place, first);
+            EXPECT_TRUE(InDemoRoom(room, p.x, p.y)) << p.x << "," << p.y;
+            std::int16_t link = 0, segment = 0;
+            EXPECT_EQ(FindCellLink(room.cell, link, segment), 1);
+        }
+        for (std::int32_t shaft = 0; shaft < 4; ++shaft) {
+            const dl::DemoStation* station = nullptr;
+            for (std::int32_t s = 0; s < plan.stationCount; ++s)
+                if (plan.stations[s].shaft == shaft) station = &plan.stations[s];
+            const std::int32_t place = GetStationPlace(plan.deck, shaft);
+            if (!station) {
+                EXPECT_EQ(place, -1) << "shaft " << shaft;
+                continue;
+            }
+            EXPECT_EQ(GetPlaceKey(plan.deck, place), station->cell);
+            EXPECT_EQ(GetPlacePoint(plan.deck, place),
+                      (RoutePoint{station->shaftX, station->shaftY}));
+        }
+    }
+    Position start;
+    start.Set(2113, 10910, 16, 3);
+    EXPECT_EQ(GetLocationAt(start), 176) << "Docking Bay";
+    for (std::int32_t deck : {0, 1, 4, 12})
+        EXPECT_EQ(GetStationPlace(deck, 1), -1) << "no graph on deck " << deck;
+}
+
+} // namespace
+} // namespace demo_test

@@ -1,0 +1,174 @@
+// The world a deck test runs in: decks written by the test kit (grids of 1000-unit rooms, each
+// seeing itself and its neighbours, with box models for rooms, doors and scenery) placed at
+// their numbered files beside the test route network as ROUTING.DAT, and a new game started on
+// one of them through the world's own start.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/memory_broker.h"
+#include "crew/character.h"
+#include "port/coord_frame.h"
+#include "port/graphics_glue.h"
+#include "port/models.h"
+#include "port/prim_records.h"
+#include "port/render_list.h"
+#include "port/sections.h"
+#include "port_fixture.h"
+#include "routing_world.h"
+#include "support/resource_test_support.h"
+#include "testkit/deck_file_writer.h"
+#include "testkit/model_writer.h"
+#include "world/deck.h"
+#include "world/scene_cells.h"
+#include "world/world_driver.h"
+#include "world/world_globals.h"
+#include "world/world_pending.h"
+#include "world/world_pending_record.h"
+#include "world/world_setup.h"
+#include "world/world_state.h"
+
+namespace world_test {
+
+using kalv::testkit::Bytes;
+using kalv::testkit::DeckDescription;
+using kalv::testkit::DeckDoor;
+using kalv::testkit::DeckObject;
+using kalv::testkit::ModelDescription;
+
+inline ModelDescription BoxOf(std::int16_t half, std::uint8_t shade) {
+    std::array<kalv::testkit::BoxFace, 6> faces{};
+    for (auto& f : faces)
+        f = {shade, shade, shade, 0};
+    return {{kalv::testkit::BoxModel(half, faces)}};
+}
+
+// A test deck: the deck's static cell count of rooms in rows of ten, 1000 units each, their
+// room models, the deck's static model count of door models and four scenery models.
+struct TestDeck {
+    explicit TestDeck(std::int32_t deck) : number(deck) {
+        std::vector<std::vector<kalv::testkit::DeckPoint>> rooms;
+        for (std::int32_t c = 0; c < kDeckInfo[deck].cells; ++c) {
+            const auto x = static_cast<std::int16_t>(1000 * (c % 10));
+            const auto y = static_cast<std::int16_t>(1000 * (c / 10));
+            rooms.push_back(kalv::testkit::RectangleRoom(x, y, static_cast<std::int16_t>(x + 1000),
+                                                         static_cast<std::int16_t>(y + 1000)));
+            roomModels.push_back(BoxOf(400, static_cast<std::uint8_t>(40 + c)));
+        }
+        description.cells = kalv::testkit::ConvexRooms(rooms);
+        for (std::int32_t m = 0; m < kDeckInfo[deck].models; ++m)
+            description.models.push_back(BoxOf(50, 200));
+        for (int s = 0; s < 4; ++s)
+            scenery.push_back(BoxOf(static_cast<std::int16_t>(30 + 10 * s), 100));
+    }
+    // The centre of cell c.
+    static Position Centre(std::int32_t deck, std::int32_t c) {
+        return {static_cast<std::int16_t>(1000 * (c % 10) + 500),
+                static_cast<std::int16_t>(1000 * (c / 10) + 500), static_cast<std::uint16_t>(c),
+                static_cast<std::uint8_t>(deck), 0};
+    }
+
+    std::int32_t number;
+    DeckDescription description;
+    std::vector<ModelDescription> roomModels;
+    std::vector<ModelDescription> scenery;
+};
+
+class DeckWorld {
+public:
+    // Each deck's files in child `deck`, ROUTING.DAT in the child after the decks'.
+    DeckWorld() : files(kDeckCount + 1) {
+        std::string error;
+        const auto routes = tk::WriteRouting(TestRoutes(), &error);
+        EXPECT_TRUE(routes) << error;
+        if (routes) files.Child(kDeckCount, {routes->bytes});
+        ids[kRoutingFile] = MakeResourceId(kDeckCount + 1, 1);
+    }
+    ~DeckWorld() {
+        StopWorld();
+        FreeZTable();
+        FreePrimitiveBuffers();
+        ResetBuffer();
+        g_StartOverride = StartPositionOverride();
+        g_WorldHold = kWorldRuns;
+        ResetGameClock();
+    }
+    DeckWorld(const DeckWorld&) = delete;
+    DeckWorld& operator=(const DeckWorld&) = delete;
+
+    // Writes the deck's five files (and answers the data file's bytes).
+    Bytes Put(TestDeck& deck) {
+        const kalv::testkit::DeckPack pack =
+            kalv::testkit::WriteDeckPack(deck.roomModels, deck.scenery);
+        deck.description.sceneryModels = pack.sceneryRanges;
+        const std::optional<Bytes> data = kalv::testkit::WriteDeckFile(deck.description);
+        EXPECT_TRUE(data.has_value());
+        PutFiles(deck.number, data.value_or(Bytes{}), pack);
+        return data.value_or(Bytes{});
+    }
+    void PutFiles(std::int32_t deck, const Bytes& data, const kalv::testkit::DeckPack& pack) {
+        files.Child(static_cast<std::uint32_t>(deck),
+                    {data, pack.pack, pack.database, pack.directory, pack.machine});
+        for (std::int32_t k = 0; k < kDeckFilesPerDeck; ++k)
+            ids[static_cast<std::size_t>(DeckDataFile(deck) + k)] = MakeResourceId(
+                static_cast<std::uint32_t>(deck + 1), static_cast<std::uint16_t>(k + 1));
+    }
+
+    // Opens the files and starts a new game at the position.
+    void Start(const Position& at) {
+        files.Open(ids);
+        Qeb_RSRC::InitialiseResourceList();
+        SetupMM(0x200000);
+        g_SaveBufferSection = -1;
+        g_StartOverride = {1, at.deck, at.cell + 1, at.x, at.y};
+        StartWorld();
+    }
+    // Ticks the world as the game processor does, frame ends included.
+    void Tick(int n = 1) {
+        for (int i = 0; i < n; ++i)
+            WorldTick();
+    }
+
+    static std::int32_t SectionsInUse() {
+        std::int32_t n = 0;
+        for (const SectionRecord& s : g_SectionRecords)
+            n += (s.flags & SectionFlag::kAllocated) ? 1 : 0;
+        return n;
+    }
+    static std::int32_t FramesInUse() {
+        std::int32_t n = 0;
+        for (int i = 0; i < kFramePoolSize; ++i)
+            n += FrameAt(i)->inUse;
+        return n;
+    }
+    static std::int32_t SlotsInUse() {
+        std::int32_t n = 0;
+        for (const DrawSlot& s : g_DrawSlots)
+            n += s.active;
+        return n;
+    }
+    static std::int32_t GroupsInUse() {
+        std::int32_t n = 0;
+        for (const DrawGroup& g : g_DrawGroups)
+            n += g.count >= 0 ? 1 : 0;
+        return n;
+    }
+    static std::uint32_t LibraryHeapUsed() {
+        std::uint32_t used = 0;
+        for (std::uint32_t m = 0; m < g_pMemBroker->GetManagerCount(); ++m)
+            used += g_pMemBroker->GetManagerUsed(m);
+        return used;
+    }
+
+    port_test::AsyncSwitch sync{false};
+    port_test::NumberedFiles files;
+    std::vector<ResourceId> ids = std::vector<ResourceId>(kNumberedFileCount, 0);
+    kalv::test::CurrentDriver<kalv::test::FakeImageDriver> graphics{g_hPrimaryDriver};
+};
+
+} // namespace world_test
