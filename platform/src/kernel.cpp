@@ -160,10 +160,12 @@ void DeleteCriticalSection(CRITICAL_SECTION*) {}
 void EnterCriticalSection(CRITICAL_SECTION* section) {
     detail::HostHeapScope hostHeap;
     section->mutex.lock();
+    detail::TestControlSectionHeld(1);
 }
 void LeaveCriticalSection(CRITICAL_SECTION* section) {
     detail::HostHeapScope hostHeap;
     section->mutex.unlock();
+    detail::TestControlSectionHeld(-1);
 }
 
 HANDLE GetProcessHeap() {

@@ -444,8 +444,25 @@ bool TestControlSettles() {
     return g_testControlSettles.load();
 }
 
+namespace {
+int g_sectionsHeld = 0;      // by the main thread
+bool g_settleOwed = false;   // a settle put off until the main thread holds no section
+} // namespace
+
+void TestControlSectionHeld(int change) {
+    if (!g_testControlSettles.load() || !OnMainThread()) return;
+    g_sectionsHeld += change;
+    if (g_sectionsHeld > 0 || !g_settleOwed) return;
+    g_settleOwed = false;
+    TestControlSettle();
+}
+
 void TestControlSettle() {
     if (!g_testControlSettles.load() || !OnMainThread()) return;
+    if (g_sectionsHeld > 0) {
+        g_settleOwed = true;
+        return;
+    }
     if (!SettleThreads() && !State().settleFailTold) {
         State().settleFailTold = true;
         std::fprintf(stderr,

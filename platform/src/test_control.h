@@ -25,8 +25,12 @@ void ServeTestControl();
 bool TestControlSettles();
 // Set by the clock when it starts virtual in a program that a test controls, and by the control.
 extern std::atomic<bool> g_testControlSettles;
-// On the main thread of such a program: waits until the other threads have settled.
+// On the main thread of such a program: waits until the other threads have settled. While the
+// main thread holds a critical section a thread may wait for it, which would pass for settled:
+// the settle then waits until the main thread has left its last section.
 void TestControlSettle();
+// The main thread entered (+1) or left (-1) a critical section.
+void TestControlSectionHeld(int change);
 
 // At every POLL of the main thread: on the virtual clock the sound devices move with it.
 void TestControlPoll();

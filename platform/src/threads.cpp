@@ -88,6 +88,14 @@ detail::HostList<MadeThread>& MadeThreads() {
 }
 thread_local MadeThread* t_madeThread = nullptr;
 
+// A change of the objects wakes every waiting thread (under ObjectMutex): each counts as busy
+// from now on, not from when it runs again, so that a journey test's main thread that settles
+// right after it signalled waits for the work it woke.
+void WakeMadeThreadsLocked() {
+    for (MadeThread& t : MadeThreads())
+        t.waiting = false;
+}
+
 // Whether the system has the task blocked: sleeping in a wait or on a lock, not running, about
 // to run or waiting for the disk. A task that ended counts as blocked.
 bool TaskBlocked(long task) {
@@ -150,6 +158,7 @@ HANDLE CreateThread(void*, std::size_t, LPTHREAD_START_ROUTINE start, void* para
             std::lock_guard lock(ObjectMutex());
             object->exitCode = code;
             object->signalled = true;
+            WakeMadeThreadsLocked();
             MadeThreads().remove_if([](const MadeThread& t) { return &t == t_madeThread; });
             t_madeThread = nullptr;
         }
@@ -210,6 +219,7 @@ BOOL SetEvent(HANDLE event) {
     {
         std::lock_guard lock(ObjectMutex());
         e->signalled = true;
+        WakeMadeThreadsLocked();
     }
     ObjectChanged().notify_all();
     detail::NoteChange();
