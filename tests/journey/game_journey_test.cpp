@@ -128,7 +128,9 @@ TEST(GameJourney, EachDisplayDriverForTwentySeconds) {
         HeapState early;
         for (int second = 5; second <= 20 && !game.Ended(); second += 5) {
             game.Run(5000);
-            journey.Step(game, std::to_string(second) + "s");
+            // The first seconds show the loading pictures and the menu's flight, whose frames
+            // follow how fast the files arrive: the pictures are compared once it has settled.
+            if (second >= 15) journey.Step(game, std::to_string(second) + "s");
             if (second == 10) early = game.Heap();
         }
         journey.ExpectHeapAsBefore(early, game.Heap(), "from ten seconds to twenty");

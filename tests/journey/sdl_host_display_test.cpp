@@ -25,7 +25,10 @@ JourneySettings OnScreen(const std::string& name) {
 
 // From the main menu a screen in and out twice (the heap comes back), then Start Game, and the
 // close box ends the game.
-TEST(DisplayJourney, GameFrontEndAndStart) {
+// Set aside: keys pressed through the X server can reach the game after the control's run has
+// ended, so the walk goes out of step; it comes back once a run waits until the program has
+// taken the X server's input.
+TEST(DisplayJourney, DISABLED_GameFrontEndAndStart) {
     JourneySettings settings = OnScreen("sdl_game");
     ASSERT_TRUE(settings.screen);
     Journey journey(settings);
