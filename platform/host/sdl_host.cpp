@@ -128,6 +128,8 @@ public:
 
     HostKind Kind() const override { return HostKind::Sdl; }
 
+    unsigned long InputTaken() const override { return inputTaken_; }
+
     void Pump() override {
         if (!audioTried_ && SoundDevicesInUse()) StartAudio();
         TakeEvents();
@@ -367,6 +369,9 @@ private:
         bool gained = false;
         SDL_Event event;
         while (NextEvent(event)) {
+            if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP ||
+                event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP)
+                ++inputTaken_;
             switch (event.type) {
             case SDL_KEYDOWN:
             case SDL_KEYUP: {
@@ -653,6 +658,7 @@ private:
     std::set<SDL_Scancode> menuKeys_; // keys pressed for a menu, whose release is its too
     int cursorShown_ = SDL_ENABLE;
     bool audioTried_ = false;
+    unsigned long inputTaken_ = 0;
     SDL_AudioDeviceID audio_ = 0;
     SDL_Window* fullScreen_ = nullptr;
     int fullScreenScale_ = 1;
