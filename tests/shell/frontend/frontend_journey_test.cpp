@@ -439,6 +439,10 @@ TEST(FrontendJourney, FromTheFilmsThroughEveryScreenToQuit) {
 
 // The library heap's own figures: the main heap's bytes in use and free, and the handles taken
 // from its pool; with the heap's short report to tell what changed.
+// The heap's bytes in use and free, and the handles its blocks hold. A free block holds a handle
+// too; how many free blocks the free space falls into follows the order in which the file
+// thread's and the main thread's blocks came and went, so the figures count the handles of the
+// blocks in use only.
 struct HeapFigures {
     std::uint32_t used = 0;
     std::uint32_t free = 0;
@@ -454,8 +458,10 @@ HeapFigures FiguresOf(kalv::test::LibraryHeap& heap) {
     CHandlePool& pool = heap.Pool();
     kalv::test::ReportCapture report;
     manager.ShortReport(report.stream);
-    return {manager.GetUsed(), manager.GetFree(), pool.GetCapacity() - pool.GetFreeCount(),
-            report.Text()};
+    const std::string map = manager.GetBlockMap();
+    const auto freeBlocks = static_cast<std::uint32_t>(std::count(map.begin(), map.end(), 'f'));
+    return {manager.GetUsed(), manager.GetFree(),
+            pool.GetCapacity() - pool.GetFreeCount() - freeBlocks, report.Text()};
 }
 
 std::ostream& operator<<(std::ostream& out, const HeapFigures& f) {
