@@ -89,6 +89,7 @@ private:
     bool m_titleArmed = false;
     bool m_armOnRelease = false;  // the press was on the open popup's title
     bool m_altAlone = false;      // Alt is down and no other key was pressed since
+    bool m_altHeld = false;       // Alt is down
 };
 
 } // namespace plat::detail
