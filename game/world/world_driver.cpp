@@ -208,8 +208,9 @@ std::int32_t WorldTick() {
         BeginFrame();
         CheckKeySequences();
         UpdateVisibleSlots();
-        // The turn to a speaker, the talk menus, the HUD, the effects and the game menu's Pause
-        // key run here.
+        // The player turns to a speaker here (TurnPlayerToSpeaker) once the player's Activity
+        // queue tells of a talk that waits; the talk menus, the HUD, the effects and the game
+        // menu's Pause key run here.
     }
     // Sprites, speech, the hand-held device, effect primitives, the ambience and the pick box
     // are drawn here.
