@@ -43,7 +43,7 @@ struct ActionsReset {
     }
 };
 
-TEST(Hotspots, EachDecksHotspotsAndTheStationPanelsStartTheirScreens) {
+TEST(PlayerActions, EachDecksHotspotsAndTheStationPanelsStartTheirScreens) {
     ActionsReset reset;
     const std::int32_t states[3] = {WS_SCREEN, WS_MACHINE, WS_TRANSDECK};
     const std::int32_t modes[3] = {HUD_TERMINAL, -1, HUD_TRANSDECK};
@@ -82,7 +82,7 @@ TEST(Hotspots, EachDecksHotspotsAndTheStationPanelsStartTheirScreens) {
     }
 }
 
-TEST(TurnToSpeaker, TheSpeakerOutsideTheViewTurnsThePlayer) {
+TEST(PlayerActions, TheSpeakerOutsideTheViewTurnsThePlayer) {
     ActionsReset reset;
     struct Case {
         const char* name;
