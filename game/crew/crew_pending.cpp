@@ -1,5 +1,6 @@
 // Stand-ins for talk-menu calls and flags the shell already uses: each records that it was used
 // and does nothing else, until the talk menus replace it.
+#include "crew/conversation.h"
 #include "crew/crew_pending_record.h"
 #include "crew/end_score.h"
 #include "crew/speech_boxes.h"
@@ -53,3 +54,8 @@ std::int32_t EndScore() {
 
 // Stand-in until the talk menus keep the pointer's pick mode.
 std::int32_t g_PointerPickMode = 0;
+
+// Stand-in until the crew's records keep the player's conversation state: never busy.
+std::int32_t IsPlayerBusy() {
+    return 0;
+}

@@ -13,6 +13,7 @@
 #include "port/sections.h"
 #include "shell/main_loop.h"
 #include "world/camera.h"
+#include "world/collision.h"
 #include "world/scene_cells.h"
 #include "world/world_driver.h"
 #include "world/world_globals.h"
@@ -192,8 +193,9 @@ std::int32_t LoadDeck() {
     }
     // The doors of locked Locations on this deck are locked here once the Locations exist.
     ForgetStreamedCell();
-    // The collision cell is selected, the figure data refreshed, the deck's figures attached and
-    // the player put on the deck's list here.
+    SelectCollisionCell(g_CurrentCell);
+    // The figure data is refreshed, the deck's figures attached and the player put on the deck's
+    // list here.
     SetEyeHeight();
     g_WorldState = deck <= kLastStationDeck ? WS_WALK : WS_BUSY;
     g_ViewSnapRequest = 1;
@@ -206,7 +208,7 @@ std::int32_t LoadDeck() {
 
 void FinishDeckLoad() {
     ForgetStreamedCell();
-    // The collision cell is selected here.
+    SelectCollisionCell(g_CurrentCell);
     for (std::int32_t k = 0; k < g_DoorCount; ++k) {
         Door& door = g_Doors[k];
         if (g_DoorRestore) {
@@ -269,7 +271,7 @@ void MovePlayer(const Position& position) {
     PlaceCameraFrame();
     if (position.deck == g_CurrentDeck) {
         StopAmbience();
-        // The collision cell is selected here.
+        SelectCollisionCell(g_CurrentCell);
         ResetDeckView();
         RefreshScene();
         StartAmbience();

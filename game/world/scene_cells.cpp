@@ -377,6 +377,10 @@ void ForgetStreamedCell() {
     g_stream.words[0] = g_stream.words[1] = 0;
 }
 
+std::int32_t LastStreamedCell() {
+    return g_stream.lastCell;
+}
+
 void ResetVisibleDoors() {
     g_VisibleDoorCount = 0;
 }

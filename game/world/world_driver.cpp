@@ -17,8 +17,11 @@
 #include "shell/save_panel.h"
 #include "crew/character.h"
 #include "world/camera.h"
+#include "world/collision.h"
 #include "world/deck.h"
 #include "world/game_clock.h"
+#include "world/player_actions.h"
+#include "world/player_motion.h"
 #include "world/route_data.h"
 #include "world/scene_cells.h"
 #include "world/world_pending.h"
@@ -133,7 +136,8 @@ void NewGame() {
     EndFrame();
     // The crew, speech and talk menus start here.
     ResetSceneEmitters();
-    // The effects and the collision start here.
+    // The effects start here.
+    ResetCollision();
     CreateCameraFrame();
     // The walkers start here.
     MakeSceneScratch();
@@ -155,7 +159,7 @@ void NewGame() {
     start.x = static_cast<std::int16_t>(g_CameraX);
     start.y = static_cast<std::int16_t>(g_CameraY);
     LoadDeck();
-    // The collision cell is selected here.
+    SelectCollisionCell(g_CurrentCell);
 }
 
 namespace {
@@ -194,7 +198,7 @@ std::int32_t WorldTick() {
         CheckKeySequences();
         // The talk menus or the speech confirmation run here.
     } else {
-        // The player's input is read here.
+        PlayerInput();
         GameClockTick();
         // The deck transport's holds and the crew step here.
         MovePlayerTick();
@@ -204,8 +208,9 @@ std::int32_t WorldTick() {
         BeginFrame();
         CheckKeySequences();
         UpdateVisibleSlots();
-        // The turn to a speaker, the talk menus, the HUD, the effects and the game menu's Pause
-        // key run here.
+        // The player turns to a speaker here (TurnPlayerToSpeaker) once the player's Activity
+        // queue tells of a talk that waits; the talk menus, the HUD, the effects and the game
+        // menu's Pause key run here.
     }
     // Sprites, speech, the hand-held device, effect primitives, the ambience and the pick box
     // are drawn here.
