@@ -19,6 +19,9 @@
 #include "world/camera.h"
 #include "world/deck.h"
 #include "world/game_clock.h"
+#include "world/items.h"
+#include "world/locations.h"
+#include "world/new_game_tables.h"
 #include "world/route_data.h"
 #include "world/scene_cells.h"
 #include "world/world_pending.h"
@@ -116,8 +119,10 @@ void NewGame() {
     g_HudCapture = 0;
     g_PlayerLock = 0;
     g_WorldState = WS_WALK;
-    // The figures' defaults and the new-game tables of locations, characters and item kinds
-    // load here; the crew's deck lists are cleared.
+    // The figures' defaults and the characters' table load here, between the Locations and
+    // the item kinds; the crew's deck lists are cleared.
+    LoadLocationTable();
+    LoadItemKindTable();
     ResetGameClock();
     SetupGameMode(0);
     // The HUD starts here.
@@ -128,10 +133,11 @@ void NewGame() {
     SetFieldOfView(kFieldOfView);
     // The figure sequences, the job table and the limb models load here.
     LoadRouting();
-    // The Locations' places are resolved here.
+    ResolveLocationPlaces();
     BeginFrame();
     EndFrame();
-    // The crew, speech and talk menus start here.
+    // The crew, speech and talk menus start here; the crew's start builds the item chains.
+    BuildItemChains();
     ResetSceneEmitters();
     // The effects and the collision start here.
     CreateCameraFrame();
