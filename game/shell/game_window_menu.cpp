@@ -10,6 +10,7 @@
 #include "port/port_calls.h"
 #include "shell/about_box.h"
 #include "shell/frontend/screens.h"
+#include "shell/game_menu_ids.h"
 #include "shell/game_main.h"
 #include "shell/game_window.h"
 #include "shell/main_loop.h"
@@ -18,25 +19,6 @@
 #include "world/world_state.h"
 
 namespace {
-
-// The Windows ids of the items.
-namespace MenuId {
-constexpr std::uint32_t kQuitToFrontend = 40025;
-constexpr std::uint32_t kExit = 40001;
-constexpr std::uint32_t kModeX = 40002;
-constexpr std::uint32_t kDirectDraw = 40017;
-constexpr std::uint32_t kZoom1 = 40005;
-constexpr std::uint32_t kZoom2 = 40006;
-constexpr std::uint32_t kPauseInBackground = 40023;
-constexpr std::uint32_t kMovies = 40010;
-constexpr std::uint32_t kInertia = 40020;
-constexpr std::uint32_t kRotation = 40022;
-constexpr std::uint32_t kSound = 40024;
-constexpr std::uint32_t kContents = 40004;
-constexpr std::uint32_t kSearchTopic = 40013;
-constexpr std::uint32_t kHelpOnHelp = 40014;
-constexpr std::uint32_t kAbout = 40003;
-} // namespace MenuId
 
 // The commands, as the menu command message's param.
 namespace Command {

@@ -40,6 +40,9 @@ public:
     // milliseconds have passed or WakeHostWait is called. False at once when this host has no
     // events to wait for.
     virtual bool WaitForEvent(DWORD /*milliseconds*/) { return false; }
+    // How many keys and mouse buttons, pressed or released, the real display has given the
+    // program so far (0 for a host without one).
+    virtual unsigned long InputTaken() const { return 0; }
 };
 
 std::unique_ptr<HostBackend> MakeHeadlessHost();
@@ -56,6 +59,11 @@ bool HostPumpsHere();
 void PumpHost();
 // The host's WaitForEvent, on the main thread (false elsewhere and when the host has none).
 bool HostWaitForEvent(DWORD milliseconds);
+// The host's InputTaken.
+unsigned long HostInputTaken();
+// On the main thread: pumps the host until it has taken `count` keys and buttons of the real
+// display, for at most the milliseconds of real time; false when they did not come.
+bool PumpHostForInput(unsigned long count, DWORD milliseconds);
 // Ends a WaitForEvent of the host that runs now; from any thread, only while one runs.
 void WakeHostWait();
 // Moves the real mouse to the screen point (on the main thread only; a host without a real

@@ -3,10 +3,12 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "host_backend.h"
 #include "test_control.h"
@@ -93,6 +95,27 @@ bool HostWaitForEvent(DWORD milliseconds) {
     // Not under the lock: other threads ask about the host meanwhile. A host is replaced only by
     // a test, never while its program waits.
     return host->WaitForEvent(milliseconds);
+}
+
+unsigned long HostInputTaken() {
+    std::lock_guard lock(State().mutex);
+    return HostLocked().InputTaken();
+}
+
+bool PumpHostForInput(unsigned long count, DWORD milliseconds) {
+    if (!OnMainThread()) return false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        {
+            std::lock_guard lock(State().mutex);
+            HostBackend& host = HostLocked();
+            host.Pump();
+            if (host.InputTaken() >= count) return true;
+        }
+        if (std::chrono::steady_clock::now() >= until) return false;
+        // The X server's events come over a socket: a moment for them to arrive.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 }
 
 void HostMoveCursor(int x, int y) {

@@ -128,6 +128,8 @@ public:
 
     HostKind Kind() const override { return HostKind::Sdl; }
 
+    unsigned long InputTaken() const override { return inputTaken_; }
+
     void Pump() override {
         if (!audioTried_ && SoundDevicesInUse()) StartAudio();
         TakeEvents();
@@ -281,6 +283,9 @@ private:
         // the program's moves only, so that where the user dragged it stays.
         int x = 0;
         int y = 0;
+        // The pictures last shown, kept so that their memory serves the next frame.
+        Picture client;
+        Picture frame;
     };
 
     Shown* ShownOf(Uint32 id) {
@@ -367,6 +372,9 @@ private:
         bool gained = false;
         SDL_Event event;
         while (NextEvent(event)) {
+            if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP ||
+                event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP)
+                ++inputTaken_;
             switch (event.type) {
             case SDL_KEYDOWN:
             case SDL_KEYUP: {
@@ -503,7 +511,9 @@ private:
                          menuRow,
                          MenuBarView(menuRow),
                          top.client.left,
-                         top.client.top - menuRow};
+                         top.client.top - menuRow,
+                         {},
+                         {}};
                 shown.menus.SetBar(ReadMenuBar(top.handle));
                 continue;
             }
@@ -556,10 +566,11 @@ private:
             if (shown.minimised) continue;
             std::uint64_t stamp = ShownPictureStamp(handle);
             if (stamp == shown.stamp && !shown.stale) continue;
-            Picture picture = ShownPicture(handle);
+            Picture& client = shown.client;
+            ShownPictureInto(handle, client);
             SDL_Surface* target = SDL_GetWindowSurface(shown.window);
-            if (!target || picture.width <= 0 || picture.height <= 0) continue;
-            if (shown.menuRow > 0) picture = WithMenuBar(picture, shown);
+            if (!target || client.width <= 0 || client.height <= 0) continue;
+            Picture& picture = shown.menuRow > 0 ? WithMenuBar(client, shown) : client;
             SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
                 picture.pixels.data(), picture.width, picture.height, 32, picture.width * 4,
                 SDL_PIXELFORMAT_RGB888);
@@ -572,9 +583,10 @@ private:
         }
     }
 
-    // The client picture below the menu bar's row, the bar above it and an open popup over it.
-    static Picture WithMenuBar(const Picture& client, const Shown& shown) {
-        Picture frame;
+    // The client picture below the menu bar's row, the bar above it and an open popup over it,
+    // in the window's own frame picture.
+    static Picture& WithMenuBar(const Picture& client, Shown& shown) {
+        Picture& frame = shown.frame;
         frame.width = shown.width;
         frame.height = shown.height;
         frame.pixels.assign(
@@ -613,7 +625,7 @@ private:
 
     // The full screen, or a windowed DirectDraw program's primary surface, in one window.
     void PresentScreen() {
-        Picture picture;
+        Picture& picture = fullScreenPicture_;
         if (!FullScreenPicture(picture) || picture.width <= 0 || picture.height <= 0) {
             if (fullScreen_) SDL_DestroyWindow(fullScreen_);
             fullScreen_ = nullptr;
@@ -649,10 +661,12 @@ private:
     }
 
     std::map<HWND, Shown> shown_;
+    Picture fullScreenPicture_;       // kept so that its memory serves the next pump
     std::optional<SDL_Event> waited_; // the event that ended a wait, for the next pump
     std::set<SDL_Scancode> menuKeys_; // keys pressed for a menu, whose release is its too
     int cursorShown_ = SDL_ENABLE;
     bool audioTried_ = false;
+    unsigned long inputTaken_ = 0;
     SDL_AudioDeviceID audio_ = 0;
     SDL_Window* fullScreen_ = nullptr;
     int fullScreenScale_ = 1;

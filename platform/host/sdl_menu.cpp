@@ -3,6 +3,7 @@
 #include "sdl_menu.h"
 
 #include <algorithm>
+#include <cctype>
 #include <utility>
 
 #include "gdi_text.h"
@@ -56,6 +57,30 @@ int ShownLength(const std::string& text) {
         ++length;
     }
     return length;
+}
+
+// The key letter of a text (the character after a single '&', as its key's virtual code: the
+// upper-case letter or the digit); 0 when it has none.
+UINT KeyLetter(const std::string& text) {
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '&') continue;
+        if (text[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        return static_cast<UINT>(std::toupper(static_cast<unsigned char>(text[i + 1])));
+    }
+    return 0;
+}
+
+// The first entry whose key letter is the key's; -1 when none has it.
+int EntryWithLetter(const std::vector<MenuEntry>& entries, UINT key) {
+    const bool letter = (key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9');
+    if (!letter) return -1;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (!entries[i].separator && KeyLetter(entries[i].text) == key) return static_cast<int>(i);
+    }
+    return -1;
 }
 
 int TextWidth(const std::string& text) {
@@ -327,6 +352,7 @@ MenuBarView::Outcome MenuBarView::OtherButton(int y) const {
 
 MenuBarView::Outcome MenuBarView::Key(UINT key, bool down) {
     Outcome outcome;
+    if (IsAlt(key)) m_altHeld = down;
     if (m_open < 0) {
         if (IsAlt(key)) {
             // Alt pressed and released alone opens the bar, as F10 does.
@@ -344,6 +370,13 @@ MenuBarView::Outcome MenuBarView::Key(UINT key, bool down) {
         }
         if (down) m_altAlone = false;
         if (key == kF10 && down) return Open(0, true);
+        // Alt with a title's key letter opens its popup (or chooses a title without one).
+        const int title = down && m_altHeld ? EntryWithLetter(m_bar, key) : -1;
+        if (title >= 0 && m_bar[title].popup) return Open(title, true);
+        if (title >= 0) {
+            outcome.consumed = true;
+            if (m_bar[title].Choosable()) outcome.chosen = m_bar[title].id;
+        }
         return outcome;
     }
     m_altAlone = false;
@@ -373,8 +406,14 @@ MenuBarView::Outcome MenuBarView::Key(UINT key, bool down) {
         break;
     case kReturn:
         return Choose(m_highlight);
-    default:
+    default: {
+        // An item's key letter chooses it; with Alt held, another title's opens that popup.
+        const int item = EntryWithLetter(m_bar[m_open].items, key);
+        if (item >= 0) return Choose(item);
+        const int title = m_altHeld ? EntryWithLetter(m_bar, key) : -1;
+        if (title >= 0 && m_bar[title].popup) return Open(title, true);
         break;
+    }
     }
     return outcome;
 }

@@ -87,8 +87,9 @@ private:
     // released while the popup stood open (as on the desktop): a popup that the pointer or the
     // keyboard opened stays open under the click that follows.
     bool m_titleArmed = false;
-    bool m_armOnRelease = false;  // the press was on the open popup's title
-    bool m_altAlone = false;      // Alt is down and no other key was pressed since
+    bool m_armOnRelease = false; // the press was on the open popup's title
+    bool m_altAlone = false;     // Alt is down and no other key was pressed since
+    bool m_altHeld = false;      // Alt is down
 };
 
 } // namespace plat::detail

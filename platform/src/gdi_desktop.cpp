@@ -141,8 +141,17 @@ void ConvertFramebuffersToDesktop() {
 
 Picture ClientPicture(HWND window) {
     Picture picture;
+    ClientPictureInto(window, picture);
+    return picture;
+}
+
+void ClientPictureInto(HWND window, Picture& picture) {
     std::shared_ptr<Framebuffer> framebuffer = WindowFramebuffer(window);
-    if (!framebuffer) return picture;
+    if (!framebuffer) {
+        picture.width = picture.height = 0;
+        picture.pixels.clear();
+        return;
+    }
     auto& g = Gdi();
     GdiLock lock(g.mutex);
     picture.width = framebuffer->width;
@@ -150,14 +159,18 @@ Picture ClientPicture(HWND window) {
     picture.pixels.resize(framebuffer->pixels.size());
     for (std::size_t i = 0; i < picture.pixels.size(); ++i)
         picture.pixels[i] = FramebufferColourLocked(*framebuffer, i);
-    return picture;
 }
 
 Picture ShownPicture(HWND window) {
-    Picture picture = ClientPicture(window);
+    Picture picture;
+    ShownPictureInto(window, picture);
+    return picture;
+}
+
+void ShownPictureInto(HWND window, Picture& picture) {
+    ClientPictureInto(window, picture);
     for (const ChildPlace& child : ShownChildren(window))
         Paste(picture, ShownPicture(child.window), child.offset);
-    return picture;
 }
 
 std::uint64_t ShownPictureStamp(HWND window) {

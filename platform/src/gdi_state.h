@@ -182,6 +182,10 @@ Picture ClientPicture(HWND window);
 // A window's client area as the user sees it: its picture with those of its shown children
 // on top, front-most last (a child that was never drawn on shows what lies under it).
 Picture ShownPicture(HWND window);
+// The same into a picture kept by the caller, whose pixels' memory is used again: a host that
+// shows a window thirty times a second takes no fresh memory for it each time.
+void ClientPictureInto(HWND window, Picture& picture);
+void ShownPictureInto(HWND window, Picture& picture);
 // What changes when the picture ShownPicture gives changes: the generations of the pictures,
 // the windows' places and sizes, and the system palette.
 std::uint64_t ShownPictureStamp(HWND window);

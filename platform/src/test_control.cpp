@@ -20,6 +20,12 @@
 //                        bytes of what the front window shows (the full screen while it shows)
 //   report               answers "report <bytes>" and the program's state report (plat/
 //                        test_control.h), or nothing when it has none
+//   inputs               answers "inputs <n>": the keys and buttons the real display (the SDL
+//                        host's X server) has given the program so far
+//   await <n>            pumps the real display, the program's clock standing still, until it
+//                        has given n keys and buttons; answers "ok <n>", or "timeout <n>"
+//                        after two seconds. A test that presses keys through the X server
+//                        waits so for each, so that it reaches the program before its next run.
 // Every other command answers "ok"; a command it does not know, "error <what>". Before each
 // answer come the message boxes shown since the last, one line each: "box <answer> <caption>"
 // and a tab and the text with "\n", "\t" and "\\" written as such. When the program ends it
@@ -95,6 +101,7 @@ struct Control : HostObject {
 };
 
 constexpr std::chrono::milliseconds kSettleLimit{1000};
+constexpr DWORD kAwaitInputLimit = 2000;
 
 Control& State() {
     static Control* control = new Control;
@@ -353,6 +360,7 @@ bool Execute(Control& c, const HostString& line) {
     }
     const char* rest = line.c_str() + at;
     int a = 0, b = 0, d = 0, e = 0;
+    unsigned long count = 0;
     const HostString ok("ok\n");
     if (std::strcmp(word, "run") == 0 && std::sscanf(rest, "%d %n", &a, &at) >= 1 && a >= 0) {
         c.running = true;
@@ -397,6 +405,13 @@ bool Execute(Control& c, const HostString& line) {
         return false;
     } else if (std::strcmp(word, "report") == 0) {
         SendReport(c);
+        return false;
+    } else if (std::strcmp(word, "inputs") == 0) {
+        Answer(c, Line("inputs %lu\n", HostInputTaken()));
+        return false;
+    } else if (std::strcmp(word, "await") == 0 && std::sscanf(rest, "%lu", &count) == 1) {
+        const bool came = PumpHostForInput(count, kAwaitInputLimit);
+        Answer(c, Line("%s %lu\n", came ? "ok" : "timeout", HostInputTaken()));
         return false;
     } else {
         Answer(c, Line("error %s\n", line.c_str()));
@@ -445,8 +460,8 @@ bool TestControlSettles() {
 }
 
 namespace {
-int g_sectionsHeld = 0;      // by the main thread
-bool g_settleOwed = false;   // a settle put off until the main thread holds no section
+int g_sectionsHeld = 0;    // by the main thread
+bool g_settleOwed = false; // a settle put off until the main thread holds no section
 } // namespace
 
 void TestControlSectionHeld(int change) {

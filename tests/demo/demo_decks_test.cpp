@@ -44,10 +44,7 @@ protected:
         port_test::ReleaseNumberedData();
     }
     void SetUp() override {
-        ASSERT_TRUE(cd.Open(*world.vezRes)) << world.streams.error.Text();
-        world.Driver().SizeFromResources();
-        Qeb_RSRC::InstallResourceList(nullptr);
-        ASSERT_EQ(Qeb_RSRC::InitialiseResourceList(), 183);
+        ASSERT_TRUE(cd.OpenWithResourceList(world));
         AllocPrimitiveBuffers(51);
         // The emitters' particles start from the world's seed, whatever ran before.
         SeedGameRand(0);

@@ -76,12 +76,7 @@ protected:
         ResetModelCache();
         port_test::ReleaseNumberedData();
     }
-    void SetUp() override {
-        ASSERT_TRUE(cd.Open(*world.vezRes)) << world.streams.error.Text();
-        world.Driver().SizeFromResources();
-        Qeb_RSRC::InstallResourceList(nullptr);
-        ASSERT_EQ(Qeb_RSRC::InitialiseResourceList(), 183);
-    }
+    void SetUp() override { ASSERT_TRUE(cd.OpenWithResourceList(world)); }
     void Render() {
         graphics_test::FillSurface(surface, 0);
         graphics_test::Frame frame(surface);

@@ -56,6 +56,17 @@ public:
         return kalv::testkit::WriteRunFromCdRegistry() &&
                manager.Open({"D:\\RAZIZIV.CTR", 0}, 0, 0) != 0;
     }
+    // Opens the CD as Open does, sizes the world's driver tables from its resources and
+    // installs the port layer's resource list from them (183 on the demo CD).
+    template <class World>::testing::AssertionResult OpenWithResourceList(World& world) {
+        if (!Open(*world.vezRes))
+            return ::testing::AssertionFailure() << world.streams.error.Text();
+        world.Driver().SizeFromResources();
+        Qeb_RSRC::InstallResourceList(nullptr);
+        const int listed = Qeb_RSRC::InitialiseResourceList();
+        if (listed != 183) return ::testing::AssertionFailure() << "resources listed: " << listed;
+        return ::testing::AssertionSuccess();
+    }
     // The expansion of a path macro, or "failed: <what was expanded>".
     std::string Expand(const char* text) {
         char out[CRegistry::kPathSize] = {};

@@ -7,13 +7,13 @@
 #include <string>
 
 #include "journey_paths.h"
+#include "shell/game_menu_ids.h"
 #include "support/journey.h"
 
 namespace {
 
 using kalv::test::HeapState;
 using kalv::test::JourneySettings;
-namespace keys = kalv::test::journey_keys;
 using namespace journey_paths;
 
 // On the autorun's clock: the copy of the largest install type to its end.
@@ -23,7 +23,6 @@ constexpr unsigned kInstallerScreen = 12000;
 
 // IDOK, as a message box answers it.
 constexpr int kOk = 1;
-constexpr unsigned kExitItem = 40001; // the game window's File > Exit
 
 // The autorun idles: the greeting, then the central area opens and its film plays, closes, and
 // the cycle begins again. The pictures through two cycles are steps; the buttons light up under
@@ -129,7 +128,7 @@ TEST_P(InstallJourney, InstallsPlaysAndRemovesTheGame) {
     JourneyProgram& game = journey.NextProgram();
     game.Run(kIntro); // the intro films play to their end
     journey.Step(game, "installed_game");
-    game.ChooseMenu(kExitItem);
+    game.ChooseMenu(MenuId::kExit);
     game.Run(kFlight);
     game.Press(keys::kEnter);
     EXPECT_EQ(game.WaitForExit(), 0);

@@ -14,22 +14,13 @@
 #include <vector>
 
 #include "journey_paths.h"
+#include "shell/game_menu_ids.h"
 #include "support/journey.h"
 
 namespace {
 
 using kalv::test::HeapState;
-namespace keys = kalv::test::journey_keys;
 using namespace journey_paths;
-
-// The game window's menu items.
-constexpr unsigned kQuitToFrontend = 40025;
-constexpr unsigned kExit = 40001;
-constexpr unsigned kModeX = 40002;
-constexpr unsigned kDirectDraw = 40017;
-constexpr unsigned kZoom1 = 40005;
-constexpr unsigned kZoom2 = 40006;
-constexpr unsigned kAbout = 40003;
 
 // The Options menu's switches, each chosen once a round (an even number of rounds leaves them
 // as they were).
@@ -38,17 +29,17 @@ struct OptionItem {
     unsigned id;
 };
 constexpr OptionItem kOptionItems[] = {
-    {"pause_in_background_switch", 40023},
-    {"movies_switch", 40010},
-    {"inertia_switch", 40020},
-    {"rotation_switch", 40022},
-    {"sound_switch", 40024},
+    {"pause_in_background_switch", MenuId::kPauseInBackground},
+    {"movies_switch", MenuId::kMovies},
+    {"inertia_switch", MenuId::kInertia},
+    {"rotation_switch", MenuId::kRotation},
+    {"sound_switch", MenuId::kSound},
 };
 
 constexpr int kRounds = 20;
 
 // From the main menu into the game and back: each Options item, both zooms with the about box
-// at each, Mode X and the window again, Quit To Frontend. The pictures are steps of the
+// at each, Mode X and Zoom x1 in it, Quit To Frontend. The pictures are steps of the
 // journey when the round has a name.
 void PlayGame(Journey& journey, JourneyProgram& game, const std::string& round) {
     auto step = [&](const std::string& name) {
@@ -62,24 +53,26 @@ void PlayGame(Journey& journey, JourneyProgram& game, const std::string& round) 
         game.Run(kSettle);
         step(item.step);
     }
-    for (const auto& [zoom, name] : {std::pair{kZoom2, "zoom2"}, std::pair{kZoom1, "zoom1"}}) {
+    for (const auto& [zoom, name] :
+         {std::pair{MenuId::kZoom2, "zoom2"}, std::pair{MenuId::kZoom1, "zoom1"}}) {
         game.ChooseMenu(zoom);
         game.Run(kDisplayChange);
         step(name);
-        game.ChooseMenu(kAbout);
+        game.ChooseMenu(MenuId::kAbout);
         game.Run(kSettle);
         step(std::string("about_at_") + name);
         game.Press(keys::kEnter);
         game.Run(kSettle);
     }
-    // Mode X is a full screen that keeps the menu bar: Zoom x1 brings the window back.
-    game.ChooseMenu(kModeX);
+    // Mode X is a full screen of 256 colours that keeps the menu bar; Zoom x1 sets the zoom and
+    // leaves the driver as it is (only the front end's display screen chooses another).
+    game.ChooseMenu(MenuId::kModeX);
     game.Run(kDisplayChange);
     step("mode_x");
-    game.ChooseMenu(kZoom1);
+    game.ChooseMenu(MenuId::kZoom1);
     game.Run(kDisplayChange);
-    step("window_again");
-    game.ChooseMenu(kQuitToFrontend);
+    step("mode_x_zoom1");
+    game.ChooseMenu(MenuId::kQuitToFrontend);
     game.Run(kBackToFrontEnd);
     step("front_end_again");
 }
@@ -107,7 +100,7 @@ TEST(GameJourney, TwentyRoundsOfTheFrontEndAndTheGame) {
 
     // Direct Draw shows the front end on the full screen without the menu bar; the close
     // request (Alt+F4) ends the game from there.
-    game.ChooseMenu(kDirectDraw);
+    game.ChooseMenu(MenuId::kDirectDraw);
     game.Run(kDisplayChange);
     journey.Step(game, "direct_draw");
     game.Close();

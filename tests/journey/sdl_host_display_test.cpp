@@ -14,7 +14,6 @@ namespace {
 
 using kalv::test::HeapState;
 using kalv::test::JourneySettings;
-namespace keys = kalv::test::journey_keys;
 using namespace journey_paths;
 
 JourneySettings OnScreen(const std::string& name) {
@@ -24,11 +23,9 @@ JourneySettings OnScreen(const std::string& name) {
 }
 
 // From the main menu a screen in and out twice (the heap comes back), then Start Game, and the
-// close box ends the game.
-// Set aside: keys pressed through the X server can reach the game after the control's run has
-// ended, so the walk goes out of step; it comes back once a run waits until the program has
-// taken the X server's input.
-TEST(DisplayJourney, DISABLED_GameFrontEndAndStart) {
+// close box ends the game. Each key goes through the X server and is waited for until the game
+// has taken it, so that it lands in the run meant for it.
+TEST(DisplayJourney, GameFrontEndAndStart) {
     JourneySettings settings = OnScreen("sdl_game");
     ASSERT_TRUE(settings.screen);
     Journey journey(settings);

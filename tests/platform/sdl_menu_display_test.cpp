@@ -108,6 +108,14 @@ protected:
         XTestFakeKeyEvent(display_, code, False, CurrentTime);
         XSync(display_, False);
     }
+    // The key pressed while Alt is held.
+    void PressWithAlt(KeySym key) {
+        const KeyCode alt = XKeysymToKeycode(display_, XK_Alt_L);
+        XTestFakeKeyEvent(display_, alt, True, CurrentTime);
+        Press(key);
+        XTestFakeKeyEvent(display_, alt, False, CurrentTime);
+        XSync(display_, False);
+    }
 
     // The keyboard goes to the real window that shows ours.
     void FocusRealWindow() {
@@ -286,6 +294,31 @@ TEST_F(SdlMenuBar, TheKeyboardOpensTheFirstPopupChoosesAndCloses) {
     Press(XK_a);
     ASSERT_TRUE(PumpUntil([&] { return !MessagesOf(window_, {WM_KEYUP}).empty(); }))
         << "with the menu closed, keys reach the window again";
+}
+
+TEST_F(SdlMenuBar, AltWithATitlesLetterOpensItsPopupAndAnItemsLetterChoosesIt) {
+    FocusRealWindow();
+    PressWithAlt(XK_o);
+    ASSERT_TRUE(PumpUntil([&] { return Open(1); })) << "Alt+O opens Options";
+    Press(XK_2);
+    Settle();
+    EXPECT_TRUE(Commands().empty()) << "Zoom x2 is greyed";
+    EXPECT_TRUE(Open(1));
+    Press(XK_m);
+    ASSERT_TRUE(PumpUntil([&] { return !Commands().empty(); }));
+    EXPECT_EQ(Commands(), std::vector<WPARAM>{kMovies});
+    EXPECT_FALSE(Open(1));
+
+    window_test::Journal().clear();
+    PressWithAlt(XK_h);
+    ASSERT_TRUE(PumpUntil([&] { return Open(2); })) << "Alt+H opens Help";
+    PressWithAlt(XK_f);
+    ASSERT_TRUE(PumpUntil([&] { return Open(0); })) << "Alt+F moves to File";
+    Press(XK_x);
+    ASSERT_TRUE(PumpUntil([&] { return !Commands().empty(); }));
+    EXPECT_EQ(Commands(), std::vector<WPARAM>{kExit});
+    EXPECT_EQ(MessagesOf(window_, {WM_KEYDOWN, WM_KEYUP}), std::vector<UINT>{})
+        << "the letters that worked the menu are not the window's";
 }
 
 } // namespace

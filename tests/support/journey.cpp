@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -217,9 +218,20 @@ bool JourneyProgram::RunUntilWindow(const std::string& title, unsigned milliseco
     return Command("run " + std::to_string(milliseconds) + " " + title).rfind("ok", 0) == 0;
 }
 
+template <class SendEvent> void JourneyProgram::ThroughScreen(SendEvent send) {
+    unsigned long before = 0;
+    const std::string inputs = Command("inputs");
+    if (std::sscanf(inputs.c_str(), "inputs %lu", &before) != 1) return; // ended, or failed
+    send();
+    const std::string answer = Command("await " + std::to_string(before + 1));
+    if (answer.rfind("ok", 0) != 0 && !m_ended) {
+        ADD_FAILURE() << m_name << " did not take the X server's input: " << answer;
+    }
+}
+
 void JourneyProgram::Key(const JourneyKey& key, bool down) {
     if (JourneyScreen* screen = m_journey.Screen()) {
-        screen->Key(key.keysym, down);
+        ThroughScreen([&] { screen->Key(key.keysym, down); });
         return;
     }
     Command("key " + std::to_string(key.virtualKey) + " " + std::to_string(key.scanCode) + " " +
@@ -245,9 +257,9 @@ void JourneyProgram::Move(int x, int y) {
 void JourneyProgram::Click(int x, int y, int button) {
     if (JourneyScreen* screen = m_journey.Screen()) {
         screen->Move(m_pid, x, y);
-        screen->Button(button, true);
+        ThroughScreen([&] { screen->Button(button, true); });
         Run(kHoldMilliseconds);
-        screen->Button(button, false);
+        ThroughScreen([&] { screen->Button(button, false); });
         return;
     }
     const std::string at = " " + std::to_string(x) + " " + std::to_string(y);

@@ -124,6 +124,9 @@ private:
     void TakeBye(const std::string& line);
     void Send(const std::string& line);
     void Key(const JourneyKey& key, bool down);
+    // Sends a key or button through the X server and waits until the program has taken it, so
+    // that it comes before the program's next run.
+    template <class SendEvent> void ThroughScreen(SendEvent send);
 
     Journey& m_journey;
     int m_socket = -1;

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdint>
+#include <thread>
 
 // Xlib's macros (None, Bool ...) come last, after every header that could use the names.
 #include <X11/Xatom.h>
@@ -137,7 +139,13 @@ private:
 } // namespace
 
 std::shared_ptr<JourneyScreen> OpenJourneyScreen() {
+    // A virtual X server resets when its last client leaves (the journey before this one) and
+    // refuses connections for a moment meanwhile.
     Display* display = XOpenDisplay(nullptr);
+    for (int attempt = 0; display == nullptr && attempt < 30; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        display = XOpenDisplay(nullptr);
+    }
     if (display == nullptr) {
         ADD_FAILURE() << "this journey needs a display (run it under xvfb-run)";
         return nullptr;

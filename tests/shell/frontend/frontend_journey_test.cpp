@@ -41,6 +41,7 @@
 #include "shell/frontend/frontend.h"
 #include "shell/frontend/screens.h"
 #include "shell/game_main.h"
+#include "shell/game_menu_ids.h"
 #include "shell/game_window.h"
 #include "shell/main_loop.h"
 #include "shell/processor.h"
@@ -73,12 +74,6 @@ constexpr Key kDown{"Down", 0x28, 0x50, true};
 constexpr Key kLeft{"Left", 0x25, 0x4B, true};
 constexpr Key kRight{"Right", 0x27, 0x4D, true};
 constexpr Key kK{"K", 'K', 0x25, false};
-
-// The window menu's item ids: Quit To Frontend, About and the zooms.
-constexpr plat::UINT kQuitToFrontendItem = 40025;
-constexpr plat::UINT kAboutItem = 40003;
-constexpr plat::UINT kZoom1Item = 40005;
-constexpr plat::UINT kZoom2Item = 40006;
 
 constexpr plat::DWORD kStepPerPoll = 10;
 // Reads of the clock in a row without a POLL that make a spinning wait (a frame reads it a few
@@ -393,7 +388,7 @@ TEST(FrontendJourney, FromTheFilmsThroughEveryScreenToQuit) {
     j.Then([] { return g_ProcessorSwitch.Current() == PROC_GAME; },
            [&] {
                j.Note("the game runs; Quit To Frontend from the window's menu");
-               pt::ChooseMenuItem(GameWindow()->hwnd, kQuitToFrontendItem);
+               pt::ChooseMenuItem(GameWindow()->hwnd, MenuId::kQuitToFrontend);
            });
     j.Then(settled("main menu"), [&] {
         j.NoteScreen();
@@ -404,7 +399,7 @@ TEST(FrontendJourney, FromTheFilmsThroughEveryScreenToQuit) {
             j.Note(std::string("the about box shows \"") + version + "\"; OK");
         });
         j.world.dialogs.Press("AboutBox", plat::IDOK);
-        pt::ChooseMenuItem(GameWindow()->hwnd, kAboutItem);
+        pt::ChooseMenuItem(GameWindow()->hwnd, MenuId::kAbout);
     });
     j.Then([&j] { return j.world.dialogs.Ended().size() == 1 && j.Settled("main menu"); },
            [&] {
@@ -444,6 +439,10 @@ TEST(FrontendJourney, FromTheFilmsThroughEveryScreenToQuit) {
 
 // The library heap's own figures: the main heap's bytes in use and free, and the handles taken
 // from its pool; with the heap's short report to tell what changed.
+// The heap's bytes in use and free, and the handles its blocks hold. A free block holds a handle
+// too; how many free blocks the free space falls into follows the order in which the file
+// thread's and the main thread's blocks came and went, so the figures count the handles of the
+// blocks in use only.
 struct HeapFigures {
     std::uint32_t used = 0;
     std::uint32_t free = 0;
@@ -459,8 +458,10 @@ HeapFigures FiguresOf(kalv::test::LibraryHeap& heap) {
     CHandlePool& pool = heap.Pool();
     kalv::test::ReportCapture report;
     manager.ShortReport(report.stream);
-    return {manager.GetUsed(), manager.GetFree(), pool.GetCapacity() - pool.GetFreeCount(),
-            report.Text()};
+    const std::string map = manager.GetBlockMap();
+    const auto freeBlocks = static_cast<std::uint32_t>(std::count(map.begin(), map.end(), 'f'));
+    return {manager.GetUsed(), manager.GetFree(),
+            pool.GetCapacity() - pool.GetFreeCount() - freeBlocks, report.Text()};
 }
 
 std::ostream& operator<<(std::ostream& out, const HeapFigures& f) {
@@ -494,7 +495,7 @@ TEST(FrontendJourney, AboutBoxesAtEitherZoomGiveBackTheirHeapAndHandles) {
     auto openTheBox = [&j, &boxes] {
         ++boxes;
         j.world.dialogs.Press("AboutBox", plat::IDOK);
-        pt::ChooseMenuItem(GameWindow()->hwnd, kAboutItem);
+        pt::ChooseMenuItem(GameWindow()->hwnd, MenuId::kAbout);
     };
 
     j.Then([] { return GameWindow() && GameWindow()->IsPlaying(); },
@@ -507,7 +508,7 @@ TEST(FrontendJourney, AboutBoxesAtEitherZoomGiveBackTheirHeapAndHandles) {
     for (const std::int32_t factor : {1, 2}) {
         const std::string name = "Zoom x" + std::to_string(factor);
         j.Then(mainMenuAfterTheBoxes, [factor] {
-            pt::ChooseMenuItem(GameWindow()->hwnd, factor == 1 ? kZoom1Item : kZoom2Item);
+            pt::ChooseMenuItem(GameWindow()->hwnd, factor == 1 ? MenuId::kZoom1 : MenuId::kZoom2);
         });
         // The window takes the command in its next pass.
         j.Then([&, factor] { return GameWindow()->zoom == factor && mainMenuAfterTheBoxes(); },
@@ -519,7 +520,7 @@ TEST(FrontendJourney, AboutBoxesAtEitherZoomGiveBackTheirHeapAndHandles) {
             j.Then(mainMenuAfterTheBoxes, openTheBox);
         j.Then(mainMenuAfterTheBoxes, [&, name] { measure("at " + name + " after the boxes"); });
     }
-    j.Then(mainMenuAfterTheBoxes, [&j] { pt::ChooseMenuItem(GameWindow()->hwnd, kZoom1Item); });
+    j.Then(mainMenuAfterTheBoxes, [&j] { pt::ChooseMenuItem(GameWindow()->hwnd, MenuId::kZoom1); });
     QuitFromTheMainMenu(j);
 
     EXPECT_EQ(j.Run(), 0);
@@ -564,7 +565,7 @@ TEST(FrontendJourney, GamesLeftForTheFrontEndGiveBackTheirHeapAndHandles) {
                    j.Press(kEnter);
                });
         const auto playing = [] { return g_ProcessorSwitch.Current() == PROC_GAME; };
-        const auto quit = [] { pt::ChooseMenuItem(GameWindow()->hwnd, kQuitToFrontendItem); };
+        const auto quit = [] { pt::ChooseMenuItem(GameWindow()->hwnd, MenuId::kQuitToFrontend); };
         if (game == 0) {
             j.Then([playing] { return playing() && g_GameFrameCounter >= kDockShownAfterTicks; },
                    [&j, quit] {
@@ -580,10 +581,10 @@ TEST(FrontendJourney, GamesLeftForTheFrontEndGiveBackTheirHeapAndHandles) {
             continue;
         }
         // Zoom x2 in the game, left at Zoom x2; the front end goes back to Zoom x1.
-        j.Then(playing, [] { pt::ChooseMenuItem(GameWindow()->hwnd, kZoom2Item); });
+        j.Then(playing, [] { pt::ChooseMenuItem(GameWindow()->hwnd, MenuId::kZoom2); });
         j.Then([playing] { return playing() && GameWindow()->zoom == 2; }, quit);
         j.Then([&j] { return j.Settled("main menu"); },
-               [] { pt::ChooseMenuItem(GameWindow()->hwnd, kZoom1Item); });
+               [] { pt::ChooseMenuItem(GameWindow()->hwnd, MenuId::kZoom1); });
         j.Then([] { return GameWindow()->zoom == 1; }, [] {});
     }
     j.Then([&j] { return j.Settled("main menu"); },

@@ -48,10 +48,7 @@ protected:
         shell_test::ResetShellState();
     }
     void SetUp() override {
-        ASSERT_TRUE(cd.Open(*world.vezRes)) << world.streams.error.Text();
-        world.Driver().SizeFromResources();
-        Qeb_RSRC::InstallResourceList(nullptr);
-        ASSERT_EQ(Qeb_RSRC::InitialiseResourceList(), 183);
+        ASSERT_TRUE(cd.OpenWithResourceList(world));
         // The game's palette, as the game window sets it: the one-pixel stars take the
         // nearest entry to their colour.
         PaletteEntry entries[kPaletteEntries];
