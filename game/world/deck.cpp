@@ -14,6 +14,7 @@
 #include "shell/main_loop.h"
 #include "world/camera.h"
 #include "world/collision.h"
+#include "world/locations.h"
 #include "world/scene_cells.h"
 #include "world/world_driver.h"
 #include "world/world_globals.h"
@@ -191,7 +192,7 @@ std::int32_t LoadDeck() {
             g_DeckModelNodes[i] = static_cast<std::int16_t>(
                 AddLoadedModel(section, static_cast<std::int32_t>(words), g_DeckTextureBank));
     }
-    // The doors of locked Locations on this deck are locked here once the Locations exist.
+    LockDeckLocations();
     ForgetStreamedCell();
     SelectCollisionCell(g_CurrentCell);
     // The figure data is refreshed, the deck's figures attached and the player put on the deck's

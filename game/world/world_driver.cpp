@@ -20,6 +20,9 @@
 #include "world/collision.h"
 #include "world/deck.h"
 #include "world/game_clock.h"
+#include "world/items.h"
+#include "world/locations.h"
+#include "world/new_game_tables.h"
 #include "world/player_actions.h"
 #include "world/player_motion.h"
 #include "world/route_data.h"
@@ -119,8 +122,10 @@ void NewGame() {
     g_HudCapture = 0;
     g_PlayerLock = 0;
     g_WorldState = WS_WALK;
-    // The figures' defaults and the new-game tables of locations, characters and item kinds
-    // load here; the crew's deck lists are cleared.
+    // The figures' defaults and the characters' table load here, between the Locations and
+    // the item kinds; the crew's deck lists are cleared.
+    LoadLocationTable();
+    LoadItemKindTable();
     ResetGameClock();
     SetupGameMode(0);
     // The HUD starts here.
@@ -131,10 +136,11 @@ void NewGame() {
     SetFieldOfView(kFieldOfView);
     // The figure sequences, the job table and the limb models load here.
     LoadRouting();
-    // The Locations' places are resolved here.
+    ResolveLocationPlaces();
     BeginFrame();
     EndFrame();
-    // The crew, speech and talk menus start here.
+    // The crew, speech and talk menus start here; the crew's start builds the item chains.
+    BuildItemChains();
     ResetSceneEmitters();
     // The effects start here.
     ResetCollision();

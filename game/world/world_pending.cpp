@@ -2,8 +2,13 @@
 // does nothing else, until the world's own module replaces it.
 #include "world/world_pending.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "graphics/screen_surface.h"
 #include "world/game_clock.h"
+#include "world/items.h"
+#include "world/world_objects.h"
 #include "world/world_pending_record.h"
 
 namespace world_pending {
@@ -30,10 +35,12 @@ void StartAmbience() {
 }
 
 // Stand-in until the new-game tables reset the clock with the rest of the world's start
-// values: only the clock is put back here.
+// values: the clock, the world flags and the item classes the player knows are put back here.
 void ResetGameClock() {
     g_GameClock = GameClock();
     g_GameFrameCounter = 0;
+    ClearWorldFlags();
+    std::fill(std::begin(g_ItemClassKnown), std::end(g_ItemClassKnown), 0u);
 }
 
 // Stand-ins until the screen effects keep the deck's loading and arrival state: nothing loads

@@ -17,8 +17,13 @@
 #include "support/raster_world.h"
 #include "testkit/demo/demo_station_layout.h"
 #include "world/camera.h"
+#include "crew/character.h"
 #include "world/deck.h"
+#include "world/items.h"
+#include "world/locations.h"
+#include "world/new_game_tables.h"
 #include "world/player_motion.h"
+#include "world/route_data.h"
 #include "world/scene_cells.h"
 #include "world/world_driver.h"
 
@@ -32,6 +37,7 @@ protected:
     DemoDecks() : RasterModeTest({320, 240}), tables(world, surface, Is8Bit()) {}
     ~DemoDecks() override {
         UnloadDeck();
+        FreeRouting();
         DeAllocate(g_SceneScratchSection);
         g_SceneScratchSection = -1;
         ResetModelCache();
@@ -48,6 +54,14 @@ protected:
         ResetSceneEmitters();
         CreateCameraFrame();
         g_SceneScratchSection = Allocate(kSceneScratchSectors);
+        // The new game's tables: the items lie in the rooms, the Air Lock is locked.
+        g_PlayerCharacter = &g_CrewState.characters[kPlayerCharacter];
+        LoadLocationTable();
+        LoadItemKindTable();
+        ASSERT_EQ(LoadRouting(), 1);
+        ResolveLocationPlaces();
+        BuildItemChains();
+        ASSERT_EQ(errors.Text(), "") << "the demo's tables load without a line";
     }
     // Loads the deck with the player at the point, facing along the heading.
     void Enter(std::int32_t deck, std::int32_t cell, std::int32_t x, std::int32_t y,
@@ -125,6 +139,14 @@ TEST_P(DemoDecks, TheDockFromTheStartAndTheLiftStationAndLaunchControl) {
     const dl::DemoStart& start = dl::kDockStart;
     Enter(3, start.cell, start.x, start.y, start.heading);
     ASSERT_EQ(g_DeckLoaded, 1) << errors.Text();
+    // The food lies ahead and the bay's console and fan are machines to pick.
+    ASSERT_TRUE(g_Cells[start.cell].flags & CellFlag::kGroup4);
+    EXPECT_EQ(g_DrawGroups[g_Cells[start.cell].groups[4]].count, 1);
+    EXPECT_EQ(g_DrawGroups[g_Cells[start.cell].groups[0]].count, 2);
+    // The airlock's door is locked, the bay's cargo door is not.
+    for (std::int32_t d = 0; d < g_DoorCount; ++d)
+        EXPECT_EQ(g_Doors[d].locked, g_Doors[d].keyCell == 19 ? 1 : 0) << d;
+    EXPECT_EQ(GetDeckCellLocation(3, 19), 181);
     EXPECT_TRUE(kalv::test::MatchesGoldenImage(Render(), "demo_dock_start"));
     // Into station cell 10, facing the panel by the shaft.
     Enter(3, 10, 2900, 300, 3072);
