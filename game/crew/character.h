@@ -8,6 +8,7 @@
 
 constexpr std::int32_t kCharacterCount = 64;
 constexpr std::int32_t kPlayerCharacter = 0;
+constexpr std::int32_t kSkillBytes = 26;
 
 // Character flag bits.
 namespace CharacterFlag {
@@ -20,6 +21,11 @@ struct Character {
     std::uint8_t flags = 0;
     std::uint16_t searchedCell = 0;
     Position position;
+    // The first item instance the character holds (0xFFFF none); the rest follow through the
+    // item chain.
+    std::uint16_t itemHead = 0xFFFF;
+    // The skill bytes of the personal block: the byte of skill s is skills[s].
+    std::uint8_t skills[kSkillBytes] = {};
 };
 
 // The crew's block: the character count and the 64 records.

@@ -1,5 +1,6 @@
 // Stand-ins for talk-menu calls and flags the shell already uses: each records that it was used
 // and does nothing else, until the talk menus replace it.
+#include "crew/conversation.h"
 #include "crew/crew_pending_record.h"
 #include "crew/end_score.h"
 #include "crew/speech_boxes.h"
@@ -12,6 +13,12 @@ std::int32_t g_TalkMenuBackCalls = 0;
 std::int32_t g_ModeUnavailableCalls = 0;
 std::int32_t g_ModeUnavailableWanted = 0;
 std::int32_t g_ModeUnavailableEffective = 0;
+FiredEvent g_EventTrace[kEventTraceSize];
+std::int32_t g_EventTraceCount = 0;
+
+void ClearEventTrace() {
+    g_EventTraceCount = 0;
+}
 } // namespace crew_pending
 
 // Stand-ins until the talk menus keep the in-game menu's state.
@@ -53,3 +60,25 @@ std::int32_t EndScore() {
 
 // Stand-in until the talk menus keep the pointer's pick mode.
 std::int32_t g_PointerPickMode = 0;
+
+// Stand-in until the scripts take events: the event is kept in the trace and no script takes it.
+std::int32_t FireScriptEvent(CrewState&, std::int32_t event, const TaggedValue* values,
+                             std::int32_t count) {
+    using namespace crew_pending;
+    if (g_EventTraceCount == kEventTraceSize) {
+        for (std::int32_t i = 1; i < kEventTraceSize; ++i)
+            g_EventTrace[i - 1] = g_EventTrace[i];
+        --g_EventTraceCount;
+    }
+    FiredEvent& fired = g_EventTrace[g_EventTraceCount++];
+    fired.event = event;
+    fired.count = 0;
+    for (std::int32_t i = 0; i < count && i < kEventTraceValues; ++i)
+        fired.values[fired.count++] = values[i];
+    return 0;
+}
+
+// Stand-in until the crew's records keep the player's conversation state: never busy.
+std::int32_t IsPlayerBusy() {
+    return 0;
+}

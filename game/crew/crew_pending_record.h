@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "crew/script_events.h"
+
 namespace crew_pending {
 extern std::int32_t g_OpenGameMenuCalls;
 extern std::int32_t g_TalkMenuBackCalls;
@@ -10,4 +12,17 @@ extern std::int32_t g_TalkMenuBackCalls;
 extern std::int32_t g_ModeUnavailableCalls;
 extern std::int32_t g_ModeUnavailableWanted;
 extern std::int32_t g_ModeUnavailableEffective;
+
+// The script events fired, oldest first: the last kEventTraceSize are kept (a fixed table, so
+// that a long game never grows it).
+constexpr std::int32_t kEventTraceSize = 32;
+constexpr std::int32_t kEventTraceValues = 8;
+struct FiredEvent {
+    std::int32_t event = 0;
+    std::int32_t count = 0;
+    TaggedValue values[kEventTraceValues];
+};
+extern FiredEvent g_EventTrace[kEventTraceSize];
+extern std::int32_t g_EventTraceCount;
+void ClearEventTrace();
 } // namespace crew_pending

@@ -5,6 +5,7 @@
 #include "shell/game_main.h"
 #include "shell/game_window.h"
 #include "shell/shell_settings.h"
+#include "world/player_motion.h"
 #include "world/world_pending.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #include "shell/game_window.h"
 #include "shell/main_loop.h"
 #include "shell/shell_settings.h"
+#include "world/player_motion.h"
 #include "world/world_pending.h"
 #include "world/world_state.h"
 

@@ -3,7 +3,10 @@
 
 #include "port/coord_frame.h"
 #include "port/fixed_math.h"
+#include "port/port_calls.h"
 #include "world/deck_tables.h"
+#include "world/player_motion.h"
+#include "world/scene_cells.h"
 #include "world/world_driver.h"
 #include "world/world_globals.h"
 
@@ -14,8 +17,6 @@ std::int32_t g_ViewSnapRequest = 0;
 namespace {
 
 CoordFrame* g_cameraFrame = nullptr;
-// The head's rest above the camera frame.
-constexpr std::int32_t kHeadRest = 30;
 
 } // namespace
 
@@ -30,6 +31,9 @@ void CreateCameraFrame() {
     g_cameraFrame = NewFrame(RootFrame());
     AttachWorldToCamera();
     PlaceCameraFrame();
+    ResetPlayerMotion();
+    g_PlayerMotion.footstepPitch =
+        RelNote2Pitch(static_cast<std::int32_t>(kWorldSampleBank), kFootstepSample, 0);
 }
 
 void AttachWorldToCamera() {
@@ -42,27 +46,32 @@ void AttachWorldToCamera() {
 }
 
 void PlaceCameraFrame() {
+    PlaceCameraAt(g_CameraX, g_CameraY);
+    TurnCameraFrame(kFixedOne - g_PlayerHeading, g_PlayerPitch, g_PlayerRoll);
+}
+
+void PlaceCameraAt(std::int32_t x, std::int32_t y) {
     if (g_cameraFrame == nullptr || !g_cameraFrame->inUse) return;
-    SetFramePosition(g_cameraFrame, g_CameraX, g_CameraHeight, g_CameraY);
-    // The view's rotation: yaw by 4096 - heading, then pitch, then roll. It turns the world into
-    // the view; the frame holds the view's axes in the world, its transpose, so that the
-    // camera looks along the player's step (sin, cos of the heading) and a positive pitch
-    // looks up.
+    SetFramePosition(g_cameraFrame, x, g_CameraHeight, y);
+}
+
+void TurnCameraFrame(std::int32_t yaw, std::int32_t pitch, std::int32_t roll) {
+    if (g_cameraFrame == nullptr || !g_cameraFrame->inUse) return;
+    // The view's rotation: yaw, then pitch, then roll. It turns the world into the view; the
+    // frame holds the view's axes in the world, its transpose, so that the camera looks along
+    // the player's step (sin, cos of the heading) and a positive pitch looks up.
     CoordFrame view;
     SetIdentityMatrix(view.local.rotation);
-    RotateFrameY(&view, (kFixedOne - g_PlayerHeading) & (kFixedOne - 1));
-    if (g_PlayerPitch != 0) RotateFrameX(&view, g_PlayerPitch);
-    if (g_PlayerRoll != 0) RotateFrameZ(&view, g_PlayerRoll);
+    RotateFrameY(&view, yaw & (kFixedOne - 1));
+    if (pitch != 0) RotateFrameX(&view, pitch);
+    if (roll != 0) RotateFrameZ(&view, roll);
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c)
             g_cameraFrame->local.rotation.m[r][c] = view.local.rotation.m[c][r];
     g_cameraFrame->rotationCount = 0;
 }
 
-void MovePlayerTick() {
-    if (g_CurrentDeck == kVrMazeDeck) g_PlayerRoll = g_PlayerHeading;
-    g_ViewSnapRequest = 0;
-    // The keys, the turning and walking with their inertia, the collision, the head bob and the
-    // look button join here; the camera follows the heading and pitch they leave.
-    PlaceCameraFrame();
+void PlaceHead(std::int32_t x, std::int32_t height) {
+    if (g_cameraFrame == nullptr) return;
+    SetFramePosition(CameraFrame(), x, height, 0);
 }

@@ -23,6 +23,10 @@ void AttachWorldToCamera();
 // Puts the camera frame at the player's x, eye height and y, turned by the heading, pitch and
 // roll.
 void PlaceCameraFrame();
-// The player's motion of one tick, as far as it exists: on deck 16 the roll follows the
-// heading, and the camera takes the player's position and view.
-void MovePlayerTick();
+// Puts the camera frame at (x, eye height, y).
+void PlaceCameraAt(std::int32_t x, std::int32_t y);
+// Turns the camera frame: yaw about the vertical axis, then pitch, then roll (4096 to the turn).
+void TurnCameraFrame(std::int32_t yaw, std::int32_t pitch, std::int32_t roll);
+// The head's rest above the camera frame, and the view frame's place under it (the head bob).
+constexpr std::int32_t kHeadRest = 30;
+void PlaceHead(std::int32_t x, std::int32_t height);

@@ -13,6 +13,8 @@
 #include "port/sections.h"
 #include "shell/main_loop.h"
 #include "world/camera.h"
+#include "world/collision.h"
+#include "world/locations.h"
 #include "world/scene_cells.h"
 #include "world/world_driver.h"
 #include "world/world_globals.h"
@@ -190,10 +192,11 @@ std::int32_t LoadDeck() {
             g_DeckModelNodes[i] = static_cast<std::int16_t>(
                 AddLoadedModel(section, static_cast<std::int32_t>(words), g_DeckTextureBank));
     }
-    // The doors of locked Locations on this deck are locked here once the Locations exist.
+    LockDeckLocations();
     ForgetStreamedCell();
-    // The collision cell is selected, the figure data refreshed, the deck's figures attached and
-    // the player put on the deck's list here.
+    SelectCollisionCell(g_CurrentCell);
+    // The figure data is refreshed, the deck's figures attached and the player put on the deck's
+    // list here.
     SetEyeHeight();
     g_WorldState = deck <= kLastStationDeck ? WS_WALK : WS_BUSY;
     g_ViewSnapRequest = 1;
@@ -206,7 +209,7 @@ std::int32_t LoadDeck() {
 
 void FinishDeckLoad() {
     ForgetStreamedCell();
-    // The collision cell is selected here.
+    SelectCollisionCell(g_CurrentCell);
     for (std::int32_t k = 0; k < g_DoorCount; ++k) {
         Door& door = g_Doors[k];
         if (g_DoorRestore) {
@@ -269,7 +272,7 @@ void MovePlayer(const Position& position) {
     PlaceCameraFrame();
     if (position.deck == g_CurrentDeck) {
         StopAmbience();
-        // The collision cell is selected here.
+        SelectCollisionCell(g_CurrentCell);
         ResetDeckView();
         RefreshScene();
         StartAmbience();

@@ -4,7 +4,10 @@
 
 #include "core/output_stream.h"
 #include "port/coord_frame.h"
+#include "port/graphics_glue.h"
 #include "world/deck.h"
+#include "world/player_actions.h"
+#include "world/room_geometry.h"
 #include "world/scene_cells.h"
 #include "world/world_driver.h"
 #include "world/world_state.h"
@@ -72,4 +75,49 @@ std::int32_t IsDoorClosedBetween(std::int32_t a, std::int32_t b) {
         if (g_Doors[d].keyCell == other && !(g_Doors[d].state & DoorBits::kOpenWanted)) return 1;
     }
     return 0;
+}
+
+namespace {
+
+void SoundDoor(const Door& door, std::int32_t sample) {
+    if (door.frame < 0 || door.frame >= kFramePoolSize) return;
+    PlaySampleAtFrame(kWorldSampleBank, sample, kSceneSampleVolume, FrameAt(door.frame), 0, 0);
+}
+
+} // namespace
+
+std::int32_t ToggleDoorAhead() {
+    // The nearest door in reach: with two doors in reach the key must not open one across the
+    // room instead of the one in front.
+    std::int32_t chosen = -1, nearest = 0;
+    for (std::int32_t v = 0; v < g_VisibleDoorCount; ++v) {
+        const std::int32_t d = g_VisibleDoors[v];
+        if (d < 0 || d >= g_DoorCount) continue;
+        const std::int32_t distance = DistanceFromPointAhead(g_Doors[d].x, g_Doors[d].y);
+        if (distance != 0 && (chosen < 0 || distance < nearest)) {
+            chosen = d;
+            nearest = distance;
+        }
+    }
+    if (chosen < 0) return 0;
+    Door& door = g_Doors[chosen];
+    if (door.locked) {
+        SoundDoor(door, kSampleDoorBuzz);
+    } else if (door.kind >= 1 && door.kind <= DoorBits::kLastShaftKind) {
+        SoundDoor(door, kSampleShaftDoor);
+    } else {
+        g_DoorTimers[chosen] = kDoorOpenFrames;
+        if (door.state & DoorBits::kOpenWanted) SoundDoor(door, kSampleDoorBuzz);
+        // A doorway drawn from both sides has a door on each: the far side's opens with it, or
+        // its closed door would still stand in the player's way.
+        const std::int32_t owner = DoorCell(chosen);
+        const std::int32_t key = door.keyCell;
+        if (key < kMaxDeckCells && owner >= 0) {
+            const std::int32_t far = g_Cells[key].door;
+            if (far >= 0 && far < g_DoorCount && far != chosen && g_Doors[far].keyCell == owner &&
+                !g_Doors[far].locked)
+                g_DoorTimers[far] = kDoorOpenFrames;
+        }
+    }
+    return 1;
 }

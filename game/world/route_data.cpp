@@ -223,3 +223,8 @@ std::int32_t FindCellLink(std::int32_t cell, std::int16_t& link, std::int16_t& s
     }
     return 0;
 }
+
+std::int32_t GetPlaceCount(std::int32_t deck) {
+    const RouteGraph graph = DeckGraph(deck);
+    return graph.Exists() ? graph.PlaceCount() : -1;
+}

@@ -77,3 +77,6 @@ std::int32_t GetDeckCellLocation(std::int32_t deck, std::int32_t cell);
 // The cell's link on the current graph and the first of that link's segments that lies in the
 // cell; 1 when found, else 0 with the link 0 and the segment -1.
 std::int32_t FindCellLink(std::int32_t cell, std::int16_t& link, std::int16_t& segment);
+
+// How many places the deck's route graph has; -1 when the deck has no graph.
+std::int32_t GetPlaceCount(std::int32_t deck);

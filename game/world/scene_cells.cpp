@@ -12,6 +12,7 @@
 #include "port/render_list.h"
 #include "port/sections.h"
 #include "world/deck.h"
+#include "world/item_models.h"
 #include "world/world_driver.h"
 #include "world/world_pending.h"
 
@@ -151,11 +152,7 @@ void DropCell(std::int32_t c) {
     cell.flags = static_cast<std::uint8_t>(cell.flags & ~CellFlag::kStreamed);
     for (std::int32_t i = g_arrivalCount - 1; i >= 0; --i)
         if (g_arrivals[i].cell == c) RemoveArrival(i);
-    // The portable items' slots, frames and model uses are given back here once items exist.
-    if ((cell.flags & CellFlag::kGroup4) && cell.groups[4] >= 0) FreeDrawGroup(cell.groups[4]);
-    if ((cell.flags & CellFlag::kGroup0) && cell.groups[0] >= 0) FreeDrawGroup(cell.groups[0]);
-    cell.flags = static_cast<std::uint8_t>(cell.flags & ~(CellFlag::kGroup4 | CellFlag::kGroup0));
-    cell.groups[4] = cell.groups[0] = -1;
+    DropCellItems(c);
 }
 
 // One scenery object of a cell coming in: a frame, its emitter or model, a slot in group 1 or 2.
@@ -250,7 +247,7 @@ void StreamIn(const DeckReader& deck, std::int32_t c) {
     const DeckList objects = deck.Objects(c);
     for (std::uint32_t i = 0; i < objects.count; ++i)
         StreamObject(deck, objects.at + std::uint64_t{kDeckObjectSize} * i, cell);
-    // The cell's items are listed and shown here once items exist.
+    StreamCellItems(c);
 }
 
 // The HUD mode from the panel codes of the visible cells: the first in list order decides.
@@ -375,6 +372,10 @@ void ForgetStreamedCell() {
     // and take every cell out.
     g_stream.lastCell = kForgottenCell;
     g_stream.words[0] = g_stream.words[1] = 0;
+}
+
+std::int32_t LastStreamedCell() {
+    return g_stream.lastCell;
 }
 
 void ResetVisibleDoors() {

@@ -14,6 +14,8 @@ struct Door;
 constexpr ResourceId kWorldSampleBank = 0x470001;
 constexpr std::int32_t kSampleDoor = 3;
 constexpr std::int32_t kSampleArrival = 9;
+constexpr std::int32_t kSampleShaftDoor = 6;
+constexpr std::int32_t kSampleDoorBuzz = 10;
 constexpr std::int32_t kSceneSampleVolume = 1500;
 
 // At most this many cells are streamed in, and seen, at once.
@@ -51,6 +53,8 @@ struct CellContents {
 CellContents GetCellContents(std::int32_t cell);
 // The next StreamCells streams again, and the streaming words are cleared.
 void ForgetStreamedCell();
+// The cell the scene was last streamed for (forgotten: no cell).
+std::int32_t LastStreamedCell();
 // Empties the visible doors (a new deck).
 void ResetVisibleDoors();
 // A run-time draw group of the cell (entries 5..15); a cell with 16 ignores further ones.
@@ -88,4 +92,7 @@ void SetCellDoorsLocked(std::int32_t deck, std::int32_t cell, std::int32_t locke
 void LockCellDoors(std::int32_t deck, std::int32_t cell);
 void UnlockCellDoors(std::int32_t deck, std::int32_t cell);
 std::int32_t IsDoorClosedBetween(std::int32_t a, std::int32_t b);
+// The Access/Open key: the first visible door near the point ahead of the player opens (or
+// stays open); a locked door and a shaft door only sound. 1 when a door was handled.
+std::int32_t ToggleDoorAhead();
 void DoorTimerStep(std::int32_t door);

@@ -17,8 +17,14 @@
 #include "shell/save_panel.h"
 #include "crew/character.h"
 #include "world/camera.h"
+#include "world/collision.h"
 #include "world/deck.h"
 #include "world/game_clock.h"
+#include "world/items.h"
+#include "world/locations.h"
+#include "world/new_game_tables.h"
+#include "world/player_actions.h"
+#include "world/player_motion.h"
 #include "world/route_data.h"
 #include "world/scene_cells.h"
 #include "world/world_pending.h"
@@ -116,8 +122,10 @@ void NewGame() {
     g_HudCapture = 0;
     g_PlayerLock = 0;
     g_WorldState = WS_WALK;
-    // The figures' defaults and the new-game tables of locations, characters and item kinds
-    // load here; the crew's deck lists are cleared.
+    // The figures' defaults and the characters' table load here, between the Locations and
+    // the item kinds; the crew's deck lists are cleared.
+    LoadLocationTable();
+    LoadItemKindTable();
     ResetGameClock();
     SetupGameMode(0);
     // The HUD starts here.
@@ -128,12 +136,14 @@ void NewGame() {
     SetFieldOfView(kFieldOfView);
     // The figure sequences, the job table and the limb models load here.
     LoadRouting();
-    // The Locations' places are resolved here.
+    ResolveLocationPlaces();
     BeginFrame();
     EndFrame();
-    // The crew, speech and talk menus start here.
+    // The crew, speech and talk menus start here; the crew's start builds the item chains.
+    BuildItemChains();
     ResetSceneEmitters();
-    // The effects and the collision start here.
+    // The effects start here.
+    ResetCollision();
     CreateCameraFrame();
     // The walkers start here.
     MakeSceneScratch();
@@ -155,7 +165,7 @@ void NewGame() {
     start.x = static_cast<std::int16_t>(g_CameraX);
     start.y = static_cast<std::int16_t>(g_CameraY);
     LoadDeck();
-    // The collision cell is selected here.
+    SelectCollisionCell(g_CurrentCell);
 }
 
 namespace {
@@ -194,7 +204,7 @@ std::int32_t WorldTick() {
         CheckKeySequences();
         // The talk menus or the speech confirmation run here.
     } else {
-        // The player's input is read here.
+        PlayerInput();
         GameClockTick();
         // The deck transport's holds and the crew step here.
         MovePlayerTick();
@@ -204,8 +214,9 @@ std::int32_t WorldTick() {
         BeginFrame();
         CheckKeySequences();
         UpdateVisibleSlots();
-        // The turn to a speaker, the talk menus, the HUD, the effects and the game menu's Pause
-        // key run here.
+        // The player turns to a speaker here (TurnPlayerToSpeaker) once the player's Activity
+        // queue tells of a talk that waits; the talk menus, the HUD, the effects and the game
+        // menu's Pause key run here.
     }
     // Sprites, speech, the hand-held device, effect primitives, the ambience and the pick box
     // are drawn here.

@@ -2,8 +2,13 @@
 // does nothing else, until the world's own module replaces it.
 #include "world/world_pending.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "graphics/screen_surface.h"
 #include "world/game_clock.h"
+#include "world/items.h"
+#include "world/world_objects.h"
 #include "world/world_pending_record.h"
 
 namespace world_pending {
@@ -29,15 +34,13 @@ void StartAmbience() {
     g_AmbiencePlaying = 1;
 }
 
-// Stand-ins until the player motion module owns the two inertia switches (both on).
-std::int32_t g_ForwardInertia = 1;
-std::int32_t g_RotationInertia = 1;
-
 // Stand-in until the new-game tables reset the clock with the rest of the world's start
-// values: only the clock is put back here.
+// values: the clock, the world flags and the item classes the player knows are put back here.
 void ResetGameClock() {
     g_GameClock = GameClock();
     g_GameFrameCounter = 0;
+    ClearWorldFlags();
+    std::fill(std::begin(g_ItemClassKnown), std::end(g_ItemClassKnown), 0u);
 }
 
 // Stand-ins until the screen effects keep the deck's loading and arrival state: nothing loads
@@ -84,4 +87,27 @@ std::int32_t g_OverloadMachine = 0;
 void SetHudMode(std::int32_t mode) {
     ++world_pending::g_HudModeCalls;
     world_pending::g_LastHudMode = mode;
+}
+
+// Stand-in until the walkers show the characters' figures: no figure is shown unless a test
+// says so.
+namespace world_pending {
+ShownFigure g_ShownFigures[kCharacterCount] = {};
+std::int32_t g_PitchedSampleCalls = 0;
+std::int32_t g_LastPitchedSample = -1;
+std::int32_t g_LastPitchedVolume = 0;
+std::int32_t g_LastPitchedPitch = 0;
+} // namespace world_pending
+
+ShownFigure CharacterFigure(std::int32_t character) {
+    if (character < 0 || character >= kCharacterCount) return {};
+    return world_pending::g_ShownFigures[character];
+}
+
+// Stand-in until the game sound plays the world's samples: the sample is only recorded.
+void PlaySamplePitched(std::int32_t sample, std::int32_t volume, std::int32_t pitch) {
+    ++world_pending::g_PitchedSampleCalls;
+    world_pending::g_LastPitchedSample = sample;
+    world_pending::g_LastPitchedVolume = volume;
+    world_pending::g_LastPitchedPitch = pitch;
 }

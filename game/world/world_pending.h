@@ -8,9 +8,6 @@ void StopAmbience();
 // Starts it again, and whether it plays.
 void StartAmbience();
 extern std::int32_t g_AmbiencePlaying;
-// Whether the player's forward and backward movement, and the turning, run on with inertia.
-extern std::int32_t g_ForwardInertia;
-extern std::int32_t g_RotationInertia;
 
 // Puts the game clock at day 0, 0:00:00 with no frames counted, for a new game.
 void ResetGameClock();
@@ -50,3 +47,18 @@ constexpr std::int32_t HUD_PRIORITY = 9;
 void SetHudMode(std::int32_t mode);
 extern std::int32_t g_TransDeckPanelStation;
 extern std::int32_t g_OverloadMachine;
+
+// A character's figure as the walkers show it: whether it is shown on the current deck, its
+// root's place on the ground, the walker's flags (bit 0 walking, bit 6 halted) and its step
+// vector (256 to the unit).
+struct ShownFigure {
+    std::int32_t shown = 0;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t walkerFlags = 0;
+    std::int32_t stepX = 0;
+    std::int32_t stepY = 0;
+};
+ShownFigure CharacterFigure(std::int32_t character);
+// Plays a sample of the world's bank once at the volume and pitch.
+void PlaySamplePitched(std::int32_t sample, std::int32_t volume, std::int32_t pitch);

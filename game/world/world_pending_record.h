@@ -14,3 +14,16 @@ extern std::int32_t g_SavedGameAnswer;
 extern std::int32_t g_HudModeCalls;
 extern std::int32_t g_LastHudMode;
 } // namespace world_pending
+
+#include "crew/character.h"
+#include "world/world_pending.h"
+
+namespace world_pending {
+// The figures the walkers' stand-in answers, by character.
+extern ShownFigure g_ShownFigures[kCharacterCount];
+// The pitched samples played: how many, and the last one's sample, volume and pitch.
+extern std::int32_t g_PitchedSampleCalls;
+extern std::int32_t g_LastPitchedSample;
+extern std::int32_t g_LastPitchedVolume;
+extern std::int32_t g_LastPitchedPitch;
+} // namespace world_pending

@@ -204,13 +204,7 @@ void Wall(QuadModel& m, const DeckEdge& e, const std::vector<WallOpening>& openi
     }
 }
 
-// A block: its centre (y its bottom), half sizes across and its height, its colour and texture.
-struct SceneryBlock {
-    std::int16_t cx = 0, y = 0, cz = 0;
-    std::int16_t hx = 0, height = 0, hz = 0;
-    Rgb colour;
-    std::int32_t texture = 0;
-};
+} // namespace
 
 ModelDescription SceneryBlocks(const std::vector<SceneryBlock>& blocks) {
     QuadModel m;
@@ -237,6 +231,8 @@ ModelDescription SceneryBlocks(const std::vector<SceneryBlock>& blocks) {
     }
     return m.Build();
 }
+
+namespace {
 
 CtrEntry TextureEntry(const std::string& name, const Canvas& c) {
     return {name, ResourceType::kTexture, c.Texels(),

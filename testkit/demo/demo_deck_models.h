@@ -38,6 +38,16 @@ ModelDescription RoomModel(const DeckCell& cell, const std::vector<WallOpening>&
 // that order; each 800 wide along its local depth axis and 800 high.
 std::vector<ModelDescription> DoorModels();
 
+// A block: its centre (y its bottom), half sizes across and its height, its colour and texture.
+struct SceneryBlock {
+    std::int16_t cx = 0, y = 0, cz = 0;
+    std::int16_t hx = 0, height = 0, hz = 0;
+    Rgb colour;
+    std::int32_t texture = 0;
+};
+// A model of blocks, each face lit by its direction.
+ModelDescription SceneryBlocks(const std::vector<SceneryBlock>& blocks);
+
 // Scenery model numbers of the demo's machine packs.
 namespace scenery {
 constexpr std::int16_t kCrate = 0;

@@ -122,6 +122,7 @@ void BuildDemoData(const std::string& folder, const DemoPrograms& programs) {
     demo::AddFilms(set);
     demo::AddDecks(set);
     demo::AddRouting(set);
+    demo::AddItems(set);
 
     namespace fs = std::filesystem;
     const fs::path top(folder);

@@ -91,7 +91,7 @@ inline constexpr DemoRoom kDockRooms[] = {
     {16, 0, 9000, 4200, 12800, 176, "Docking Bay"},
     {17, 1600, 12800, 2400, 13400, 255, "Cargo Passage"},
     {18, 4200, 10500, 4800, 11300, 255, "Airlock Passage"},
-    {19, 4800, 10000, 6400, 11800, 255, "Airlock"},
+    {19, 4800, 10000, 6400, 11800, 181, "Airlock"},
     {20, 5000, 5000, 8000, 8000, 2, "Dock Control"},
     {21, 3000, -400, 5000, 400, 255, "Workshop Corridor"},
     {22, 4000, 6100, 5000, 6900, 255, "Control Corridor"},

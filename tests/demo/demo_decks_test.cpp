@@ -10,13 +10,20 @@
 #include "port/game_random.h"
 #include "port/graphics_glue.h"
 #include "port/numbered_data.h"
+#include "port/pad_words.h"
 #include "port/particles.h"
 #include "port_fixture.h"
 #include "support/golden_image.h"
 #include "support/raster_world.h"
 #include "testkit/demo/demo_station_layout.h"
 #include "world/camera.h"
+#include "crew/character.h"
 #include "world/deck.h"
+#include "world/items.h"
+#include "world/locations.h"
+#include "world/new_game_tables.h"
+#include "world/player_motion.h"
+#include "world/route_data.h"
 #include "world/scene_cells.h"
 #include "world/world_driver.h"
 
@@ -30,6 +37,7 @@ protected:
     DemoDecks() : RasterModeTest({320, 240}), tables(world, surface, Is8Bit()) {}
     ~DemoDecks() override {
         UnloadDeck();
+        FreeRouting();
         DeAllocate(g_SceneScratchSection);
         g_SceneScratchSection = -1;
         ResetModelCache();
@@ -46,6 +54,14 @@ protected:
         ResetSceneEmitters();
         CreateCameraFrame();
         g_SceneScratchSection = Allocate(kSceneScratchSectors);
+        // The new game's tables: the items lie in the rooms, the Air Lock is locked.
+        g_PlayerCharacter = &g_CrewState.characters[kPlayerCharacter];
+        LoadLocationTable();
+        LoadItemKindTable();
+        ASSERT_EQ(LoadRouting(), 1);
+        ResolveLocationPlaces();
+        BuildItemChains();
+        ASSERT_EQ(errors.Text(), "") << "the demo's tables load without a line";
     }
     // Loads the deck with the player at the point, facing along the heading.
     void Enter(std::int32_t deck, std::int32_t cell, std::int32_t x, std::int32_t y,
@@ -123,6 +139,14 @@ TEST_P(DemoDecks, TheDockFromTheStartAndTheLiftStationAndLaunchControl) {
     const dl::DemoStart& start = dl::kDockStart;
     Enter(3, start.cell, start.x, start.y, start.heading);
     ASSERT_EQ(g_DeckLoaded, 1) << errors.Text();
+    // The food lies ahead and the bay's console and fan are machines to pick.
+    ASSERT_TRUE(g_Cells[start.cell].flags & CellFlag::kGroup4);
+    EXPECT_EQ(g_DrawGroups[g_Cells[start.cell].groups[4]].count, 1);
+    EXPECT_EQ(g_DrawGroups[g_Cells[start.cell].groups[0]].count, 2);
+    // The airlock's door is locked, the bay's cargo door is not.
+    for (std::int32_t d = 0; d < g_DoorCount; ++d)
+        EXPECT_EQ(g_Doors[d].locked, g_Doors[d].keyCell == 19 ? 1 : 0) << d;
+    EXPECT_EQ(GetDeckCellLocation(3, 19), 181);
     EXPECT_TRUE(kalv::test::MatchesGoldenImage(Render(), "demo_dock_start"));
     // Into station cell 10, facing the panel by the shaft.
     Enter(3, 10, 2900, 300, 3072);
@@ -133,6 +157,57 @@ TEST_P(DemoDecks, TheDockFromTheStartAndTheLiftStationAndLaunchControl) {
     Enter(2, 1, 7400, -900, 16);
     ASSERT_EQ(g_DeckLoaded, 1);
     EXPECT_TRUE(kalv::test::MatchesGoldenImage(Render(), "demo_launch_room"));
+    EXPECT_EQ(errors.Text(), "");
+}
+
+// A walk recorded as the keys held over frames: from the start up to the bay's cargo door, which
+// stops the player in front of it, "Open Door", and on through the doorway into the Cargo Passage
+// and Quarters D beyond, the rooms streaming in on the way. It ends where it ended before, and
+// the same twice.
+TEST_P(DemoDecks, AWalkFromTheStartThroughTheCargoDoorEndsAtItsGoldenPlace) {
+    const std::uint32_t forwards = kDefaultControlWords.words[6];
+    const std::uint32_t open = kDefaultControlWords.words[0];
+    const std::uint32_t left = kDefaultControlWords.words[8];
+    struct Step {
+        std::uint32_t raw;
+        int frames;
+    };
+    // Frames of 0 keys mark a stop: the first in front of the door, the second in the passage.
+    const Step walk[] = {
+        {forwards, 70},       {0, 3},         {open, 1}, {0, 12}, {forwards, 22}, {0, 10},
+        {forwards | left, 6}, {forwards, 40}, {0, 10}};
+    struct End {
+        std::int32_t x, y, cell, heading;
+        bool operator==(const End&) const = default;
+    };
+    const auto run = [&](bool picture) {
+        SeedGameRand(0);
+        Enter(3, dl::kDockStart.cell, dl::kDockStart.x, dl::kDockStart.y, dl::kDockStart.heading);
+        CreateCameraFrame();
+        g_ViewSnapRequest = 1;
+        std::vector<End> stops;
+        for (const Step& step : walk) {
+            g_Pad.raw = step.raw;
+            for (int f = 0; f < step.frames; ++f)
+                WorldTick();
+            if (step.raw != 0 || step.frames < 3) continue;
+            stops.push_back({g_CameraX, g_CameraY, g_CurrentCell, g_PlayerHeading});
+            // In the passage: its far end opens into Quarters D.
+            if (picture && stops.size() == 3) {
+                EXPECT_TRUE(kalv::test::MatchesGoldenImage(Render(), "demo_dock_cargo_passage"));
+            }
+        }
+        g_Pad = PadWords();
+        EXPECT_EQ(stops.at(0).y, 12800 - 192 - 16) << "the closed door stopped the player";
+        EXPECT_EQ(stops.at(2).cell, 17) << "in the passage beyond the door";
+        return stops.back();
+    };
+    const End first = run(true);
+    UnloadDeck();
+    const End second = run(false);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(first, (End{2680, 14613, 24, 275}))
+        << first.x << ", " << first.y << " cell " << first.cell << " heading " << first.heading;
     EXPECT_EQ(errors.Text(), "");
 }
 

@@ -67,10 +67,12 @@ TEST(DemoRoutes, EverySegmentLiesInItsRoomAndOnlyTheAirlockIsBehindAClosedLink) 
                 EXPECT_EQ(link.cells[0], 19) << "the link into the airlock";
             }
         }
-        // Only the airlock's middle lies behind the closed link.
+        // Only the airlock lies behind the closed link: its middle and, as it is the Air Lock
+        // Location, the two standing nodes made right after it.
         std::vector<std::int32_t> behind;
         for (const tk::RoutingLink& link : graph.links)
-            if (link.closed) behind.push_back(link.to);
+            if (link.closed)
+                behind.insert(behind.end(), {link.to, link.to + 1, link.to + 2});
         const std::vector<bool> all = ReachedNodes(graph, true);
         const std::vector<bool> open = ReachedNodes(graph, false);
         std::vector<std::int32_t> unreached;

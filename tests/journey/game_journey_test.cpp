@@ -108,6 +108,31 @@ TEST(GameJourney, TwentyRoundsOfTheFrontEndAndTheGame) {
     journey.Finish();
 }
 
+// The player walks from the start of the Dock to the cargo door, which stops them, opens it
+// with "Open Door" and walks through into the passage beyond while its rooms stream in, then
+// turns.
+TEST(GameJourney, WalkThroughTheCargoDoor) {
+    Journey journey(kalv::test::JourneySettings("walk"));
+    JourneyProgram& game =
+        journey.Start(WINKALV_PATH, {"/-intro", "/-frontend"}, journey.PrepareRunFromCd());
+    game.Run(kGameStart);
+    journey.Step(game, "start");
+    // The test's clock moves on at every wait of a frame as well as at its POLL, so a frame takes
+    // several of its steps: the keys are held for longer than a person would hold them.
+    game.Hold(keys::kUp, 8000);
+    journey.Step(game, "at_the_door");
+    game.Hold(keys::kSpace, 300);
+    game.Run(4000);
+    journey.Step(game, "door_open");
+    game.Hold(keys::kUp, 6000);
+    journey.Step(game, "in_the_passage");
+    game.Hold(keys::kLeft, 8000);
+    journey.Step(game, "turned");
+    game.Close();
+    EXPECT_EQ(game.WaitForExit(), 0);
+    journey.Finish();
+}
+
 // The display drivers that the command line chooses, each for twenty seconds of the main menu:
 // the heap must not creep from the tenth second to the last. (The main menu's camera ends its
 // flight after some six seconds and only then adds the items' hot areas, two handles each.)

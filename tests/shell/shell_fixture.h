@@ -20,6 +20,7 @@
 #include "shell/save_panel.h"
 #include "shell/shell_settings.h"
 #include "support/graphics_fixture.h"
+#include "world/player_motion.h"
 #include "world/world_pending.h"
 #include "world/world_pending_record.h"
 #include "world/world_state.h"

@@ -241,8 +241,12 @@ void JourneyProgram::Key(const JourneyKey& key, bool down) {
 void JourneyProgram::Press(const JourneyKey& key) {
     // Held for a few frames, as a finger holds it: a program that reads the keys once a frame
     // sees it down.
+    Hold(key, kHoldMilliseconds);
+}
+
+void JourneyProgram::Hold(const JourneyKey& key, unsigned milliseconds) {
     Key(key, true);
-    Run(kHoldMilliseconds);
+    Run(milliseconds);
     Key(key, false);
 }
 

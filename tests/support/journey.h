@@ -93,6 +93,8 @@ public:
     bool RunUntilWindow(const std::string& title, unsigned milliseconds);
     // A key pressed and released; a click of the button at a point of the step's picture.
     void Press(const JourneyKey& key);
+    // A key held down for the milliseconds of the program's clock, then released.
+    void Hold(const JourneyKey& key, unsigned milliseconds);
     void Move(int x, int y);
     void Click(int x, int y, int button = 0);
     // The user chooses a menu item of the front window's menu bar by its id (headless only:

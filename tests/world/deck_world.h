@@ -23,6 +23,7 @@
 #include "routing_world.h"
 #include "support/resource_test_support.h"
 #include "testkit/deck_file_writer.h"
+#include "testkit/item_table_writer.h"
 #include "testkit/model_writer.h"
 #include "world/deck.h"
 #include "world/scene_cells.h"
@@ -81,12 +82,16 @@ struct TestDeck {
 
 class DeckWorld {
 public:
-    // Each deck's files in child `deck`, ROUTING.DAT in the child after the decks'.
-    DeckWorld() : files(kDeckCount + 1) {
+    // Each deck's files in child `deck`, ROUTING.DAT in the child after the decks', the new
+    // game's item and Location tables (and OBJECTS.PCK) in the child of their resource ids.
+    DeckWorld() : files(kTablesChild + 1) {
         std::string error;
         const auto routes = tk::WriteRouting(TestRoutes(), &error);
         EXPECT_TRUE(routes) << error;
         if (routes) files.Child(kDeckCount, {routes->bytes});
+        // The children between hold nothing (the world asks for some of their ids).
+        for (std::uint32_t c = kDeckCount + 1; c < kTablesChild; ++c)
+            files.Child(c, {});
         ids[kRoutingFile] = MakeResourceId(kDeckCount + 1, 1);
     }
     ~DeckWorld() {
@@ -119,8 +124,17 @@ public:
                 static_cast<std::uint32_t>(deck + 1), static_cast<std::uint16_t>(k + 1));
     }
 
-    // Opens the files and starts a new game at the position.
+    // Opens the files and starts a new game at the position. The item and Location tables are
+    // the writers' unless a test gave other bytes.
     void Start(const Position& at) {
+        if (itemTable.empty()) itemTable = items.Build();
+        if (locationTable.empty()) locationTable = locations.Build();
+        std::vector<Bytes> tables = {itemTable, locationTable};
+        if (!objects.models.empty()) {
+            tables.push_back(objects.Build());
+            ids[kObjectsPackFile] = MakeResourceId(kTablesChild + 1, 3);
+        }
+        files.Child(kTablesChild, tables);
         files.Open(ids);
         Qeb_RSRC::InitialiseResourceList();
         SetupMM(0x200000);
@@ -164,6 +178,15 @@ public:
             used += g_pMemBroker->GetManagerUsed(m);
         return used;
     }
+
+    // The child file of resources 0x4B0001 (items) and 0x4B0002 (Locations).
+    static constexpr std::uint32_t kTablesChild = 0x4A;
+    static constexpr std::int32_t kObjectsPackFile = 110;
+    kalv::testkit::ItemTableWriter items;
+    kalv::testkit::LocationTableWriter locations;
+    kalv::testkit::ObjectsPackWriter objects;
+    Bytes itemTable;
+    Bytes locationTable;
 
     port_test::AsyncSwitch sync{false};
     port_test::NumberedFiles files;

@@ -1,0 +1,23 @@
+// Script events: the tagged values an event carries and the call that hands an event to the
+// scripts waiting for it.
+#pragma once
+
+#include <cstdint>
+
+struct CrewState;
+
+// What a tagged value names.
+namespace TaggedKind {
+constexpr std::int32_t kItem = 1; // an item kind or an item instance
+constexpr std::int32_t kCharacter = 2;
+constexpr std::int32_t kLocation = 3;
+} // namespace TaggedKind
+
+struct TaggedValue {
+    std::int32_t kind = 0;
+    std::int32_t value = 0;
+};
+
+// Hands the event with its values to the scripts; answers 1 when a script took it.
+std::int32_t FireScriptEvent(CrewState& crew, std::int32_t event, const TaggedValue* values,
+                             std::int32_t count);

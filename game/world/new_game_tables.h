@@ -1,0 +1,20 @@
+// The new-game tables of the world: the item kinds with the initial item instances, and the
+// Locations, refilled from the game data at every new game.
+#pragma once
+
+#include <cstdint>
+
+#include "core/resource_id.h"
+
+inline constexpr ResourceId kItemTableResource = 0x4B0001;
+inline constexpr ResourceId kLocationTableResource = 0x4B0002;
+// The records as the game data stores them.
+inline constexpr std::uint32_t kItemKindRecordSize = 20;
+inline constexpr std::uint32_t kItemInstanceRecordSize = 12;
+inline constexpr std::uint32_t kLocationRecordSize = 16;
+
+// Each reads its resource, refills the table and drops the resource again. A resource that is
+// missing or too short leaves the table cleared (the names and kind 220 kept) with one line on
+// cerr; a record whose numbers cannot be right is cleared with one line on cerr.
+void LoadItemKindTable();
+void LoadLocationTable();

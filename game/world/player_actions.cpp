@@ -1,0 +1,117 @@
+// The player's action keys: the point ahead, the hotspots of terminals, machine panels and
+// deck-transport panels, the doors, and the turn towards a character who speaks to the player.
+#include "world/player_actions.h"
+
+#include <cstdlib>
+
+#include "crew/character.h"
+#include "crew/conversation.h"
+#include "port/fixed_math.h"
+#include "port/pad_state.h"
+#include "shell/game_processor.h"
+#include "world/camera.h"
+#include "world/deck_tables.h"
+#include "world/hotspots.h"
+#include "world/player_motion.h"
+#include "world/scene_cells.h"
+#include "world/world_driver.h"
+#include "world/world_pending.h"
+#include "world/world_state.h"
+
+namespace {
+
+bool Pressed(std::int32_t word) {
+    return PadPressed(g_ControlWords.words[word]) != 0;
+}
+
+bool HeldWord(std::int32_t word) {
+    return PadHeld(g_ControlWords.words[word]) != 0;
+}
+
+// Starts the screen of a hotspot of the kind.
+void StartHotspot(std::int32_t kind) {
+    if (kind == kHotspotTerminal) {
+        g_WorldState = WS_SCREEN;
+        SetHudMode(HUD_TERMINAL);
+    } else if (kind == kHotspotMachine) {
+        g_WorldState = WS_MACHINE;
+    } else if (kind == kHotspotTransDeck) {
+        g_WorldState = WS_TRANSDECK;
+        SetHudMode(HUD_TRANSDECK);
+        // The deck-transport panel chooses its first destination from the current deck here
+        // once the panel exists.
+    }
+}
+
+} // namespace
+
+void UpdatePointAhead() {
+    PlayerMotion& m = g_PlayerMotion;
+    m.aheadX = g_CameraX + 2 * m.stepX;
+    m.aheadY = g_CameraY + 2 * m.stepY;
+}
+
+std::int32_t DistanceFromPointAhead(std::int32_t x, std::int32_t y) {
+    const std::int32_t d =
+        std::abs(x - g_PlayerMotion.aheadX) + std::abs(y - g_PlayerMotion.aheadY);
+    return d < kAheadReach ? d : 0;
+}
+
+std::int32_t CheckHotspots() {
+    UpdatePointAhead();
+    if (g_CurrentDeck < 0 || g_CurrentDeck > kLastStationDeck) return 0;
+    const Hotspot* first = kHotspots + kHotspotStart[g_CurrentDeck];
+    const Hotspot* last = kHotspots + kHotspotStart[g_CurrentDeck + 1];
+    if (g_TransDeckStation >= 0) {
+        first = kStationHotspots;
+        last = kStationHotspots + 4;
+    }
+    for (const Hotspot* h = first; h < last; ++h) {
+        if (DistanceFromPointAhead(h->x, h->y) == 0) continue;
+        StartHotspot(h->kind);
+        return 1;
+    }
+    return 0;
+}
+
+void PlayerInput() {
+    const std::uint16_t doorKey = g_ControlWords.words[kOpenDoorWord];
+    if (IsPlayerBusy()) {
+        if (g_WorldState == WS_MAP && PadPressed(doorKey)) ToggleDoorAhead();
+        return;
+    }
+    UpdatePointAhead();
+    const bool acted = (Pressed(kAccessScreenWord) && CheckHotspots()) ||
+                       ((PadPressed(doorKey) || g_GameInput.leftHeld) && ToggleDoorAhead());
+    if (!acted) {
+        // While the screen effects' first effect runs nothing more is read; the Talk key, and on
+        // the station decks the Inventory and Cursor keys, are read here once the talk menus
+        // exist.
+        return;
+    }
+    PadClear(static_cast<std::uint16_t>(g_ControlWords.words[kAccessScreenWord] |
+                                        g_ControlWords.words[kTalkWord] | doorKey));
+}
+
+void TurnPlayerToSpeaker(const Character& character) {
+    for (const std::int32_t word : {kForwardsWord, kBackwardsWord, kLeftWord, kRightWord})
+        if (HeldWord(word)) return;
+    const ShownFigure figure = CharacterFigure(character.index);
+    const std::int32_t tx = figure.shown ? figure.x : character.position.x;
+    const std::int32_t ty = figure.shown ? figure.y : character.position.y;
+    std::int32_t d = (1024 - ratan2(ty - g_CameraY, tx - g_CameraX)) & (kFixedOne - 1);
+    PlayerMotion& m = g_PlayerMotion;
+    if (std::abs(tx - g_CameraX) + std::abs(ty - g_CameraY) < kSpeakerTooClose)
+        m.keys |= MoveKey::kBackwards;
+    if (g_PlayerRoll == kUpsideDown) {
+        d = kFixedOne - (-g_PlayerHeading & (kFixedOne - 1)) - d;
+    } else {
+        d -= g_PlayerHeading & (kFixedOne - 1);
+    }
+    while (d > kFixedOne / 2)
+        d -= kFixedOne;
+    while (d < -kFixedOne / 2)
+        d += kFixedOne;
+    if (std::abs(d) <= kSpeakerInView) return;
+    m.keys |= d < 0 ? MoveKey::kRight : MoveKey::kLeft;
+}

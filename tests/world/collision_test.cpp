@@ -1,0 +1,220 @@
+// The room geometry and the collision on decks written by the test kit: the orientation and
+// crossing tests, walls, corners, open edges, doors by how far they are open, characters in the
+// way, the obstacle tables' limits, and a move that never settles.
+#include <gtest/gtest.h>
+
+#include "deck_world.h"
+#include "world/collision.h"
+#include "world/room_geometry.h"
+
+namespace world_test {
+namespace {
+
+TEST(RoomGeometry, OrientationAndSegmentCrossing) {
+    struct Turn {
+        GroundPoint p, a, b;
+        std::int32_t result;
+    };
+    const Turn turns[] = {
+        {{0, 0}, {10, 0}, {0, 10}, 1},                          // counter-clockwise
+        {{0, 0}, {0, 10}, {10, 0}, -1},                         // clockwise
+        {{0, 0}, {-5, 0}, {5, 0}, -1},                          // on one line, p between
+        {{0, 0}, {5, 0}, {10, 0}, 1},                           // a between
+        {{0, 0}, {10, 0}, {5, 0}, 0},                           // b between
+        {{0, 0}, {10, 0}, {0, 0}, 0},                           // b on p
+        {{-32768, -32768}, {32767, -32768}, {32767, 32767}, 1}, // products beyond 32 bits
+    };
+    for (const Turn& t : turns)
+        EXPECT_EQ(Orientation(t.p, t.a, t.b), t.result)
+            << t.a.x << "," << t.a.y << " " << t.b.x << "," << t.b.y;
+    struct Cross {
+        GroundPoint p1, p2, q1, q2;
+        bool meet;
+    };
+    const Cross crossings[] = {
+        {{0, 0}, {10, 10}, {0, 10}, {10, 0}, true},  // an X
+        {{0, 0}, {10, 0}, {0, 5}, {10, 5}, false},   // side by side
+        {{0, 0}, {10, 0}, {5, 0}, {5, 10}, true},    // touching: a T
+        {{0, 0}, {10, 0}, {5, 0}, {15, 0}, true},    // one line, overlapping
+        {{0, 0}, {10, 0}, {20, 0}, {30, 0}, false},  // one line, apart
+        {{0, 0}, {10, 0}, {11, -5}, {11, 5}, false}, // just past the end
+    };
+    for (const Cross& c : crossings)
+        EXPECT_EQ(SegmentsIntersect(c.p1, c.p2, c.q1, c.q2), c.meet)
+            << c.q1.x << "," << c.q1.y << " " << c.q2.x << "," << c.q2.y;
+}
+
+TEST(RoomGeometry, ADoorObstacleStandsInFrontOfTheDoorWithAWingAtEachEnd) {
+    DoorObstacle o;
+    ASSERT_TRUE(MakeDoorObstacle({0, 16384, 0, 0, 0, 1000, 5, 0}, o));
+    const RoomEdge expected[3] = {{-3976, 15906, 58, -1000, -192, 0, 5, 0},
+                                  {0, 16384, -192, 0, -192, 1000, kWallEdge, 0},
+                                  {3976, 15906, -192, 1000, 58, 2000, 5, 0}};
+    for (int e = 0; e < 3; ++e) {
+        const RoomEdge& a = o.edges[e];
+        const RoomEdge& b = expected[e];
+        EXPECT_TRUE(a.dx == b.dx && a.dy == b.dy && a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 &&
+                    a.y2 == b.y2)
+            << e << ": " << a.dx << " " << a.dy << " " << a.x1 << "," << a.y1 << " " << a.x2 << ","
+            << a.y2;
+    }
+    // A door edge of no length makes no obstacle (its wings would have no direction).
+    EXPECT_FALSE(MakeDoorObstacle({0, 16384, 7, 7, 7, 7, 5, 0}, o));
+}
+
+// Test deck 3: rooms of 1000 in rows of ten; cell 0 is (0..1000, 0..1000) with walls on its
+// left and bottom, cell 1 to its right. Doors between cells 4 and 5, one on each side.
+class Collision : public ::testing::Test {
+protected:
+    Collision() : dock(3) {
+        dock.description.doors = {{4, 5, 0, 0, false, 0, 0, 5000, 500},
+                                  {5, 4, 0, 0, false, 0, 0, 5000, 500}};
+    }
+    ~Collision() override {
+        for (ShownFigure& f : world_pending::g_ShownFigures)
+            f = ShownFigure();
+    }
+    void Start(std::int32_t cell) {
+        w.Put(dock);
+        w.Start(TestDeck::Centre(3, cell));
+        ASSERT_EQ(g_DeckLoaded, 1) << w.files.Errors();
+        w.Tick();
+    }
+    struct Move {
+        std::int32_t cell;
+        std::int32_t x, y;
+    };
+    static Move MoveFrom(std::int32_t cell, std::int32_t ox, std::int32_t oy, std::int32_t nx,
+                         std::int32_t ny) {
+        const std::int32_t reached = MovePoint(cell, ox, oy, nx, ny);
+        return {reached, nx, ny};
+    }
+
+    TestDeck dock;
+    DeckWorld w;
+};
+
+#define EXPECT_MOVE(move, c, px, py)                                                               \
+    do {                                                                                           \
+        const auto m_ = (move);                                                                    \
+        EXPECT_EQ(m_.cell, c);                                                                     \
+        EXPECT_EQ(m_.x, px);                                                                       \
+        EXPECT_EQ(m_.y, py);                                                                       \
+    } while (0)
+
+TEST_F(Collision, WallsCornersAndOpenEdges) {
+    Start(0);
+    struct Case {
+        const char* name;
+        std::int32_t cell, ox, oy, nx, ny;
+        std::int32_t endCell, ex, ey;
+    };
+    const Case cases[] = {
+        {"straight into a wall stops 16 inside", 0, 500, 100, 500, -100, 0, 500, 16},
+        {"at an angle it slides", 0, 500, 100, 700, -100, 0, 700, 16},
+        {"into a corner it stops by the corner", 0, 100, 100, -100, -100, 0, 16, 16},
+        {"through an open edge into the neighbour", 0, 900, 500, 1100, 500, 1, 1100, 500},
+        {"and on along the neighbour's wall", 0, 900, 200, 1200, -100, 1, 1200, 16},
+        {"inside the cell nothing stops it", 0, 200, 200, 800, 900, 0, 800, 900},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_MOVE(MoveFrom(c.cell, c.ox, c.oy, c.nx, c.ny), c.endCell, c.ex, c.ey);
+    }
+}
+
+TEST_F(Collision, DoorsBlockUntilOpenMoreThanHalfway) {
+    Start(4);
+    ASSERT_EQ(g_VisibleDoorCount, 2);
+    struct Case {
+        std::int32_t amount;
+        std::int32_t endCell, ex;
+    };
+    for (const Case& c :
+         {Case{0, 4, 4792}, Case{22, 4, 4792}, Case{23, 5, 5200}, Case{44, 5, 5200}}) {
+        SCOPED_TRACE(c.amount);
+        for (std::int32_t d = 0; d < 2; ++d)
+            g_Doors[d].state = static_cast<std::uint8_t>(c.amount);
+        EXPECT_MOVE(MoveFrom(4, 4500, 500, 5200, 500), c.endCell, c.ex, 500);
+    }
+}
+
+TEST_F(Collision, CharactersInTheWay) {
+    Start(0);
+    struct Case {
+        const char* name;
+        ShownFigure figure;
+        std::int32_t ey;
+    };
+    const Case cases[] = {
+        {"no one shown", {0, 500, 600, 0, 0, 0}, 700},
+        {"one ahead stops the mover 128 before it", {1, 500, 600, 0, 0, 0}, 456},
+        {"one at the mover's own place does not", {1, 500, 200, 0, 0, 0}, 700},
+        {"one walking away is approached by its step", {1, 500, 600, 1, 0, 19200}, 700},
+        {"one halted is not", {1, 500, 600, 0x41, 0, 19200}, 456},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        world_pending::g_ShownFigures[5] = c.figure;
+        EXPECT_MOVE(MoveFrom(0, 500, 200, 500, 700), 0, 500, c.ey);
+    }
+    // Sixteen shown behind the mover fill the table: a seventeenth, ahead, is left out.
+    for (std::int32_t i = 0; i < kMaxCharacterObstacles; ++i)
+        world_pending::g_ShownFigures[i] = {1, 50 + 50 * i, 50, 0, 0, 0};
+    world_pending::g_ShownFigures[kMaxCharacterObstacles] = {1, 500, 600, 0, 0, 0};
+    EXPECT_MOVE(MoveFrom(0, 500, 200, 500, 700), 0, 500, 700);
+}
+
+TEST_F(Collision, TheDoorObstaclesAreHeldToTen) {
+    // Every cell around cell 4 has a door towards it or a door of its own.
+    dock.description.doors = {
+        {4, 5, 0, 0, false, 0, 0, 5000, 500},   {3, 4, 0, 0, false, 0, 0, 4000, 500},
+        {5, 4, 0, 0, false, 0, 0, 5000, 500},   {14, 4, 0, 0, false, 0, 0, 4500, 1000},
+        {2, 3, 0, 0, false, 0, 0, 3000, 500},   {13, 14, 0, 0, false, 0, 0, 4000, 1500},
+        {6, 5, 0, 0, false, 0, 0, 6000, 500},   {15, 5, 0, 0, false, 0, 0, 5500, 1000},
+        {24, 14, 0, 0, false, 0, 0, 4500, 2000}};
+    Start(4);
+    g_VisibleDoorCount = 9;
+    for (std::int16_t d = 0; d < 9; ++d)
+        g_VisibleDoors[d] = d;
+    SelectCollisionCell(4);
+    EXPECT_EQ(DoorObstacleCount(), kMaxDoorObstacles);
+    EXPECT_MOVE(MoveFrom(4, 4500, 500, 4500, 300), 4, 4500, 300);
+}
+
+TEST_F(Collision, AMoveThatNeverSettlesStaysAtItsOldPoint) {
+    // Cells 0, 1 and 2 are one square whose right edge leads on to the next, round and round.
+    const auto square = [](std::int16_t back, std::int16_t on) {
+        return std::vector<kalv::testkit::DeckEdge>{{{0, 0}, {1000, 0}, -1},
+                                                    {{1000, 0}, {1000, 1000}, on},
+                                                    {{1000, 1000}, {0, 1000}, -1},
+                                                    {{0, 1000}, {0, 0}, back}};
+    };
+    dock.description.cells[0].edges = square(2, 1);
+    dock.description.cells[1].edges = square(0, 2);
+    dock.description.cells[2].edges = square(1, 0);
+    Start(10);
+    EXPECT_MOVE(MoveFrom(0, 500, 500, 1500, 500), 0, 500, 500);
+    EXPECT_NE(w.files.Errors().find("Collision: deck 3 cell"), std::string::npos)
+        << w.files.Errors();
+}
+
+TEST_F(Collision, DoorsAndEdgesBetweenCells) {
+    dock.description.doors = {{4, 5, 0, 0, false, 0, 0, 5000, 500},
+                              {14, 14, 0, 0, false, 0, 2, 4500, 1000}};
+    Start(4);
+    EXPECT_EQ(FindDoorBetween(4, 5), 0);
+    EXPECT_EQ(FindDoorBetween(5, 4), 0);
+    EXPECT_EQ(FindDoorBetween(4, 14), -1);
+    EXPECT_EQ(FindDoorBetween(4, 3), -1);
+    const std::int32_t toFive = FindEdgeTo(4, 5);
+    ASSERT_GE(toFive, 0);
+    EXPECT_EQ(ReadRoomEdge(4, toFive).x1, 5000);
+    EXPECT_EQ(FindEdgeTo(4, 22), -1) << "no such edge";
+    // Seen from cell 4 (listed first), cell 5's edge towards the view is its edge to 4.
+    EXPECT_EQ(FindEdgeTowardsView(5), FindEdgeTo(5, 4));
+    EXPECT_EQ(FindEdgeTowardsView(4), -1) << "nothing is listed before the player's cell";
+}
+
+} // namespace
+} // namespace world_test
