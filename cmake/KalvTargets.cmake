@@ -19,6 +19,13 @@ if(KALV_SANITIZE)
     string(REPLACE ";" "," _kalv_san "${KALV_SANITIZE}")
     add_compile_options(-fsanitize=${_kalv_san} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=${_kalv_san})
+    if("address" IN_LIST KALV_SANITIZE)
+        # Programs at fixed addresses: the sanitizers' records of every checked place hold
+        # pointers, which a position-independent program relocates one by one each time it
+        # starts (a quarter of a second for a test program, which the tests start many hundred
+        # times). ThreadSanitizer keeps its programs position-independent.
+        add_link_options(-no-pie)
+    endif()
 endif()
 
 if(KALV_FUZZ)

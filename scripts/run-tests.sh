@@ -5,8 +5,9 @@
 # - ThreadSanitizer: the threaded suites;
 # - the release build, as users build it: the programs, the demo data tool and the
 #   benchmarks, each benchmark run briefly so that they keep building and running. The test
-#   suites run under the sanitizers only: a third build of them would cost more than the whole
-#   of the other checks on a small machine.
+#   suites run under the sanitizers only: on two cores their release build (release-tests, the
+#   suites' own code unoptimised) and run would add some seven and a half minutes, more than
+#   the time CI has left.
 # Tests run in parallel, the slowest first (tests/test_costs.txt seeds CTest's record of
 # what each test took; scripts/update-test-costs.sh renews it). A failing phase does not
 # stop the phases that do not need it; the run fails if any phase failed.
