@@ -81,11 +81,24 @@ JourneyBox ParseBox(const std::string& line) {
     return box;
 }
 
+// The free blocks of a heap's line: the letters 'f' of its block map (after "maxcmem=N :").
+long FreeBlocksOf(const std::string& line) {
+    const std::size_t at = line.find("maxcmem=");
+    const std::size_t map = at == std::string::npos ? at : line.find(':', at);
+    if (map == std::string::npos) return 0;
+    return static_cast<long>(
+        std::count(line.begin() + static_cast<std::ptrdiff_t>(map), line.end(), 'f'));
+}
+
+// A free block holds a handle too, and how many pieces the free space falls into follows the
+// order in which the program's threads took and gave back their blocks: the handles counted are
+// those of the blocks in use.
 HeapState ParseHeap(const std::string& report) {
     HeapState heap;
     heap.report = report;
     std::istringstream lines(report);
     std::string line;
+    long freeBlocks = 0;
     while (std::getline(lines, line)) {
         long inUse = 0, capacity = 0;
         unsigned long total = 0, free = 0;
@@ -93,9 +106,12 @@ HeapState ParseHeap(const std::string& report) {
             heap.handlesInUse = inUse;
         const std::size_t at = line.find("tot=");
         if (at != std::string::npos &&
-            std::sscanf(line.c_str() + at, "tot=%lx:fr=%lx", &total, &free) == 2)
+            std::sscanf(line.c_str() + at, "tot=%lx:fr=%lx", &total, &free) == 2) {
             heap.heaps.emplace_back(static_cast<long>(total), static_cast<long>(free));
+            freeBlocks += FreeBlocksOf(line);
+        }
     }
+    if (heap.handlesInUse >= 0) heap.handlesInUse -= freeBlocks;
     return heap;
 }
 
