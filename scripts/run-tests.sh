@@ -4,7 +4,8 @@
 #   test, the journeys among them; those that need a display each under a virtual X server;
 # - ThreadSanitizer: the threaded suites;
 # - the release build, as users build it: the programs, the demo data tool and the
-#   benchmarks, each benchmark run briefly so that they keep building and running. The test
+#   benchmarks, each benchmark run briefly so that they keep building and running, and the
+#   demo data set its tool writes compared with the one the sanitized tests ran on. The test
 #   suites run under the sanitizers only: on two cores their release build (release-tests, the
 #   suites' own code unoptimised) and run would add some seven and a half minutes, more than
 #   the time CI has left.
@@ -60,6 +61,12 @@ if phase "release configure" cmake --preset release-tests -S "$root" -DKALV_WERR
     phase "release build" cmake --build "$release" -j "$jobs" --target benchmarks; then
     # The front end's benchmark draws the demo data set, which the demo data tool writes.
     phase "release benchmarks" run_release_benchmarks "$release"
+    # The optimised tool must write the very data the sanitized tests ran on: a fault that only
+    # the optimiser brings out in the data's writers (once the film's block quantiser) shows here.
+    if [ -d "$asan/tests/demo/demo-set" ]; then
+        phase "release demo data" diff -r -q "$asan/tests/demo/demo-set" \
+            "$release/tests/demo/demo-set"
+    fi
 fi
 
 phases_passed
