@@ -190,14 +190,11 @@ std::optional<Bytes> CostumePackWriter::Build(std::string* error) const {
         Bytes model;
         const std::size_t stride = 4u * ft::kCostumePartWords;
         for (std::size_t p = 0; p < c.parts.size(); ++p) {
-            Bytes part = ModelBytes({{c.parts[p]}});
-            const bool last = p + 1 == c.parts.size();
-            if (c.parts.size() > 1 && !last && part.size() > stride) {
+            const Bytes part = ModelBytes({{c.parts[p]}});
+            if (p + 1 < c.parts.size() && part.size() > stride) {
                 FigFail(error, name + "'s part " + std::to_string(p) + " passes the part stride");
                 return std::nullopt;
             }
-            // Dword 19: the next part's header in words from the model's start.
-            if (!last) PutLE32(part, 76, static_cast<std::uint32_t>((p + 1) * stride / 4));
             model.resize(p * stride);
             model.insert(model.end(), part.begin(), part.end());
         }

@@ -116,8 +116,9 @@ private:
 
 // LIMBS.PCK: a costume choice's model in its group's sector range: one model for a one-limb
 // group, else one part per limb of the group in its order, each part at the next multiple of
-// the part stride. Build fails when a choice has no range, the wrong part count or does not
-// fit its range.
+// the part stride. The parts are requested together at those offsets, so none names a next
+// part (dword 19 is 0): the model cache would give a named one a second node. Build fails when
+// a choice has no range, the wrong part count or does not fit its range.
 class CostumePackWriter {
 public:
     void Set(int group, int choice, std::vector<ModelPart> parts);
