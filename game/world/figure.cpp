@@ -129,7 +129,6 @@ void DetachFigure(Figure& figure) {
     HideFigureLimbs(figure);
     if (figure.rootSlot >= 0) {
         g_slotFigures[figure.rootSlot] = nullptr;
-        g_DrawSlots[figure.rootSlot].update = nullptr;
         FreeDrawSlot(figure.rootSlot);
     }
     if (figure.rootFrame != nullptr) FreeFrame(figure.rootFrame);

@@ -97,9 +97,15 @@ void FreeFile(LoadedFile& file) {
     file = LoadedFile();
 }
 
-// One of the two tables of ANIM.ASC: the u32 at `header` is its offset; its i16 offset table
-// ends where its first entry begins. The entry's byte offset, or nothing.
-std::optional<std::uint32_t> AnimEntry(std::uint32_t header, std::int32_t index) {
+// An entry of one of the two tables of ANIM.ASC: its byte offset and where its bytes end.
+struct AnimSpan {
+    std::uint32_t at = 0;
+    std::uint32_t end = 0;
+};
+
+// The u32 at `header` is the table's offset; its i16 offset table ends where its first entry
+// begins. An entry's bytes end where the next entry of either table begins (or the file ends).
+std::optional<AnimSpan> AnimEntry(std::uint32_t header, std::int32_t index) {
     const FileView anim = View(g_files.anim);
     const std::uint32_t table = anim.U32(header);
     const std::int32_t first = anim.I16(table);
@@ -109,7 +115,18 @@ std::optional<std::uint32_t> AnimEntry(std::uint32_t header, std::int32_t index)
     const std::int32_t offset = anim.I16(table + 2u * static_cast<std::uint32_t>(index));
     if (offset < 0 || !anim.Holds(std::uint64_t{table} + static_cast<std::uint32_t>(offset), 2))
         return std::nullopt;
-    return table + static_cast<std::uint32_t>(offset);
+    AnimSpan span{table + static_cast<std::uint32_t>(offset), anim.size};
+    for (const std::uint32_t h : {4u, 8u}) {
+        const std::uint32_t t = anim.U32(h);
+        const std::int32_t n = std::max(anim.I16(t) / 2, 0);
+        for (std::int32_t i = 0; i < n; ++i) {
+            const std::int32_t o = anim.I16(t + 2u * static_cast<std::uint32_t>(i));
+            const std::uint64_t other = std::uint64_t{t} + static_cast<std::uint32_t>(std::max(o, 0));
+            if (other > span.at && other < span.end) span.end = static_cast<std::uint32_t>(other);
+        }
+        if (t > span.at && t < span.end) span.end = t;
+    }
+    return span;
 }
 
 constexpr std::uint32_t kGroupTableWord = 4;
@@ -156,20 +173,19 @@ std::optional<FigureSequence> LookUpSequence(std::int32_t body, std::int32_t seq
 }
 
 std::optional<FigureTransitionEntry> LookUpTransition(std::int32_t sequence) {
-    const std::optional<std::uint32_t> at = AnimEntry(kTransitionTableWord, sequence);
-    if (!at) return std::nullopt;
+    const std::optional<AnimSpan> span = AnimEntry(kTransitionTableWord, sequence);
+    if (!span) return std::nullopt;
     const FileView anim = View(g_files.anim);
     FigureTransitionEntry e;
-    e.group = anim.U8(*at);
-    e.byte1 = anim.U8(*at + 1);
-    e.byte2 = anim.U8(*at + 2);
-    if (e.group == kTerminalGroup) {
-        if (!anim.Holds(*at, 2)) return std::nullopt;
-        return e;
-    }
+    e.group = anim.U8(span->at);
+    e.byte1 = anim.U8(span->at + 1);
+    e.byte2 = anim.U8(span->at + 2);
+    if (e.group == kTerminalGroup) return e;
     e.pairCount = e.byte1;
-    if (!anim.Holds(*at, 2u + 2u * static_cast<std::uint32_t>(e.pairCount))) return std::nullopt;
-    e.pairs = anim.data + *at + 2;
+    // A pair count that passes the entry's bytes is not followed.
+    if (span->at + 2u + 2u * static_cast<std::uint32_t>(e.pairCount) > span->end)
+        return std::nullopt;
+    e.pairs = anim.data + span->at + 2;
     return e;
 }
 
@@ -260,14 +276,14 @@ std::int32_t FigureAnimationSection() {
 }
 
 std::optional<FigureGroupEntry> FindFigureGroup(std::int32_t body, std::int32_t group) {
-    const std::optional<std::uint32_t> at = AnimEntry(kGroupTableWord, group);
+    const std::optional<AnimSpan> span = AnimEntry(kGroupTableWord, group);
     const FileView anim = View(g_files.anim);
-    if (at) {
+    if (span) {
         FigureGroupEntry e;
-        e.firstSequence = anim.U8(*at);
-        e.count = anim.U8(*at + 1);
-        if (anim.Holds(*at, 2u + static_cast<std::uint32_t>(e.count))) {
-            e.members = anim.data + *at + 2;
+        e.firstSequence = anim.U8(span->at);
+        e.count = anim.U8(span->at + 1);
+        if (span->at + 2u + static_cast<std::uint32_t>(e.count) <= span->end) {
+            e.members = anim.data + span->at + 2;
             return e;
         }
     }

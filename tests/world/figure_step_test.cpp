@@ -256,6 +256,29 @@ TEST_F(FigureStep, FiguresStepOnTheSameAfterTheAnimationTablesSectionMoved) {
     EXPECT_EQ(run(), before);
 }
 
+TEST(FigureFiles, APairCountPassingItsEntryIsIgnoredWithALine) {
+    FigureWorld world;
+    tk::AnimTableWriter anim = TestAnimTable();
+    // Sequence 5 claims three pairs but holds one: the next entry's bytes are not its pairs.
+    anim.transitions[5] = tk::AnimTransition::Raw({5, 3, 4, 6});
+    world.entries[0] = anim.Build();
+    world.Load();
+    Figure f;
+    f.wantedAnimation = 3;
+    AttachFigure(RootFrame(), 0, f);
+    ShowFigureLimbs(f);
+    f.currentSequence = 5;
+    f.frame = 3;
+    StepFigureRecord(f);
+    EXPECT_EQ(f.currentSequence, 5) << "the figure keeps its sequence";
+    EXPECT_EQ(f.frame, 0);
+    EXPECT_NE(world.Errors().find("body 0 (MALE.SQS): transition of sequence 5 is not in the "
+                                  "tables"),
+              std::string::npos)
+        << world.Errors();
+    DetachFigure(f);
+}
+
 TEST(FigureFiles, WithoutTheAnimationTableFiguresStandStill) {
     FigureWorld world;
     world.entries[0].clear();
