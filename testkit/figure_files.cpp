@@ -60,7 +60,8 @@ std::uint32_t PackVector10(std::int32_t x, std::int32_t y, std::int32_t z) {
 }
 
 std::uint32_t PackVector10Signed(std::int32_t x, std::int32_t y, std::int32_t z) {
-    return PackedField(x, -512, 511) << 20 | PackedField(y, -512, 511) << 10 | PackedField(z, -512, 511);
+    return PackedField(x, -512, 511) << 20 | PackedField(y, -512, 511) << 10 |
+           PackedField(z, -512, 511);
 }
 
 Bytes AnimTableWriter::Build() const {
@@ -154,8 +155,8 @@ std::optional<Bytes> LimbPackWriter::Build(std::string* error) const {
         if (limb + 1 < ft::kLimbCount &&
             at + bytes.size() > 4u * static_cast<std::size_t>(ft::kBaseLimbWordOffsets[limb + 1])) {
             FigFail(error, "limb " + std::to_string(limb) + "'s model of " +
-                            std::to_string(bytes.size()) + " bytes does not fit before limb " +
-                            std::to_string(limb + 1));
+                               std::to_string(bytes.size()) + " bytes does not fit before limb " +
+                               std::to_string(limb + 1));
             return std::nullopt;
         }
         FigPadTo(file, at);
@@ -201,7 +202,7 @@ std::optional<Bytes> CostumePackWriter::Build(std::string* error) const {
         const std::size_t at = static_cast<std::size_t>(range.first) * kModelSectorSize;
         if (model.size() > static_cast<std::size_t>(range.count) * kModelSectorSize) {
             FigFail(error, name + "'s model of " + std::to_string(model.size()) +
-                            " bytes passes its sectors");
+                               " bytes passes its sectors");
             return std::nullopt;
         }
         FigPadTo(file, at + static_cast<std::size_t>(range.count) * kModelSectorSize);

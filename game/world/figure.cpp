@@ -50,7 +50,8 @@ std::int32_t CostumeChoice(const Figure& figure, std::int32_t group) {
 }
 
 ft::SectorRange ChoiceRange(std::int32_t group, std::int32_t choice) {
-    return ft::kChoiceSectorRanges[static_cast<std::size_t>(group)][static_cast<std::size_t>(choice)];
+    return ft::kChoiceSectorRanges[static_cast<std::size_t>(group)]
+                                  [static_cast<std::size_t>(choice)];
 }
 
 void RequestChoice(std::int32_t group, std::int32_t choice, ChoiceModels& models) {
@@ -80,9 +81,9 @@ std::int16_t LimbNode(const Figure& figure, std::int32_t limb) {
                 if (g.limbs[static_cast<std::size_t>(p)] != limb) continue;
                 const std::int32_t choice = CostumeChoice(figure, group);
                 if (choice < 0 || ChoiceRange(group, choice).count <= 0) break;
-                const std::int16_t node = g_choices[static_cast<std::size_t>(group)]
-                                                   [static_cast<std::size_t>(choice)]
-                                                       .nodes[static_cast<std::size_t>(p)];
+                const std::int16_t node =
+                    g_choices[static_cast<std::size_t>(group)][static_cast<std::size_t>(choice)]
+                        .nodes[static_cast<std::size_t>(p)];
                 if (node >= 0) return node;
             }
         }
@@ -149,7 +150,8 @@ void ShowFigureLimbs(Figure& figure) {
     figure.flags |= FigureFlag::kShown;
     for (std::int32_t limb = 0; limb < ft::kLimbCount; ++limb) {
         CoordFrame* frame = NewFrame(figure.rootFrame);
-        const std::int32_t slot = frame != nullptr ? AddDrawSlot(frame, LimbNode(figure, limb)) : -1;
+        const std::int32_t slot =
+            frame != nullptr ? AddDrawSlot(frame, LimbNode(figure, limb)) : -1;
         if (slot < 0) {
             if (frame != nullptr) FreeFrame(frame);
             if (cerr) *cerr << "Figure : no frame or draw slot for limb " << limb << "\n";

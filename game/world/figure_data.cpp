@@ -48,7 +48,8 @@ struct FileView {
     }
     std::uint32_t U32(std::uint64_t at) const {
         if (!Holds(at, 4)) return 0;
-        return static_cast<std::uint32_t>(data[at]) | static_cast<std::uint32_t>(data[at + 1]) << 8 |
+        return static_cast<std::uint32_t>(data[at]) |
+               static_cast<std::uint32_t>(data[at + 1]) << 8 |
                static_cast<std::uint32_t>(data[at + 2]) << 16 |
                static_cast<std::uint32_t>(data[at + 3]) << 24;
     }
@@ -121,7 +122,8 @@ std::optional<AnimSpan> AnimEntry(std::uint32_t header, std::int32_t index) {
         const std::int32_t n = std::max(anim.I16(t) / 2, 0);
         for (std::int32_t i = 0; i < n; ++i) {
             const std::int32_t o = anim.I16(t + 2u * static_cast<std::uint32_t>(i));
-            const std::uint64_t other = std::uint64_t{t} + static_cast<std::uint32_t>(std::max(o, 0));
+            const std::uint64_t other =
+                std::uint64_t{t} + static_cast<std::uint32_t>(std::max(o, 0));
             if (other > span.at && other < span.end) span.end = static_cast<std::uint32_t>(other);
         }
         if (t > span.at && t < span.end) span.end = t;
@@ -164,8 +166,8 @@ std::optional<FigureSequence> LookUpSequence(std::int32_t body, std::int32_t seq
     s.hold = data.U8(at + 4);
     s.flags = data.U32(at + 8);
     if (s.word == 0 || s.frameCount <= 0 ||
-        !data.Holds(at, 4ull * (kSequenceHead + kFrameWords * static_cast<std::uint64_t>(
-                                                                    s.frameCount)))) {
+        !data.Holds(
+            at, 4ull * (kSequenceHead + kFrameWords * static_cast<std::uint64_t>(s.frameCount)))) {
         if (report) Report(body, "sequence", sequence);
         return std::nullopt;
     }
@@ -310,25 +312,26 @@ std::optional<FigureSequence> PeekFigureSequence(std::int32_t body, std::int32_t
     return LookUpSequence(body, sequence, false);
 }
 
-std::uint32_t FigureFrameWord(const FigureSequence& sequence, std::int32_t frame,
-                              std::int32_t w) {
+std::uint32_t FigureFrameWord(const FigureSequence& sequence, std::int32_t frame, std::int32_t w) {
     const FileView data = View(g_files.bodies[sequence.dataBody]);
     const std::int32_t f = std::clamp(frame, 0, std::max(sequence.frameCount - 1, 0));
-    return data.U32(4ull * (sequence.word + kSequenceHead + kFrameWords * static_cast<std::uint32_t>(f) +
-                            static_cast<std::uint32_t>(w)));
+    return data.U32(4ull *
+                    (sequence.word + kSequenceHead + kFrameWords * static_cast<std::uint32_t>(f) +
+                     static_cast<std::uint32_t>(w)));
 }
 
 std::int32_t FigureLimbLength(std::int32_t body, std::int32_t index) {
     if (body < 0 || body >= ft::kBodyTypeCount) body = 0;
     const FileView file = View(g_files.bodies[body]);
-    return static_cast<std::int32_t>(file.U32(4ull * (file.U32(0) + static_cast<std::uint32_t>(index))));
+    return static_cast<std::int32_t>(
+        file.U32(4ull * (file.U32(0) + static_cast<std::uint32_t>(index))));
 }
 
 LongVector FigureSharedRootOffset(std::int32_t body, std::int32_t chain) {
     if (body < 0 || body >= ft::kBodyTypeCount) body = 0;
     const FileView file = View(g_files.bodies[body]);
-    const std::uint32_t word = file.U32(4ull * (file.U32(0) + kRootOffsetsWord +
-                                                static_cast<std::uint32_t>(chain)));
+    const std::uint32_t word =
+        file.U32(4ull * (file.U32(0) + kRootOffsetsWord + static_cast<std::uint32_t>(chain)));
     LongVector v;
     UnpackVector10Signed(word, v.x, v.y, v.z);
     return {v.x * 2, v.y * 2, v.z * 2};

@@ -37,8 +37,7 @@ std::int32_t FigureAnimationSection();
 std::optional<FigureGroupEntry> FindFigureGroup(std::int32_t body, std::int32_t group);
 // The entry without a line on cerr (the transition search probes targets).
 std::optional<FigureTransitionEntry> PeekFigureTransition(std::int32_t sequence);
-std::optional<FigureTransitionEntry> FindFigureTransition(std::int32_t body,
-                                                          std::int32_t sequence);
+std::optional<FigureTransitionEntry> FindFigureTransition(std::int32_t body, std::int32_t sequence);
 
 // Bits of a sequence's flags word.
 namespace SequenceFlag {

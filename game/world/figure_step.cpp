@@ -31,8 +31,7 @@ bool IsWalkSequence(std::int32_t s) {
 void PlayFootstep(const Figure& figure) {
     const std::int32_t sample = figure.bodyType == 0 ? kMaleFootstep : kOtherFootstep;
     const std::int32_t volume = figure.bodyType == 0 ? kMaleFootstepVolume : kOtherFootstepVolume;
-    const std::int32_t base =
-        RelNote2Pitch(static_cast<std::int32_t>(kWorldSampleBank), sample, 0);
+    const std::int32_t base = RelNote2Pitch(static_cast<std::int32_t>(kWorldSampleBank), sample, 0);
     // The game sound places the sample at the root frame once it plays positioned samples.
     PlaySamplePitched(sample, volume, base + (GameRand() & 63));
 }
@@ -66,7 +65,8 @@ bool Lists(const FigureGroupEntry& e, std::int32_t group) {
 std::optional<std::int32_t> TransitionTowardsWanted(Figure& figure,
                                                     const FigureTransitionEntry& s) {
     const std::optional<FigureGroupEntry> e = FindFigureGroup(figure.bodyType, s.group);
-    const std::optional<FigureGroupEntry> w = FindFigureGroup(figure.bodyType, figure.wantedAnimation);
+    const std::optional<FigureGroupEntry> w =
+        FindFigureGroup(figure.bodyType, figure.wantedAnimation);
     if (!e || !w) return std::nullopt;
     std::int32_t p = Lists(*e, figure.wantedAnimation) ? 0 : SharedMemberIndex(*e, *w);
     const std::int32_t g = w->firstSequence;

@@ -10,12 +10,12 @@
 namespace figure_tables {
 
 // The numbered files of the figures.
-constexpr std::int32_t kAnimTableFile = 85;   // ANIM.ASC
-constexpr std::int32_t kLimbPackFile = 86;    // the 15 base limb models
+constexpr std::int32_t kAnimTableFile = 85;      // ANIM.ASC
+constexpr std::int32_t kLimbPackFile = 86;       // the 15 base limb models
 constexpr std::int32_t kMaleSequenceFile = 87;   // MALE.SQS
 constexpr std::int32_t kFemaleSequenceFile = 88; // FEMALE.SQS
 constexpr std::int32_t kDroidSequenceFile = 108; // DROID.SQS
-constexpr std::int32_t kCostumePackFile = 91; // LIMBS.PCK
+constexpr std::int32_t kCostumePackFile = 91;    // LIMBS.PCK
 constexpr std::int32_t kBodyTypeCount = 3;
 // The sequence file of each body type (0 male, 1 female, 2 droid).
 constexpr std::array<std::int32_t, kBodyTypeCount> kBodySequenceFiles = {
@@ -32,7 +32,7 @@ constexpr int kLimbCount = kChainCount * kLimbsPerChain;
 constexpr std::array<std::int32_t, kLimbCount> kBaseLimbWordOffsets = {
     0, 253, 630, 883, 1132, 1426, 1673, 1964, 2267, 2516, 2807, 3056, 3256, 3505, 3752};
 // The sort bias of each limb's draw slot.
-constexpr std::array<std::uint8_t, kLimbCount> kLimbSortBias = {5, 2, 0, 3,  4,  5, 3, 4,
+constexpr std::array<std::uint8_t, kLimbCount> kLimbSortBias = {5, 2, 0, 3,  4, 5, 3, 4,
                                                                 5, 4, 9, 12, 4, 9, 12};
 
 // The six limb groups a costume dresses, their limbs in order, and the choices each offers.
@@ -44,12 +44,12 @@ struct CostumeGroup {
     std::int32_t choiceCount;
 };
 constexpr std::array<CostumeGroup, kCostumeGroupCount> kCostumeGroups = {{
-    {1, {2}, 62},              // the head
-    {2, {5, 8}, 19},           // the hands
-    {2, {11, 14}, 19},         // the feet
-    {5, {1, 3, 4, 6, 7}, 19},  // the chest and the arms
-    {3, {0, 9, 12}, 19},       // the waist and the thighs
-    {2, {10, 13}, 19},         // the shins
+    {1, {2}, 62},             // the head
+    {2, {5, 8}, 19},          // the hands
+    {2, {11, 14}, 19},        // the feet
+    {5, {1, 3, 4, 6, 7}, 19}, // the chest and the arms
+    {3, {0, 9, 12}, 19},      // the waist and the thighs
+    {2, {10, 13}, 19},        // the shins
 }};
 constexpr std::int32_t kMaxChoices = 62;
 

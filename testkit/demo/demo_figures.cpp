@@ -65,9 +65,8 @@ struct Body {
 };
 constexpr Body kMale = {{{{0, 300, 0}, {96, 546, 0}, {-96, 546, 0}, {46, 300, 0}, {-46, 300, 0}}},
                         {46, 84, 64, 60, 64, 60, 76, 70, 76, 70}};
-constexpr Body kFemale = {
-    {{{0, 290, 0}, {84, 520, 0}, {-84, 520, 0}, {42, 290, 0}, {-42, 290, 0}}},
-    {42, 78, 60, 56, 60, 56, 72, 68, 72, 68}};
+constexpr Body kFemale = {{{{0, 290, 0}, {84, 520, 0}, {-84, 520, 0}, {42, 290, 0}, {-42, 290, 0}}},
+                          {42, 78, 60, 56, 60, 56, 72, 68, 72, 68}};
 
 // A pose by its joints, angles in 4096ths of a turn: a limb hanging down swung forward by the
 // angle; the head turned about the body's upright axis.
@@ -149,8 +148,8 @@ SequenceDescription Walk(const Body& body, int half, std::int32_t armScale, std:
 
 SequenceDescription Held(const Body& body, const Pose& pose, std::uint8_t hold, int count = 1,
                          std::uint32_t flags = 0) {
-    return Sequence(hold, flags, std::vector<SequenceFrame>(static_cast<std::size_t>(count),
-                                                            Frame(body, pose)));
+    return Sequence(hold, flags,
+                    std::vector<SequenceFrame>(static_cast<std::size_t>(count), Frame(body, pose)));
 }
 
 SequenceFileDescription MaleSequences() {
@@ -233,11 +232,21 @@ struct LimbShape {
 // Limbs 0..14: waist, chest, head; the arms' upper arm, forearm, hand; the legs' thigh, shin and
 // foot (which lies along the ground ahead).
 constexpr std::array<LimbShape, ft::kLimbCount> kShapes = {{
-    {0, 92, 140, 84},  {0, 168, 180, 92}, {6, 96, 86, 90},
-    {-10, 128, 50, 50}, {0, 120, 42, 42}, {0, 48, 34, 28},
-    {-10, 128, 50, 50}, {0, 120, 42, 42}, {0, 48, 34, 28},
-    {-16, 152, 62, 62}, {0, 140, 54, 54}, {-16, 72, 46, 24},
-    {-16, 152, 62, 62}, {0, 140, 54, 54}, {-16, 72, 46, 24},
+    {0, 92, 140, 84},
+    {0, 168, 180, 92},
+    {6, 96, 86, 90},
+    {-10, 128, 50, 50},
+    {0, 120, 42, 42},
+    {0, 48, 34, 28},
+    {-10, 128, 50, 50},
+    {0, 120, 42, 42},
+    {0, 48, 34, 28},
+    {-16, 152, 62, 62},
+    {0, 140, 54, 54},
+    {-16, 72, 46, 24},
+    {-16, 152, 62, 62},
+    {0, 140, 54, 54},
+    {-16, 72, 46, 24},
 }};
 
 // A box along its own x axis cut into bands, each with the colour of its sides and of its
@@ -276,8 +285,7 @@ ModelPart BandedBox(std::int16_t from, const std::vector<Band>& bands, std::int1
             p.corners[k] = {0, 0, lit(c.red), lit(c.green), lit(c.blue), 0, 0, 0};
             p.indices[k] = corners[k];
         }
-        root.first[0].entries.push_back(
-            {plane, static_cast<std::uint16_t>(part.polygons.size())});
+        root.first[0].entries.push_back({plane, static_cast<std::uint16_t>(part.polygons.size())});
         part.polygons.push_back(p);
     };
     // Corners in the order the test kit's cube gives each face, so that they run around it.

@@ -72,15 +72,7 @@ protected:
             PoseFigure(f, *s, frame);
         }
     }
-    kalv::test::SurfacePixels Render() {
-        graphics_test::FillSurface(surface, 0);
-        {
-            graphics_test::Frame frame(surface);
-            RenderScene();
-            RasterFlushLines(320, 240);
-        }
-        return kalv::test::ReadSurfacePixels(surface);
-    }
+    kalv::test::SurfacePixels Render() { return RenderScenePixels(surface); }
     static void ShowFigures(VisibleList* list) {
         list->count = 0;
         for (const Figure& f : s_test->figures)

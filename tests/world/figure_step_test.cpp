@@ -152,8 +152,8 @@ TEST_F(FigureStep, BodiesBorrowMaleSequencesAndPositions) {
     const struct {
         int body, sequence, dataBody;
         bool borrowed;
-    } cases[] = {{0, 3, 0, false}, {1, 0, 1, false}, {1, 3, 0, true}, {2, 2, 2, false},
-                 {2, 12, 0, true}};
+    } cases[] = {
+        {0, 3, 0, false}, {1, 0, 1, false}, {1, 3, 0, true}, {2, 2, 2, false}, {2, 12, 0, true}};
     for (const auto& c : cases) {
         const std::optional<FigureSequence> s = PeekFigureSequence(c.body, c.sequence);
         ASSERT_TRUE(s) << c.body << " " << c.sequence;
@@ -244,8 +244,8 @@ TEST_F(FigureStep, FiguresStepOnTheSameAfterTheAnimationTablesSectionMoved) {
     const void* was = g_SectionHandles[section]->Address();
     DeAllocate(gap);
     // The sequence files lie between the gap and the tables: they move too.
-    for (const std::int32_t s : {g_FigureBodyTable[0], g_FigureBodyTable[1], g_FigureBodyTable[2],
-                                 section})
+    for (const std::int32_t s :
+         {g_FigureBodyTable[0], g_FigureBodyTable[1], g_FigureBodyTable[2], section})
         ClearSectionFlags(s, SectionFlag::kLocked);
     ASSERT_EQ(g_pSectionsManager->Compact(1), 1);
     ASSERT_NE(g_SectionHandles[section]->Address(), was) << "the tables' section moved";

@@ -50,10 +50,9 @@ TEST(FigurePose, AChainsLimbsSitAtTheEndsOfTheOnesBefore) {
         EXPECT_EQ(limbs[2].translation, (LongVector{81, 62, 63})) << "+ (4096, 0, 0) x 60";
         EXPECT_EQ(limbs[1].rotation, Matrix({4096, 0, 0, 0, 2896, -2896, 0, 2896, 2896}));
         const std::int16_t d = big ? 2 : 1;
-        EXPECT_EQ(limbs[2].rotation,
-                  Matrix({0, 0, static_cast<std::int16_t>(-4096 * d), 0,
-                          static_cast<std::int16_t>(4096 * d), 0,
-                          static_cast<std::int16_t>(4096 * d), 0, 0}));
+        EXPECT_EQ(limbs[2].rotation, Matrix({0, 0, static_cast<std::int16_t>(-4096 * d), 0,
+                                             static_cast<std::int16_t>(4096 * d), 0,
+                                             static_cast<std::int16_t>(4096 * d), 0, 0}));
     }
 }
 
@@ -164,8 +163,7 @@ TEST_F(Figures, ACostumeRowBeyondTheTableDressesTheDefaultsWithALine) {
     Figure& f = Attached(2, 64);
     LoadFigureLimbs(f);
     EXPECT_EQ(OnList(ModelList::kQueued), 0);
-    EXPECT_NE(world.Errors().find("body 2: costume row 64 is not in the tables"),
-              std::string::npos)
+    EXPECT_NE(world.Errors().find("body 2: costume row 64 is not in the tables"), std::string::npos)
         << world.Errors();
     ShowFigureLimbs(f);
     EXPECT_EQ(g_DrawSlots[g_DrawGroups[f.limbGroup].members[3]].node, BaseLimbModel(2));
@@ -191,9 +189,8 @@ TEST_F(Figures, TheRootPositionAndTheScreenPointsOfLimbThree) {
 
     // The camera at the origin looking along z: the points land where frames placed at them do.
     SetFramePosition(CameraFrame(), 0, 0, 0);
-    for (const auto& [get, point] :
-         {std::pair{&GetFigurePickPoint, LongVector{70, 0, 10}},
-          std::pair{&GetFigureSpeechPoint, LongVector{30, 0, 42}}}) {
+    for (const auto& [get, point] : {std::pair{&GetFigurePickPoint, LongVector{70, 0, 10}},
+                                     std::pair{&GetFigureSpeechPoint, LongVector{30, 0, 42}}}) {
         ResolveFrameTree();
         CoordFrame* mark = NewFrame(RootFrame());
         LongVector at = point;
@@ -227,8 +224,7 @@ TEST_F(Figures, BigLimbsDoubleTheThirdLimbsOfTheFirstThreeChains) {
     for (int limb = 0; limb < 15; ++limb) {
         const bool doubled = limb % 3 == 2 && limb < 9;
         const RotationMatrix& m = f.limbFrames[limb]->local.rotation;
-        const RotationMatrix expected =
-            LimbRotation(4 * (2 + limb % 3), 8 * (limb / 3), 0);
+        const RotationMatrix expected = LimbRotation(4 * (2 + limb % 3), 8 * (limb / 3), 0);
         EXPECT_EQ(m.m[0][0], expected.m[0][0] * (doubled ? 2 : 1)) << limb;
         EXPECT_EQ(m.m[2][1], expected.m[2][1] * (doubled ? 2 : 1)) << limb;
     }

@@ -47,18 +47,10 @@ inline tk::AnimTableWriter TestAnimTable() {
     anim.groups = {{0, {2}}, {1, {2}}, {2, {0, 5}}, {7, {2}}, {9, {}}, {5, {2}}};
     using T = tk::AnimTransition;
     anim.transitions = {
-        {0, {{4, 6}}},
-        {1, {{4, 6}}},
-        {2, {{1, 3}, {1, 4}, {0, 8}, {4, 10}, {4, 11}}},
-        T::Terminal(2),
-        T::Terminal(2),
-        {5, {{4, 6}}},
-        T::Terminal(2),
-        {3, {{4, 12}}},
-        T::Terminal(2),
-        {4, {}},
-        T::Terminal(0),
-        T::Terminal(7),
+        {0, {{4, 6}}},  {1, {{4, 6}}},  {2, {{1, 3}, {1, 4}, {0, 8}, {4, 10}, {4, 11}}},
+        T::Terminal(2), T::Terminal(2), {5, {{4, 6}}},
+        T::Terminal(2), {3, {{4, 12}}}, T::Terminal(2),
+        {4, {}},        T::Terminal(0), T::Terminal(7),
         T::Terminal(2),
     };
     return anim;
@@ -141,9 +133,9 @@ inline std::vector<tk::Bytes> TestFigureFiles() {
             TestLimbPack(),
             TestCostumePack()};
 }
-constexpr std::int32_t kFigureFileNumbers[] = {
-    ft::kAnimTableFile,     ft::kMaleSequenceFile, ft::kFemaleSequenceFile,
-    ft::kDroidSequenceFile, ft::kLimbPackFile,     ft::kCostumePackFile};
+constexpr std::int32_t kFigureFileNumbers[] = {ft::kAnimTableFile,      ft::kMaleSequenceFile,
+                                               ft::kFemaleSequenceFile, ft::kDroidSequenceFile,
+                                               ft::kLimbPackFile,       ft::kCostumePackFile};
 
 // The files as child 0's entries.
 class FigureWorld {
