@@ -74,7 +74,7 @@ void RequestChoice(std::int32_t group, std::int32_t choice, ChoiceModels& models
 // The node the limb's slot draws: its costume choice's part while the figure's limb models are
 // loaded and the choice has one, else the limb's default model.
 std::int16_t LimbNode(const Figure& figure, std::int32_t limb) {
-    if (figure.flags & FigureFlag::kModelsLoaded) {
+    if (figure.flags & FigureFlag::kLimbModelsLoaded) {
         for (std::int32_t group = 0; group < ft::kCostumeGroupCount; ++group) {
             const ft::CostumeGroup& g = ft::kCostumeGroups[static_cast<std::size_t>(group)];
             for (std::int32_t p = 0; p < g.limbCount; ++p) {
@@ -185,8 +185,8 @@ void HideFigureLimbs(Figure& figure) {
 }
 
 void LoadFigureLimbs(Figure& figure) {
-    if (figure.flags & FigureFlag::kModelsLoaded) return;
-    figure.flags |= FigureFlag::kModelsLoaded;
+    if (figure.flags & FigureFlag::kLimbModelsLoaded) return;
+    figure.flags |= FigureFlag::kLimbModelsLoaded;
     for (std::int32_t group = 0; group < ft::kCostumeGroupCount; ++group) {
         const std::int32_t choice = CostumeChoice(figure, group);
         if (choice < 0 || ChoiceRange(group, choice).count <= 0) continue;
@@ -197,8 +197,8 @@ void LoadFigureLimbs(Figure& figure) {
 }
 
 void UnloadFigureLimbs(Figure& figure) {
-    if ((figure.flags & FigureFlag::kModelsLoaded) == 0) return;
-    figure.flags &= static_cast<std::uint8_t>(~FigureFlag::kModelsLoaded);
+    if ((figure.flags & FigureFlag::kLimbModelsLoaded) == 0) return;
+    figure.flags &= static_cast<std::uint8_t>(~FigureFlag::kLimbModelsLoaded);
     for (std::int32_t group = 0; group < ft::kCostumeGroupCount; ++group) {
         const std::int32_t choice = CostumeChoice(figure, group);
         if (choice < 0 || ChoiceRange(group, choice).count <= 0) continue;

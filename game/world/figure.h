@@ -14,9 +14,9 @@ constexpr std::uint8_t kShown = 0x01; // the limbs are attached
 constexpr std::uint8_t kMayStep = 0x02;
 constexpr std::uint8_t kTurningRight = 0x04;
 constexpr std::uint8_t kTurningLeft = 0x08;
-constexpr std::uint8_t kModelsLoaded = 0x10; // the costume's limb models are requested
+constexpr std::uint8_t kLimbModelsLoaded = 0x10; // the costume's limb models are requested
 constexpr std::uint8_t kMayTurn = 0x20;
-constexpr std::uint8_t kNoIdles = 0x40; // no random idles
+constexpr std::uint8_t kNoRandomIdles = 0x40;// no random idles
 } // namespace FigureFlag
 
 constexpr int kFigureLimbs = 15;

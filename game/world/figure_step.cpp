@@ -98,7 +98,7 @@ std::optional<std::int32_t> NextSequence(Figure& figure, const FigureSequence& c
             if (PairsNameOneShot(*entry, figure.oneShot)) return figure.oneShot;
             return std::nullopt;
         }
-        if (s > 1 && (figure.flags & FigureFlag::kNoIdles) == 0) {
+        if (s > 1 && (figure.flags & FigureFlag::kNoRandomIdles) == 0) {
             const std::int32_t r = GameRand() & 63;
             if (r < entry->pairCount && entry->pairs[2 * r] == kIdleKind)
                 return entry->pairs[2 * r + 1];

@@ -89,7 +89,7 @@ TEST_F(FigureStep, SequencesEndIntoTheNextAsTheTablesSay) {
 
 TEST_F(FigureStep, RandomIdlesComeFromTheGamesGeneratorAndNeverWithFlag40) {
     for (std::uint32_t seed = 0; seed < 40; ++seed) {
-        for (const std::uint8_t flags : {std::uint8_t{0}, FigureFlag::kNoIdles}) {
+        for (const std::uint8_t flags : {std::uint8_t{0}, FigureFlag::kNoRandomIdles}) {
             SCOPED_TRACE(testing::Message() << "seed " << seed << " flags " << int(flags));
             Figure& f = Shown(0, 2, 3, 2, flags);
             Random15 expected;

@@ -136,7 +136,7 @@ TEST_F(Figures, ACostumesChoicesAreRequestedOnceAndReleasedWithTheirLastFigure) 
     EXPECT_EQ(OnList(ModelList::kQueued), 6) << "shared, and a second load of b counts once";
     for (int g = 0; g < 6; ++g)
         EXPECT_EQ(CostumeChoiceUses(g, 1), 2);
-    EXPECT_EQ(b.flags & FigureFlag::kModelsLoaded, FigureFlag::kModelsLoaded);
+    EXPECT_EQ(b.flags & FigureFlag::kLimbModelsLoaded, FigureFlag::kLimbModelsLoaded);
 
     // The shown limbs wear the choices' models: limb 2 the head's, limb 8 the hands' second
     // part.
@@ -156,7 +156,7 @@ TEST_F(Figures, ACostumesChoicesAreRequestedOnceAndReleasedWithTheirLastFigure) 
     UnloadFigureLimbs(b);
     EXPECT_EQ(OnList(ModelList::kQueued), 0) << "released with the last";
     EXPECT_EQ(CostumeChoiceUses(0, 1), 0);
-    EXPECT_EQ(b.flags & FigureFlag::kModelsLoaded, 0);
+    EXPECT_EQ(b.flags & FigureFlag::kLimbModelsLoaded, 0);
 }
 
 TEST_F(Figures, ACostumeRowBeyondTheTableDressesTheDefaultsWithALine) {
