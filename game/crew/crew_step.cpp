@@ -102,3 +102,18 @@ void ActivityStep(Character& ch) {
     if (!talking && CheckNeeds(ch)) return;
     CheckEncounters(ch);
 }
+
+void HaltCharacter(Character& ch) {
+    ch.walker.flags |= WalkerFlag::kHalted;
+    ch.figure.wantedAnimation = FigureAnimation::kStand;
+}
+
+void ResumeCharacter(Character& ch) {
+    ch.walker.flags &= static_cast<std::uint16_t>(~WalkerFlag::kHalted);
+    ch.figure.wantedAnimation = FigureAnimation::kWalk;
+}
+
+void AttachCharacterScript(std::int32_t index, ScriptTrigger* script) {
+    if (index < 0 || index >= kCharacterCount || script == nullptr) return;
+    PushScriptTrigger(g_CrewState.characters[index].ownScripts, script);
+}

@@ -6,6 +6,7 @@
 
 struct Character;
 struct CrewState;
+struct ScriptTrigger;
 
 constexpr std::int32_t kActivityStepsPerFrame = 8;
 // The event a character raises for each character and item it sees.
@@ -29,3 +30,10 @@ void FullUpdate(Character& ch);
 std::int32_t CanSee(const Character& observer, const Character& seen);
 // One activity step of the character.
 void ActivityStep(Character& ch);
+
+// Stops the character where it is (its figure stands), or lets it walk on.
+void HaltCharacter(Character& ch);
+void ResumeCharacter(Character& ch);
+// Puts a script at the head of the character's own script list (a character outside 0..63
+// takes none).
+void AttachCharacterScript(std::int32_t index, ScriptTrigger* script);

@@ -349,6 +349,7 @@ TEST_F(CrewRecords, TheEndScoreAddsPointsTimeAndTopics) {
              Case{"topics capped at 15", 0, 40000, 0, 0xFF000, 11},
              Case{"at the safe altitude", 0, 50000, 0, 0, 14},
              Case{"above it", 0, 58277, 99999, 0, 14},
+             Case{"points below nothing count as none", -100, 58277, 0, 0, 14},
          }) {
         g_StationPoints = k.points;
         world_pending::g_ShipAltitude = k.altitude;

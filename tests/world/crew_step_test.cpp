@@ -208,6 +208,60 @@ TEST_F(CrewStep, CharactersMeetWithinReachAndPartBeyondIt) {
     EXPECT_EQ(HasMet(Ch(2), 3), 0);
 }
 
+TEST_F(CrewStep, DeckListsHoldEachCharacterOnceAndNoMoreThanAll) {
+    NewCrew();
+    ClearDeckLists();
+    struct Case {
+        const char* name;
+        bool add;
+        std::int32_t character, deck;
+        std::vector<std::uint8_t> after; // deck 5's list
+    };
+    const Case cases[] = {
+        {"added in order of arrival", true, 7, 5, {7}},
+        {"a second", true, 9, 5, {7, 9}},
+        {"a third", true, 4, 5, {7, 9, 4}},
+        {"not twice", true, 9, 5, {7, 9, 4}},
+        {"a deck outside 0..16", true, 3, 17, {7, 9, 4}},
+        {"a removal moves the later ones down", false, 9, 5, {7, 4}},
+        {"removing one not listed changes nothing", false, 9, 5, {7, 4}},
+        {"nor on another deck", false, 7, 6, {7, 4}},
+    };
+    for (const Case& c : cases) {
+        if (c.add)
+            AddToDeckList(Ch(c.character), c.deck);
+        else
+            RemoveFromDeckList(Ch(c.character), c.deck);
+        const DeckListEntry& list = g_DeckLists[5];
+        EXPECT_EQ(std::vector<std::uint8_t>(list.characters, list.characters + list.count), c.after)
+            << c.name;
+    }
+    EXPECT_EQ(DeckListOf(-1), nullptr);
+    Ch(4).position.cell = 12;
+    Ch(7).position.cell = 12;
+    EXPECT_EQ(CountInCell(Ch(4), 5, 12), 1) << "the others in the cell";
+    for (std::int32_t i = 0; i < kCharacterCount; ++i)
+        AddToDeckList(Ch(i), 8);
+    EXPECT_EQ(g_DeckLists[8].count, 64) << "everyone once";
+}
+
+TEST_F(CrewStep, HaltingAndScriptsOfACharacter) {
+    NewCrew();
+    Character& ch = Ch(12);
+    HaltCharacter(ch);
+    EXPECT_EQ(ch.walker.flags & WalkerFlag::kHalted, WalkerFlag::kHalted);
+    EXPECT_EQ(ch.figure.wantedAnimation, FigureAnimation::kStand);
+    ResumeCharacter(ch);
+    EXPECT_EQ(ch.walker.flags & WalkerFlag::kHalted, 0);
+    EXPECT_EQ(ch.figure.wantedAnimation, FigureAnimation::kWalk);
+    ScriptTrigger first, second;
+    AttachCharacterScript(12, &first);
+    AttachCharacterScript(12, &second);
+    AttachCharacterScript(64, &first);
+    EXPECT_EQ(ch.ownScripts, &second) << "the newest first";
+    EXPECT_EQ(second.next, &first);
+}
+
 TEST_F(CrewStep, ChancesAndReactionClassesAtTheirBoundaries) {
     const std::vector<std::pair<std::int32_t, std::int32_t>> classes = {
         {-128, 2}, {-65, 2}, {-64, 1}, {-21, 1}, {-20, 0}, {19, 0}, {20, 3}, {63, 3}, {64, 4}};
