@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "world/walker.h"
+#include "world/block_fields.h"
 
 struct CoordFrame;
 

@@ -38,15 +38,7 @@ constexpr std::array<BlockField, kFramePointers + kScalarCount> MakeFields() {
 }
 constexpr auto kFields = MakeFields();
 
-constexpr bool CoversBlock() {
-    std::int32_t next = 0;
-    for (const BlockField& f : kFields) {
-        if (f.position != next) return false;
-        next += f.width;
-    }
-    return next == kFigureBlockSize;
-}
-static_assert(CoversBlock());
+static_assert(CoversBlock(kFields, kFigureBlockSize));
 
 } // namespace
 

@@ -69,16 +69,7 @@ constexpr std::array<BlockField, kScalarCount + kRouteLinks> MakeFields() {
 }
 constexpr auto kFields = MakeFields();
 
-// The map covers the block without gaps, in order.
-constexpr bool CoversBlock() {
-    std::int32_t next = 0;
-    for (const BlockField& f : kFields) {
-        if (f.position != next) return false;
-        next += f.width;
-    }
-    return next == kWalkerBlockSize;
-}
-static_assert(CoversBlock());
+static_assert(CoversBlock(kFields, kWalkerBlockSize));
 
 // The order of the saved words and bytes after the route path.
 constexpr std::uint8_t kSavedAfterRoute[] = {14, 16, 18, 19, 20, 22, 40, 24, 26,

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <span>
 
+#include "world/block_fields.h"
+
 constexpr std::int32_t kRouteLinks = 64;
 
 // A found route: whether one was found, its links in walking order (a negative reference walks
@@ -69,16 +71,6 @@ static_assert(sizeof(Walker) == 188);
 static_assert(offsetof(Walker, stepsLeft) == 20 && offsetof(Walker, progress) == 40);
 static_assert(offsetof(Walker, heading) == 44 && offsetof(Walker, cell) == 50);
 static_assert(offsetof(Walker, route) == 52);
-
-// One field of a block as the game data and the saved game address it: its byte position in
-// the block, its width in bytes (1, 2 or 4), and where it lies in the record (kNoField for a
-// pointer that lives only in memory).
-struct BlockField {
-    std::uint16_t position = 0;
-    std::uint8_t width = 0;
-    std::uint16_t offset = 0;
-};
-constexpr std::uint16_t kNoField = 0xFFFF;
 
 // The walker's fields by block position, in the fields' order (the route path's link words
 // included).
