@@ -6,6 +6,7 @@
 #include <array>
 
 #include "core/output_stream.h"
+#include "crew/character.h"
 #include "port/models.h"
 #include "port/render_list.h"
 #include "world/figure_data.h"
@@ -284,7 +285,8 @@ void GetFigureSpeechPoint(const Figure& figure, ScreenPlace& out) {
     ProjectBodyPoint(figure, {30, 0, 42}, out);
 }
 
-bool FigureFacesWantedHeading(const Figure&) {
-    // The walker's heading and wanted heading decide here once the characters walk.
-    return false;
+bool FigureFacesWantedHeading(const Figure& figure) {
+    if (figure.characterIndex >= kCharacterCount) return false;
+    const Walker& walker = g_CrewState.characters[figure.characterIndex].walker;
+    return walker.heading == walker.wantedHeading;
 }

@@ -2,6 +2,7 @@
 // the current sequence, in 4.12 fixed point.
 #include "world/figure_pose.h"
 
+#include "port/coord_frame.h"
 #include "port/fixed_math.h"
 #include "world/figure.h"
 #include "world/figure_data.h"

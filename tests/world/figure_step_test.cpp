@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/memory_manager.h"
+#include "crew/character.h"
 #include "figure_world.h"
 #include "port/game_random.h"
 #include "port/port_calls.h"
@@ -26,11 +27,17 @@ protected:
     void TearDown() override {
         for (int i = 0; i < used; ++i)
             DetachFigure(figures[i]);
+        Character& c = g_CrewState.characters[kCharacter];
+        c.walker.heading = c.walker.wantedHeading = 0;
     }
     // A shown figure of the body in the sequence at the frame.
     Figure& Shown(int body, int sequence, int frame, int wanted, std::uint8_t flags = 0) {
         Figure& f = figures[used++];
         f.wantedAnimation = wanted;
+        // Its character turns towards another heading.
+        f.characterIndex = kCharacter;
+        g_CrewState.characters[kCharacter].walker.heading = 0;
+        g_CrewState.characters[kCharacter].walker.wantedHeading = 2048;
         AttachFigure(RootFrame(), body, f);
         ShowFigureLimbs(f);
         f.currentSequence = static_cast<std::uint8_t>(sequence);
@@ -40,6 +47,7 @@ protected:
         return f;
     }
 
+    static constexpr int kCharacter = 9;
     FigureWorld world;
     Figure figures[4];
     int used = 0;
@@ -84,6 +92,13 @@ TEST_F(FigureStep, SequencesEndIntoTheNextAsTheTablesSay) {
         DetachFigure(f);
         used = 0;
     }
+    // A character that faces its wanted heading lets a figure that may turn change its
+    // animation.
+    Figure& f = Shown(0, 7, 2, 2);
+    Walker& walker = g_CrewState.characters[kCharacter].walker;
+    walker.heading = walker.wantedHeading = 1024;
+    StepFigureRecord(f);
+    EXPECT_EQ(f.currentSequence, 12);
     EXPECT_EQ(world.Errors(), "");
 }
 
@@ -203,12 +218,12 @@ TEST_F(FigureStep, ALoadedFigureResumesTheSavedFrameAfterOneHeldFrame) {
     saved.oneShot = 8;
     std::uint8_t buffer[4] = {};
     g_SaveStream.Open(buffer, sizeof buffer);
-    SaveFigureState(saved, g_SaveStream);
+    SaveFigureState(saved);
     EXPECT_FALSE(g_SaveStream.Failed());
 
     Figure& loaded = Shown(0, 0, 0, 0);
     g_SaveStream.Open(buffer, sizeof buffer);
-    LoadFigureState(loaded, g_SaveStream);
+    LoadFigureState(loaded);
     EXPECT_EQ(loaded.holdCount, 1);
     StepFigureRecord(loaded);
     EXPECT_EQ(loaded.currentSequence, 5);
