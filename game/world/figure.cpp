@@ -99,12 +99,12 @@ std::int32_t FirstSequenceOfWanted(const Figure& figure) {
     return group ? group->firstSequence : figure.currentSequence;
 }
 
-void StepFigureSlot(std::int32_t slot) {
+} // namespace
+
+void StepFigure(std::int32_t slot) {
     if (slot >= 0 && slot < kDrawSlotCount && g_slotFigures[slot] != nullptr)
         StepFigureRecord(*g_slotFigures[slot]);
 }
-
-} // namespace
 
 void AttachFigure(CoordFrame* parent, std::int32_t bodyType, Figure& figure) {
     figure.bodyType = static_cast<std::uint8_t>(bodyType);
@@ -113,7 +113,7 @@ void AttachFigure(CoordFrame* parent, std::int32_t bodyType, Figure& figure) {
     if (figure.rootFrame != nullptr) {
         const std::int32_t slot = AddDrawSlot(figure.rootFrame, -1);
         if (slot >= 0) {
-            g_DrawSlots[slot].update = StepFigureSlot;
+            g_DrawSlots[slot].update = StepFigure;
             g_slotFigures[slot] = &figure;
             figure.rootSlot = static_cast<std::int16_t>(slot);
         }

@@ -98,7 +98,8 @@ void SetFigureAnimation(Figure& figure, std::int32_t animation);
 // Plays the sequence from its first frame: a footstep when figures may sound and the new or
 // the current sequence is one of the walk's.
 void StartSequence(Figure& figure, std::int32_t sequence);
-// One frame of the figure (the root slot's update).
+// One frame of the figure whose root slot this is (the slot's update), and of a figure.
+void StepFigure(std::int32_t slot);
 void StepFigureRecord(Figure& figure);
 // Whether the figure's character already faces the heading it wants.
 bool FigureFacesWantedHeading(const Figure& figure);
