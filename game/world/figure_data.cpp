@@ -55,8 +55,9 @@ struct FileView {
     }
 };
 
+// The file's bytes once its section is loaded.
 FileView View(const LoadedFile& file) {
-    if (file.section < 0) return {};
+    if (file.section < 0 || (GetSectionFlags(file.section) & SectionFlag::kLoaded) == 0) return {};
     return {static_cast<const std::uint8_t*>(SectionAddress(file.section)), file.size};
 }
 
@@ -71,8 +72,10 @@ void Report(std::int32_t body, const char* what, std::int32_t number) {
               << number << " is not in the tables\n";
 }
 
-// Loads a numbered file whole and waits for it; the file's bytes within the section.
-LoadedFile LoadWhole(std::int32_t file, const char* name) {
+// Asks for a numbered file whole: the section and the file's bytes within it. Only a file the
+// caller waits for is known to be in at once; the others are read while the game goes on and
+// are used once their section says they are loaded.
+LoadedFile LoadWhole(std::int32_t file, const char* name, bool wait) {
     const std::int32_t section = Qeb_RSRC::LoadResource(file);
     if (section == -1) {
         if (cerr)
@@ -80,11 +83,13 @@ LoadedFile LoadWhole(std::int32_t file, const char* name) {
                   << ") cannot be loaded: the figures stand still\n";
         return {};
     }
-    WaitSectionRead(section);
-    if ((GetSectionFlags(section) & SectionFlag::kLoaded) == 0) {
-        if (cerr) *cerr << "Figure : " << name << " (file " << file << ") was not read\n";
-        DeAllocate(section);
-        return {};
+    if (wait) {
+        WaitSectionRead(section);
+        if ((GetSectionFlags(section) & SectionFlag::kLoaded) == 0) {
+            if (cerr) *cerr << "Figure : " << name << " (file " << file << ") was not read\n";
+            DeAllocate(section);
+            return {};
+        }
     }
     const std::int64_t room =
         std::int64_t{static_cast<std::uint16_t>(g_SectionRecords[section].sectors)} << kSectorShift;
@@ -146,7 +151,9 @@ std::optional<FigureSequence> LookUpSequence(std::int32_t body, std::int32_t seq
     // The per-sequence offsets fill the words between the first word and the limb block.
     const std::int64_t count =
         std::min<std::int64_t>(std::int64_t{limbBlock} - 1, file.size / 4 - 1);
-    if (file.data == nullptr || sequence < 0 || sequence >= count) {
+    // A body file still on its way plays nothing yet.
+    if (file.data == nullptr) return std::nullopt;
+    if (sequence < 0 || sequence >= count) {
         if (report) Report(body, "sequence", sequence);
         return std::nullopt;
     }
@@ -206,12 +213,12 @@ void LoadFigureSequences() {
     FreeFile(g_files.anim);
     static const char* const kNames[] = {"MALE.SQS", "FEMALE.SQS", "DROID.SQS"};
     for (int body = 0; body < ft::kBodyTypeCount; ++body) {
-        g_files.bodies[body] = LoadWhole(g_FigureBodyTable[body], kNames[body]);
+        g_files.bodies[body] = LoadWhole(g_FigureBodyTable[body], kNames[body], false);
         g_FigureBodyTable[body] = g_files.bodies[body].section;
     }
-    // A missing ANIM.ASC is reported and the figures stand still, rather than waiting for a
-    // section that never loads.
-    g_files.anim = LoadWhole(ft::kAnimTableFile, "ANIM.ASC");
+    // The game waits for ANIM.ASC; one that cannot come is reported and the figures stand
+    // still, rather than waiting for a section that never loads.
+    g_files.anim = LoadWhole(ft::kAnimTableFile, "ANIM.ASC", true);
 }
 
 namespace {
@@ -238,7 +245,8 @@ void FreeBaseModels() {
 
 void LoadLimbModels() {
     FreeBaseModels();
-    g_files.limbPack = LoadWhole(ft::kLimbPackFile, "the limb pack");
+    // The model cache readies the models once the pack is in.
+    g_files.limbPack = LoadWhole(ft::kLimbPackFile, "the limb pack", false);
     if (g_files.limbPack.section < 0) return;
     for (std::int32_t limb = 0; limb < ft::kLimbCount; ++limb) {
         const std::int32_t word = ft::kBaseLimbWordOffsets[static_cast<std::size_t>(limb)];
