@@ -15,6 +15,10 @@ std::int32_t g_ModeUnavailableWanted = 0;
 std::int32_t g_ModeUnavailableEffective = 0;
 FiredEvent g_EventTrace[kEventTraceSize];
 std::int32_t g_EventTraceCount = 0;
+std::uint8_t g_LastLaterCommand = 0;
+std::uint32_t g_LastLaterValues[2] = {};
+std::int32_t g_LaterCommands = 0;
+std::int32_t g_LastRoutine[3] = {};
 
 void ClearEventTrace() {
     g_EventTraceCount = 0;
@@ -61,9 +65,8 @@ std::int32_t EndScore() {
 // Stand-in until the talk menus keep the pointer's pick mode.
 std::int32_t g_PointerPickMode = 0;
 
-// Stand-in until the scripts take events: the event is kept in the trace and no script takes it.
-std::int32_t FireScriptEvent(CrewState&, std::int32_t event, const TaggedValue* values,
-                             std::int32_t count) {
+// Keeps the event in the trace that tests read (a fixed table of the last events).
+void RecordScriptEvent(std::int32_t event, const TaggedValue* values, std::int32_t count) {
     using namespace crew_pending;
     if (g_EventTraceCount == kEventTraceSize) {
         for (std::int32_t i = 1; i < kEventTraceSize; ++i)
@@ -75,8 +78,26 @@ std::int32_t FireScriptEvent(CrewState&, std::int32_t event, const TaggedValue* 
     fired.count = 0;
     for (std::int32_t i = 0; i < count && i < kEventTraceValues; ++i)
         fired.values[fired.count++] = values[i];
-    return 0;
 }
+
+// Stand-in until the conversations, Activities, knowledge and menus carry out their script
+// commands: the command's code and first values are kept, and the script goes on.
+void ScriptCommandNotYetCarried(std::uint8_t code, const std::uint32_t* values) {
+    crew_pending::g_LastLaterCommand = code;
+    crew_pending::g_LastLaterValues[0] = values[0];
+    crew_pending::g_LastLaterValues[1] = values[1];
+    ++crew_pending::g_LaterCommands;
+}
+
+// Stand-in until the routines switch a character's routine script.
+void SetRoutine(std::int32_t character, std::int32_t routine, std::int32_t onDuty) {
+    crew_pending::g_LastRoutine[0] = character;
+    crew_pending::g_LastRoutine[1] = routine;
+    crew_pending::g_LastRoutine[2] = onDuty;
+}
+
+// Stand-in until the Activities exist: there is no Activity to mark.
+void MarkOrderedActivityHeld(std::uint32_t) {}
 
 // Stand-in until the crew's records keep the player's conversation state: never busy.
 std::int32_t IsPlayerBusy() {

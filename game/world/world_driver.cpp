@@ -3,6 +3,9 @@
 #include "world/world_driver.h"
 
 #include "core/output_stream.h"
+#include "crew/character.h"
+#include "crew/script_events.h"
+#include "crew/script_machine.h"
 #include "port/game_random.h"
 #include "port/graphics_glue.h"
 #include "port/models.h"
@@ -15,7 +18,6 @@
 #include "shell/key_sequences.h"
 #include "shell/pointer_ops.h"
 #include "shell/save_panel.h"
-#include "crew/character.h"
 #include "world/camera.h"
 #include "world/collision.h"
 #include "world/deck.h"
@@ -141,6 +143,7 @@ void NewGame() {
     EndFrame();
     // The crew, speech and talk menus start here; the crew's start builds the item chains.
     BuildItemChains();
+    LoadScriptFile();
     ResetSceneEmitters();
     // The effects start here.
     ResetCollision();
@@ -148,7 +151,7 @@ void NewGame() {
     // The walkers start here.
     MakeSceneScratch();
     g_PickHighlightSheet = LoadSpriteSheet(kPickHighlightSheet, 0);
-    // The game-start script event fires here.
+    FireScriptEvent(g_CrewState, kEventGameStart, nullptr, 0);
     SetHudMode(HUD_FRAME);
     PlaceNewPlayer();
     if (g_GameLoaded) {
@@ -207,6 +210,7 @@ std::int32_t WorldTick() {
         PlayerInput();
         GameClockTick();
         // The deck transport's holds and the crew step here.
+        StepScripts();
         MovePlayerTick();
         StreamCells();
         // The portal pass, the walkers and the characters' doors run here.
@@ -231,6 +235,7 @@ void ShutdownWorld() {
     // The menu boxes and speech close here.
     UnloadDeck();
     FreeRouting();
+    ReleaseScriptFile();
     StopAmbience();
     ClearTextBox(0);
     ReleaseAllModels();

@@ -62,3 +62,17 @@ struct ShownFigure {
 ShownFigure CharacterFigure(std::int32_t character);
 // Plays a sample of the world's bank once at the volume and pitch.
 void PlaySamplePitched(std::int32_t sample, std::int32_t volume, std::int32_t pitch);
+
+// Station systems, effects and sounds that scripts reach, until those capabilities exist: the
+// ship's altitude, the machine-decay switch, the TransDeck access byte per deck, effects and
+// films, sound effects and emitters.
+extern std::int32_t g_StationAltitude;
+extern std::int32_t g_MachineDecaySwitch;
+extern std::uint8_t g_TransDeckAccess[14];
+void SetMachineDecay(std::int32_t on);
+void StartEffect(std::int32_t effect);
+std::int32_t IsEffectIdle(std::int32_t effect);
+void RequestFilm(std::int32_t film);
+void PlaySoundEffect(std::int32_t sample, std::int32_t volume);
+void AddSoundEmitter(std::int32_t sample, std::int32_t x, std::int32_t y);
+void RemoveSoundEmitter(std::int32_t sample, std::int32_t x, std::int32_t y);
