@@ -255,6 +255,8 @@ private:
     void Expression(Code& c);
     void Term(Code& c);
     std::int32_t ArgList(Code& c, bool parenthesised);
+    // A count byte, then the expressions that each follow a comma.
+    void CommaExpressions(Code& c);
     std::uint32_t TextLine(const std::string& quoted);
 
     void Header(const std::vector<std::string>& t);
@@ -297,6 +299,18 @@ std::int32_t Assembler::ArgList(Code& c, bool parenthesised) {
     if (n > 255) Fail("too many arguments");
     c.bytes[countAt] = static_cast<std::uint8_t>(n);
     return n;
+}
+
+void Assembler::CommaExpressions(Code& c) {
+    const std::size_t countAt = c.Here();
+    c.Byte(0);
+    std::int32_t n = 0;
+    for (; Peek() == ","; ++n) {
+        Next();
+        Expression(c);
+    }
+    if (n > 255) Fail("too many expressions");
+    c.bytes[countAt] = static_cast<std::uint8_t>(n);
 }
 
 void Assembler::Term(Code& c) {
@@ -575,15 +589,7 @@ void Assembler::Command(const std::vector<std::string>& t) {
         const std::string label = Next();
         m_current->jumps.push_back({c.Here(), k + 3, label, false, m_lineNumber});
         c.Word(0);
-        const std::size_t countAt = c.Here();
-        c.Byte(0);
-        std::int32_t n = 0;
-        while (Peek() == ",") {
-            Next();
-            Expression(c);
-            ++n;
-        }
-        c.bytes[countAt] = static_cast<std::uint8_t>(n);
+        CommaExpressions(c);
         return;
     }
     if (name == "setglobals") {
@@ -594,15 +600,7 @@ void Assembler::Command(const std::vector<std::string>& t) {
         Expect(",");
         Expression(c);
         c.Byte(0);
-        const std::size_t countAt = c.Here();
-        c.Byte(0);
-        std::int32_t n = 0;
-        while (Peek() == ",") {
-            Next();
-            Expression(c);
-            ++n;
-        }
-        c.bytes[countAt] = static_cast<std::uint8_t>(n);
+        CommaExpressions(c);
         return;
     }
     if (name == "bytes") {
