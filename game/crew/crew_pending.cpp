@@ -1,11 +1,17 @@
-// Stand-ins for talk-menu calls and flags the shell already uses: each records that it was used
-// and does nothing else, until the talk menus replace it.
+// Stand-ins for crew calls the shell, the world and the crew step already use: each records that
+// it was used, or answers that nothing is there, until the crew module that owns it replaces it.
+#include "crew/activities.h"
+#include "crew/character.h"
 #include "crew/conversation.h"
 #include "crew/crew_pending_record.h"
-#include "crew/end_score.h"
+#include "crew/crew_save.h"
+#include "crew/knowledge.h"
+#include "crew/reply_text.h"
+#include "crew/routines.h"
 #include "crew/speech_boxes.h"
 #include "crew/talk_menu.h"
 #include "port/screen_text.h"
+#include "world/save_stream.h"
 
 namespace crew_pending {
 std::int32_t g_OpenGameMenuCalls = 0;
@@ -19,6 +25,7 @@ std::uint8_t g_LastLaterCommand = 0;
 std::uint32_t g_LastLaterValues[2] = {};
 std::int32_t g_LaterCommands = 0;
 std::int32_t g_LastRoutine[3] = {};
+std::uint32_t g_PlayerTopics = 0;
 
 void ClearEventTrace() {
     g_EventTraceCount = 0;
@@ -55,11 +62,6 @@ void HideSpeechBoxes() {
 void ShowSpeechBoxes() {
     for (std::int32_t box = 5; box <= 7; ++box)
         ShowTextBox(box);
-}
-
-// Stand-in until the crew's records give the score: nothing earned.
-std::int32_t EndScore() {
-    return 0;
 }
 
 // Stand-in until the talk menus keep the pointer's pick mode.
@@ -99,7 +101,55 @@ void SetRoutine(std::int32_t character, std::int32_t routine, std::int32_t onDut
 // Stand-in until the Activities exist: there is no Activity to mark.
 void MarkOrderedActivityHeld(std::uint32_t) {}
 
-// Stand-in until the crew's records keep the player's conversation state: never busy.
-std::int32_t IsPlayerBusy() {
+// Stand-ins until the reply text is read from the phrase file: no read is ever queued.
+void InitReplyReads() {}
+void StepTextReads() {}
+
+// Stand-ins until the Activity pool exists: the pool is exhausted, so no Activity is created
+// (no talk starts), and every index reads as not in use.
+void InitActivityPool() {}
+std::uint16_t CreateActivity(const ActivitySpec&, std::int32_t, std::int32_t) {
+    return kNoActivity;
+}
+void RemoveActivity(std::uint16_t, Character&) {}
+void RemoveAllActivities(Character&) {}
+void StepActivities(std::uint16_t) {}
+std::int32_t ActivityType(std::uint16_t) {
+    return -1;
+}
+std::int32_t ActivityOther(std::uint16_t) {
+    return -1;
+}
+std::int32_t ActivityTargetA(std::uint16_t) {
+    return -1;
+}
+
+// Stand-ins until the routines and needs run: no routine starts and no need stops a step.
+void StartRoutines() {}
+void StartRoutineIfIdle(Character&) {}
+std::int32_t CheckNeeds(Character&) {
     return 0;
+}
+
+// Stand-ins until the conversations take turns: nothing opens, is said or ends, and a crew
+// member has no line of its own.
+void StartConversation(ConversationBlock&, std::int32_t, std::int32_t, std::int32_t) {}
+std::int32_t SaySentence(ConversationBlock&) {
+    return 1;
+}
+void FinishConversation(ConversationBlock&) {}
+std::int32_t ChooseLine(ConversationBlock&, std::int32_t) {
+    return 0;
+}
+
+// Stand-ins until the characters keep facts and topics: nothing is stored, and only the
+// player knows the topics a test gave it.
+void InitFacts() {}
+std::uint16_t AddFact(Character&, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                      std::int32_t) {
+    return kNoFact;
+}
+std::int32_t TestTopicBit(std::int32_t character, std::int32_t topic) {
+    if (character != 0 || topic < 0 || topic > 31) return 0;
+    return static_cast<std::int32_t>(crew_pending::g_PlayerTopics >> topic & 1);
 }

@@ -3,6 +3,7 @@
 #include "core/output_stream.h"
 #include "crew/character.h"
 #include "crew/crew_pending_record.h"
+#include "crew/crew_records.h"
 #include "crew/script_commands.h"
 #include "crew/script_queries.h"
 #include "port/fixed_math.h"
@@ -47,9 +48,9 @@ void WriteCharacterProperty(std::int32_t c, std::uint8_t p, std::int64_t index, 
         SetBit(block[106], static_cast<std::uint8_t>(1u << (p - 40)), TagValue(v) != 0);
     } else if (p == 43) {
         if (TagValue(v) != 0)
-            SetDoing(c, TagInt(v), TopicWord(t1), TopicWord(t2));
+            SetSecondDoing(c, TagInt(v), TopicWord(t1), TopicWord(t2));
         else
-            SetDoing(c, 0, 0, 0);
+            SetSecondDoing(c, 0, 0, 0);
     } else if (p == 44) {
         SetBit(ch.flags, 0x02, TagValue(v) != 0);
     } else if (p == 53) {
@@ -80,12 +81,9 @@ std::uint32_t WriteProperty(ScriptInfo& context, std::uint32_t k) {
         WriteCharacterProperty(n, p, index, v, t1, t2);
     } else if (TagKind(object) == VK_STATION) {
         if (p == 49) g_StoryCounter = TagInt(v);
-        if (p == 50) {
-            g_MachineDecaySwitch = TagValue(v) != 0;
-            SetMachineDecay(g_MachineDecaySwitch);
-        }
+        if (p == 50) SetMachineDecay(TagValue(v) != 0);
         if (p == 51) g_StationPoints = TagInt(v);
-        if (p == 52) g_StationAltitude = TagInt(v);
+        if (p == 52) SetShipAltitude(TagInt(v));
     } else if (TagKind(object) != VK_CHARACTER) {
         if (p == 39) {
             if (ItemInstance* item = Instance(n)) item->SetQuantity(TagInt(v));
@@ -136,19 +134,14 @@ void Face(const std::uint32_t* a, std::int32_t n) {
 // one character.
 void Attitudes(const std::uint32_t* a, std::int32_t) {
     const std::uint32_t target = a[0];
-    const std::int32_t group = TagInt(a[1]);
-    const auto value = static_cast<std::uint8_t>(a[2]);
-    for (std::int32_t i = 0, m = ScriptGroupMember(group, 0); m >= 0 && i < kCharacterCount;
-         m = ScriptGroupMember(group, ++i)) {
-        std::uint8_t* block = PersonalBlock(m);
-        if (TagKind(target) == VK_GROUP) {
-            for (std::int32_t j = 0, t = ScriptGroupMember(TagInt(target), 0);
-                 t >= 0 && j < kCharacterCount; t = ScriptGroupMember(TagInt(target), ++j))
-                block[13 + t] = value;
-        } else if (CharacterOf(target) != nullptr) {
-            block[13 + TagInt(target)] = value;
-        }
-    }
+    const std::uint32_t group = TagValue(a[1]);
+    const auto value = static_cast<std::int8_t>(a[2]);
+    if (group >= kGroupCount) return;
+    const Group& members = g_CrewState.groups[group];
+    if (TagKind(target) == VK_GROUP && TagValue(target) < kGroupCount)
+        SetGroupsAttitude(members, g_CrewState.groups[TagValue(target)], value);
+    else if (CharacterOf(target) != nullptr)
+        SetGroupAttitude(members, TagInt(target), value);
 }
 
 void Animate(const std::uint32_t* a, std::int32_t) {
@@ -159,7 +152,7 @@ void PartNext(const std::uint32_t* a, std::int32_t) {
     if (CharacterOf(a[0]) != nullptr) SetPartNext(TagInt(a[0]), static_cast<std::uint8_t>(a[1]));
 }
 
-std::uint32_t FigureFlag(ScriptInfo& context, std::uint32_t k) {
+std::uint32_t MarkFigure(ScriptInfo& context, std::uint32_t k) {
     std::uint32_t at = k + 1;
     const std::uint32_t c = Evaluate(context, at);
     if (g_ScriptFault == nullptr && CharacterOf(c) != nullptr) SetFigureFlag6(TagInt(c));
@@ -229,7 +222,7 @@ void AddCrewCommands(ScriptCommand* table) {
     table[17] = WriteProperty;
     table[43] = ArgList<Face>;
     table[52] = ArgList<Animate>;
-    table[56] = FigureFlag;
+    table[56] = MarkFigure;
     table[22] = Face22;
     table[53] = ArgList<PartNext>;
     table[54] = ArgList<Attitudes>;

@@ -76,6 +76,10 @@ ScriptInfo* ResolveScriptRef(ScriptRef ref) {
     return nullptr;
 }
 
+ScriptInfo* ScriptPoolRecord(std::int32_t n) {
+    return n >= 0 && n < kScriptContextCount ? &g_ScriptPool[n] : nullptr;
+}
+
 ScriptRef RefOf(const ScriptInfo& context) {
     if (&context >= g_ScriptPool && &context < g_ScriptPool + kScriptContextCount)
         return {ScriptRefKind::kPool, static_cast<std::uint8_t>(&context - g_ScriptPool)};

@@ -4,7 +4,6 @@
 #include "crew/character.h"
 #include "crew/script_commands.h"
 #include "crew/script_queries.h"
-#include "port/game_random.h"
 #include "world/game_clock.h"
 #include "world/world_driver.h"
 #include "world/world_state.h"
@@ -213,9 +212,4 @@ void WriteParam(ScriptInfo& context, std::int64_t index, std::uint32_t value) {
         return;
     }
     context.params[index] = value;
-}
-
-std::int32_t RandomBelow(std::int32_t n) {
-    if (n <= 0) return 0;
-    return static_cast<std::int32_t>((std::int64_t{GameRand()} * n) >> 15);
 }

@@ -131,6 +131,15 @@ std::int32_t FireScriptWords(std::int32_t event, const std::uint32_t* params);
 // Section 9 of the saved game, through the save stream.
 void SaveScripts();
 void LoadScripts();
+// A context reference as its 2 bytes; loading one that names no context gives none and answers
+// false. A context in its saved form (56 bytes: the script by number, the cursor as an offset
+// from its header), and back.
+void SaveScriptReference(ScriptRef ref);
+bool LoadScriptReference(ScriptRef& ref);
+void SaveScriptInfo(const ScriptInfo& context);
+void LoadScriptInfo(ScriptInfo& context);
+// The pool's record n (0..99), or null.
+ScriptInfo* ScriptPoolRecord(std::int32_t n);
 
 // The lists and contexts that the crew records hold: a character's own script list and
 // context, a group's script list.

@@ -3,6 +3,7 @@
 
 #include "crew/character.h"
 #include "crew/script_commands.h"
+#include "crew/shift.h"
 #include "shell/game_config.h"
 #include "world/deck_tables.h"
 #include "world/game_clock.h"
@@ -47,9 +48,8 @@ std::uint32_t NthKindOnDeck(std::int32_t deck, std::int32_t n) {
 std::uint32_t GroupInLocation(std::int32_t group, std::int32_t location) {
     if (location < 0 || location >= kLocationCount) return kTaggedFalse;
     const Location& l = g_Locations[location];
-    std::int32_t steps = 0;
-    for (std::int32_t c = FirstOnDeck(l.deck); c >= 0 && steps < kCharacterCount;
-         c = NextOnDeck(c), ++steps) {
+    for (std::int32_t n = 0, c = CharacterOnDeck(l.deck, 0); c >= 0;
+         c = CharacterOnDeck(l.deck, ++n)) {
         const std::uint8_t* block = PersonalBlock(c);
         if (block != nullptr && block[2] == group &&
             g_CrewState.characters[c].position.cell == l.cell)
@@ -107,11 +107,11 @@ std::uint32_t ReadProperty(std::uint32_t value, ScriptInfo& context, std::uint32
         case 49:
             return Tagged(VK_INT, static_cast<std::uint32_t>(g_StoryCounter));
         case 50:
-            return TaggedBool(g_MachineDecay != 0);
+            return TaggedBool(MachineDecaySwitch() != 0);
         case 51:
             return Tagged(VK_INT, static_cast<std::uint32_t>(g_StationPoints));
         case 52:
-            return Tagged(VK_INT, static_cast<std::uint32_t>(g_StationAltitude));
+            return Tagged(VK_INT, static_cast<std::uint32_t>(ShipAltitude()));
         default:
             return kTaggedFalse;
         }

@@ -24,12 +24,12 @@ std::int32_t OwnTimeOf(std::int32_t character);
 std::int32_t RandomLeisureRoutine();
 // The character's current figure sequence, 2 while its figure is not shown.
 std::int32_t FigureSequenceOf(std::int32_t character);
-// The byte the doing kind is kept in, and the two doing topic words.
-void SetDoing(std::int32_t character, std::int32_t kind, std::uint16_t first, std::uint16_t second);
+// The second doing kind and, when it is not 0, its two topic words; the doing kind.
+void SetSecondDoing(std::int32_t character, std::int32_t kind, std::uint16_t first,
+                    std::uint16_t second);
 std::int32_t DoingKindOf(std::int32_t character);
-// The first character listed on the deck, and the next after one (-1 none).
-std::int32_t FirstOnDeck(std::int32_t deck);
-std::int32_t NextOnDeck(std::int32_t character);
+// The n-th character listed on the deck (-1 none).
+std::int32_t CharacterOnDeck(std::int32_t deck, std::int32_t n);
 // Effects 1 and 3: every character listed on the current deck meets everyone (all 64 met bits)
 // and its last-line clock is stamped; with `finishTalk` its conversation is also finished.
 void MeetEveryoneOnDeck(bool finishTalk);

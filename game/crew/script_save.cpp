@@ -6,28 +6,38 @@
 
 namespace {
 
-void WriteRef(ScriptRef ref) {
-    g_SaveStream.WriteU8(ref.kind);
-    g_SaveStream.WriteU8(ref.index);
-}
-
-// A reference outside the pool or the characters becomes an empty one.
+// A reference read for a pool record's link: one outside the pool or the characters becomes
+// an empty one, with a line on cerr.
 ScriptRef ReadRef() {
     ScriptRef ref;
     ref.kind = g_SaveStream.ReadU8();
     ref.index = g_SaveStream.ReadU8();
-    if (ref.kind != ScriptRefKind::kNone && ResolveScriptRef(ref) == nullptr) {
-        if (cerr)
-            *cerr << "LoadScripts : context reference " << int{ref.kind} << "," << int{ref.index}
-                  << " does not exist: the list is empty\n";
-        return {};
-    }
-    return ref.kind == ScriptRefKind::kNone ? ScriptRef() : ref;
+    if (ref.kind == ScriptRefKind::kNone) return {};
+    if (ResolveScriptRef(ref) != nullptr) return ref;
+    if (cerr && !g_SaveStream.Failed())
+        *cerr << "LoadScripts : context reference " << int{ref.kind} << "," << int{ref.index}
+              << " does not exist: the list is empty\n";
+    return {};
+}
+
+} // namespace
+
+void SaveScriptReference(ScriptRef ref) {
+    g_SaveStream.WriteU8(ref.kind);
+    g_SaveStream.WriteU8(ref.index);
+}
+
+bool LoadScriptReference(ScriptRef& ref) {
+    ref.kind = g_SaveStream.ReadU8();
+    ref.index = g_SaveStream.ReadU8();
+    const bool known = ref.kind == ScriptRefKind::kNone || ResolveScriptRef(ref) != nullptr;
+    if (!known || ref.kind == ScriptRefKind::kNone) ref = ScriptRef();
+    return known;
 }
 
 void SaveScriptInfo(const ScriptInfo& r) {
     SaveStream& s = g_SaveStream;
-    WriteRef(r.next);
+    SaveScriptReference(r.next);
     const std::int32_t script = ScriptNumberOf(r.header);
     s.WriteU16(script < 0 ? 0xFFFF : static_cast<std::uint16_t>(script));
     s.WriteU8(r.waitFlag);
@@ -67,8 +77,6 @@ void LoadScriptInfo(ScriptInfo& r) {
     if (g_ScriptFile.bytes[r.cursor] == kCmdSayLine) r.waitFlag = 0;
 }
 
-} // namespace
-
 void SaveScripts() {
     SaveStream& s = g_SaveStream;
     for (std::int32_t n = 0; n < kScriptCount; ++n) {
@@ -83,7 +91,7 @@ void SaveScripts() {
     for (const std::uint32_t g : g_ScriptGlobals)
         s.WriteU32(g);
     s.WriteU32(g_PendingWorldState);
-    WriteRef(g_FreeScripts);
+    SaveScriptReference(g_FreeScripts);
     s.Align4();
 }
 

@@ -58,9 +58,5 @@ std::uint32_t Evaluate(ScriptInfo& context, std::uint32_t& cursor);
 // A count byte and that many expressions; the first seven go to `out`. Answers the count kept.
 std::int32_t EvaluateArgs(ScriptInfo& context, std::uint32_t& cursor, std::uint32_t* out);
 
-// The leisure routine numbers a character picks from at random.
-constexpr std::int32_t kLeisureChoiceCount = 22;
 // The next item kind after `kind` whose skill is the work team's; 0xFFFF after a full round.
 std::int32_t NextTeamKind(std::int32_t workTeam, std::int32_t kind);
-// A random number 0..n-1 drawn from the game's 15-bit sequence.
-std::int32_t RandomBelow(std::int32_t n);

@@ -4,6 +4,8 @@
 
 #include "core/output_stream.h"
 #include "crew/character.h"
+#include "crew/crew_step.h"
+#include "crew/deck_lists.h"
 #include "crew/script_events.h"
 #include "crew/script_machine.h"
 #include "port/game_random.h"
@@ -124,9 +126,10 @@ void NewGame() {
     g_HudCapture = 0;
     g_PlayerLock = 0;
     g_WorldState = WS_WALK;
-    // The figures' defaults and the characters' table load here, between the Locations and
-    // the item kinds; the crew's deck lists are cleared.
+    // The figures' defaults load here.
     LoadLocationTable();
+    LoadCharacterTable();
+    ClearDeckLists();
     LoadItemKindTable();
     ResetGameClock();
     SetupGameMode(0);
@@ -141,9 +144,8 @@ void NewGame() {
     ResolveLocationPlaces();
     BeginFrame();
     EndFrame();
-    // The crew, speech and talk menus start here; the crew's start builds the item chains.
-    BuildItemChains();
-    LoadScriptFile();
+    StartCrew(g_CrewState, kCharacterCount, kCharacterTypeCount);
+    // The speech and talk menus start here.
     ResetSceneEmitters();
     // The effects start here.
     ResetCollision();
@@ -209,8 +211,8 @@ std::int32_t WorldTick() {
     } else {
         PlayerInput();
         GameClockTick();
-        // The deck transport's holds and the crew step here.
-        StepScripts();
+        // The deck transport's holds run here.
+        StepCrew(g_CrewState);
         MovePlayerTick();
         StreamCells();
         // The portal pass, the walkers and the characters' doors run here.

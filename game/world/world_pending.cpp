@@ -19,6 +19,7 @@ std::int32_t g_ReadSavedGameCalls = 0;
 std::int32_t g_SavedGameAnswer = 0;
 std::int32_t g_HudModeCalls = 0;
 std::int32_t g_LastHudMode = -1;
+std::int32_t g_ShipAltitude = 58277;
 } // namespace world_pending
 
 std::int32_t g_AmbiencePlaying = 0;
@@ -112,6 +113,29 @@ void PlaySamplePitched(std::int32_t sample, std::int32_t volume, std::int32_t pi
     world_pending::g_LastPitchedPitch = pitch;
 }
 
+// Stand-in until the station's systems fly the ship: it keeps the altitude it starts at.
+std::int32_t ShipAltitude() {
+    return world_pending::g_ShipAltitude;
+}
+
+// Stand-in until the station's systems wear their machines: the switch is only kept.
+namespace {
+std::int32_t g_machineDecay = 0;
+} // namespace
+
+std::int32_t MachineDecaySwitch() {
+    return g_machineDecay;
+}
+
+void SetMachineDecay(std::int32_t on) {
+    g_machineDecay = on ? 1 : 0;
+}
+
+// Stand-in until the station's systems fly the ship: a script may set the altitude.
+void SetShipAltitude(std::int32_t altitude) {
+    world_pending::g_ShipAltitude = altitude;
+}
+
 namespace world_pending {
 ScriptWorldCall g_LastScriptWorldCall;
 std::int32_t g_ScriptWorldCalls = 0;
@@ -123,14 +147,8 @@ void Record(const char* what, std::int32_t a, std::int32_t b = 0, std::int32_t c
 } // namespace
 } // namespace world_pending
 
-// Stand-ins until the station systems keep the altitude, the decay switch and deck access.
-std::int32_t g_StationAltitude = 0;
-std::int32_t g_MachineDecaySwitch = 0;
+// Stand-in until the station's systems keep the decks' TransDeck access.
 std::uint8_t g_TransDeckAccess[14] = {};
-
-void SetMachineDecay(std::int32_t on) {
-    world_pending::Record("SetMachineDecay", on);
-}
 
 // Stand-ins until the effects play: every effect is idle at once, and no film is asked for.
 void StartEffect(std::int32_t effect) {

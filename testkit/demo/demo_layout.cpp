@@ -124,6 +124,7 @@ void BuildDemoData(const std::string& folder, const DemoPrograms& programs) {
     demo::AddRouting(set);
     demo::AddItems(set);
     demo::AddStory(set);
+    demo::AddCrew(set);
 
     namespace fs = std::filesystem;
     const fs::path top(folder);

@@ -2,6 +2,8 @@
 // event to its lists, and the scripts' section of the saved game.
 #include <cstring>
 
+#include "crew/crew_step.h"
+#include "crew/deck_lists.h"
 #include "crew/script_events.h"
 #include "port/numbered_data.h"
 #include "port_fixture.h"
@@ -423,6 +425,50 @@ TEST_F(Machine, BrokenReferencesInTheSavedSectionBecomeEmpty) {
     EXPECT_NE(errors.find("1,150"), std::string::npos);
     EXPECT_NE(errors.find("script 500"), std::string::npos);
     EXPECT_NE(errors.find("2,70"), std::string::npos);
+}
+
+} // namespace
+} // namespace script_test
+
+namespace script_test {
+namespace {
+
+TEST_F(Machine, PerceptionOffersEachItemSeenToItsKindsList) {
+    for (std::int32_t i = 0; i < 3; ++i) {
+        g_ItemKinds[140 + i].itemClass = 2;
+        g_ItemInstances[230 + i].SetKind(static_cast<std::uint16_t>(140 + i));
+        g_ItemInstances[230 + i].SetHolder(5 << 8 | 40);
+    }
+    BuildItemChains();
+    Load(R"(
+script k140 on item 140 when EV_SEE runs 9 armed
+  cond param 3 == char 2
+  setglobal 0, param 0
+end
+script k141 on item 141 when EV_SEE runs 9 armed
+  cond always
+  setglobal 1, param 0
+end
+script k142 on item 142 when EV_SEE runs 9 armed
+  cond always
+  setglobal 2, param 0
+end
+script seen on character 0 when EV_SEE runs 9 armed
+  cond always
+  setglobal 3, 1
+end
+)");
+    ClearDeckLists();
+    AddToDeckList(g_CrewState.characters[2], 5);
+    crew_pending::ClearEventTrace();
+    FullUpdate(g_CrewState.characters[2]);
+    Frames(1);
+    EXPECT_EQ(crew_pending::g_EventTraceCount, 3);
+    EXPECT_EQ(Global(0), Tagged(VK_ITEMKIND, 140));
+    EXPECT_EQ(Global(1), Tagged(VK_ITEMKIND, 141));
+    EXPECT_EQ(Global(2), Tagged(VK_ITEMKIND, 142));
+    EXPECT_EQ(Global(3), 0u) << "an item seen is not offered to the seen character's list";
+    ClearDeckLists();
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 // Script expressions and commands: tagged values, every term, query and operator, properties,
 // the control flow, the world and item commands, character commands and the guarded faults.
 #include "port/fixed_math.h"
+#include <functional>
+
+#include "crew/crew_records.h"
 #include "script_world.h"
 #include "support/file_test_support.h"
 #include "world/camera.h"
@@ -373,6 +376,7 @@ TEST_F(Values, WorldAndStoryCommands) {
 }
 
 TEST_F(Values, WritePropertySetsCharacterStationAndItemValues) {
+    const std::int32_t altitude = ShipAltitude();
     g_ItemInstances[231].SetKind(141);
     RunBody(*this, R"(
   setprop char 2, 0, 33
@@ -405,13 +409,14 @@ TEST_F(Values, WritePropertySetsCharacterStationAndItemValues) {
     EXPECT_EQ(g_CrewState.characters[5].flags, 0x40);
     EXPECT_EQ(g_StoryCounter, 77);
     EXPECT_EQ(g_StationPoints, 3);
-    EXPECT_EQ(g_StationAltitude, 900);
+    EXPECT_EQ(ShipAltitude(), 900);
     EXPECT_EQ(g_ItemInstances[231].Quantity(), 12);
     EXPECT_EQ(g_ItemKinds[141].weight, 4);
     EXPECT_EQ(Global(0), Int(1)) << "property 43 read its two topics and the script went on";
     g_StoryCounter = 0;
     g_StationPoints = 0;
-    g_StationAltitude = 0;
+    SetShipAltitude(altitude);
+    SetMachineDecay(0);
 }
 
 TEST_F(Values, FacingTurnsThePlayerAndSnapsTheView) {
@@ -506,6 +511,71 @@ TEST_F(Values, MovingAnItemTakesItFromEachSourceToEachDestination) {
         if (c.firstFillerHolder >= 0) {
             EXPECT_EQ(g_ItemInstances[200].Holder(), c.firstFillerHolder);
         }
+    }
+}
+
+} // namespace
+} // namespace script_test
+
+namespace script_test {
+namespace {
+
+TEST_F(Values, CharacterCommandsReachTheCrewRecords) {
+    Character& two = g_CrewState.characters[2];
+    Character& three = g_CrewState.characters[3];
+    Character& four = g_CrewState.characters[4];
+    two.position.Set(1000, 1000, 40, 5);
+    three.position.Set(1000, 2000, 40, 5);
+    for (Group& g : g_CrewState.groups)
+        g = Group();
+    two.group = 1;
+    three.group = 1;
+    four.group = 2;
+    AddToGroup(g_CrewState.groups[1], two);
+    AddToGroup(g_CrewState.groups[1], three);
+    AddToGroup(g_CrewState.groups[2], four);
+    g_ItemKinds[140].itemClass = 2;
+    g_ItemInstances[230].SetKind(140);
+    g_ItemInstances[230].SetHolder(5 << 8 | 40);
+    g_ItemInstances[230].SetPlace(0, 1000);
+    BuildItemChains();
+    struct Case {
+        const char* body;
+        std::function<void()> check;
+    } cases[] = {
+        {"face char 2, char 3",
+         [&] {
+             EXPECT_EQ(two.walker.heading, ratan2(0, 1000) & 4095);
+             EXPECT_TRUE(two.walker.flags & WalkerFlag::kHalted);
+         }},
+        {"face char 2, 3000, 1000",
+         [&] { EXPECT_EQ(two.walker.wantedHeading, ratan2(2000, 0) & 4095); }},
+        {"face char 2, kind 140", [&] { EXPECT_EQ(two.walker.heading, ratan2(-1000, 0) & 4095); }},
+        {"partnext char 3, 4", [&] { EXPECT_EQ(three.conversation.partNext, 4); }},
+        {"animate char 3, 5", [&] { EXPECT_EQ(three.figure.wantedAnimation, 5); }},
+        {"figureflag char 3", [&] { EXPECT_EQ(three.figure.flags, 0x40); }},
+        {"attitude char 4, 1, 9",
+         [&] {
+             EXPECT_EQ(two.relations[4], 9);
+             EXPECT_EQ(three.relations[4], 9);
+         }},
+        {"attitude member 1 [255], 2, byte 250",
+         [&] {
+             EXPECT_EQ(four.relations[2], -6);
+             EXPECT_EQ(four.relations[3], -6);
+             EXPECT_EQ(two.relations[4], 9);
+         }},
+        {"setprop char 3, 43, 6, kind 7, loc 8",
+         [&] {
+             EXPECT_EQ(three.conversation.secondDoingKind, 6);
+             EXPECT_EQ(three.conversation.secondDoingTopic[0], 0x4007);
+             EXPECT_EQ(three.conversation.secondDoingTopic[1], 0x8008);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        RunBody(*this, std::string("  ") + c.body + "\n");
+        c.check();
     }
 }
 
