@@ -111,7 +111,6 @@ void ClearScriptInfo(ScriptInfo& context) {
     const ScriptRef next = context.next;
     context = ScriptInfo();
     context.next = next;
-    context.header = 0;
 }
 
 void StartScript(std::uint32_t header, std::uint32_t cursor, const std::uint32_t* params) {

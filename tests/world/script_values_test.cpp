@@ -4,12 +4,14 @@
 #include <functional>
 
 #include "crew/crew_records.h"
+#include "crew/deck_lists.h"
 #include "script_world.h"
 #include "support/file_test_support.h"
 #include "world/camera.h"
 #include "world/game_clock.h"
 #include "world/world_driver.h"
 #include "world/world_pending.h"
+#include "world/world_pending_record.h"
 
 namespace script_test {
 namespace {
@@ -577,6 +579,29 @@ TEST_F(Values, CharacterCommandsReachTheCrewRecords) {
         RunBody(*this, std::string("  ") + c.body + "\n");
         c.check();
     }
+}
+
+} // namespace
+} // namespace script_test
+
+namespace script_test {
+namespace {
+
+TEST_F(Values, EffectsOneAndThreeMakeTheDecksCrewMeetEveryone) {
+    ClearDeckLists();
+    AddToDeckList(g_CrewState.characters[2], 3);
+    AddToDeckList(g_CrewState.characters[4], 5);
+    const std::int32_t deck = g_CurrentDeck;
+    g_CurrentDeck = 3;
+    g_GameClock.units = 0x8123;
+    RunBody(*this, "  effect 0, 1\n");
+    EXPECT_EQ(world_pending::g_LastScriptWorldCall.a, 1);
+    EXPECT_EQ(g_CrewState.characters[2].metBits[7], 0xFF);
+    EXPECT_EQ(g_CrewState.characters[2].conversation.lastLineClock, 0x0123);
+    EXPECT_EQ(g_CrewState.characters[4].metBits[7], 0) << "not on the current deck";
+    g_CurrentDeck = deck;
+    g_GameClock = GameClock();
+    ClearDeckLists();
 }
 
 } // namespace
