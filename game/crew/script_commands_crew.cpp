@@ -180,23 +180,11 @@ std::uint32_t Later(ScriptInfo& context, std::uint32_t k, std::uint32_t at, std:
     return at;
 }
 
-std::uint32_t Order(ScriptInfo& context, std::uint32_t k) {
-    return Later(context, k, k + 2, 1, true);
-}
-std::uint32_t OneCharacter(ScriptInfo& context, std::uint32_t k) {
-    return Later(context, k, k + 1, 1, false);
-}
-std::uint32_t CharacterAndArgs(ScriptInfo& context, std::uint32_t k) {
-    return Later(context, k, k + 1, 1, true);
-}
-std::uint32_t TwoValues(ScriptInfo& context, std::uint32_t k) {
-    return Later(context, k, k + 1, 2, false);
-}
-std::uint32_t ArgsOnly(ScriptInfo& context, std::uint32_t k) {
-    return Later(context, k, k + 1, 0, true);
-}
-std::uint32_t NoOperands(ScriptInfo& context, std::uint32_t k) {
-    return Later(context, k, k + 1, 0, false);
+// The handler of such a command: its code byte and `Skip - 1` bytes before `Exprs`
+// expressions, then an argument list when `Args`.
+template <std::uint32_t Skip, std::int32_t Exprs, bool Args>
+std::uint32_t LaterCommand(ScriptInfo& context, std::uint32_t k) {
+    return Later(context, k, k + Skip, Exprs, Args);
 }
 
 // Group talk: the count byte's characters are read (beyond two they are evaluated and
@@ -226,18 +214,18 @@ void AddCrewCommands(ScriptCommand* table) {
     table[22] = Face22;
     table[53] = ArgList<PartNext>;
     table[54] = ArgList<Attitudes>;
-    table[7] = Order;
-    table[44] = Order;
-    table[8] = OneCharacter;
-    table[55] = OneCharacter;
-    table[28] = CharacterAndArgs;
-    table[24] = TwoValues;
-    table[45] = TwoValues;
-    table[29] = TwoValues;
-    table[50] = ArgsOnly;
-    table[25] = ArgsOnly;
-    table[46] = ArgsOnly;
-    table[57] = ArgsOnly;
-    table[19] = NoOperands;
+    table[7] = LaterCommand<2, 1, true>;
+    table[44] = LaterCommand<2, 1, true>;
+    table[8] = LaterCommand<1, 1, false>;
+    table[55] = LaterCommand<1, 1, false>;
+    table[28] = LaterCommand<1, 1, true>;
+    table[24] = LaterCommand<1, 2, false>;
+    table[45] = LaterCommand<1, 2, false>;
+    table[29] = LaterCommand<1, 2, false>;
+    table[50] = LaterCommand<1, 0, true>;
+    table[25] = LaterCommand<1, 0, true>;
+    table[46] = LaterCommand<1, 0, true>;
+    table[57] = LaterCommand<1, 0, true>;
+    table[19] = LaterCommand<1, 0, false>;
     table[18] = GroupTalk;
 }

@@ -606,3 +606,43 @@ TEST_F(Values, EffectsOneAndThreeMakeTheDecksCrewMeetEveryone) {
 
 } // namespace
 } // namespace script_test
+
+namespace script_test {
+namespace {
+
+// The commands that later parts carry out read their operands exactly: the command after each
+// runs, and the crew's stand-in was handed the code and the first value.
+TEST_F(Values, CommandsLeftToLaterPartsReadTheirOperandsExactly) {
+    struct Case {
+        const char* command;
+        std::uint8_t code;
+    } cases[] = {
+        {"order 1, char 2, 5, kind 3", 44},
+        {"order7 0, char 2, 5", 7},
+        {"unpose char 2", 8},
+        {"clearactivities char 2", 55},
+        {"place char 2, loc 5", 28},
+        {"teach char 2, 5", 24},
+        {"forget char 2, 5", 45},
+        {"spread char 2, 5", 50},
+        {"addfact char 2, 1, 2, 3, 4", 25},
+        {"meet char 2, char 3, 1, 2, 3, 4, 5", 46},
+        {"sayline char 2, text \"Hello\"", 29},
+        {"waittalk", 19},
+        {"usedevice kind 3", 57},
+        {"grouptalk on, char 2, char 3, char 4\non:", 18},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        crew_pending::g_LastLaterCommand = 0;
+        RunBody(*this, std::string("  ") + c.command + "\n  setglobal 0, 1\n");
+        EXPECT_EQ(crew_pending::g_LastLaterCommand, c.code);
+        EXPECT_EQ(Global(0), Int(1));
+        if (c.code != 19 && c.code != 57) {
+            EXPECT_EQ(crew_pending::g_LastLaterValues[0], Tagged(VK_CHARACTER, 2));
+        }
+    }
+}
+
+} // namespace
+} // namespace script_test
