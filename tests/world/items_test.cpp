@@ -195,9 +195,9 @@ TEST_F(Items, EachMoveFiresItsEventWithItsTaggedValues) {
         std::int32_t event;
         std::vector<std::pair<std::int32_t, std::int32_t>> values;
     } expected[] = {
-        {kEventItemTaken, {{1, kBox}, {3, -1}, {2, 1}, {1, 230}}},
+        {kEventItemTaken, {{1, kBox}, {3, -1}, {2, 1}, {0, 0}, {1, 230}}},
         {kEventItemGiven, {{1, kBox}, {3, -1}, {2, 2}, {2, 1}, {1, 230}}},
-        {kEventItemDropped, {{1, kBox}, {3, -1}, {2, 2}, {1, 230}}},
+        {kEventItemDropped, {{1, kBox}, {3, -1}, {2, 2}, {0, 0}, {1, 230}}},
     };
     for (std::int32_t e = 0; e < 3; ++e) {
         SCOPED_TRACE(e);
