@@ -25,4 +25,7 @@ struct FiredEvent {
 extern FiredEvent g_EventTrace[kEventTraceSize];
 extern std::int32_t g_EventTraceCount;
 void ClearEventTrace();
+
+// The topics (bit t: topic t, 0..31) the knowledge stand-in says the player knows.
+extern std::uint32_t g_PlayerTopics;
 } // namespace crew_pending

@@ -21,3 +21,8 @@ struct TaggedValue {
 // Hands the event with its values to the scripts; answers 1 when a script took it.
 std::int32_t FireScriptEvent(CrewState& crew, std::int32_t event, const TaggedValue* values,
                              std::int32_t count);
+
+// Loads the story's scripts at a new game and puts them on their trigger lists.
+void LoadScriptFile();
+// Once a frame: every running script moves on.
+void StepScripts();

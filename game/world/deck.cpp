@@ -6,6 +6,7 @@
 
 #include "core/output_stream.h"
 #include "crew/character.h"
+#include "crew/deck_lists.h"
 #include "port/graphics_glue.h"
 #include "port/models.h"
 #include "port/numbered_data.h"
@@ -195,8 +196,8 @@ std::int32_t LoadDeck() {
     LockDeckLocations();
     ForgetStreamedCell();
     SelectCollisionCell(g_CurrentCell);
-    // The figure data is refreshed, the deck's figures attached and the player put on the deck's
-    // list here.
+    // The figure data is refreshed and the deck's figures attached here.
+    AddToDeckList(*g_PlayerCharacter, deck);
     SetEyeHeight();
     g_WorldState = deck <= kLastStationDeck ? WS_WALK : WS_BUSY;
     g_ViewSnapRequest = 1;
@@ -231,7 +232,8 @@ std::int32_t UnloadDeck() {
     g_DeckLoaded = 0;
     ClearOTag(g_OrderingTable, kOrderingTableSize);
     if (g_CurrentDeck < 0) return g_CurrentDeck;
-    // The player's lift station is given up and the player leaves the deck's list here.
+    // The player's lift station is given up here.
+    RemoveFromDeckList(*g_PlayerCharacter, g_CurrentDeck);
     StopAmbience();
     const std::int32_t cell = g_CurrentCell;
     g_CurrentCell = -1;

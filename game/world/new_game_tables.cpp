@@ -12,6 +12,7 @@
 #include "core/resource.h"
 #include "core/resource_manager.h"
 #include "crew/character.h"
+#include "crew/character_table.h"
 #include "world/item_kind_names.h"
 #include "world/items.h"
 #include "world/locations.h"
@@ -169,5 +170,19 @@ void LoadLocationTable() {
               [](const std::uint8_t* data) {
                   for (std::int32_t l = 0; l < kLocationCount; ++l)
                       ReadLocation(l, data + l * kLocationRecordSize);
+              });
+}
+
+void LoadCharacterTable() {
+    for (Character& ch : g_CrewState.characters) {
+        Character cleared;
+        cleared.title = ch.title;
+        cleared.firstName = ch.firstName;
+        cleared.surname = ch.surname;
+        ch = cleared;
+    }
+    ReadTable("Characters", kCharacterTableResource, kCharacterTableSize,
+              [](const std::uint8_t* data) {
+                  ExpandCharacterTable(data, kCharacterTableSize, g_CrewState);
               });
 }

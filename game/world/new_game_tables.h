@@ -1,5 +1,5 @@
-// The new-game tables of the world: the item kinds with the initial item instances, and the
-// Locations, refilled from the game data at every new game.
+// The new-game tables of the world: the item kinds with the initial item instances, the
+// Locations and the characters, refilled from the game data at every new game.
 #pragma once
 
 #include <cstdint>
@@ -18,3 +18,6 @@ inline constexpr std::uint32_t kLocationRecordSize = 16;
 // cerr; a record whose numbers cannot be right is cleared with one line on cerr.
 void LoadItemKindTable();
 void LoadLocationTable();
+// The crew's records from the character table; a missing or short table leaves every
+// character inactive (names kept).
+void LoadCharacterTable();

@@ -3,6 +3,9 @@
 #include "world/world_driver.h"
 
 #include "core/output_stream.h"
+#include "crew/character.h"
+#include "crew/crew_step.h"
+#include "crew/deck_lists.h"
 #include "port/game_random.h"
 #include "port/graphics_glue.h"
 #include "port/models.h"
@@ -15,7 +18,6 @@
 #include "shell/key_sequences.h"
 #include "shell/pointer_ops.h"
 #include "shell/save_panel.h"
-#include "crew/character.h"
 #include "world/camera.h"
 #include "world/collision.h"
 #include "world/deck.h"
@@ -122,9 +124,10 @@ void NewGame() {
     g_HudCapture = 0;
     g_PlayerLock = 0;
     g_WorldState = WS_WALK;
-    // The figures' defaults and the characters' table load here, between the Locations and
-    // the item kinds; the crew's deck lists are cleared.
+    // The figures' defaults load here.
     LoadLocationTable();
+    LoadCharacterTable();
+    ClearDeckLists();
     LoadItemKindTable();
     ResetGameClock();
     SetupGameMode(0);
@@ -139,8 +142,8 @@ void NewGame() {
     ResolveLocationPlaces();
     BeginFrame();
     EndFrame();
-    // The crew, speech and talk menus start here; the crew's start builds the item chains.
-    BuildItemChains();
+    StartCrew(g_CrewState, kCharacterCount, kCharacterTypeCount);
+    // The speech and talk menus start here.
     ResetSceneEmitters();
     // The effects start here.
     ResetCollision();
@@ -206,7 +209,8 @@ std::int32_t WorldTick() {
     } else {
         PlayerInput();
         GameClockTick();
-        // The deck transport's holds and the crew step here.
+        // The deck transport's holds run here.
+        StepCrew(g_CrewState);
         MovePlayerTick();
         StreamCells();
         // The portal pass, the walkers and the characters' doors run here.

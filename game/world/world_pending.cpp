@@ -19,6 +19,7 @@ std::int32_t g_ReadSavedGameCalls = 0;
 std::int32_t g_SavedGameAnswer = 0;
 std::int32_t g_HudModeCalls = 0;
 std::int32_t g_LastHudMode = -1;
+std::int32_t g_ShipAltitude = 58277;
 } // namespace world_pending
 
 std::int32_t g_AmbiencePlaying = 0;
@@ -110,4 +111,22 @@ void PlaySamplePitched(std::int32_t sample, std::int32_t volume, std::int32_t pi
     world_pending::g_LastPitchedSample = sample;
     world_pending::g_LastPitchedVolume = volume;
     world_pending::g_LastPitchedPitch = pitch;
+}
+
+// Stand-in until the station's systems fly the ship: it keeps the altitude it starts at.
+std::int32_t ShipAltitude() {
+    return world_pending::g_ShipAltitude;
+}
+
+// Stand-in until the station's systems wear their machines: the switch is only kept.
+namespace {
+std::int32_t g_machineDecay = 0;
+} // namespace
+
+std::int32_t MachineDecaySwitch() {
+    return g_machineDecay;
+}
+
+void SetMachineDecay(std::int32_t on) {
+    g_machineDecay = on ? 1 : 0;
 }

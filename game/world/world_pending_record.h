@@ -13,6 +13,8 @@ extern std::int32_t g_SavedGameAnswer;
 // The modes the HUD stand-in was asked for, and the last one.
 extern std::int32_t g_HudModeCalls;
 extern std::int32_t g_LastHudMode;
+// The altitude the ship's stand-in answers (its starting altitude until a test sets another).
+extern std::int32_t g_ShipAltitude;
 } // namespace world_pending
 
 #include "crew/character.h"

@@ -138,6 +138,32 @@ TEST(GameJourney, WalkThroughTheCargoDoor) {
     journey.Finish();
 }
 
+// A new game with the crew aboard: the demo's character table loads without a word in the log,
+// and the crew step runs under the player's turns and steps round after round
+// with the heap coming back to where it was. (The crew are not drawn yet: no picture.)
+TEST(GameJourney, TheCrewStepsThroughRoundsOfPlay) {
+    Journey journey(kalv::test::JourneySettings("crew"));
+    JourneyProgram& game = journey.Start(WINKALV_PATH, {"/-intro", "/-frontend", "/+debugconsole"},
+                                         journey.PrepareRunFromCd());
+    game.Run(kGameStart);
+    HeapState start;
+    for (int round = 1; round <= 4 && !game.Ended(); ++round) {
+        game.Hold(keys::kLeft, 1500);
+        game.Run(2000);
+        game.Hold(keys::kRight, 1500);
+        game.Run(2000);
+        if (round == 2) start = game.Heap();
+    }
+    journey.ExpectHeapAsBefore(start, game.Heap(), "from the second round to the last");
+    // The log on standard output holds the library's lines and none about the character table.
+    const std::string log = journey.Output();
+    EXPECT_NE(log.find("INIT : OK : Kalvenor"), std::string::npos);
+    EXPECT_EQ(log.find("Characters:"), std::string::npos) << log;
+    game.Close();
+    EXPECT_EQ(game.WaitForExit(), 0);
+    journey.Finish();
+}
+
 // The display drivers that the command line chooses, each for twenty seconds of the main menu:
 // the heap must not creep from the tenth second to the last. (The main menu's camera ends its
 // flight after some six seconds and only then adds the items' hot areas, two handles each.)

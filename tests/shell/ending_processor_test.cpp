@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/resource.h"
+#include "crew/end_score.h"
 #include "graphics/film_fixture.h"
 #include "graphics/movie_player.h"
 #include "graphics/movie_stream.h"
@@ -144,7 +145,7 @@ TEST_F(Ending, EachEndingShowsItsPictureWithItsPaletteAndThePanelAfterFiveSecond
         EXPECT_EQ(window->palette, kEndingPaletteBase + c.shown);
         EXPECT_EQ(Processor().scoreX, c.score.x);
         EXPECT_EQ(Processor().scoreY, c.score.y);
-        EXPECT_STREQ(Processor().view.scoreText, "0");
+        EXPECT_EQ(Processor().view.scoreText, std::to_string(EndScore())) << "the crew's score";
         EXPECT_EQ(Process(), 1);
         Scribble(*window, 9);
         window->Flush(nullptr);

@@ -22,6 +22,7 @@
 #include "port_fixture.h"
 #include "routing_world.h"
 #include "support/resource_test_support.h"
+#include "testkit/character_table_writer.h"
 #include "testkit/deck_file_writer.h"
 #include "testkit/item_table_writer.h"
 #include "testkit/model_writer.h"
@@ -124,15 +125,16 @@ public:
                 static_cast<std::uint32_t>(deck + 1), static_cast<std::uint16_t>(k + 1));
     }
 
-    // Opens the files and starts a new game at the position. The item and Location tables are
-    // the writers' unless a test gave other bytes.
+    // Opens the files and starts a new game at the position. The item, Location and character
+    // tables are the writers' unless a test gave other bytes.
     void Start(const Position& at) {
         if (itemTable.empty()) itemTable = items.Build();
         if (locationTable.empty()) locationTable = locations.Build();
-        std::vector<Bytes> tables = {itemTable, locationTable};
+        if (characterTable.empty()) characterTable = characters.Build();
+        std::vector<Bytes> tables = {itemTable, locationTable, characterTable};
         if (!objects.models.empty()) {
             tables.push_back(objects.Build());
-            ids[kObjectsPackFile] = MakeResourceId(kTablesChild + 1, 3);
+            ids[kObjectsPackFile] = MakeResourceId(kTablesChild + 1, 4);
         }
         files.Child(kTablesChild, tables);
         files.Open(ids);
@@ -179,14 +181,17 @@ public:
         return used;
     }
 
-    // The child file of resources 0x4B0001 (items) and 0x4B0002 (Locations).
+    // The child file of resources 0x4B0001 (items), 0x4B0002 (Locations) and 0x4B0003
+    // (characters).
     static constexpr std::uint32_t kTablesChild = 0x4A;
     static constexpr std::int32_t kObjectsPackFile = 110;
     kalv::testkit::ItemTableWriter items;
     kalv::testkit::LocationTableWriter locations;
+    kalv::testkit::CharacterTableWriter characters;
     kalv::testkit::ObjectsPackWriter objects;
     Bytes itemTable;
     Bytes locationTable;
+    Bytes characterTable;
 
     port_test::AsyncSwitch sync{false};
     port_test::NumberedFiles files;

@@ -221,7 +221,8 @@ TEST_F(DoorAhead, TheActionKeysOverTheWorldsStates) {
         {"Open Door with Talk, both taken", WS_WALK, access | talk, 0, true, kDoorOpenFrames, 0},
         {"away from any door the keys stay", WS_WALK, access | talk, 0, false, 0, access | talk},
         {"Talk alone finds no one yet", WS_WALK, talk, 0, true, 0, talk},
-        {"in the map state too", WS_MAP, access, 0, true, kDoorOpenFrames, 0},
+        // The map state keeps the player busy: only the door key is read, and it stays pressed.
+        {"in the map state too", WS_MAP, access, 0, true, kDoorOpenFrames, access},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -9,6 +9,7 @@
 #include "port/pad_words.h"
 #include "shell/game_processor.h"
 #include "world/camera.h"
+#include "world/deck_tables.h"
 #include "world/player_motion.h"
 #include "world/world_driver.h"
 #include "world/world_pending_record.h"
