@@ -39,8 +39,13 @@ protected:
         player().position = At(3, 5, 300, 400);
         one().position = At(3, 5);
         two().position = At(3, 6);
-        for (ItemKind& k : g_ItemKinds)
+        // The kinds' names are the program's own, given once at start-up: keep them for the
+        // tests that run after these in the same process.
+        for (ItemKind& k : g_ItemKinds) {
+            const char* name = k.name;
             k = ItemKind();
+            k.name = name;
+        }
         for (ItemInstance& i : g_ItemInstances) {
             i = ItemInstance();
             i.SetHolder(kUnusedFloor);
