@@ -23,6 +23,8 @@
 #include "world/camera.h"
 #include "world/collision.h"
 #include "world/deck.h"
+#include "world/figure.h"
+#include "world/figure_data.h"
 #include "world/game_clock.h"
 #include "world/items.h"
 #include "world/locations.h"
@@ -126,7 +128,7 @@ void NewGame() {
     g_HudCapture = 0;
     g_PlayerLock = 0;
     g_WorldState = WS_WALK;
-    // The figures' defaults load here.
+    ResetFigureDefaults();
     LoadLocationTable();
     LoadCharacterTable();
     ClearDeckLists();
@@ -139,7 +141,9 @@ void NewGame() {
     // SetupGameMode seeded 123456789; the world's own sequence starts from the root counter.
     SeedGameRand(static_cast<std::uint32_t>(ReadRootCounter(0)));
     SetFieldOfView(kFieldOfView);
-    // The figure sequences, the job table and the limb models load here.
+    LoadFigureSequences();
+    // The job table loads here.
+    LoadLimbModels();
     LoadRouting();
     ResolveLocationPlaces();
     BeginFrame();
@@ -202,7 +206,7 @@ bool SavePanelTick() {
 std::int32_t WorldTick() {
     if (g_SavePanelRunning && SavePanelTick()) return 1;
     g_PickHighlight = 0;
-    // The figure data is refreshed here.
+    RefreshFigureData();
     if (g_WorldHold != kWorldRuns) {
         DropHiddenCells();
         BeginFrame();
@@ -240,6 +244,7 @@ void ShutdownWorld() {
     ReleaseScriptFile();
     StopAmbience();
     ClearTextBox(0);
+    FreeFigureData();
     ReleaseAllModels();
     UnloadSpriteSet(-1);
     MMDefragment();

@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-// While set, the figure animation doubles limb 2 of each of the first six limb chains.
+// While set, the figure animation doubles the matrix of the third limb of each of the first
+// three limb chains (the head and the hands): big heads and hands.
 extern std::int32_t g_FigureLimbDoubling;
 
 // The standing eye height, and the lowered one that a hidden key sequence switches to.

@@ -125,6 +125,7 @@ void BuildDemoData(const std::string& folder, const DemoPrograms& programs) {
     demo::AddItems(set);
     demo::AddStory(set);
     demo::AddCrew(set);
+    demo::AddFigures(set);
 
     namespace fs = std::filesystem;
     const fs::path top(folder);

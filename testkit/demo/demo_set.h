@@ -45,6 +45,7 @@ void AddRouting(DemoSet& set);  // ROUTING.DAT: the route graphs of the Dock and
 void AddItems(DemoSet& set);    // the item and Location tables and the item models
 void AddStory(DemoSet& set);    // SCRIPT.OUT and SCRIPT.DAT, and the blank pair
 void AddCrew(DemoSet& set);     // the character table: the player and five walking crew
+void AddFigures(DemoSet& set);  // the figures' animation table, sequences and limb models
 
 // The route network the demo's ROUTING.DAT is written from.
 RoutingDescription DemoRoutes();

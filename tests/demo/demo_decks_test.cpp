@@ -79,15 +79,7 @@ protected:
         }
         PlaceCameraFrame();
     }
-    kalv::test::SurfacePixels Render() {
-        graphics_test::FillSurface(surface, 0);
-        {
-            graphics_test::Frame frame(surface);
-            RenderScene();
-            RasterFlushLines(320, 240);
-        }
-        return kalv::test::ReadSurfacePixels(surface);
-    }
+    kalv::test::SurfacePixels Render() { return RenderScenePixels(surface); }
 
     port_test::TestColourTables tables;
     port_test::AsyncSwitch async{false};

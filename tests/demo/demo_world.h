@@ -22,6 +22,10 @@
 #include "port/numbered_data.h"
 #include "port/screen_text.h"
 #include "port/sections.h"
+#include "graphics/span_buffer.h"
+#include "port/render_list.h"
+#include "support/golden_image.h"
+#include "support/raster_world.h"
 #include "support/resource_test_support.h"
 #include "testkit/demo/demo_data.h"
 
@@ -144,5 +148,16 @@ protected:
     }
     DemoWorld w;
 };
+
+// The scene rendered into the 320 x 240 surface over black, as its pixels.
+inline kalv::test::SurfacePixels RenderScenePixels(CRawSurface& surface) {
+    graphics_test::FillSurface(surface, 0);
+    {
+        graphics_test::Frame frame(surface);
+        RenderScene();
+        RasterFlushLines(320, 240);
+    }
+    return kalv::test::ReadSurfacePixels(surface);
+}
 
 } // namespace demo_test

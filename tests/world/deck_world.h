@@ -21,6 +21,7 @@
 #include "port/prim_records.h"
 #include "port/render_list.h"
 #include "port/sections.h"
+#include "figure_world.h"
 #include "port_fixture.h"
 #include "routing_world.h"
 #include "support/resource_test_support.h"
@@ -98,6 +99,12 @@ public:
             files.Child(c, {});
         ids[kRoutingFile] = MakeResourceId(kDeckCount + 1, 1);
         ids[kScriptFileNumber] = MakeResourceId(kDeckCount + 1, 2);
+        // The figures' files in the child after ROUTING.DAT's.
+        const std::vector<Bytes> figures = TestFigureFiles();
+        files.Child(kDeckCount + 1, figures);
+        for (std::size_t e = 0; e < figures.size(); ++e)
+            ids[static_cast<std::size_t>(kFigureFileNumbers[e])] =
+                MakeResourceId(kDeckCount + 2, static_cast<std::uint16_t>(e + 1));
     }
     ~DeckWorld() {
         StopWorld();
