@@ -6,10 +6,10 @@
 // uncovered pixels. Each benchmark counts the pixels its polygons change, times memset over as
 // many bytes and the former span path over the same polygons in the same run, and reports its
 // pixel rate over memset's as "vs_memset" and over the former path's as "vs_former" (the busy
-// frame also its frames a second and its share of a 33.3 ms frame, for information, and its text
-// alone against the former rows and against the walk of its codes). The floor of the small
-// triangles prints the best ratio to the former path that any drawing of them with the same
-// pixels could reach, and the fast path's time over that floor.
+// frame also its frames a second and its share of a 33.3 ms frame, for information, its text
+// alone against the former rows and against the walk of its codes, and its room alone). The floor
+// of the small triangles prints the best ratio to the former path that any drawing of them with the
+// same pixels could reach, and the fast path's time over that floor.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -444,7 +444,7 @@ void RunScene(benchmark::State& state, Scene scene) {
         return;
     }
     double former = 0, drawing = 0, base = 0;
-    double text[2] = {}, codeWalk = 0;
+    double text[2] = {}, codeWalk = 0, room[2] = {};
     for (auto _ : state) {
         former += TimeFrame(r, draws, pass, true, over);
         const double seconds = TimeFrame(r, draws, pass, false, over);
@@ -452,8 +452,10 @@ void RunScene(benchmark::State& state, Scene scene) {
         state.SetIterationTime(seconds);
         base += r.TimeMemset(pixels * static_cast<std::uint64_t>(bytes));
         if (scene == kBusy) {
-            for (const bool formerRows : {true, false})
-                text[formerRows] += r.TimeText(overlay, formerRows);
+            for (const bool formerPath : {true, false}) {
+                text[formerPath] += r.TimeText(overlay, formerPath);
+                room[formerPath] += TimeFrame(r, draws, pass, formerPath);
+            }
             codeWalk += r.TimeCodeWalk(overlay);
         }
     }
@@ -473,6 +475,11 @@ void RunScene(benchmark::State& state, Scene scene) {
         state.counters["text_share"] = text[0] / drawing;
         state.counters["text_vs_former"] = text[1] / text[0];
         state.counters["text_floor_vs_former"] = text[1] / codeWalk;
+        // The room alone (its polygons and the fill of the uncovered pixels), fast against
+        // former; and the best ratio the whole frame could print with its text drawn as fast as
+        // the codes can be walked and the room as it is now.
+        state.counters["room_vs_former"] = room[0] > 0 ? room[1] / room[0] : 0;
+        state.counters["text_at_floor_vs_former"] = former / (drawing - text[0] + codeWalk);
     }
 }
 

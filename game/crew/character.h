@@ -8,6 +8,7 @@
 
 #include "crew/conversation_block.h"
 #include "crew/script_events.h"
+#include "crew/script_machine.h"
 #include "world/figure.h"
 #include "world/position.h"
 #include "world/walker.h"
@@ -21,12 +22,9 @@ constexpr std::int32_t kSkillBytes = 26;
 constexpr std::int32_t kGroupCount = 5;
 constexpr std::int32_t kCharacterTypeCount = 4;
 constexpr std::int32_t kPersonalBlockSize = 108;
-constexpr std::int32_t kScriptWaitValues = 5;
-constexpr std::int32_t kScriptParameters = 7;
 constexpr std::uint16_t kNoIndex = 0xFFFF;
 
 struct ReplyTable;
-struct ScriptHeader;
 
 // Character flag bits.
 namespace CharacterFlag {
@@ -51,19 +49,6 @@ struct ShiftRecord {
 };
 static_assert(sizeof(ShiftRecord) == 8);
 constexpr std::uint8_t kNoWorkTeam = 31;
-
-// A running script's context: one of the pool of 100, or a character's own routine context.
-struct ScriptInfo {
-    ScriptInfo* next = nullptr;           // running list or free list
-    const std::uint8_t* cursor = nullptr; // the next command
-    ScriptHeader* header = nullptr;       // the script being run
-    std::uint8_t* data = nullptr;         // the header's event byte, repeat flags, runs left
-    std::uint8_t waitFlag = 0;
-    std::uint8_t started = 0;
-    std::uint16_t owner = 0; // the character whose own context this is; 0 for pool records
-    std::uint32_t waitValues[kScriptWaitValues] = {};
-    TaggedValue parameters[kScriptParameters];
-};
 
 // One person aboard, its fields in the record's order. The fields from `active` to
 // `groupNext` form the 108-byte personal block that scripts address byte by byte as the
@@ -148,7 +133,7 @@ struct CrewState {
     const ReplyTable* globalReplyTable = nullptr;
     std::uint32_t crewWord = 0; // kept in the saved game; nothing else reads it
     ScriptTrigger* globalScripts = nullptr;
-    ScriptInfo* runningScripts = nullptr; // head of the running-script list
+    ScriptRef runningScripts; // head of the running-script list
 };
 
 extern CrewState g_CrewState;

@@ -77,11 +77,8 @@ void ReadOwnScript(const TableReader& in, std::uint32_t at, ScriptInfo& context)
     context.owner = in.U16(at + 2);
     for (std::int32_t i = 0; i < kScriptWaitValues; ++i)
         context.waitValues[i] = in.U32(at + 4 + 4 * i);
-    for (std::int32_t i = 0; i < kScriptParameters; ++i) {
-        const std::uint32_t word = in.U32(at + 24 + 4 * i);
-        context.parameters[i].kind = static_cast<std::int32_t>(word >> 24);
-        context.parameters[i].value = static_cast<std::int32_t>(word & 0xFFFFFF);
-    }
+    for (std::int32_t i = 0; i < kScriptParams; ++i)
+        context.params[i] = in.U32(at + 24 + 4 * i);
 }
 
 void ReadCharacter(const TableReader& in, std::uint32_t at, Character& ch) {

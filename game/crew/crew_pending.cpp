@@ -21,6 +21,10 @@ std::int32_t g_ModeUnavailableWanted = 0;
 std::int32_t g_ModeUnavailableEffective = 0;
 FiredEvent g_EventTrace[kEventTraceSize];
 std::int32_t g_EventTraceCount = 0;
+std::uint8_t g_LastLaterCommand = 0;
+std::uint32_t g_LastLaterValues[2] = {};
+std::int32_t g_LaterCommands = 0;
+std::int32_t g_LastRoutine[3] = {};
 std::uint32_t g_PlayerTopics = 0;
 
 void ClearEventTrace() {
@@ -63,9 +67,8 @@ void ShowSpeechBoxes() {
 // Stand-in until the talk menus keep the pointer's pick mode.
 std::int32_t g_PointerPickMode = 0;
 
-// Stand-in until the scripts take events: the event is kept in the trace and no script takes it.
-std::int32_t FireScriptEvent(CrewState&, std::int32_t event, const TaggedValue* values,
-                             std::int32_t count) {
+// Keeps the event in the trace that tests read (a fixed table of the last events).
+void RecordScriptEvent(std::int32_t event, const TaggedValue* values, std::int32_t count) {
     using namespace crew_pending;
     if (g_EventTraceCount == kEventTraceSize) {
         for (std::int32_t i = 1; i < kEventTraceSize; ++i)
@@ -77,67 +80,26 @@ std::int32_t FireScriptEvent(CrewState&, std::int32_t event, const TaggedValue* 
     fired.count = 0;
     for (std::int32_t i = 0; i < count && i < kEventTraceValues; ++i)
         fired.values[fired.count++] = values[i];
-    return 0;
 }
 
-// Stand-ins until the script machine loads and runs the story's scripts: none are loaded and
-// none run.
-void LoadScriptFile() {}
-void StepScripts() {}
-
-// Stand-ins until the script machine keeps its own pool of contexts and numbers its scripts: a
-// pool of 100 contexts that nothing runs in, saved without a script (number 0xFFFF).
-namespace {
-ScriptInfo g_scriptPool[kScriptPoolSize];
-constexpr std::uint16_t kNoScript = 0xFFFF;
-
-std::uint32_t ValueWord(const TaggedValue& value) {
-    return static_cast<std::uint32_t>(value.kind) << 24 |
-           (static_cast<std::uint32_t>(value.value) & 0xFFFFFF);
-}
-} // namespace
-
-ScriptInfo* ScriptPoolRecord(std::int32_t n) {
-    return n >= 0 && n < kScriptPoolSize ? &g_scriptPool[n] : nullptr;
+// Stand-in until the conversations, Activities, knowledge and menus carry out their script
+// commands: the command's code and first values are kept, and the script goes on.
+void ScriptCommandNotYetCarried(std::uint8_t code, const std::uint32_t* values) {
+    crew_pending::g_LastLaterCommand = code;
+    crew_pending::g_LastLaterValues[0] = values[0];
+    crew_pending::g_LastLaterValues[1] = values[1];
+    ++crew_pending::g_LaterCommands;
 }
 
-std::int32_t ScriptPoolIndex(const ScriptInfo* context) {
-    for (std::int32_t n = 0; n < kScriptPoolSize; ++n)
-        if (context == &g_scriptPool[n]) return n;
-    return -1;
+// Stand-in until the routines switch a character's routine script.
+void SetRoutine(std::int32_t character, std::int32_t routine, std::int32_t onDuty) {
+    crew_pending::g_LastRoutine[0] = character;
+    crew_pending::g_LastRoutine[1] = routine;
+    crew_pending::g_LastRoutine[2] = onDuty;
 }
 
-void SaveScriptInfo(const ScriptInfo& context) {
-    SaveStream& s = g_SaveStream;
-    SaveScriptReference(context.next);
-    s.WriteU16(kNoScript);
-    s.WriteU8(context.waitFlag);
-    s.WriteU8(context.started);
-    s.WriteU16(0);
-    for (const std::uint32_t value : context.waitValues)
-        s.WriteU32(value);
-    for (const TaggedValue& parameter : context.parameters)
-        s.WriteU32(ValueWord(parameter));
-}
-
-void LoadScriptInfo(ScriptInfo& context) {
-    SaveStream& s = g_SaveStream;
-    LoadScriptReference(context.next);
-    s.ReadU16();
-    context.header = nullptr;
-    context.data = nullptr;
-    context.cursor = nullptr;
-    context.waitFlag = s.ReadU8();
-    context.started = s.ReadU8();
-    s.ReadU16();
-    for (std::uint32_t& value : context.waitValues)
-        value = s.ReadU32();
-    for (TaggedValue& parameter : context.parameters) {
-        const std::uint32_t word = s.ReadU32();
-        parameter = {static_cast<std::int32_t>(word >> 24),
-                     static_cast<std::int32_t>(word & 0xFFFFFF)};
-    }
-}
+// Stand-in until the Activities exist: there is no Activity to mark.
+void MarkOrderedActivityHeld(std::uint32_t) {}
 
 // Stand-ins until the reply text is read from the phrase file: no read is ever queued.
 void InitReplyReads() {}

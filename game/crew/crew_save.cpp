@@ -20,12 +20,6 @@ constexpr std::int32_t kFactPool = 1024;
 // tiredness, group next and the property bits.
 constexpr std::uint8_t kSavedNeeds[] = {3, 4, 9, 11, 12, 107, 106};
 
-namespace Reference {
-constexpr std::uint8_t kNone = 0;
-constexpr std::uint8_t kPool = 1;
-constexpr std::uint8_t kOwn = 2;
-} // namespace Reference
-
 void Complain(const Character& ch, const char* field) {
     if (cerr)
         *cerr << "Crew: character " << static_cast<int>(ch.index) << " loads a bad " << field
@@ -100,35 +94,6 @@ void LoadConversation(ConversationBlock& talk) {
 }
 
 } // namespace
-
-void SaveScriptReference(const ScriptInfo* context) {
-    std::uint8_t kind = Reference::kNone;
-    std::int32_t n = 0;
-    if (const std::int32_t pool = ScriptPoolIndex(context); pool >= 0) {
-        kind = Reference::kPool;
-        n = pool;
-    } else {
-        for (std::int32_t c = 0; c < kCharacterCount; ++c)
-            if (context == &g_CrewState.characters[c].ownScript) {
-                kind = Reference::kOwn;
-                n = c;
-            }
-    }
-    g_SaveStream.WriteU8(kind);
-    g_SaveStream.WriteU8(static_cast<std::uint8_t>(n));
-}
-
-bool LoadScriptReference(ScriptInfo*& context) {
-    const std::uint8_t kind = g_SaveStream.ReadU8();
-    const std::uint8_t n = g_SaveStream.ReadU8();
-    context = nullptr;
-    if (kind == Reference::kNone) return true;
-    if (kind == Reference::kPool)
-        context = ScriptPoolRecord(n);
-    else if (n < kCharacterCount)
-        context = &g_CrewState.characters[n].ownScript;
-    return context != nullptr;
-}
 
 void SaveCharacter(const Character& ch) {
     SaveStream& s = g_SaveStream;

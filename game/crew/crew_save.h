@@ -17,17 +17,3 @@ std::int32_t LoadCrew(CrewState& crew);
 // One character: a zero word (aligned) when inactive, else its saved fields.
 void SaveCharacter(const Character& ch);
 std::int32_t LoadCharacter(Character& ch);
-
-// A script context as 2 bytes: {1, n} the pool's record n, {2, n} character n's own context,
-// {0, 0} none. Loading a reference to no record gives none and answers false.
-void SaveScriptReference(const ScriptInfo* context);
-bool LoadScriptReference(ScriptInfo*& context);
-
-// The pool of the running scripts' contexts as the crew's saved section names them.
-constexpr std::int32_t kScriptPoolSize = 100;
-// The pool's record n (0..99), or null; the index of a pool record, or -1.
-ScriptInfo* ScriptPoolRecord(std::int32_t n);
-std::int32_t ScriptPoolIndex(const ScriptInfo* context);
-// A context in its saved form (56 bytes), and back.
-void SaveScriptInfo(const ScriptInfo& context);
-void LoadScriptInfo(ScriptInfo& context);

@@ -46,7 +46,7 @@ std::int32_t CountOf(const CrewState& crew) {
 
 std::int32_t StartCrew(CrewState& crew, std::int32_t count, std::int32_t typeCount) {
     crew.globalScripts = nullptr;
-    crew.runningScripts = nullptr;
+    crew.runningScripts = ScriptRef();
     StartGroups(crew);
     InitReplyReads();
     InitActivityPool();

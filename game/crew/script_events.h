@@ -18,11 +18,15 @@ struct TaggedValue {
     std::int32_t value = 0;
 };
 
+// The events the world raises without parameters: the game's start and each game second.
+constexpr std::int32_t kEventGameStart = 25;
+constexpr std::int32_t kEventSecond = 26;
+
 // Hands the event with its values to the scripts; answers 1 when a script took it.
 std::int32_t FireScriptEvent(CrewState& crew, std::int32_t event, const TaggedValue* values,
                              std::int32_t count);
 
 // Loads the story's scripts at a new game and puts them on their trigger lists.
-void LoadScriptFile();
+std::int32_t LoadScriptFile();
 // Once a frame: every running script moves on.
 void StepScripts();

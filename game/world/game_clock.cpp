@@ -1,6 +1,9 @@
 // The game clock and its tick.
 #include "world/game_clock.h"
 
+#include "crew/character.h"
+#include "crew/script_events.h"
+
 GameClock g_GameClock;
 std::uint32_t g_GameFrameCounter = 0;
 
@@ -31,6 +34,6 @@ void GameClockTick() {
     }
     ++g_GameFrameCounter;
     if (g_GameFrameCounter % kFramesPerSecond != 0) return;
-    // The scripts' once-a-second event fires here once the script events exist.
+    FireScriptEvent(g_CrewState, kEventSecond, nullptr, 0);
     AddSecond();
 }

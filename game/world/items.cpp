@@ -69,7 +69,9 @@ void FireItemEvent(std::int32_t event, const Character& c, std::int32_t instance
     values[n++] = {TaggedKind::kItem, g_ItemInstances[instance].Kind()};
     values[n++] = {TaggedKind::kLocation, GetLocationAt(c.position)};
     values[n++] = {TaggedKind::kCharacter, IndexOf(c)};
-    if (event == kEventItemGiven) values[n++] = {TaggedKind::kCharacter, previousHolder};
+    // The giver for a gift; the instance always at p4.
+    values[n++] = event == kEventItemGiven ? TaggedValue{TaggedKind::kCharacter, previousHolder}
+                                           : TaggedValue{};
     values[n++] = {TaggedKind::kItem, instance};
     FireScriptEvent(g_CrewState, event, values, n);
 }

@@ -6,6 +6,8 @@
 #include "crew/character.h"
 #include "crew/crew_step.h"
 #include "crew/deck_lists.h"
+#include "crew/script_events.h"
+#include "crew/script_machine.h"
 #include "port/game_random.h"
 #include "port/graphics_glue.h"
 #include "port/models.h"
@@ -151,7 +153,7 @@ void NewGame() {
     // The walkers start here.
     MakeSceneScratch();
     g_PickHighlightSheet = LoadSpriteSheet(kPickHighlightSheet, 0);
-    // The game-start script event fires here.
+    FireScriptEvent(g_CrewState, kEventGameStart, nullptr, 0);
     SetHudMode(HUD_FRAME);
     PlaceNewPlayer();
     if (g_GameLoaded) {
@@ -235,6 +237,7 @@ void ShutdownWorld() {
     // The menu boxes and speech close here.
     UnloadDeck();
     FreeRouting();
+    ReleaseScriptFile();
     StopAmbience();
     ClearTextBox(0);
     ReleaseAllModels();

@@ -130,3 +130,48 @@ std::int32_t MachineDecaySwitch() {
 void SetMachineDecay(std::int32_t on) {
     g_machineDecay = on ? 1 : 0;
 }
+
+// Stand-in until the station's systems fly the ship: a script may set the altitude.
+void SetShipAltitude(std::int32_t altitude) {
+    world_pending::g_ShipAltitude = altitude;
+}
+
+namespace world_pending {
+ScriptWorldCall g_LastScriptWorldCall;
+std::int32_t g_ScriptWorldCalls = 0;
+namespace {
+void Record(const char* what, std::int32_t a, std::int32_t b = 0, std::int32_t c = 0) {
+    g_LastScriptWorldCall = {what, a, b, c};
+    ++g_ScriptWorldCalls;
+}
+} // namespace
+} // namespace world_pending
+
+// Stand-in until the station's systems keep the decks' TransDeck access.
+std::uint8_t g_TransDeckAccess[14] = {};
+
+// Stand-ins until the effects play: every effect is idle at once, and no film is asked for.
+void StartEffect(std::int32_t effect) {
+    world_pending::Record("StartEffect", effect);
+}
+
+std::int32_t IsEffectIdle(std::int32_t) {
+    return 1;
+}
+
+void RequestFilm(std::int32_t film) {
+    world_pending::Record("RequestFilm", film);
+}
+
+// Stand-ins until the game sound plays effects and keeps emitters.
+void PlaySoundEffect(std::int32_t sample, std::int32_t volume) {
+    world_pending::Record("PlaySoundEffect", sample, volume);
+}
+
+void AddSoundEmitter(std::int32_t sample, std::int32_t x, std::int32_t y) {
+    world_pending::Record("AddSoundEmitter", sample, x, y);
+}
+
+void RemoveSoundEmitter(std::int32_t sample, std::int32_t x, std::int32_t y) {
+    world_pending::Record("RemoveSoundEmitter", sample, x, y);
+}

@@ -68,3 +68,14 @@ std::int32_t ShipAltitude();
 // The machines' decay switch that the scripts turn (1 on), kept in the crew's saved section.
 std::int32_t MachineDecaySwitch();
 void SetMachineDecay(std::int32_t on);
+void SetShipAltitude(std::int32_t altitude);
+
+// Station systems, effects and sounds that scripts reach, until those capabilities exist: the
+// TransDeck access byte per deck, effects and films, sound effects and emitters.
+extern std::uint8_t g_TransDeckAccess[14];
+void StartEffect(std::int32_t effect);
+std::int32_t IsEffectIdle(std::int32_t effect);
+void RequestFilm(std::int32_t film);
+void PlaySoundEffect(std::int32_t sample, std::int32_t volume);
+void AddSoundEmitter(std::int32_t sample, std::int32_t x, std::int32_t y);
+void RemoveSoundEmitter(std::int32_t sample, std::int32_t x, std::int32_t y);

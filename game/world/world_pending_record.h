@@ -29,3 +29,15 @@ extern std::int32_t g_LastPitchedSample;
 extern std::int32_t g_LastPitchedVolume;
 extern std::int32_t g_LastPitchedPitch;
 } // namespace world_pending
+
+namespace world_pending {
+// The last call the scripts made to a stand-in above: its name and arguments, and how many.
+struct ScriptWorldCall {
+    const char* what = nullptr;
+    std::int32_t a = 0;
+    std::int32_t b = 0;
+    std::int32_t c = 0;
+};
+extern ScriptWorldCall g_LastScriptWorldCall;
+extern std::int32_t g_ScriptWorldCalls;
+} // namespace world_pending

@@ -12,6 +12,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "graphics/raster_state.h"
 #include "graphics/shade_table.h"
@@ -317,8 +320,8 @@ typename Bank::Pixel PaintOne(const Bank& bank, std::uint32_t texel, std::uint32
 // pixels' reads need not wait behind byte stores the table reads could depend on (about a tenth
 // quicker than a byte at a time; the textured kinds, whose table reads reach the whole table,
 // gain nothing from it).
-inline void BlendThroughRow(const std::uint8_t* __restrict row, std::uint8_t* __restrict dest,
-                            std::uint32_t count) {
+inline void BlendThroughRowByWords(const std::uint8_t* __restrict row,
+                                   std::uint8_t* __restrict dest, std::uint32_t count) {
     std::uint32_t i = 0;
     for (; i + 8 <= count; i += 8) {
         std::uint64_t old;
@@ -330,6 +333,48 @@ inline void BlendThroughRow(const std::uint8_t* __restrict row, std::uint8_t* __
     }
     for (; i < count; ++i)
         dest[i] = row[dest[i]];
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same on processors with 64-byte byte permutes: the row's 256 entries are four registers,
+// and 64 old pixels look their blends up at once, the half of the row chosen by each pixel's top
+// bit; the last pixels through a mask, which reads and writes none past the span.
+[[gnu::target("avx512f,avx512bw,avx512vbmi")]] inline void
+BlendThroughRowByPermutes(const std::uint8_t* __restrict row, std::uint8_t* __restrict dest,
+                          std::uint32_t count) {
+    const __m512i entries0 = _mm512_loadu_si512(row);
+    const __m512i entries64 = _mm512_loadu_si512(row + 64);
+    const __m512i entries128 = _mm512_loadu_si512(row + 128);
+    const __m512i entries192 = _mm512_loadu_si512(row + 192);
+    for (std::uint32_t i = 0; i < count; i += 64) {
+        const std::uint32_t left = count - i;
+        const __mmask64 pixels = left >= 64 ? ~__mmask64{0} : (__mmask64{1} << left) - 1;
+        const __m512i old = _mm512_maskz_loadu_epi8(pixels, dest + i);
+        const __m512i low = _mm512_permutex2var_epi8(entries0, old, entries64);
+        const __m512i high = _mm512_permutex2var_epi8(entries128, old, entries192);
+        _mm512_mask_storeu_epi8(dest + i, pixels,
+                                _mm512_mask_blend_epi8(_mm512_movepi8_mask(old), low, high));
+    }
+}
+
+// Whether the processor has them, asked once.
+inline bool HasBytePermutes() {
+    static const bool has = __builtin_cpu_supports("avx512vbmi") != 0;
+    return has;
+}
+#endif
+
+// Spans of a few pixels are blended by words; longer ones by permutes where the processor has
+// them (the pixels are the same either way).
+inline void BlendThroughRow(const std::uint8_t* __restrict row, std::uint8_t* __restrict dest,
+                            std::uint32_t count) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (count >= 16 && HasBytePermutes()) {
+        BlendThroughRowByPermutes(row, dest, count);
+        return;
+    }
+#endif
+    BlendThroughRowByWords(row, dest, count);
 }
 
 // Textured pixels whose v does not step: every texel comes from the one texture row, at u's

@@ -123,6 +123,7 @@ void BuildDemoData(const std::string& folder, const DemoPrograms& programs) {
     demo::AddDecks(set);
     demo::AddRouting(set);
     demo::AddItems(set);
+    demo::AddStory(set);
     demo::AddCrew(set);
 
     namespace fs = std::filesystem;

@@ -43,6 +43,7 @@ void AddFilms(DemoSet& set);    // the intro films and the closing film
 void AddDecks(DemoSet& set);    // the Dock and Launch Control decks with their textures
 void AddRouting(DemoSet& set);  // ROUTING.DAT: the route graphs of the Dock and Launch Control
 void AddItems(DemoSet& set);    // the item and Location tables and the item models
+void AddStory(DemoSet& set);    // SCRIPT.OUT and SCRIPT.DAT, and the blank pair
 void AddCrew(DemoSet& set);     // the character table: the player and five walking crew
 
 // The route network the demo's ROUTING.DAT is written from.

@@ -162,4 +162,40 @@ TEST(SpanLoops, StepsByReciprocalAreTheTruncatedQuotientsForEveryDifferenceAndCo
     }
 }
 
+// The flat semi-transparent 8-bit blend through a row of the average table, by words and, where
+// the processor has them, by byte permutes: the same pixels for every length from none to past
+// several registers, at every alignment, and not one byte touched past either end.
+TEST(SpanLoops, FlatBlendsThroughARowAreTheSameByEveryRoute) {
+    Random15 random{1999};
+    std::vector<std::uint8_t> row(256);
+    for (std::uint8_t& entry : row)
+        entry = static_cast<std::uint8_t>(random.Next());
+    constexpr std::uint32_t kGuard = 64;
+    for (std::uint32_t count = 0; count <= 200; ++count) {
+        for (std::uint32_t offset = 0; offset < 4; ++offset) {
+            std::vector<std::uint8_t> pixels(kGuard + offset + count + kGuard);
+            for (std::uint8_t& byte : pixels)
+                byte = static_cast<std::uint8_t>(random.Next());
+            std::vector<std::uint8_t> expected = pixels;
+            for (std::uint32_t i = 0; i < count; ++i) {
+                std::uint8_t& pixel = expected[kGuard + offset + i];
+                pixel = row[pixel];
+            }
+            std::vector<std::vector<std::uint8_t>> routes = {pixels, pixels};
+            span_pixels::BlendThroughRowByWords(row.data(), routes[0].data() + kGuard + offset,
+                                                count);
+            span_pixels::BlendThroughRow(row.data(), routes[1].data() + kGuard + offset, count);
+#if defined(__x86_64__) && defined(__GNUC__)
+            if (span_pixels::HasBytePermutes()) {
+                routes.push_back(pixels);
+                span_pixels::BlendThroughRowByPermutes(
+                    row.data(), routes.back().data() + kGuard + offset, count);
+            }
+#endif
+            for (std::size_t r = 0; r < routes.size(); ++r)
+                ASSERT_EQ(routes[r], expected) << "route " << r << ", " << count << " pixels";
+        }
+    }
+}
+
 } // namespace

@@ -38,6 +38,13 @@ constexpr OptionItem kOptionItems[] = {
 
 constexpr int kRounds = 20;
 
+// A start in the Dock's Airlock Passage, 550 from the airlock door; more than 20 game seconds
+// on the program's clock; a held turn key's quarter turn.
+const std::vector<std::string> kAirlockPassage = {"/-intro",  "/-frontend", "/deck=3",
+                                                  "/room=19", "/x=4250",    "/y=10900"};
+constexpr unsigned kTwentyGameSeconds = 90000;
+constexpr unsigned kQuarterTurn = 1500;
+
 // From the main menu into the game and back: each Options item, both zooms with the about box
 // at each, Mode X and Zoom x1 in it, Quit To Frontend. The pictures are steps of the
 // journey when the round has a name.
@@ -133,6 +140,45 @@ TEST(GameJourney, WalkThroughTheCargoDoor) {
     for (std::size_t i = 0; i < beyond.pixels.size(); ++i)
         changed += beyond.pixels[i] != atTheDoor.pixels[i] ? 1 : 0;
     EXPECT_GT(changed, beyond.pixels.size() / 2) << "the player did not walk through the doorway";
+    game.Close();
+    EXPECT_EQ(game.WaitForExit(), 0);
+    journey.Finish();
+}
+
+// Started in the Airlock Passage (the story turns the player to the airlock door): Open Door
+// only buzzes at first; once the story's clock has counted 20 game seconds the door opens.
+TEST(GameJourney, TheAirlockOpensOnceTwentyGameSecondsHavePassed) {
+    Journey journey(kalv::test::JourneySettings("airlock"));
+    JourneyProgram& game = journey.Start(WINKALV_PATH, kAirlockPassage, journey.PrepareRunFromCd());
+    game.Run(kGameStart);
+    game.Hold(keys::kSpace, 300);
+    game.Run(4000);
+    journey.Step(game, "shut");
+    game.Run(kTwentyGameSeconds);
+    game.Hold(keys::kSpace, 300);
+    game.Run(4000);
+    journey.Step(game, "open");
+    game.Close();
+    EXPECT_EQ(game.WaitForExit(), 0);
+    journey.Finish();
+}
+
+// With the blank scripts nothing unlocks the Airlock: turned to its door by hand, the player
+// sees it stay shut however long it waits.
+TEST(GameJourney, WithTheBlankScriptsTheAirlockStaysShut) {
+    Journey journey(kalv::test::JourneySettings("airlock_blank"));
+    std::vector<std::string> options = kAirlockPassage;
+    options.push_back("/+blank");
+    JourneyProgram& game = journey.Start(WINKALV_PATH, options, journey.PrepareRunFromCd());
+    game.Run(kGameStart);
+    game.Hold(keys::kLeft, kQuarterTurn);
+    game.Hold(keys::kSpace, 300);
+    game.Run(4000);
+    const plat::testing::Picture before = game.Shot();
+    game.Run(kTwentyGameSeconds);
+    game.Hold(keys::kSpace, 300);
+    game.Run(4000);
+    EXPECT_TRUE(game.Shot().pixels == before.pixels) << "the airlock door moved";
     game.Close();
     EXPECT_EQ(game.WaitForExit(), 0);
     journey.Finish();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "crew/script_machine.h"
 #include "graphics/screen_surface.h"
 #include "port/geometry_unit.h"
 #include "port/graphics_glue.h"
@@ -14,6 +15,7 @@
 #include "shell/hot_areas.h"
 #include "shell/shell_pending.h"
 #include "shell_fixture.h"
+#include "testkit/script_assembler.h"
 #include "world/world_driver.h"
 #include "world/world_setup.h"
 
@@ -97,6 +99,25 @@ TEST_F(GameFrame, TheEndingNumberDecidesWhereTheGameGoes) {
         EXPECT_EQ(next, c.next) << c.ending;
         g_ProcessorSwitch.Switch(PROC_NONE);
     }
+}
+
+TEST_F(GameFrame, AScriptThatEndsTheGameLeavesForItsEnding) {
+    g_ProcessorSwitch.Switch(PROC_GAME);
+    const auto scripts = kalv::testkit::AssembleScripts(R"(
+script last on global when EV_GAME_START runs 1 armed
+  cond always
+  ending 1
+end
+)");
+    ASSERT_EQ(scripts.error, "");
+    std::vector<std::uint8_t> bytes = scripts.scriptOut;
+    AttachScriptFile(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    FireScriptWords(25, nullptr);
+    EXPECT_EQ(Process(), 0);
+    EXPECT_EQ(g_EndingNumber, 1);
+    EXPECT_EQ(next, PROC_ENDING);
+    g_ProcessorSwitch.Switch(PROC_NONE);
+    ReleaseScriptFile();
 }
 
 TEST_F(GameFrame, AnAreaRemovedFromItsOwnCallbackGoesAfterTheTick) {

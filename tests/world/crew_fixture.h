@@ -1,5 +1,6 @@
 // The crew's records for the world's tests: a character table written by the test kit, expanded
-// into the crew and started as a new game starts it, with the home Locations the tests name.
+// into the crew and started as a new game starts it (with a SCRIPT.OUT without scripts), with the
+// home Locations the tests name.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,7 +10,10 @@
 #include "crew/crew_pending_record.h"
 #include "crew/crew_step.h"
 #include "crew/deck_lists.h"
+#include "crew/script_machine.h"
 #include "port/game_random.h"
+#include "port/numbered_data.h"
+#include "port_fixture.h"
 #include "support/file_test_support.h"
 #include "testkit/character_table_writer.h"
 #include "world/game_clock.h"
@@ -21,7 +25,7 @@ class CrewFixture : public ::testing::Test {
 protected:
     CrewFixture() {
         for (Location& l : g_Locations)
-            l = Location();
+            l = Location{.name = l.name};
         for (std::int32_t l = 0; l < 5; ++l) {
             g_Locations[kHome + l].deck = static_cast<std::int16_t>(2 + l % 2);
             g_Locations[kHome + l].cell = static_cast<std::uint16_t>(10 + l);
@@ -29,8 +33,16 @@ protected:
         g_GameClock = GameClock();
         ClearDeckLists();
         crew_pending::ClearEventTrace();
+        files.Child(0, {kalv::testkit::Bytes(kScriptTableBytes, 0)});
+        std::vector<ResourceId> ids(kScriptFileNumber + 1, 0);
+        ids[kScriptFileNumber] = MakeResourceId(1, 1);
+        files.Open(ids);
+        Qeb_RSRC::InitialiseResourceList();
     }
-    ~CrewFixture() override { crew_pending::g_PlayerTopics = 0; }
+    ~CrewFixture() override {
+        crew_pending::g_PlayerTopics = 0;
+        ReleaseScriptFile();
+    }
 
     // Expands the table into the crew and starts the crew with the generator at `seed`.
     void NewCrew(std::uint32_t seed = 7) {
@@ -44,6 +56,9 @@ protected:
 
     // Homes: Locations 190..194, on decks 2 and 3, cells 10..14.
     static constexpr std::uint8_t kHome = 190;
+    port_test::AsyncSwitch sync{false};
+    port_test::NumberedFiles files;
+    port_test::SectionsMemory sections;
     kalv::testkit::CharacterTableWriter table;
     kalv::testkit::Bytes bytes;
     kalv::test::LibraryStreams streams;

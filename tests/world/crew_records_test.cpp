@@ -85,9 +85,7 @@ TEST_F(CrewRecords, TheTableExpandsFieldByField) {
         {"day offset", ch.shift.dayOffset, 17300},
         {"countdown", ch.shift.countdown, 0xAA},
         {"script pointers skipped",
-         ch.ownScript.next == nullptr && ch.ownScript.cursor == nullptr &&
-             ch.ownScript.header == nullptr && ch.ownScript.data == nullptr,
-         1},
+         ch.ownScript.next == ScriptRef() && ch.ownScript.header == kNoScriptHeader, 1},
         {"script wait flag", ch.ownScript.waitFlag, 1},
         {"script owner", ch.ownScript.owner, 5},
         {"fact head", ch.factHead, 9},

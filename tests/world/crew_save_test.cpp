@@ -62,8 +62,8 @@ TEST_F(CrewSave, ACrewWrittenAndReadBackIsWrittenTheSame) {
     two.shift.countdown = 77;
     two.ownScript.waitFlag = 1;
     two.ownScript.waitValues[4] = 0x12345678;
-    two.ownScript.parameters[6] = {TaggedKind::kCharacter, 23};
-    two.ownScript.next = ScriptPoolRecord(4);
+    two.ownScript.params[6] = Tagged(VK_CHARACTER, 23);
+    two.ownScript.next = {ScriptRefKind::kPool, 4};
     two.walker.flags = WalkerFlag::kWalking;
     two.walker.route = {1, 2, 5000, {-20, 44}};
     two.walker.progress = 8000;
@@ -75,15 +75,15 @@ TEST_F(CrewSave, ACrewWrittenAndReadBackIsWrittenTheSame) {
     two.propertyBits = 6;
     g_CrewState.activityCursor = 41;
     g_CrewState.crewWord = 0xCAFEF00D;
-    g_CrewState.runningScripts = &Ch(7).ownScript;
+    g_CrewState.runningScripts = {ScriptRefKind::kCharacter, 7};
     std::vector<std::uint8_t> first = Save();
 
     table = {};
     NewCrew(99);
     ASSERT_EQ(Load(first), 1);
     EXPECT_EQ(Ch(2).walker.route.links[1], 44);
-    EXPECT_EQ(Ch(2).ownScript.next, ScriptPoolRecord(4));
-    EXPECT_EQ(g_CrewState.runningScripts, &Ch(7).ownScript);
+    EXPECT_EQ(Ch(2).ownScript.next, (ScriptRef{ScriptRefKind::kPool, 4}));
+    EXPECT_EQ(g_CrewState.runningScripts, (ScriptRef{ScriptRefKind::kCharacter, 7}));
     EXPECT_EQ(Ch(2).figure.holdCount, 1);
     EXPECT_EQ(Ch(5).active, 0);
     const DeckListEntry* deck3 = DeckListOf(3);
@@ -106,19 +106,19 @@ TEST_F(CrewSave, AnInactiveCharacterIsOneWord) {
 TEST_F(CrewSave, TheRunningScriptsHeadHasThreeForms) {
     struct Case {
         const char* name;
-        ScriptInfo* head;
+        ScriptRef head;
         std::uint8_t kind, n;
     };
     for (const Case& c :
-         {Case{"empty", nullptr, 0, 0}, Case{"a pool record", ScriptPoolRecord(99), 1, 99},
-          Case{"a character's own", &Ch(63).ownScript, 2, 63}}) {
+         {Case{"empty", {}, 0, 0}, Case{"a pool record", {ScriptRefKind::kPool, 99}, 1, 99},
+          Case{"a character's own", {ScriptRefKind::kCharacter, 63}, 2, 63}}) {
         std::uint8_t bytes[2] = {0xEE, 0xEE};
         g_SaveStream.Open(bytes, 2);
         SaveScriptReference(c.head);
         EXPECT_EQ(bytes[0], c.kind) << c.name;
         EXPECT_EQ(bytes[1], c.n) << c.name;
         g_SaveStream.Open(bytes, 2);
-        ScriptInfo* back = ScriptPoolRecord(0);
+        ScriptRef back{ScriptRefKind::kPool, 0};
         EXPECT_TRUE(LoadScriptReference(back)) << c.name;
         EXPECT_EQ(back, c.head) << c.name;
     }
@@ -140,7 +140,7 @@ TEST_F(CrewSave, BadIndicesLoadAsNoneAndAShortSectionStops) {
     EXPECT_EQ(Ch(2).itemHead, 0xFFFF);
     EXPECT_EQ(Ch(7).activityHead, 255);
     EXPECT_EQ(Ch(7).factHead, 1023);
-    EXPECT_EQ(g_CrewState.runningScripts, nullptr);
+    EXPECT_EQ(g_CrewState.runningScripts, ScriptRef());
     EXPECT_EQ(streams.error.Text(),
               "Crew: character 2 loads a bad Activity head; it is none\n"
               "Crew: character 2 loads a bad fact head; it is none\n"
@@ -151,7 +151,7 @@ TEST_F(CrewSave, BadIndicesLoadAsNoneAndAShortSectionStops) {
     saved[head + 1] = 64;
     streams.error.Clear();
     ASSERT_EQ(Load(saved), 1);
-    EXPECT_EQ(g_CrewState.runningScripts, nullptr) << "no character 64";
+    EXPECT_EQ(g_CrewState.runningScripts, ScriptRef()) << "no character 64";
 
     saved.resize(head);
     EXPECT_EQ(Load(saved), 0) << "the section ends before the head";

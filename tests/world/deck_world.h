@@ -1,6 +1,7 @@
 // The world a deck test runs in: decks written by the test kit (grids of 1000-unit rooms, each
 // seeing itself and its neighbours, with box models for rooms, doors and scenery) placed at
-// their numbered files beside the test route network as ROUTING.DAT, and a new game started on
+// their numbered files beside the test route network as ROUTING.DAT and a SCRIPT.OUT without
+// scripts, and a new game started on
 // one of them through the world's own start.
 #pragma once
 
@@ -13,6 +14,7 @@
 
 #include "core/memory_broker.h"
 #include "crew/character.h"
+#include "crew/script_machine.h"
 #include "port/coord_frame.h"
 #include "port/graphics_glue.h"
 #include "port/models.h"
@@ -89,11 +91,13 @@ public:
         std::string error;
         const auto routes = tk::WriteRouting(TestRoutes(), &error);
         EXPECT_TRUE(routes) << error;
-        if (routes) files.Child(kDeckCount, {routes->bytes});
+        // Beside it SCRIPT.OUT, a story without scripts.
+        if (routes) files.Child(kDeckCount, {routes->bytes, Bytes(kScriptTableBytes, 0)});
         // The children between hold nothing (the world asks for some of their ids).
         for (std::uint32_t c = kDeckCount + 1; c < kTablesChild; ++c)
             files.Child(c, {});
         ids[kRoutingFile] = MakeResourceId(kDeckCount + 1, 1);
+        ids[kScriptFileNumber] = MakeResourceId(kDeckCount + 1, 2);
     }
     ~DeckWorld() {
         StopWorld();

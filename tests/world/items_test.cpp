@@ -39,8 +39,13 @@ protected:
         player().position = At(3, 5, 300, 400);
         one().position = At(3, 5);
         two().position = At(3, 6);
-        for (ItemKind& k : g_ItemKinds)
+        // The kinds' names are the program's own, given once at start-up: keep them for the
+        // tests that run after these in the same process.
+        for (ItemKind& k : g_ItemKinds) {
+            const char* name = k.name;
             k = ItemKind();
+            k.name = name;
+        }
         for (ItemInstance& i : g_ItemInstances) {
             i = ItemInstance();
             i.SetHolder(kUnusedFloor);
@@ -195,9 +200,9 @@ TEST_F(Items, EachMoveFiresItsEventWithItsTaggedValues) {
         std::int32_t event;
         std::vector<std::pair<std::int32_t, std::int32_t>> values;
     } expected[] = {
-        {kEventItemTaken, {{1, kBox}, {3, -1}, {2, 1}, {1, 230}}},
+        {kEventItemTaken, {{1, kBox}, {3, -1}, {2, 1}, {0, 0}, {1, 230}}},
         {kEventItemGiven, {{1, kBox}, {3, -1}, {2, 2}, {2, 1}, {1, 230}}},
-        {kEventItemDropped, {{1, kBox}, {3, -1}, {2, 2}, {1, 230}}},
+        {kEventItemDropped, {{1, kBox}, {3, -1}, {2, 2}, {0, 0}, {1, 230}}},
     };
     for (std::int32_t e = 0; e < 3; ++e) {
         SCOPED_TRACE(e);

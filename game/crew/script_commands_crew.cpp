@@ -1,0 +1,231 @@
+// Script commands that act on characters and groups: properties, facing, poses, attitudes, and
+// the commands whose work the conversations, Activities and knowledge carry out.
+#include "core/output_stream.h"
+#include "crew/character.h"
+#include "crew/crew_pending_record.h"
+#include "crew/crew_records.h"
+#include "crew/script_commands.h"
+#include "crew/script_queries.h"
+#include "port/fixed_math.h"
+#include "shell/game_config.h"
+#include "world/camera.h"
+#include "world/items.h"
+#include "world/world_driver.h"
+#include "world/world_pending.h"
+#include "world/world_state.h"
+
+namespace {
+
+// A topic word: an item kind value + 0x4000, a location + 0x8000, else the low 16 bits.
+std::uint16_t TopicWord(std::uint32_t v) {
+    if (TagKind(v) == VK_ITEMKIND) return static_cast<std::uint16_t>(0x4000 + TagInt(v));
+    if (TagKind(v) == VK_LOCATION) return static_cast<std::uint16_t>(0x8000 + TagInt(v));
+    return static_cast<std::uint16_t>(v);
+}
+
+void SetBit(std::uint8_t& byte, std::uint8_t mask, bool on) {
+    byte = static_cast<std::uint8_t>(on ? byte | mask : byte & ~mask);
+}
+
+void WriteCharacterProperty(std::int32_t c, std::uint8_t p, std::int64_t index, std::uint32_t v,
+                            std::uint32_t t1, std::uint32_t t2) {
+    std::uint8_t* block = PersonalBlock(c);
+    Character& ch = g_CrewState.characters[c];
+    const auto put = [&](std::int64_t at) {
+        if (at >= 0 && at < kPersonalBlockBytes) block[at] = static_cast<std::uint8_t>(v);
+    };
+    if (p == 0) {
+        put(67 + 38);
+    } else if (p <= 12) {
+        put(p);
+    } else if (p == 13) {
+        if (index < kCharacterCount) put(13 + index);
+    } else if (p == 14) {
+        put(77 + index);
+    } else if (p <= 39) {
+        put(67 + p);
+    } else if (p <= 42) {
+        SetBit(block[106], static_cast<std::uint8_t>(1u << (p - 40)), TagValue(v) != 0);
+    } else if (p == 43) {
+        if (TagValue(v) != 0)
+            SetSecondDoing(c, TagInt(v), TopicWord(t1), TopicWord(t2));
+        else
+            SetSecondDoing(c, 0, 0, 0);
+    } else if (p == 44) {
+        SetBit(ch.flags, 0x02, TagValue(v) != 0);
+    } else if (p == 53) {
+        ch.flags = static_cast<std::uint8_t>(ch.flags & 0x0F);
+        if (TagValue(v) == 2) ch.flags |= 0x20;
+        if (TagValue(v) == 1) ch.flags |= 0x10;
+    } else if (p == 54) {
+        ch.flags |= 0x40;
+    }
+}
+
+std::uint32_t WriteProperty(ScriptInfo& context, std::uint32_t k) {
+    std::uint32_t at = k + 1;
+    const std::uint32_t object = Evaluate(context, at);
+    const std::uint8_t p = ReadByte(at);
+    std::int64_t index = 0;
+    if (p == 13 || p == 14) index = TagValue(Evaluate(context, at));
+    const std::uint32_t v = Evaluate(context, at);
+    std::uint32_t t1 = 0;
+    std::uint32_t t2 = 0;
+    if (p == 43 && TagKind(object) == VK_CHARACTER) {
+        t1 = Evaluate(context, at);
+        t2 = Evaluate(context, at);
+    }
+    if (g_ScriptFault != nullptr) return at;
+    const std::int32_t n = TagInt(object);
+    if (CharacterOf(object) != nullptr) {
+        WriteCharacterProperty(n, p, index, v, t1, t2);
+    } else if (TagKind(object) == VK_STATION) {
+        if (p == 49) g_StoryCounter = TagInt(v);
+        if (p == 50) SetMachineDecay(TagValue(v) != 0);
+        if (p == 51) g_StationPoints = TagInt(v);
+        if (p == 52) SetShipAltitude(TagInt(v));
+    } else if (TagKind(object) != VK_CHARACTER) {
+        if (p == 39) {
+            if (ItemInstance* item = Instance(n)) item->SetQuantity(TagInt(v));
+        } else if (p == 48 && n < kItemKindCount) {
+            g_ItemKinds[n].weight = static_cast<std::uint8_t>(v);
+        }
+    }
+    return at;
+}
+
+// Turns the player to its wanted heading at once, the view snapping to it.
+void FacePlayer(std::int32_t heading) {
+    g_PlayerHeading = heading & 4095;
+    g_ViewSnapRequest = 1;
+}
+
+void Face(const std::uint32_t* a, std::int32_t n) {
+    Character* c = CharacterOf(a[0]);
+    if (c == nullptr) return;
+    const std::uint32_t target = a[1];
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    bool halt = false;
+    if (TagKind(target) == VK_ITEMKIND) {
+        const std::int32_t item = FindItemOfKind(c->position, TagInt(target), 1);
+        if (item == kNoItem) return;
+        x = g_ItemInstances[item].X();
+        y = g_ItemInstances[item].Y();
+    } else if (const Character* other = CharacterOf(target)) {
+        x = other->position.x;
+        y = other->position.y;
+        halt = true;
+    } else {
+        if (c->index == kPlayerCharacter) {
+            FacePlayer(TagInt(target));
+            return;
+        }
+        x = static_cast<std::int16_t>(TagValue(target));
+        y = n > 2 ? static_cast<std::int16_t>(TagValue(a[2])) : 0;
+    }
+    if (c->index == kPlayerCharacter)
+        FacePlayer(ratan2(x - c->position.x, y - c->position.y));
+    else
+        FaceCharacterTo(c->index, x, y, halt);
+}
+
+// Command 54: every member of the group towards every member of a target group, or towards
+// one character.
+void Attitudes(const std::uint32_t* a, std::int32_t) {
+    const std::uint32_t target = a[0];
+    const std::uint32_t group = TagValue(a[1]);
+    const auto value = static_cast<std::int8_t>(a[2]);
+    if (group >= kGroupCount) return;
+    const Group& members = g_CrewState.groups[group];
+    if (TagKind(target) == VK_GROUP && TagValue(target) < kGroupCount)
+        SetGroupsAttitude(members, g_CrewState.groups[TagValue(target)], value);
+    else if (CharacterOf(target) != nullptr)
+        SetGroupAttitude(members, TagInt(target), value);
+}
+
+void Animate(const std::uint32_t* a, std::int32_t) {
+    if (CharacterOf(a[0]) != nullptr) SetFigureAnimation(TagInt(a[0]), TagInt(a[1]));
+}
+
+void PartNext(const std::uint32_t* a, std::int32_t) {
+    if (CharacterOf(a[0]) != nullptr) SetPartNext(TagInt(a[0]), static_cast<std::uint8_t>(a[1]));
+}
+
+std::uint32_t MarkFigure(ScriptInfo& context, std::uint32_t k) {
+    std::uint32_t at = k + 1;
+    const std::uint32_t c = Evaluate(context, at);
+    if (g_ScriptFault == nullptr && CharacterOf(c) != nullptr) SetFigureFlag6(TagInt(c));
+    return at;
+}
+
+std::uint32_t Face22(ScriptInfo& context, std::uint32_t k) {
+    std::uint32_t at = k + 1;
+    const std::uint32_t c = Evaluate(context, at);
+    const std::uint32_t faceClass = Evaluate(context, at);
+    if (g_ScriptFault == nullptr && CharacterOf(c) != nullptr)
+        SetFace(TagInt(c), TagInt(faceClass));
+    return at;
+}
+
+// The commands that the conversations, Activities, knowledge and menus carry out read their
+// operands exactly and hand them to the crew's stand-in.
+std::uint32_t Later(ScriptInfo& context, std::uint32_t k, std::uint32_t at, std::int32_t exprs,
+                    bool args) {
+    std::uint32_t values[2 + kScriptArgs] = {};
+    for (std::int32_t i = 0; i < exprs; ++i)
+        values[i] = Evaluate(context, at);
+    if (args) EvaluateArgs(context, at, values + exprs);
+    if (g_ScriptFault == nullptr) ScriptCommandNotYetCarried(CodeAt(k), values);
+    return at;
+}
+
+// The handler of such a command: its code byte and `Skip - 1` bytes before `Exprs`
+// expressions, then an argument list when `Args`.
+template <std::uint32_t Skip, std::int32_t Exprs, bool Args>
+std::uint32_t LaterCommand(ScriptInfo& context, std::uint32_t k) {
+    return Later(context, k, k + Skip, Exprs, Args);
+}
+
+// Group talk: the count byte's characters are read (beyond two they are evaluated and
+// dropped); until conversations exist the talk cannot start and the command skips.
+std::uint32_t GroupTalk(ScriptInfo& context, std::uint32_t k) {
+    std::uint32_t at = k + 1;
+    const std::uint16_t o = ReadWord(at);
+    const std::int32_t n = ReadByte(at);
+    std::uint32_t values[2] = {};
+    for (std::int32_t i = 0; i < n && g_ScriptFault == nullptr; ++i) {
+        const std::uint32_t v = Evaluate(context, at);
+        if (i < 2) values[i] = v;
+    }
+    if (n > 2 && cerr) *cerr << "Scripts : group talk of " << n << ": only two are kept\n";
+    if (g_ScriptFault != nullptr) return at;
+    ScriptCommandNotYetCarried(18, values);
+    return k + o + 3;
+}
+
+} // namespace
+
+void AddCrewCommands(ScriptCommand* table) {
+    table[17] = WriteProperty;
+    table[43] = ArgList<Face>;
+    table[52] = ArgList<Animate>;
+    table[56] = MarkFigure;
+    table[22] = Face22;
+    table[53] = ArgList<PartNext>;
+    table[54] = ArgList<Attitudes>;
+    table[7] = LaterCommand<2, 1, true>;
+    table[44] = LaterCommand<2, 1, true>;
+    table[8] = LaterCommand<1, 1, false>;
+    table[55] = LaterCommand<1, 1, false>;
+    table[28] = LaterCommand<1, 1, true>;
+    table[24] = LaterCommand<1, 2, false>;
+    table[45] = LaterCommand<1, 2, false>;
+    table[29] = LaterCommand<1, 2, false>;
+    table[50] = LaterCommand<1, 0, true>;
+    table[25] = LaterCommand<1, 0, true>;
+    table[46] = LaterCommand<1, 0, true>;
+    table[57] = LaterCommand<1, 0, true>;
+    table[19] = LaterCommand<1, 0, false>;
+    table[18] = GroupTalk;
+}
