@@ -20,6 +20,10 @@ constexpr int kTextureSize = 64;
 constexpr std::int16_t kTexelMax = kTextureSize - 1;
 constexpr std::int16_t kWallPiece = 1000;
 constexpr std::int16_t kFloorTile = 1000;
+// The walls stand this far outside the cell's edges: the collision lets the player's point come
+// up to an edge, the head bob sways the eye 32 to each side and the view clips what lies
+// nearer than 16 in front of it, so a wall on the edge itself would be seen through.
+constexpr int kWallClearance = 64;
 
 // Textures of the decks.
 enum DeckTex { kWall, kFloor, kDoor, kCrate, kScreen, kHull, kHatch, kTexCount };
@@ -167,13 +171,32 @@ bool OnSide(const WallOpening& o, DeckPoint a, DeckPoint b) {
     return p >= lo && p <= hi;
 }
 
-void Wall(QuadModel& m, const DeckEdge& e, const std::vector<WallOpening>& openings,
-          const RoomLook& look) {
+// The point moved by (dx, dy).
+DeckPoint Shifted(DeckPoint p, int dx, int dy) {
+    return {static_cast<std::int16_t>(p.x + dx), static_cast<std::int16_t>(p.y + dy)};
+}
+
+// The unit step of an axis-aligned side, and whether two sides lie on one line.
+DeckPoint Step(const DeckEdge& e) {
+    return {static_cast<std::int16_t>((e.b.x > e.a.x) - (e.b.x < e.a.x)),
+            static_cast<std::int16_t>((e.b.y > e.a.y) - (e.b.y < e.a.y))};
+}
+bool OnOneLine(const DeckEdge& e, const DeckEdge& f) {
+    return Step(e) == Step(f);
+}
+
+// A wall side of the cell, drawn kWallClearance outside the cell's edge: corners with the walls
+// beside it closed, and a jamb where it meets a doorway on its own line.
+void Wall(QuadModel& m, const DeckEdge& e, const DeckEdge& before, const DeckEdge& after,
+          const std::vector<WallOpening>& openings, const RoomLook& look) {
     const int length = Offset(e.a, e.b);
     if (e.neighbour >= 0) {
         WallQuad(m, e.a, e.b, kDoorwayHeight, kRoomHeight, look.wall, Tex(kWall));
         return;
     }
+    const DeckPoint d = Step(e);
+    // Outwards is the right normal (dy, -dx).
+    const int ox = d.y * kWallClearance, oy = -d.x * kWallClearance;
     // Cut points: the openings' ends and every kWallPiece.
     std::vector<int> cuts{0, length};
     for (int t = kWallPiece; t < length; t += kWallPiece)
@@ -189,9 +212,16 @@ void Wall(QuadModel& m, const DeckEdge& e, const std::vector<WallOpening>& openi
     }
     std::sort(cuts.begin(), cuts.end());
     cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    // At a corner with another wall the side reaches on to the other's outer line.
+    const bool openBefore = before.neighbour >= 0 && OnOneLine(before, e);
+    const bool openAfter = after.neighbour >= 0 && OnOneLine(e, after);
+    const int reachBefore = before.neighbour < 0 && !OnOneLine(before, e) ? kWallClearance : 0;
+    const int reachAfter = after.neighbour < 0 && !OnOneLine(e, after) ? kWallClearance : 0;
     for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
-        const DeckPoint p = Along(e.a, e.b, cuts[i], length),
-                        q = Along(e.a, e.b, cuts[i + 1], length);
+        DeckPoint p = Shifted(Along(e.a, e.b, cuts[i], length), ox, oy),
+                  q = Shifted(Along(e.a, e.b, cuts[i + 1], length), ox, oy);
+        if (i == 0) p = Shifted(p, -d.x * reachBefore, -d.y * reachBefore);
+        if (i + 2 == cuts.size()) q = Shifted(q, d.x * reachAfter, d.y * reachAfter);
         const WallOpening* hole = nullptr;
         for (const auto& h : holes)
             if (cuts[i] >= h.first.first && cuts[i + 1] <= h.first.second) hole = h.second;
@@ -202,6 +232,9 @@ void Wall(QuadModel& m, const DeckEdge& e, const std::vector<WallOpening>& openi
             WallQuad(m, p, q, hole->top, kRoomHeight, look.wall, Tex(kWall));
         }
     }
+    // The jambs face the doorway beside them.
+    if (openBefore) WallQuad(m, Shifted(e.a, ox, oy), e.a, 0, kRoomHeight, look.wall, Tex(kWall));
+    if (openAfter) WallQuad(m, e.b, Shifted(e.b, ox, oy), 0, kRoomHeight, look.wall, Tex(kWall));
 }
 
 } // namespace
@@ -246,11 +279,16 @@ ModelDescription RoomModel(const DeckCell& cell, const std::vector<WallOpening>&
                            const RoomLook& look) {
     QuadModel m;
     DeckPoint lo{32767, 32767}, hi{-32768, -32768};
-    for (const DeckEdge& e : cell.edges) {
-        Wall(m, e, openings, look);
+    const std::size_t n = cell.edges.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const DeckEdge& e = cell.edges[i];
+        Wall(m, e, cell.edges[(i + n - 1) % n], cell.edges[(i + 1) % n], openings, look);
         lo = {std::min(lo.x, e.a.x), std::min(lo.y, e.a.y)};
         hi = {std::max(hi.x, e.a.x), std::max(hi.y, e.a.y)};
     }
+    // The floor and ceiling reach under the walls drawn outside the edges.
+    lo = Shifted(lo, -kWallClearance, -kWallClearance);
+    hi = Shifted(hi, kWallClearance, kWallClearance);
     const std::int16_t t = kTexelMax;
     for (int x = lo.x; x < hi.x; x += kFloorTile) {
         for (int z = lo.y; z < hi.y; z += kFloorTile) {

@@ -30,7 +30,8 @@ struct RoomLook {
     Rgb ceiling{60, 64, 72};
 };
 
-// The room model of a cell (coordinates in world units: x, height up, depth).
+// The room model of a cell (coordinates in world units: x, height up, depth). Its walls stand a
+// little outside the cell's wall edges, where the player's eye never reaches.
 ModelDescription RoomModel(const DeckCell& cell, const std::vector<WallOpening>& openings,
                            const RoomLook& look);
 

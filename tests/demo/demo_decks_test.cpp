@@ -4,6 +4,8 @@
 // golden pictures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "demo_world.h"
 #include "model_scene.h"
 #include "pixel_world.h"
@@ -200,6 +202,45 @@ TEST_P(DemoDecks, AWalkFromTheStartThroughTheCargoDoorEndsAtItsGoldenPlace) {
     EXPECT_EQ(first, second);
     EXPECT_EQ(first, (End{2680, 14613, 24, 275}))
         << first.x << ", " << first.y << " cell " << first.cell << " heading " << first.heading;
+    EXPECT_EQ(errors.Text(), "");
+}
+
+// The player walks into walls and corners of the Dock Hall and slides along them, the head bob
+// swaying the eye: no frame may show the empty space behind a wall (the cleared, black screen).
+TEST_P(DemoDecks, WalkingIntoWallsAndCornersNeverShowsWhatLiesBehindThem) {
+    const std::uint32_t forwards = kDefaultControlWords.words[kForwardsWord];
+    const std::uint32_t left = kDefaultControlWords.words[kLeftWord];
+    struct Walk {
+        const char* name;
+        std::int32_t x, y, heading;
+        std::uint32_t raw;
+    };
+    // The hall is (0..4000, 5000..8000), wall on its west side and in its south-west corner.
+    const Walk walks[] = {
+        {"straight into the west wall", 300, 6500, 3072, forwards},
+        {"turning along the west wall", 300, 6500, 3000, forwards | left},
+        {"into the south-west corner", 300, 5300, 2560, forwards},
+    };
+    for (const Walk& walk : walks) {
+        SCOPED_TRACE(walk.name);
+        SeedGameRand(0);
+        Enter(3, 12, walk.x, walk.y, walk.heading);
+        CreateCameraFrame();
+        g_ViewSnapRequest = 1;
+        g_Pad.raw = walk.raw;
+        std::size_t worst = 0;
+        for (int f = 0; f < 60; ++f) {
+            WorldTick();
+            if (f < 8) continue;
+            const kalv::test::SurfacePixels shot = Render();
+            const auto black = static_cast<std::size_t>(
+                std::count(shot.values.begin(), shot.values.end(), std::uint16_t{0}));
+            worst = std::max(worst, black);
+        }
+        g_Pad = PadWords();
+        EXPECT_EQ(g_CurrentCell, 12);
+        EXPECT_LT(worst, 320u * 240u / 50) << "pixels left black in the worst frame";
+    }
     EXPECT_EQ(errors.Text(), "");
 }
 
