@@ -176,6 +176,13 @@ std::int32_t InitTextSystem(std::int32_t fileNumber, ResourceId palette) {
 bool TextSystemOn() {
     return g_text.on;
 }
+
+void CloseTextSystem() {
+    g_text.on = false;
+    g_text.font = {};
+    g_text.section = -1;
+    FreeTextColours();
+}
 const FontSheet& TextFontSheet() {
     return g_text.font;
 }

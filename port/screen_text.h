@@ -77,6 +77,9 @@ private:
 std::int32_t InitTextSystem(std::int32_t fileNumber, ResourceId palette);
 // Whether the font was accepted and the system is on.
 bool TextSystemOn();
+// Turns the system off and forgets the font and its colours without touching its section, for
+// a test whose section memory goes at its end.
+void CloseTextSystem();
 // The loaded font file (not present while the system is off).
 const FontSheet& TextFontSheet();
 // The section that holds the font file, or -1.

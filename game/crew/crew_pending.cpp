@@ -10,15 +10,11 @@
 #include "crew/routines.h"
 #include "crew/speech_boxes.h"
 #include "crew/talk_menu.h"
+#include "crew/talk_menus.h"
 #include "port/screen_text.h"
 #include "world/save_stream.h"
 
 namespace crew_pending {
-std::int32_t g_OpenGameMenuCalls = 0;
-std::int32_t g_TalkMenuBackCalls = 0;
-std::int32_t g_ModeUnavailableCalls = 0;
-std::int32_t g_ModeUnavailableWanted = 0;
-std::int32_t g_ModeUnavailableEffective = 0;
 FiredEvent g_EventTrace[kEventTraceSize];
 std::int32_t g_EventTraceCount = 0;
 std::uint8_t g_LastLaterCommand = 0;
@@ -32,27 +28,6 @@ void ClearEventTrace() {
 }
 } // namespace crew_pending
 
-// Stand-ins until the talk menus keep the in-game menu's state.
-std::int32_t g_GameMenuUp = 0;
-std::int32_t g_GameOptionsOpen = 0;
-
-// Stand-in until the talk menus open the in-game menu.
-void OpenGameMenu() {
-    ++crew_pending::g_OpenGameMenuCalls;
-}
-
-// Stand-in until the talk menus go back a level.
-void TalkMenuBack() {
-    ++crew_pending::g_TalkMenuBackCalls;
-}
-
-// Stand-in until the talk menus write the message line.
-void ShowModeUnavailable(std::int32_t wanted, std::int32_t effective) {
-    ++crew_pending::g_ModeUnavailableCalls;
-    crew_pending::g_ModeUnavailableWanted = wanted;
-    crew_pending::g_ModeUnavailableEffective = effective;
-}
-
 // Until the speech display owns its boxes: the boxes it shows speech in are 5 to 7.
 void HideSpeechBoxes() {
     for (std::int32_t box = 5; box <= 7; ++box)
@@ -63,9 +38,6 @@ void ShowSpeechBoxes() {
     for (std::int32_t box = 5; box <= 7; ++box)
         ShowTextBox(box);
 }
-
-// Stand-in until the talk menus keep the pointer's pick mode.
-std::int32_t g_PointerPickMode = 0;
 
 // Keeps the event in the trace that tests read (a fixed table of the last events).
 void RecordScriptEvent(std::int32_t event, const TaggedValue* values, std::int32_t count) {
@@ -153,3 +125,6 @@ std::int32_t TestTopicBit(std::int32_t character, std::int32_t topic) {
     if (character != 0 || topic < 0 || topic > 31) return 0;
     return static_cast<std::int32_t>(crew_pending::g_PlayerTopics >> topic & 1);
 }
+
+// Stand-in until the conversations prepare the player's sentence: it is said as built.
+void PreparePlayerSentence(std::int32_t, Sentence&, std::int32_t) {}

@@ -6,12 +6,6 @@
 #include "crew/script_events.h"
 
 namespace crew_pending {
-extern std::int32_t g_OpenGameMenuCalls;
-extern std::int32_t g_TalkMenuBackCalls;
-// The arguments of the last ShowModeUnavailable, and how often it was called.
-extern std::int32_t g_ModeUnavailableCalls;
-extern std::int32_t g_ModeUnavailableWanted;
-extern std::int32_t g_ModeUnavailableEffective;
 
 // The script events fired, oldest first: the last kEventTraceSize are kept (a fixed table, so
 // that a long game never grows it).

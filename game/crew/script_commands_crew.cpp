@@ -6,6 +6,7 @@
 #include "crew/crew_records.h"
 #include "crew/script_commands.h"
 #include "crew/script_queries.h"
+#include "crew/talk_menu.h"
 #include "port/fixed_math.h"
 #include "shell/game_config.h"
 #include "world/camera.h"
@@ -204,6 +205,18 @@ std::uint32_t GroupTalk(ScriptInfo& context, std::uint32_t k) {
     return k + o + 3;
 }
 
+// The player's held item of a kind used as a device, or with a false flag the device stopped.
+void UseHeldItem(const std::uint32_t* args, std::int32_t n) {
+    if (n < 1) return;
+    const std::int32_t instance =
+        FindItemOfKind(g_CrewState.characters[kPlayerCharacter], TagInt(args[0]) & 0xFFFF);
+    if (instance == kNoItem) return;
+    if (n >= 2 && TagInt(args[1]) == 0)
+        StopDevice();
+    else
+        UseItemInWorld(instance, 0);
+}
+
 } // namespace
 
 void AddCrewCommands(ScriptCommand* table) {
@@ -225,7 +238,7 @@ void AddCrewCommands(ScriptCommand* table) {
     table[50] = LaterCommand<1, 0, true>;
     table[25] = LaterCommand<1, 0, true>;
     table[46] = LaterCommand<1, 0, true>;
-    table[57] = LaterCommand<1, 0, true>;
+    table[57] = ArgList<UseHeldItem>;
     table[19] = LaterCommand<1, 0, false>;
     table[18] = GroupTalk;
 }

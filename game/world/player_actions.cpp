@@ -6,11 +6,13 @@
 
 #include "crew/character.h"
 #include "crew/conversation.h"
+#include "crew/talk_menu.h"
 #include "port/fixed_math.h"
 #include "port/pad_state.h"
 #include "shell/game_processor.h"
 #include "world/camera.h"
 #include "world/deck_tables.h"
+#include "world/game_clock.h"
 #include "world/hotspots.h"
 #include "world/player_motion.h"
 #include "world/scene_cells.h"
@@ -84,10 +86,26 @@ void PlayerInput() {
     const bool acted = (Pressed(kAccessScreenWord) && CheckHotspots()) ||
                        ((PadPressed(doorKey) || g_GameInput.leftHeld) && ToggleDoorAhead());
     if (!acted) {
-        // While the screen effects' first effect runs nothing more is read; the Talk key, and on
-        // the station decks the Inventory and Cursor keys, are read here once the talk menus
-        // exist.
-        return;
+        // While the screen effects' first effect runs nothing more is read.
+        if (!IsEffectIdle(0)) return;
+        const std::int32_t partner = Pressed(kTalkWord) ? FindCharacterAhead() : -1;
+        if (partner < 0) {
+            if (g_CurrentDeck > kLastMenuDeck) return;
+            if (Pressed(kInventoryWord)) {
+                g_WorldState = WS_INVENTORY;
+                PadClear(g_ControlWords.words[kInventoryWord]);
+                OpenInventoryMenu();
+            } else if (Pressed(kCursorWord)) {
+                g_WorldState = WS_POINTER;
+                PadClear(g_ControlWords.words[kCursorWord]);
+                OpenCursorMode();
+            }
+            return;
+        }
+        g_WorldState = WS_TALK;
+        StartPlayerTalk(0, partner);
+        ConversationBlock& talk = g_CrewState.characters[0].conversation;
+        talk.lastLineClock = static_cast<std::uint16_t>(g_GameClock.units & 0x7FFF);
     }
     PadClear(static_cast<std::uint16_t>(g_ControlWords.words[kAccessScreenWord] |
                                         g_ControlWords.words[kTalkWord] | doorKey));

@@ -10,6 +10,10 @@ struct Character;
 constexpr std::int32_t kOpenDoorWord = 0;
 constexpr std::int32_t kTalkWord = 1;
 constexpr std::int32_t kAccessScreenWord = 2;
+constexpr std::int32_t kCursorWord = 3;
+constexpr std::int32_t kInventoryWord = 4;
+// The inventory and the pointer are offered on the station decks up to this one.
+constexpr std::int32_t kLastMenuDeck = 12;
 // The reach of the point ahead, and the distance under which a speaker makes the player back
 // away, and the angle within which the player does not turn to one.
 constexpr std::int32_t kAheadReach = 600;

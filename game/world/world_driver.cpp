@@ -8,6 +8,7 @@
 #include "crew/deck_lists.h"
 #include "crew/script_events.h"
 #include "crew/script_machine.h"
+#include "crew/talk_menu.h"
 #include "port/game_random.h"
 #include "port/graphics_glue.h"
 #include "port/models.h"
@@ -149,7 +150,8 @@ void NewGame() {
     BeginFrame();
     EndFrame();
     StartCrew(g_CrewState, kCharacterCount, kCharacterTypeCount);
-    // The speech and talk menus start here.
+    // The speech starts here.
+    InitTalkMenus();
     ResetSceneEmitters();
     // The effects start here.
     ResetCollision();
@@ -211,7 +213,8 @@ std::int32_t WorldTick() {
         DropHiddenCells();
         BeginFrame();
         CheckKeySequences();
-        // The talk menus or the speech confirmation run here.
+        // The speech confirmation runs here.
+        if (g_WorldHold == kWorldHeldByMenu) UpdateTalkMenus();
     } else {
         PlayerInput();
         GameClockTick();
@@ -225,8 +228,13 @@ std::int32_t WorldTick() {
         CheckKeySequences();
         UpdateVisibleSlots();
         // The player turns to a speaker here (TurnPlayerToSpeaker) once the player's Activity
-        // queue tells of a talk that waits; the talk menus, the HUD, the effects and the game
-        // menu's Pause key run here.
+        // queue tells of a talk that waits.
+        if (g_WorldState == WS_TALK || g_WorldState == WS_INVENTORY || g_WorldState == WS_POINTER) {
+            SetPointerEnabled(1);
+            UpdateTalkMenus();
+        }
+        // The HUD and the effects run here.
+        if (PadPressed(g_ControlWords.words[kPauseWord])) OpenGameMenu();
     }
     // Sprites, speech, the hand-held device, effect primitives, the ambience and the pick box
     // are drawn here.
@@ -238,7 +246,8 @@ std::int32_t WorldTick() {
 
 void ShutdownWorld() {
     SetCursorShape(2);
-    // The menu boxes and speech close here.
+    CloseMenuBoxes();
+    // The speech closes here.
     UnloadDeck();
     FreeRouting();
     ReleaseScriptFile();

@@ -175,3 +175,39 @@ void AddSoundEmitter(std::int32_t sample, std::int32_t x, std::int32_t y) {
 void RemoveSoundEmitter(std::int32_t sample, std::int32_t x, std::int32_t y) {
     world_pending::Record("RemoveSoundEmitter", sample, x, y);
 }
+
+// Stand-ins until the hand-held devices run: a request is kept and starts nothing unless a test
+// says so; until the walkers find characters, the one a test placed is found.
+namespace world_pending {
+std::int32_t g_UseDeviceCalls = 0;
+ItemInstance g_LastDeviceRequest;
+std::int32_t g_UseDeviceAnswer = 0;
+std::int32_t g_StopDeviceCalls = 0;
+std::int32_t g_DeviceInUse = -1;
+std::int32_t g_CharacterAhead = -1;
+std::int32_t g_CharacterUnderPointer = -1;
+} // namespace world_pending
+
+std::int32_t UseDevice(const ItemInstance& request) {
+    ++world_pending::g_UseDeviceCalls;
+    world_pending::g_LastDeviceRequest = request;
+    return world_pending::g_UseDeviceAnswer;
+}
+
+void StopDevice() {
+    ++world_pending::g_StopDeviceCalls;
+    world_pending::g_DeviceInUse = -1;
+}
+
+std::int32_t DeviceInUse() {
+    return world_pending::g_DeviceInUse;
+}
+
+std::int32_t FindCharacterAhead() {
+    return world_pending::g_CharacterAhead;
+}
+
+std::int32_t PickCharacterAt(std::int32_t, std::int32_t, std::int32_t except) {
+    const std::int32_t c = world_pending::g_CharacterUnderPointer;
+    return c == except ? -1 : c;
+}

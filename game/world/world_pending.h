@@ -79,3 +79,15 @@ void RequestFilm(std::int32_t film);
 void PlaySoundEffect(std::int32_t sample, std::int32_t volume);
 void AddSoundEmitter(std::int32_t sample, std::int32_t x, std::int32_t y);
 void RemoveSoundEmitter(std::int32_t sample, std::int32_t x, std::int32_t y);
+
+// The hand-held devices and the walkers' character picks, until they exist.
+struct ItemInstance;
+// Starts the device that the request (shaped like an item instance) asks for: 1 started.
+std::int32_t UseDevice(const ItemInstance& request);
+// Stops the device in use, and the instance in use as a device (-1 none).
+void StopDevice();
+std::int32_t DeviceInUse();
+// The character standing just ahead of the player, and the one under the pointer (other than
+// `except`): -1 none.
+std::int32_t FindCharacterAhead();
+std::int32_t PickCharacterAt(std::int32_t x, std::int32_t y, std::int32_t except);

@@ -41,3 +41,17 @@ struct ScriptWorldCall {
 extern ScriptWorldCall g_LastScriptWorldCall;
 extern std::int32_t g_ScriptWorldCalls;
 } // namespace world_pending
+
+#include "world/items.h"
+
+namespace world_pending {
+// The device requests and stops asked of the devices' stand-in, what it answers, and the
+// instance it reports in use; the character the walkers' stand-in picks (-1 none).
+extern std::int32_t g_UseDeviceCalls;
+extern ItemInstance g_LastDeviceRequest;
+extern std::int32_t g_UseDeviceAnswer;
+extern std::int32_t g_StopDeviceCalls;
+extern std::int32_t g_DeviceInUse;
+extern std::int32_t g_CharacterAhead;
+extern std::int32_t g_CharacterUnderPointer;
+} // namespace world_pending

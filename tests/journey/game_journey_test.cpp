@@ -44,6 +44,8 @@ const std::vector<std::string> kAirlockPassage = {"/-intro",  "/-frontend", "/de
                                                   "/room=19", "/x=4250",    "/y=10900"};
 constexpr unsigned kTwentyGameSeconds = 90000;
 constexpr unsigned kQuarterTurn = 1500;
+// How long the Down key moves the pointer from the view's middle onto the food at the start.
+constexpr unsigned kPointerToFood = 600;
 
 // From the main menu into the game and back: each Options item, both zooms with the about box
 // at each, Mode X and Zoom x1 in it, Quit To Frontend. The pictures are steps of the
@@ -205,6 +207,65 @@ TEST(GameJourney, TheCrewStepsThroughRoundsOfPlay) {
     const std::string log = journey.Output();
     EXPECT_NE(log.find("INIT : OK : Kalvenor"), std::string::npos);
     EXPECT_EQ(log.find("Characters:"), std::string::npos) << log;
+    game.Close();
+    EXPECT_EQ(game.WaitForExit(), 0);
+    journey.Finish();
+}
+
+// The player's menus on the demo's start: the Inventory key lists the clock the player holds,
+// whose Examine closes the menus; the Cursor key starts the pointer, which picks the food lying
+// ahead and opens its menu; Pause holds the world under the game menu, whose Quit and Yes go
+// back to the front end's main menu.
+TEST(GameJourney, TheInventoryThePointerAndTheGameMenu) {
+    constexpr kalv::test::JourneyKey kInventory{'I', 0x17, false, 'i'};
+    constexpr kalv::test::JourneyKey kCursor{'C', 0x2E, false, 'c'};
+    constexpr kalv::test::JourneyKey kPause{'P', 0x19, false, 'p'};
+    Journey journey(kalv::test::JourneySettings("menus"));
+    JourneyProgram& game =
+        journey.Start(WINKALV_PATH, {"/-intro", "/-frontend"}, journey.PrepareRunFromCd());
+    game.Run(kGameStart);
+    HeapState start;
+    for (int round = 1; round <= 3 && !game.Ended(); ++round) {
+        const bool first = round == 1;
+        auto step = [&](const std::string& name) {
+            if (first) journey.Step(game, name);
+        };
+        game.Press(kInventory);
+        game.Run(kSettle);
+        step("inventory");
+        game.Press(keys::kEnter); // the clock's menu
+        game.Run(kSettle);
+        step("clock_menu");
+        game.Press(keys::kEnter); // Examine
+        game.Run(kSettle);
+        step("examined");
+        game.Press(kCursor);
+        game.Run(kSettle);
+        game.Hold(keys::kDown, kPointerToFood);
+        step("pointer_on_food");
+        game.Press(keys::kEnter);
+        game.Run(kSettle);
+        step("food_menu");
+        game.Press(keys::kEscape);
+        game.Run(kSettle);
+        if (round == 2) start = game.Heap();
+    }
+    journey.ExpectHeapAsBefore(start, game.Heap(), "from the second round to the last");
+    game.Press(kPause);
+    game.Run(kSettle);
+    journey.Step(game, "paused");
+    game.Press(keys::kEnter);
+    game.Run(kSettle);
+    journey.Step(game, "game_menu");
+    for (int i = 0; i < 4; ++i)
+        game.Press(keys::kDown);
+    game.Press(keys::kEnter);
+    game.Run(kSettle);
+    journey.Step(game, "quit_asked");
+    game.Press(keys::kDown);
+    game.Press(keys::kEnter);
+    game.Run(kBackToFrontEnd);
+    journey.Step(game, "front_end");
     game.Close();
     EXPECT_EQ(game.WaitForExit(), 0);
     journey.Finish();

@@ -100,7 +100,8 @@ TEST(GameWindowFocus, LosingItInTheGameWithPauseInBackgroundOpensTheInGameMenu) 
         g_GameMenuUp = c.menuUp;
         g_SavePanelOpen = c.savePanel;
         window->OnFocusLost();
-        EXPECT_EQ(crew_pending::g_OpenGameMenuCalls, c.opens) << c.what;
+        EXPECT_EQ(g_WorldHold, c.opens ? kWorldHeldByMenu : kWorldRuns) << c.what;
+        EXPECT_EQ(g_GameMenuUp, c.opens || c.menuUp) << c.what;
     }
 }
 

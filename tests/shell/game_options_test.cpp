@@ -76,10 +76,15 @@ TEST_F(GameOptions, TogglesSwapTheirTextsAndTheMenuMarks) {
 
 TEST_F(GameOptions, ContinueGoesBackAndCloseTheSubmenu) {
     BuildGameOptionsMenu();
-    g_GameOptionsOpen = 1;
+    ResetMenuTables();
+    OpenGameMenu();
+    ApplyMenuChoice(0);
+    ApplyMenuChoice(3);
+    ASSERT_EQ(g_GameOptionsOpen, 1);
     DoGameOption(LineOf(9));
     EXPECT_EQ(g_GameOptionsOpen, 0);
-    EXPECT_EQ(crew_pending::g_TalkMenuBackCalls, 1);
+    EXPECT_EQ(g_TalkState.menu, 23) << "back in the game menu";
+    CloseGameMenu();
 }
 
 TEST_F(GameOptions, BrightnessStepsByFiveAndStopsAt250And5) {
@@ -106,18 +111,17 @@ TEST_F(GameOptions, ADisplayModeThatIsRefusedIsReported) {
     BuildGameOptionsMenu();
     // Without the fake DirectDraw module the full-screen drivers cannot be made.
     DoGameOption(LineOf(3));
-    EXPECT_EQ(crew_pending::g_ModeUnavailableCalls, 1);
-    EXPECT_EQ(crew_pending::g_ModeUnavailableWanted, 4);
-    EXPECT_EQ(crew_pending::g_ModeUnavailableEffective, 1);
+    ASSERT_EQ(g_TalkState.wordCount, 1);
+    EXPECT_STREQ(g_TalkState.words[0].text, "Direct Draw is not available");
     DoGameOption(LineOf(1));
-    EXPECT_EQ(crew_pending::g_ModeUnavailableCalls, 1) << "the window is always there";
+    EXPECT_EQ(g_TalkState.wordCount, 1) << "the window is always there";
 }
 
 TEST_F(GameOptions, LinesOutsideTheMenuDoNothing) {
     BuildGameOptionsMenu();
     for (std::int32_t line : {-1, 10, 11, 1000}) {
         DoGameOption(line);
-        EXPECT_EQ(crew_pending::g_ModeUnavailableCalls, 0) << line;
+        EXPECT_EQ(g_TalkState.wordCount, 0) << line;
         EXPECT_EQ(g_nGamma, 128);
     }
 }

@@ -57,7 +57,9 @@ protected:
         g_PlayerLock = 0;
         g_OnScreenDebug = 0;
         std::copy(std::begin(kInitialKeyBindings), std::end(kInitialKeyBindings), g_KeyBindings);
-        crew_pending::g_TalkMenuBackCalls = 0;
+        if (g_GameMenuUp) CloseGameMenu();
+        g_TalkState = TalkMenuState{};
+        g_WorldHold = kWorldRuns;
         g_FrameStatistics.pointerMoved = 0;
         g_pPointer->SetImage(kNormalPointerImage);
         g_pPointer->followMouse = 1;
@@ -173,12 +175,12 @@ TEST_F(GameInputTest, ButtonsByWorldState) {
     // clang-format off
     const Case cases[] = {
         // what, type, channel, state, menu up, pick mode, skip; debug line; left, right, skip
-        // after, talk-menu backs; pointer image, following, position
+        // after, the menus went back (closing at their top); pointer image, following, position
         {"left", down, 67, WS_WALK, 0, 0, 0, leftDown, 1, 0, 0, 0, normal, 1, {0, 0}},
         {"left skipped once", down, 67, WS_WALK, 0, 0, 1, leftDown, 0, 0, 0, 0, normal, 1, {0, 0}},
         {"right walking", down, 68, WS_WALK, 0, 0, 0, rightDown, 0, 1, 0, 0, look, 0, {160, 120}},
         {"right, menu up", down, 68, WS_WALK, 1, 0, 0, rightDown, 0, 1, 0, 1, normal, 1, {0, 0}},
-        {"right talking", down, 68, WS_TALK, 0, 0, 0, rightDown, 0, 1, 0, 1, normal, 0, {0, 0}},
+        {"right talking", down, 68, WS_TALK, 0, 0, 0, rightDown, 0, 1, 0, 1, look, 0, {0, 0}},
         {"right picking", down, 68, WS_INVENTORY, 0, 1, 0, rightDown, 0, 1, 0, 0, normal, 0, {0, 0}},
         {"right, pointer mode", down, 68, WS_POINTER, 0, 0, 0, rightDown, 0, 1, 0, 0, normal, 0, {0, 0}},
         {"right, transport", down, 68, WS_TRANSDECK, 0, 0, 0, rightDown, 0, 1, 0, 0, normal, 1, {0, 0}},
@@ -191,8 +193,13 @@ TEST_F(GameInputTest, ButtonsByWorldState) {
     for (const Case& c : cases) {
         Reset();
         g_WorldState = c.state;
-        g_GameMenuUp = c.menuUp;
         g_PointerPickMode = c.pickMode;
+        if (c.menuUp) {
+            // The game menu's lines are up, below its title.
+            ResetMenuTables();
+            OpenGameMenu();
+            ApplyMenuChoice(0);
+        }
         g_GameInput.skipNextLeftPress = c.skip;
         if (c.type == kMsgButtonUp) {
             // As left by a right press while walking.
@@ -216,7 +223,15 @@ TEST_F(GameInputTest, ButtonsByWorldState) {
             EXPECT_EQ(c.channel == 67 ? g_GameInput.leftHeld : g_GameInput.rightHeld, 0) << c.what;
         }
         EXPECT_EQ(g_GameInput.skipNextLeftPress, c.skipAfter) << c.what;
-        EXPECT_EQ(crew_pending::g_TalkMenuBackCalls, c.talkBacks) << c.what;
+        if (c.talkBacks && c.menuUp) {
+            EXPECT_EQ(g_TalkState.menu, TalkMenuId::kPauseTitle) << c.what << ": back to the title";
+            EXPECT_EQ(g_GameMenuUp, 1) << c.what;
+        } else if (c.talkBacks) {
+            EXPECT_EQ(g_WorldState, WS_WALK) << c.what << ": the talk ended at its top";
+        } else {
+            EXPECT_EQ(g_GameMenuUp, c.menuUp) << c.what;
+            EXPECT_EQ(g_WorldState, c.state) << c.what;
+        }
         EXPECT_EQ(g_pPointer->imageId, c.image) << c.what;
         EXPECT_EQ(g_pPointer->followMouse, c.follow) << c.what;
         if (c.type == kMsgButtonDown) {

@@ -10,6 +10,7 @@
 
 #include "crew/crew_pending_record.h"
 #include "crew/talk_menu.h"
+#include "crew/talk_menus.h"
 #include "plat/testing/dialogs.h"
 #include "plat/testing/help.h"
 #include "shell/frontend/screens.h"
@@ -54,11 +55,8 @@ inline void ResetShellState() {
     g_PixelModeCode = 0;
     g_FrameTimer = FrameTimer();
     world_pending::g_StopAmbienceCalls = 0;
-    crew_pending::g_OpenGameMenuCalls = 0;
-    crew_pending::g_TalkMenuBackCalls = 0;
-    crew_pending::g_ModeUnavailableCalls = 0;
-    crew_pending::g_ModeUnavailableWanted = 0;
-    crew_pending::g_ModeUnavailableEffective = 0;
+    g_TalkState = TalkMenuState{};
+    g_WorldHold = kWorldRuns;
 }
 
 // The calls made on recording processors and views, as "<id>:<call>".

@@ -55,7 +55,7 @@ public:
         ResetModelCache();
         FreePrimitiveBuffers();
         FreeOTag(g_OrderingTable, kOrderingTableSize);
-        FreeTextColours();
+        CloseTextSystem();
         plat::_chdrive(0);
         g_pFileSystem = nullptr;
         g_Pad = PadWords();

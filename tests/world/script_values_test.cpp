@@ -629,7 +629,6 @@ TEST_F(Values, CommandsLeftToLaterPartsReadTheirOperandsExactly) {
         {"meet char 2, char 3, 1, 2, 3, 4, 5", 46},
         {"sayline char 2, text \"Hello\"", 29},
         {"waittalk", 19},
-        {"usedevice kind 3", 57},
         {"grouptalk on, char 2, char 3, char 4\non:", 18},
     };
     for (const Case& c : cases) {
@@ -638,8 +637,44 @@ TEST_F(Values, CommandsLeftToLaterPartsReadTheirOperandsExactly) {
         RunBody(*this, std::string("  ") + c.command + "\n  setglobal 0, 1\n");
         EXPECT_EQ(crew_pending::g_LastLaterCommand, c.code);
         EXPECT_EQ(Global(0), Int(1));
-        if (c.code != 19 && c.code != 57) {
+        if (c.code != 19) {
             EXPECT_EQ(crew_pending::g_LastLaterValues[0], Tagged(VK_CHARACTER, 2));
+        }
+    }
+}
+
+} // namespace
+} // namespace script_test
+
+namespace script_test {
+namespace {
+
+// The command that uses a held item: the player's instance of the kind goes to the devices, or
+// with a false flag the device in use stops; a kind the player does not hold does nothing.
+TEST_F(Values, UseDeviceUsesTheHeldInstanceOrStopsTheDevice) {
+    g_ItemInstances[7].SetKind(140);
+    g_ItemInstances[7].SetHeld(true);
+    g_ItemInstances[7].SetHolder(0);
+    BuildItemChains();
+    struct Case {
+        const char* command;
+        int uses, stops;
+    } cases[] = {
+        {"usedevice kind 140", 1, 0},
+        {"usedevice kind 140, true", 1, 0},
+        {"usedevice kind 140, false", 0, 1},
+        {"usedevice kind 141", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        world_pending::g_UseDeviceCalls = 0;
+        world_pending::g_StopDeviceCalls = 0;
+        RunBody(*this, std::string("  ") + c.command + "\n  setglobal 0, 1\n");
+        EXPECT_EQ(Global(0), Int(1));
+        EXPECT_EQ(world_pending::g_UseDeviceCalls, c.uses);
+        EXPECT_EQ(world_pending::g_StopDeviceCalls, c.stops);
+        if (c.uses) {
+            EXPECT_EQ(world_pending::g_LastDeviceRequest.words[2], 7u << 12) << "instance 7";
         }
     }
 }
