@@ -10,9 +10,9 @@
 #include "crew/routines.h"
 #include "crew/speech_boxes.h"
 #include "crew/talk_menu.h"
-#include "crew/talk_menus.h"
 #include "port/screen_text.h"
 #include "world/save_stream.h"
+#include "world/world_state.h"
 
 namespace crew_pending {
 FiredEvent g_EventTrace[kEventTraceSize];
@@ -124,6 +124,50 @@ std::uint16_t AddFact(Character&, std::int32_t, std::int32_t, std::int32_t, std:
 std::int32_t TestTopicBit(std::int32_t character, std::int32_t topic) {
     if (character != 0 || topic < 0 || topic > 31) return 0;
     return static_cast<std::int32_t>(crew_pending::g_PlayerTopics >> topic & 1);
+}
+
+// Stand-ins until the characters keep facts and topics: no fact is known, no topic is told.
+std::int32_t QueryFact(const Character&, std::int32_t, std::int32_t, std::int32_t, FactAnswer&,
+                       std::int32_t) {
+    return 0;
+}
+void SetTopicBit(std::int32_t, std::int32_t) {}
+std::uint16_t TopicToTell(std::int32_t, std::int32_t) {
+    return 0xFFFF;
+}
+
+// Stand-ins until the reply text is chosen and read: no template fits, no line is read.
+std::uint16_t QueueReply(const Character&, const Sentence&) {
+    return 0xFFFF;
+}
+std::uint16_t QueueScriptLine(std::int32_t) {
+    return 0xFFFF;
+}
+std::int32_t TextReadState(std::uint16_t) {
+    return TextRead::kFinished;
+}
+void ReleaseTextRead() {}
+void CancelTextRead(std::uint16_t) {}
+std::int32_t BuildReplyText(const Sentence&, char*, std::int32_t) {
+    return 0;
+}
+
+// Stand-ins until the speech display shows lines: no slot opens, every slot is done.
+std::uint8_t OpenSpeech(const SpeechRect&, const char*, const SpeechStyle&, const Character*) {
+    return 255;
+}
+std::int32_t CloseSpeech(std::int32_t) {
+    return 255;
+}
+std::int32_t IsSpeechDone(std::int32_t) {
+    return 1;
+}
+
+// Stand-ins until the routines take the own context off the running scripts and the machines
+// take their operators.
+void StopRoutine(Character&) {}
+void SetOperating(Character& ch, std::int32_t, std::int32_t on) {
+    ch.shift.operatingFlag = static_cast<std::uint8_t>(on);
 }
 
 // Stand-in until the conversations prepare the player's sentence: it is said as built.

@@ -245,9 +245,6 @@ void StartPointerMode();
 void EndPointerMode();
 void DrawPlayerFace();
 
-// Until the conversations prepare the player's sentence.
-struct Sentence;
-void PreparePlayerSentence(std::int32_t speaker, Sentence& sentence, std::int32_t mode);
 
 // Tables (talk_menu_tables.cpp).
 std::int32_t FillItemStatusRows(std::int32_t statusClass);
