@@ -93,6 +93,8 @@ void ClearColumn(std::int32_t column) {
 void ShowMenuInColumn(std::int32_t m, std::int32_t column, std::int32_t x) {
     TalkMenuState& s = g_TalkState;
     ClearColumn(column);
+    // Lists and relabelled rows change: the menu is laid out for what it shows now.
+    LayoutTalkMenu(m);
     TalkMenu& menu = g_TalkMenus[m];
     const std::int32_t box = ColumnBox(column);
     DefineTextBox(box, 1, TextRect{static_cast<std::int16_t>(x), menu.y, menu.width, menu.height});

@@ -63,11 +63,12 @@ GlyphTable FontTable(std::uint8_t extraWidth, std::uint8_t lineHeight) {
     return table;
 }
 
-// The 16 text colours; 1, 2 and 7 (endings, panel rows, front-end labels) are light, so they
+// The 16 text colours; 1, 2 and 7 (endings, panel rows, front-end labels, lit menu rows) are
+// light, and 5 (the menu rows) a paler blue beside 7, so they
 // read on black and on the backdrop, and 15 is the terminal's green.
 constexpr TextColourSpec kColours[16] = {
     {230, 230, 230, 0}, {255, 214, 110, 0}, {170, 205, 255, 0}, {255, 120, 110, 0},
-    {120, 250, 140, 0}, {255, 250, 160, 0}, {205, 165, 255, 0}, {255, 255, 255, 0},
+    {120, 250, 140, 0}, {150, 185, 225, 0}, {205, 165, 255, 0}, {255, 255, 255, 0},
     {140, 140, 140, 0}, {90, 180, 255, 0},  {255, 170, 60, 0},  {160, 255, 255, 0},
     {255, 140, 220, 0}, {205, 205, 120, 0}, {150, 150, 210, 0}, {100, 250, 80, 0},
 };
