@@ -101,10 +101,6 @@ void SetRoutine(std::int32_t character, std::int32_t routine, std::int32_t onDut
 // Stand-in until the Activities exist: there is no Activity to mark.
 void MarkOrderedActivityHeld(std::uint32_t) {}
 
-// Stand-ins until the reply text is read from the phrase file: no read is ever queued.
-void InitReplyReads() {}
-void StepTextReads() {}
-
 // Stand-ins until the Activity pool exists: the pool is exhausted, so no Activity is created
 // (no talk starts), and every index reads as not in use.
 void InitActivityPool() {}

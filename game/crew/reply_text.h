@@ -1,7 +1,68 @@
-// The reads of reply and script text as the crew step drives them.
+// The reads of reply and script text as the crew step drives them, and the expansion of a read
+// template into the words of a line.
 #pragma once
 
-// Empties the read ring at a new game.
+#include <cstdint>
+
+struct Sentence;
+
+// The files the ring reads from.
+constexpr std::int32_t kPhraseFile = 92;
+constexpr std::int32_t kScriptTextFile = 101;
+constexpr std::int32_t kTextReadSlots = 10;
+constexpr std::uint16_t kNoTextRead = 0xFFFF;
+// The section the reads land in: 4 sectors.
+constexpr std::int32_t kTextReadSectors = 4;
+constexpr std::int32_t kReplyTextBytes = 1000;
+
+namespace TextReadSource {
+constexpr std::uint8_t kTemplate = 0;
+constexpr std::uint8_t kScriptLine = 1;
+} // namespace TextReadSource
+
+namespace TextReadState {
+constexpr std::uint8_t kQueued = 0;
+constexpr std::uint8_t kReading = 1;
+constexpr std::uint8_t kRead = 2;
+constexpr std::uint8_t kCancelledReading = 3;
+constexpr std::uint8_t kFinished = 4;
+} // namespace TextReadState
+
+// Empties the read ring and makes its section at a new game.
 void InitReplyReads();
-// Once a frame: moves the read in progress on.
+// Gives the section back when the world shuts down (before its sections memory goes).
+void ReleaseReplyReads();
+// Queues the read of the text at byte `position` of the source's file; answers the ring entry,
+// or kNoTextRead when ten reads are outstanding already.
+std::uint16_t QueueTextRead(std::int32_t position, std::uint8_t source);
+// Once a frame: moves the read at the read index on.
 void StepTextReads();
+// The owner took the text of the entry at the read index: the next read may start.
+void ReleaseTextRead();
+// The state of a ring entry (kFinished for an entry out of range).
+std::uint8_t TextReadStateOf(std::uint16_t entry);
+// Drops a line's request: queued becomes finished, any other state cancelled while reading.
+void CancelTextRead(std::uint16_t entry);
+
+// Expands the template that was read last for the sentence into `buffer` (at most `size`
+// bytes with the terminator); answers 1 when text was produced.
+std::int32_t BuildReplyText(const Sentence& sentence, char* buffer, std::int32_t size);
+// The expansion proper of one template (its i16 length, then the body), `available` bytes of
+// which lie in memory.
+std::int32_t ExpandTemplate(const std::uint8_t* text, std::int32_t available,
+                            const Sentence& sentence, char* buffer, std::int32_t size);
+
+// The output of the expansion: a buffer with the state its spacing rules keep.
+struct ReplyCursor {
+    char* buffer = nullptr;
+    std::int32_t size = 0; // bytes the buffer holds, the terminator among them
+    std::int32_t length = 0;
+    bool capitalDue = false;
+    bool cut = false; // the text was longer than the buffer
+};
+// Appends one byte under the spacing and capital rules.
+void PutChar(ReplyCursor& cursor, std::uint8_t byte);
+// Writes the text and a space.
+void PutWord(ReplyCursor& cursor, const char* text);
+// Writes `count` bytes of the text and a space.
+void PutChars(ReplyCursor& cursor, const char* text, std::int32_t count);

@@ -6,6 +6,7 @@
 #include "crew/character.h"
 #include "crew/crew_step.h"
 #include "crew/deck_lists.h"
+#include "crew/reply_text.h"
 #include "crew/script_events.h"
 #include "crew/script_machine.h"
 #include "port/game_random.h"
@@ -242,6 +243,7 @@ void ShutdownWorld() {
     UnloadDeck();
     FreeRouting();
     ReleaseScriptFile();
+    ReleaseReplyReads();
     StopAmbience();
     ClearTextBox(0);
     FreeFigureData();

@@ -69,6 +69,9 @@ constexpr std::uint32_t PanelLabel(int model) {
 constexpr std::uint32_t DeckTexture(int i) {
     return Id(0x72, static_cast<std::uint32_t>(i + 1));
 }
+// The reply lists of the phrase book (which templates each character, type and group says), in
+// a child file the game does not name.
+constexpr std::uint32_t kReplyLists = Id(0x73, 1);
 // Child file indices the game names (1 to 0x62); films live in 0x4E to 0x62.
 constexpr std::uint32_t kLastGameFile = 0x62;
 constexpr std::uint32_t kFirstFilmFile = 0x4E;
