@@ -8,7 +8,6 @@
 #include "crew/knowledge.h"
 #include "crew/reply_text.h"
 #include "crew/routines.h"
-#include "crew/speech_boxes.h"
 #include "crew/talk_menu.h"
 #include "port/screen_text.h"
 #include "world/save_stream.h"
@@ -51,17 +50,6 @@ void ShowModeUnavailable(std::int32_t wanted, std::int32_t effective) {
     ++crew_pending::g_ModeUnavailableCalls;
     crew_pending::g_ModeUnavailableWanted = wanted;
     crew_pending::g_ModeUnavailableEffective = effective;
-}
-
-// Until the speech display owns its boxes: the boxes it shows speech in are 5 to 7.
-void HideSpeechBoxes() {
-    for (std::int32_t box = 5; box <= 7; ++box)
-        HideTextBox(box);
-}
-
-void ShowSpeechBoxes() {
-    for (std::int32_t box = 5; box <= 7; ++box)
-        ShowTextBox(box);
 }
 
 // Stand-in until the talk menus keep the pointer's pick mode.

@@ -9,6 +9,7 @@
 #include "crew/reply_text.h"
 #include "crew/script_events.h"
 #include "crew/script_machine.h"
+#include "crew/speech_display.h"
 #include "port/game_random.h"
 #include "port/graphics_glue.h"
 #include "port/models.h"
@@ -150,7 +151,8 @@ void NewGame() {
     BeginFrame();
     EndFrame();
     StartCrew(g_CrewState, kCharacterCount, kCharacterTypeCount);
-    // The speech and talk menus start here.
+    InitSpeech();
+    // The talk menus start here.
     ResetSceneEmitters();
     // The effects start here.
     ResetCollision();
@@ -212,7 +214,8 @@ std::int32_t WorldTick() {
         DropHiddenCells();
         BeginFrame();
         CheckKeySequences();
-        // The talk menus or the speech confirmation run here.
+        // The talk menus run here while the game menu holds the world.
+        if (g_WorldHold != kWorldHeldByMenu) ConfirmSpeech();
     } else {
         PlayerInput();
         GameClockTick();
@@ -229,8 +232,9 @@ std::int32_t WorldTick() {
         // queue tells of a talk that waits; the talk menus, the HUD, the effects and the game
         // menu's Pause key run here.
     }
-    // Sprites, speech, the hand-held device, effect primitives, the ambience and the pick box
-    // are drawn here.
+    // Sprites, the hand-held device, effect primitives, the ambience and the pick box are
+    // drawn here.
+    UpdateSpeech(g_OrderingTable + kTextEntry);
     AddTextToOTag(g_WorldTextContext, g_OrderingTable, kTextEntry, nullptr, 0);
     // The white screen effect is queued here.
     EndFrame();
@@ -239,7 +243,8 @@ std::int32_t WorldTick() {
 
 void ShutdownWorld() {
     SetCursorShape(2);
-    // The menu boxes and speech close here.
+    // The menu boxes close here.
+    ReleaseSpeech();
     UnloadDeck();
     FreeRouting();
     ReleaseScriptFile();
