@@ -1,6 +1,8 @@
 // The phrase writer: readable templates to the template bytes, PHRASES.DAT and its reply lists.
 #include "testkit/phrase_writer.h"
 
+#include "crew/phrase_markup.h"
+
 #include <array>
 #include <map>
 #include <sstream>
@@ -8,15 +10,7 @@
 namespace kalv::testkit {
 namespace {
 
-constexpr std::uint8_t kCondition = 128;
-constexpr std::uint8_t kExpression = 129;
-constexpr std::uint8_t kPause = 130;
-constexpr std::uint8_t kSubject = 131;
-constexpr std::uint8_t kName = 132;
-constexpr std::uint8_t kReveal = 133;
-constexpr std::uint8_t kLearn = 134;
-constexpr std::uint8_t kMark = 135;
-constexpr int kLastConditionKind = 37;
+namespace Markup = PhraseMarkup;
 
 const std::map<std::string, int> kRoles = {{"speaker", 0}, {"listener", 1}, {"obj1", 2},
                                            {"obj2", 3},    {"last", 4},     {"obj4", 5},
@@ -102,7 +96,7 @@ private:
         } else if (c >= 0x80) {
             throw PhraseFailure{"a character above 255 in the text"};
         }
-        if (code >= kCondition && code <= 138)
+        if (code >= Markup::kCondition && code <= Markup::kLast)
             throw PhraseFailure{"the character " + std::to_string(code) + " is a markup byte"};
         out.push_back(static_cast<std::uint8_t>(code));
         m_at += length;
@@ -120,20 +114,22 @@ private:
             Condition(w, out);
         } else if (name == "expr" || name == "pause") {
             need(1, 1);
-            out.push_back(name == "expr" ? kExpression : kPause);
+            out.push_back(name == "expr" ? Markup::kExpression : Markup::kPause);
             out.push_back(static_cast<std::uint8_t>(PhraseNumber(w[1], 0, 255, name)));
         } else if (name == "subject") {
             need(2, 3);
-            out.insert(out.end(), {kSubject, PhraseRole(w[1]),
+            out.insert(out.end(), {Markup::kSubject, PhraseRole(w[1]),
                                    static_cast<std::uint8_t>(PhraseNumber(w[2], 0, 255, "flags"))});
-            if (w.size() == 4) out.insert(out.end(), {kSubject, PhraseRole(w[3])});
+            if (w.size() == 4) out.insert(out.end(), {Markup::kSubject, PhraseRole(w[3])});
         } else if (name == "name") {
             need(2, 2);
-            out.insert(out.end(), {kName, PhraseRole(w[1]),
+            out.insert(out.end(), {Markup::kName, PhraseRole(w[1]),
                                    static_cast<std::uint8_t>(PhraseNumber(w[2], 0, 255, "form"))});
         } else if (name == "reveal" || name == "learn" || name == "mark") {
             need(1, 1);
-            out.push_back(name == "reveal" ? kReveal : name == "learn" ? kLearn : kMark);
+            out.push_back(name == "reveal"  ? Markup::kReveal
+                          : name == "learn" ? Markup::kLearn
+                                            : Markup::kMark);
             out.push_back(static_cast<std::uint8_t>(PhraseNumber(w[1], 0, 255, name)));
         } else {
             throw PhraseFailure{"unknown markup {" + name + "}"};
@@ -142,11 +138,11 @@ private:
 
     // 128 kind test L1 L2, THEN, ELSE: L1 = THEN + 4, L2 = THEN + ELSE + 2.
     void Condition(const std::vector<std::string>& w, std::vector<std::uint8_t>& out) {
-        const int kind = PhraseNumber(w[1], 0, kLastConditionKind, "condition kind");
+        const int kind = PhraseNumber(w[1], 0, Markup::kLastConditionKind, "condition kind");
         const auto comparison = kComparisons.find(w[2]);
         if (comparison == kComparisons.end()) throw PhraseFailure{"unknown comparison " + w[2]};
         const int operand = PhraseNumber(w[3], 0, 63, "operand");
-        out.insert(out.end(), {kCondition, static_cast<std::uint8_t>(kind),
+        out.insert(out.end(), {Markup::kCondition, static_cast<std::uint8_t>(kind),
                                static_cast<std::uint8_t>(comparison->second << 6 | operand)});
         const std::size_t lengths = out.size();
         out.insert(out.end(), 4, 0);

@@ -7,6 +7,7 @@
 #include "core/output_stream.h"
 #include "crew/character.h"
 #include "crew/conversation_block.h"
+#include "crew/phrase_markup.h"
 #include "crew/reply_text.h"
 #include "crew/shift.h"
 #include "crew/text_read_ring.h"
@@ -17,17 +18,7 @@
 
 namespace {
 
-namespace Markup {
-constexpr std::uint8_t kCondition = 128;
-constexpr std::uint8_t kExpression = 129;
-constexpr std::uint8_t kPause = 130;
-constexpr std::uint8_t kSubject = 131;
-constexpr std::uint8_t kName = 132;
-constexpr std::uint8_t kReveal = 133;
-constexpr std::uint8_t kLearn = 134;
-constexpr std::uint8_t kMark = 135;
-constexpr std::uint8_t kLast = 138;
-} // namespace Markup
+namespace Markup = PhraseMarkup;
 
 constexpr std::int32_t kSectionBytes = kTextReadSectors * 2048;
 constexpr std::int32_t kRandomConditions = 8;

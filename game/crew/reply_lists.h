@@ -49,10 +49,4 @@ const ReplyTable* ReplyList(std::int32_t index);
 // The n-th entry of the list matching the sentence's class and verb, n drawn at random; null
 // when none matches.
 const ReplyTemplateEntry* ChooseReplyTemplate(const ReplyTable* list, const Sentence& sentence);
-// The template for the character's line: asks its own list (the override list instead for a
-// crew member while the override is on), its type's, its group's and the global list.
-const ReplyTemplateEntry* ChooseReply(const Character& character, const Sentence& sentence);
-// Queues the read of the chosen template; the ring entry, or 0xFFFF when no template fits.
-std::uint16_t QueueReply(const Character& character, const Sentence& sentence);
-// Queues the read of the line at that byte position of the script text file.
-std::uint16_t QueueScriptLine(std::int32_t line);
+// ChooseReply, QueueReply and QueueScriptLine are declared with the read ring (reply_text.h).

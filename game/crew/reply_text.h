@@ -1,10 +1,12 @@
-// The reads of reply and script text as the crew step drives them, and the expansion of a read
-// template into the words of a line.
+// The reads of reply and script text as the crew step drives them, the choice of a line's reply
+// template, and the expansion of a read template into the words of a line.
 #pragma once
 
 #include <cstdint>
 
+struct Character;
 struct Sentence;
+struct ReplyTemplateEntry;
 
 // The files the ring reads from.
 constexpr std::int32_t kPhraseFile = 92;
@@ -20,13 +22,14 @@ constexpr std::uint8_t kTemplate = 0;
 constexpr std::uint8_t kScriptLine = 1;
 } // namespace TextReadSource
 
-namespace TextReadState {
-constexpr std::uint8_t kQueued = 0;
-constexpr std::uint8_t kReading = 1;
-constexpr std::uint8_t kRead = 2;
-constexpr std::uint8_t kCancelledReading = 3;
-constexpr std::uint8_t kFinished = 4;
-} // namespace TextReadState
+// The read ring's entry states.
+namespace TextRead {
+constexpr std::int32_t kQueued = 0;
+constexpr std::int32_t kReading = 1;
+constexpr std::int32_t kRead = 2;
+constexpr std::int32_t kCancelledReading = 3;
+constexpr std::int32_t kFinished = 4;
+} // namespace TextRead
 
 // Empties the read ring and makes its section at a new game.
 void InitReplyReads();
@@ -39,10 +42,20 @@ std::uint16_t QueueTextRead(std::int32_t position, std::uint8_t source);
 void StepTextReads();
 // The owner took the text of the entry at the read index: the next read may start.
 void ReleaseTextRead();
-// The state of a ring entry (kFinished for an entry out of range).
-std::uint8_t TextReadStateOf(std::uint16_t entry);
-// Drops a line's request: queued becomes finished, any other state cancelled while reading.
+// The state of a ring entry (finished for an entry out of range).
+std::int32_t TextReadState(std::uint16_t entry);
+// Cancels an entry: a queued one finishes, one being read is cancelled while reading.
 void CancelTextRead(std::uint16_t entry);
+
+// The reply template for the character's line: its own list (the override list instead for a
+// crew member while the override is on), its type's, its group's and the global list; null when
+// none has one.
+const ReplyTemplateEntry* ChooseReply(const Character& ch, const Sentence& sentence);
+// Queues the read of the chosen template's text: its ring index, 0xFFFF when no template fits.
+std::uint16_t QueueReply(const Character& ch, const Sentence& sentence);
+// Queues the read of the line at that byte position of the script text file: its ring index,
+// 0xFFFF when none.
+std::uint16_t QueueScriptLine(std::int32_t line);
 
 // Expands the template that was read last for the sentence into `buffer` (at most `size`
 // bytes with the terminator); answers 1 when text was produced.

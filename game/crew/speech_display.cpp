@@ -55,8 +55,8 @@ struct Slot {
     std::int32_t savedState = 0;
 
     bool Open() const { return index != kNoSpeechSlot; }
-    std::uint8_t Kind() const { return style & SpeechStyle::kKindMask; }
-    std::uint8_t Frame() const { return style & SpeechStyle::kFrameMask; }
+    std::uint8_t Kind() const { return style & SlotStyle::kKindMask; }
+    std::uint8_t Frame() const { return style & SlotStyle::kFrameMask; }
     std::int32_t Font() const { return style >> 6; }
     std::int32_t SpeakerIndex() const { return speaker ? speaker->index : -1; }
 };
@@ -72,6 +72,11 @@ LineRecord g_records[kLineRecords];
 LineItem g_items[kLineItems];
 std::int32_t g_boxOwners[kSpeechBoxes] = {-1, -1, -1};
 std::uint16_t g_sheets[2] = {};
+
+TextRect BoxRect(const SpeechRect& r) {
+    return {static_cast<std::int16_t>(r.x), static_cast<std::int16_t>(r.y),
+            static_cast<std::int16_t>(r.width), static_cast<std::int16_t>(r.height)};
+}
 
 Slot* SlotAt(std::int32_t slot) {
     return slot >= 0 && slot < kSpeechSlots ? &g_slots[slot] : nullptr;
@@ -119,8 +124,8 @@ bool TakeBox(Slot& s) {
     if (owner < 0) return false;
     g_boxOwners[owner] = s.index;
     s.box = static_cast<std::uint8_t>(kFirstSpeechBox + owner);
-    DefineTextBox(s.box, 1, {s.rect.x, s.rect.y, s.rect.width, s.rect.height});
-    if (s.Frame() != SpeechStyle::kNoBackground) {
+    DefineTextBox(s.box, 1, BoxRect(s.rect));
+    if (s.Frame() != SlotStyle::kNoBackground) {
         SetTextColourValue(kBackColour, s.background & 0xFFFFFF);
         SetTextBoxBackground(s.box, kBackColour, 1);
     }
@@ -154,7 +159,7 @@ ScreenPlace SpeakerPoint(const Slot& s) {
 // Where a balloon or framed box of this size stands.
 void Place(Slot& s, std::int32_t w, std::int32_t h) {
     std::int32_t x, y;
-    if (s.Frame() == SpeechStyle::kFramedBox) {
+    if (s.Frame() == SlotStyle::kFramedBox) {
         x = 160 - w / 2;
         y = 182 - h;
     } else if (s.point.code == kPlaceOnScreen) {
@@ -166,8 +171,7 @@ void Place(Slot& s, std::int32_t w, std::int32_t h) {
         x = 160 - w / 2;
         y = 210 - h;
     }
-    s.rect = {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
-              static_cast<std::int16_t>(w), static_cast<std::int16_t>(h)};
+    s.rect = {x, y, w, h};
 }
 
 void FreeSlotStores(Slot& s) {
@@ -276,7 +280,7 @@ void Type(Slot& s, bool pressed) {
 }
 
 void Advance(Slot& s, bool pressed) {
-    if (s.Kind() != SpeechStyle::kSpeech) return;
+    if (s.Kind() != SlotStyle::kSpeech) return;
     if (s.progress == SpeechProgress::kTyping) {
         Type(s, pressed);
     } else if (s.progress == SpeechProgress::kLingering) {
@@ -289,7 +293,7 @@ void LayOutLines(Slot& s) {
     const std::int32_t lines = s.lastLine - s.firstLine + 1;
     const std::int32_t used = std::min(lines, Capacity(s)) * s.lineHeight;
     const std::int32_t top =
-        used < kMinBoxHeight && s.Frame() != SpeechStyle::kFlatBox ? (kMinBoxHeight - used) / 2 : 0;
+        used < kMinBoxHeight && s.Frame() != SlotStyle::kFlatBox ? (kMinBoxHeight - used) / 2 : 0;
     char text[kSpeechViewText];
     for (std::int32_t k = 0; k < s.itemCount; ++k) {
         LineItem& item = g_items[s.firstItem + k];
@@ -305,7 +309,7 @@ void LayOutLines(Slot& s) {
         const std::int32_t limit = record == s.revealLine ? s.revealPos : -1;
         const std::int32_t length = LineText(s, record, limit, text, kSpeechViewText);
         const std::int32_t x =
-            s.Kind() == SpeechStyle::kSpeech ? (s.rect.width - g_records[record].width) / 2 : 2;
+            s.Kind() == SlotStyle::kSpeech ? (s.rect.width - g_records[record].width) / 2 : 2;
         if (item.record == record && item.length == length && item.textItem >= 0) {
             if (item.y != y || item.x != x) MoveText(item.textItem, x, y);
         } else {
@@ -324,7 +328,7 @@ bool Hidden(const Slot& s) {
     if (s.SpeakerIndex() == kStationComputer) return false;
     if (g_WorldState == WS_READ) return true;
     return (g_WorldState == WS_TALK || g_WorldState == WS_INVENTORY) &&
-           s.Frame() != SpeechStyle::kFramedBox;
+           s.Frame() != SlotStyle::kFramedBox;
 }
 
 std::int32_t DistanceToPlayer(const Slot& s) {
@@ -340,8 +344,7 @@ void ChooseShown() {
     std::int32_t best = -1;
     for (std::int32_t i = 0; i < kSpeechSlots; ++i) {
         Slot& s = g_slots[i];
-        if (!s.Open() || s.Frame() == SpeechStyle::kFlatBox ||
-            s.Frame() == SpeechStyle::kNoBackground)
+        if (!s.Open() || s.Frame() == SlotStyle::kFlatBox || s.Frame() == SlotStyle::kNoBackground)
             continue;
         s.point = SpeakerPoint(s);
         if (s.SpeakerIndex() == kStationComputer || Hidden(s)) continue;
@@ -359,8 +362,8 @@ void ChooseShown() {
     for (std::int32_t i = 0; i < kSpeechSlots; ++i) {
         Slot& s = g_slots[i];
         if (!s.Open()) continue;
-        const bool chosen = s.Frame() == SpeechStyle::kFlatBox ||
-                            s.Frame() == SpeechStyle::kNoBackground ||
+        const bool chosen = s.Frame() == SlotStyle::kFlatBox ||
+                            s.Frame() == SlotStyle::kNoBackground ||
                             s.SpeakerIndex() == kStationComputer || i == best;
         if (!chosen || Hidden(s)) {
             ReleaseBox(s);
@@ -401,10 +404,10 @@ void ReleaseSpeech() {
     CloseLineStore();
 }
 
-std::uint8_t OpenSpeech(const SpeechRect& rect, const char* text, const SpeechLook& look,
+std::uint8_t OpenSpeech(const SpeechRect& rect, const char* text, const SpeechStyle& look,
                         const Character* speaker) {
-    const std::uint8_t frame = look.style & SpeechStyle::kFrameMask;
-    const bool framed = frame == SpeechStyle::kBalloon || frame == SpeechStyle::kFramedBox;
+    const std::uint8_t frame = look.style & SlotStyle::kFrameMask;
+    const bool framed = frame == SlotStyle::kBalloon || frame == SlotStyle::kFramedBox;
     // A height of 0 is refused as a width below 12 is: the sizing divides by it.
     if (rect.width < 12 || rect.height <= 0 || text == nullptr || text[0] == '\0' ||
         (framed && speaker == nullptr))
@@ -430,7 +433,7 @@ std::uint8_t OpenSpeech(const SpeechRect& rect, const char* text, const SpeechLo
 
     WrappedLine lines[kLineRecords];
     WrapResult wrap = WrapStoredText(index, s.text, w, s.Font(), lines, kLineRecords);
-    while (wrap.wanted > 0 && s.Kind() == SpeechStyle::kSpeech) {
+    while (wrap.wanted > 0 && s.Kind() == SlotStyle::kSpeech) {
         w = wrap.wanted;
         wrap = WrapStoredText(index, s.text, w, s.Font(), lines, kLineRecords);
     }
@@ -444,10 +447,10 @@ std::uint8_t OpenSpeech(const SpeechRect& rect, const char* text, const SpeechLo
         s.point = SpeakerPoint(s);
         Place(s, w, h);
     } else {
-        s.rect = {rect.x, rect.y, rect.width, rect.height};
+        s.rect = rect;
     }
     s.background = 0x2A000000u | kBackground;
-    s.textColour = look.textColour;
+    s.textColour = look.colour;
 
     const std::int32_t first = FreeRun(g_records, kLineRecords, wrap.lines,
                                        [](const LineRecord& r) { return r.item == kRecordFree; });
@@ -469,8 +472,8 @@ std::uint8_t OpenSpeech(const SpeechRect& rect, const char* text, const SpeechLo
     s.itemCount = static_cast<std::uint8_t>(items);
     s.firstShown = s.firstLine;
     s.revealLine = s.firstLine;
-    s.revealPos = s.Kind() == SpeechStyle::kSpeech ? g_records[s.firstLine].start : -1;
-    if (s.Kind() != SpeechStyle::kSpeech) {
+    s.revealPos = s.Kind() == SlotStyle::kSpeech ? g_records[s.firstLine].start : -1;
+    if (s.Kind() != SlotStyle::kSpeech) {
         s.revealLine = s.lastLine;
         s.savedState = g_WorldState;
         g_WorldState = WS_READ;
@@ -485,7 +488,7 @@ std::int32_t CloseSpeech(std::int32_t slot) {
     if (!s->Open()) return 255;
     ReleaseBox(*s);
     FreeSlotStores(*s);
-    if (s->Kind() != SpeechStyle::kSpeech) g_WorldState = s->savedState;
+    if (s->Kind() != SlotStyle::kSpeech) g_WorldState = s->savedState;
     *s = Slot();
     return 0;
 }
@@ -493,8 +496,7 @@ std::int32_t CloseSpeech(std::int32_t slot) {
 void CloseAllSpeech() {
     for (std::int32_t i = 0; i < kSpeechSlots; ++i) {
         const std::uint8_t frame = g_slots[i].Frame();
-        if (g_slots[i].Open() &&
-            (frame == SpeechStyle::kBalloon || frame == SpeechStyle::kFramedBox))
+        if (g_slots[i].Open() && (frame == SlotStyle::kBalloon || frame == SlotStyle::kFramedBox))
             CloseSpeech(i);
     }
     ResetSpeech();
@@ -536,10 +538,9 @@ void UpdateSpeech(OTagCell*) {
 void MoveSpeechBox(std::int32_t slot, std::int32_t x, std::int32_t y) {
     Slot* s = SlotAt(slot);
     if (s == nullptr || !s->Open()) return;
-    s->rect.x = static_cast<std::int16_t>(x);
-    s->rect.y = static_cast<std::int16_t>(y);
-    if (s->box != 255)
-        DefineTextBox(s->box, 1, {s->rect.x, s->rect.y, s->rect.width, s->rect.height});
+    s->rect.x = x;
+    s->rect.y = y;
+    if (s->box != 255) DefineTextBox(s->box, 1, BoxRect(s->rect));
 }
 
 void HideSpeechBoxes() {

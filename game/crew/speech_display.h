@@ -5,13 +5,14 @@
 
 #include <cstdint>
 
+#include "crew/conversation.h"
+#include "crew/speech_boxes.h"
 #include "port/coord_frame.h"
 #include "port/prim_records.h"
 
 struct Character;
 
 constexpr std::int32_t kSpeechSlots = 7;
-constexpr std::uint8_t kNoSpeechSlot = 255;
 // The text boxes speech uses; character 1 always uses the last.
 constexpr std::int32_t kFirstSpeechBox = 5;
 constexpr std::int32_t kSpeechBoxes = 3;
@@ -22,8 +23,9 @@ constexpr std::int32_t kSpeechIconSheet = 199;
 // Frames a finished line stays before it is done.
 constexpr std::int32_t kSpeechLinger = 50;
 
-// The style byte: display kind in bits 0-1, frame in bits 4-5, font in bits 6-7.
-namespace SpeechStyle {
+// The style byte (SpeechStyle::style): display kind in bits 0-1, frame in bits 4-5, font in
+// bits 6-7.
+namespace SlotStyle {
 constexpr std::uint8_t kSpeech = 0x00;
 constexpr std::uint8_t kLineWindow = 0x01;
 constexpr std::uint8_t kPageWindow = 0x02;
@@ -34,7 +36,7 @@ constexpr std::uint8_t kFramedBox = 0x20;
 constexpr std::uint8_t kNoBackground = 0x30;
 constexpr std::uint8_t kKindMask = 0x03;
 constexpr std::uint8_t kFrameMask = 0x30;
-} // namespace SpeechStyle
+} // namespace SlotStyle
 
 namespace SpeechProgress {
 constexpr std::int32_t kTyping = 0;
@@ -43,27 +45,14 @@ constexpr std::int32_t kDone = 2;
 constexpr std::int32_t kWaiting = 3; // for the player's confirmation
 } // namespace SpeechProgress
 
-struct SpeechRect {
-    std::int16_t x = 0, y = 0, width = 0, height = 0;
-};
-struct SpeechLook {
-    std::uint32_t textColour = 0xFFFFFF; // 0xBBGGRR
-    std::uint8_t style = 0;
-};
-
 // At a new game: the sprite sheets, the line store's section, and every slot free.
 void InitSpeech();
 // Frees every chunk, box, slot, line item and line record.
 void ResetSpeech();
-// Opens a slot for the text; its index, or 255 when refused.
-std::uint8_t OpenSpeech(const SpeechRect& rect, const char* text, const SpeechLook& look,
-                        const Character* speaker);
-// 1 for a slot number outside 0..6, 255 for a free slot, else 0 once closed.
-std::int32_t CloseSpeech(std::int32_t slot);
+// OpenSpeech (refused with 255), CloseSpeech (1 for a slot number outside 0..6, 255 for a free
+// slot, else 0 once closed) and IsSpeechDone are declared with the speech boxes.
 // Closes every balloon and framed box and resets (a game loaded, the world shut down).
 void CloseAllSpeech();
-// 1 for a slot outside 0..6 or once its line is done.
-std::int32_t IsSpeechDone(std::int32_t slot);
 // With the confirmation on and "Cancel/Confirm speech" held: every waiting line is done and the
 // world runs again; 1 when one was confirmed.
 std::int32_t ConfirmSpeech();

@@ -12,7 +12,7 @@ namespace {
 
 struct TextRequest {
     std::uint8_t source = 0;
-    std::uint8_t state = TextReadState::kFinished;
+    std::uint8_t state = TextRead::kFinished;
     std::int32_t value = 0;
 };
 
@@ -80,7 +80,7 @@ std::uint16_t QueueTextRead(std::int32_t position, std::uint8_t source) {
     // A full ring refuses: overwriting the oldest entry would leave its owner waiting for ever.
     if (g_ring.outstanding == kTextReadSlots) return kNoTextRead;
     const std::int32_t at = g_ring.writeIndex;
-    g_ring.entries[at] = {source, TextReadState::kQueued, position};
+    g_ring.entries[at] = {source, TextRead::kQueued, position};
     g_ring.writeIndex = (at + 1) % kTextReadSlots;
     ++g_ring.outstanding;
     return static_cast<std::uint16_t>(at);
@@ -90,14 +90,14 @@ void StepTextReads() {
     if (g_ring.outstanding == 0 || g_ring.section < 0) return;
     TextRequest& request = g_ring.entries[g_ring.readIndex];
     switch (request.state) {
-    case TextReadState::kQueued:
-        if (StartRead(request)) request.state = TextReadState::kReading;
+    case TextRead::kQueued:
+        if (StartRead(request)) request.state = TextRead::kReading;
         break;
-    case TextReadState::kReading:
-    case TextReadState::kCancelledReading:
+    case TextRead::kReading:
+    case TextRead::kCancelledReading:
         if (SectionLoaded()) ++request.state;
         break;
-    case TextReadState::kFinished:
+    case TextRead::kFinished:
         ReleaseTextRead();
         break;
     default:
@@ -108,22 +108,22 @@ void StepTextReads() {
 void ReleaseTextRead() {
     if (g_ring.outstanding == 0) return;
     if (g_ring.section >= 0) ClearSectionFlags(g_ring.section, SectionFlag::kLoaded);
-    g_ring.entries[g_ring.readIndex].state = TextReadState::kFinished;
+    g_ring.entries[g_ring.readIndex].state = TextRead::kFinished;
     g_ring.readIndex = (g_ring.readIndex + 1) % kTextReadSlots;
     --g_ring.outstanding;
 }
 
-std::uint8_t TextReadStateOf(std::uint16_t entry) {
-    return entry < kTextReadSlots ? g_ring.entries[entry].state : TextReadState::kFinished;
+std::int32_t TextReadState(std::uint16_t entry) {
+    return entry < kTextReadSlots ? g_ring.entries[entry].state : TextRead::kFinished;
 }
 
 void CancelTextRead(std::uint16_t entry) {
     if (entry >= kTextReadSlots) return;
     std::uint8_t& state = g_ring.entries[entry].state;
-    if (state == TextReadState::kQueued)
-        state = TextReadState::kFinished;
-    else if (state != TextReadState::kFinished)
-        state = TextReadState::kCancelledReading;
+    if (state == TextRead::kQueued)
+        state = TextRead::kFinished;
+    else if (state != TextRead::kFinished)
+        state = TextRead::kCancelledReading;
 }
 
 const std::uint8_t* ReadTextAt(std::int32_t* available) {

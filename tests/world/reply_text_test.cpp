@@ -263,15 +263,15 @@ TEST_F(ReplyText, TheRingReadsOneRequestAtATime) {
 
     // Queued, reading, read, then released by its owner.
     const std::uint16_t first = QueueTextRead(0, TextReadSource::kTemplate);
-    EXPECT_EQ(TextReadStateOf(first), TextReadState::kQueued);
+    EXPECT_EQ(TextReadState(first), TextRead::kQueued);
     StepTextReads();
-    EXPECT_EQ(TextReadStateOf(first), TextReadState::kReading);
+    EXPECT_EQ(TextReadState(first), TextRead::kReading);
     StepTextReads();
-    EXPECT_EQ(TextReadStateOf(first), TextReadState::kRead);
+    EXPECT_EQ(TextReadState(first), TextRead::kRead);
     EXPECT_EQ(BuildReplyText(Line(3, 0), text, kReplyTextBytes), 1);
     EXPECT_STREQ(text, "First line");
     ReleaseTextRead();
-    EXPECT_EQ(TextReadStateOf(first), TextReadState::kFinished);
+    EXPECT_EQ(TextReadState(first), TextRead::kFinished);
 
     // A script line, from the other file.
     const std::uint16_t line = QueueScriptLine(0);
@@ -286,13 +286,13 @@ TEST_F(ReplyText, TheRingReadsOneRequestAtATime) {
     const std::uint16_t reading = QueueTextRead(0, TextReadSource::kTemplate);
     const std::uint16_t wanted = QueueTextRead(12, TextReadSource::kTemplate);
     CancelTextRead(dropped);
-    EXPECT_EQ(TextReadStateOf(dropped), TextReadState::kFinished);
+    EXPECT_EQ(TextReadState(dropped), TextRead::kFinished);
     StepTextReads(); // releases the dropped one
     StepTextReads(); // starts the next
     CancelTextRead(reading);
-    EXPECT_EQ(TextReadStateOf(reading), TextReadState::kCancelledReading);
+    EXPECT_EQ(TextReadState(reading), TextRead::kCancelledReading);
     StepTextReads();
-    EXPECT_EQ(TextReadStateOf(reading), TextReadState::kFinished);
+    EXPECT_EQ(TextReadState(reading), TextRead::kFinished);
     EXPECT_EQ(StepUntilRead(wanted), 3);
     EXPECT_EQ(BuildReplyText(Line(3, 0), text, kReplyTextBytes), 1);
     EXPECT_STREQ(text, "Second");

@@ -133,7 +133,7 @@ public:
     static std::int32_t StepUntilRead(std::uint16_t entry, std::int32_t frames = 10) {
         for (std::int32_t f = 1; f <= frames; ++f) {
             StepTextReads();
-            if (TextReadStateOf(entry) == TextReadState::kRead) return f;
+            if (TextReadState(entry) == TextRead::kRead) return f;
         }
         return -1;
     }

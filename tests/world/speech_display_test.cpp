@@ -48,11 +48,11 @@ protected:
 
     static Character* Ch(std::int32_t i) { return &g_CrewState.characters[i]; }
     static std::uint8_t Balloon(const char* text, std::int32_t speaker = 3,
-                                std::uint8_t style = SpeechStyle::kBalloon) {
+                                std::uint8_t style = SlotStyle::kBalloon) {
         return OpenSpeech({20, 150, 200, 75}, text, {0xFFFFFF, style}, Ch(speaker));
     }
-    static std::uint8_t Window(const char* text, std::int16_t width, std::int16_t height = 80) {
-        return OpenSpeech({10, 10, width, height}, text, {0xFFFFFF, SpeechStyle::kLineWindow},
+    static std::uint8_t Window(const char* text, std::int32_t width, std::int32_t height = 80) {
+        return OpenSpeech({10, 10, width, height}, text, {0xFFFFFF, SlotStyle::kLineWindow},
                           nullptr);
     }
     static SpeechView View(std::uint8_t slot) {
@@ -151,7 +151,7 @@ TEST_F(SpeechDisplay, BalloonsStandBesideTheirSpeakersPoint) {
         CloseSpeech(slot);
     }
     // A framed box stands centred above the menus.
-    const SpeechView framed = View(Balloon("Yes.", 3, SpeechStyle::kFramedBox));
+    const SpeechView framed = View(Balloon("Yes.", 3, SlotStyle::kFramedBox));
     EXPECT_EQ(framed.rect.x, 120);
     EXPECT_EQ(framed.rect.y, 146);
 }
@@ -218,7 +218,7 @@ TEST_F(SpeechDisplay, OnlyTheNearestSpeakersBalloonIsShown) {
     // The station's computer always shows, in box 7; nobody's line shows while talking but a
     // framed box.
     const std::uint8_t computer =
-        OpenSpeech({20, 150, 200, 75}, "Noted.", {0xFFFFFF, SpeechStyle::kBalloon}, Ch(1));
+        OpenSpeech({20, 150, 200, 75}, "Noted.", {0xFFFFFF, SlotStyle::kBalloon}, Ch(1));
     g_WorldState = WS_TALK;
     Frames(1);
     EXPECT_EQ(View(computer).box, 7);
@@ -235,7 +235,7 @@ TEST_F(SpeechDisplay, AColourCodeStaysInForceOnTheNextLine) {
 TEST_F(SpeechDisplay, RefusalsGiveBackWhatTheyTook) {
     // Nothing to show, no speaker for a balloon, a box without height or too narrow.
     EXPECT_EQ(Balloon(""), kNoSpeechSlot);
-    EXPECT_EQ(OpenSpeech({20, 150, 200, 75}, "x", {0xFFFFFF, SpeechStyle::kBalloon}, nullptr),
+    EXPECT_EQ(OpenSpeech({20, 150, 200, 75}, "x", {0xFFFFFF, SlotStyle::kBalloon}, nullptr),
               kNoSpeechSlot);
     EXPECT_EQ(Window("x", 100, 0), kNoSpeechSlot);
     EXPECT_EQ(Window("x", 11), kNoSpeechSlot);
