@@ -53,6 +53,8 @@ struct Slot {
     std::uint8_t lineHeight = 12;
     std::uint8_t visibility = 0;
     std::int32_t savedState = 0;
+    // Balloon motion: pixels still to go, and the step (x moves half of what is left).
+    std::int32_t moveX = 0, moveY = 0;
 
     bool Open() const { return index != kNoSpeechSlot; }
     std::uint8_t Kind() const { return style & SlotStyle::kKindMask; }
@@ -324,6 +326,30 @@ void LayOutLines(Slot& s) {
     }
 }
 
+// A balloon whose speaker's point lies more than 30 pixels outside it moves to stand beside the
+// point again: x by half of what is left each frame, y the whole way, kept inside the screen.
+void Follow(Slot& s) {
+    if (s.point.code == kPlaceOnScreen) {
+        const SpeechRect& r = s.rect;
+        const bool far = s.point.x < r.x - 30 || s.point.x > r.x + r.width + 30 ||
+                         s.point.y < r.y - 30 || s.point.y > r.y + r.height + 30;
+        if (far) {
+            Slot target = s;
+            Place(target, r.width, r.height);
+            s.moveX = target.rect.x - r.x;
+            s.moveY = target.rect.y - r.y;
+        }
+    }
+    if (s.moveX == 0 && s.moveY == 0) return;
+    const std::int32_t stepX = s.moveX / 2 != 0 ? s.moveX / 2 : s.moveX;
+    const std::int32_t margin = s.SpeakerIndex() == kStationComputer ? 20 : 30;
+    s.rect.x = std::clamp(s.rect.x + stepX, margin, std::max(margin, 320 - margin - s.rect.width));
+    s.rect.y = std::clamp(s.rect.y + s.moveY, margin, std::max(margin, 240 - margin - s.rect.height));
+    s.moveX -= stepX;
+    s.moveY = 0;
+    if (s.box != 255) DefineTextBox(s.box, 1, BoxRect(s.rect));
+}
+
 bool Hidden(const Slot& s) {
     if (s.SpeakerIndex() == kStationComputer) return false;
     if (g_WorldState == WS_READ) return true;
@@ -529,6 +555,7 @@ void UpdateSpeech(OTagCell*) {
     for (Slot& s : g_slots) {
         if (!s.Open()) continue;
         if (g_WorldHold != kWorldHeldByMenu) Advance(s, pressed);
+        if (s.Frame() == SlotStyle::kBalloon) Follow(s);
         if (s.box == 255) continue;
         SetTextColourValue(kTextColour, s.textColour);
         LayOutLines(s);

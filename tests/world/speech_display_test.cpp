@@ -150,6 +150,16 @@ TEST_F(SpeechDisplay, BalloonsStandBesideTheirSpeakersPoint) {
         EXPECT_EQ(v.rect.y, c.top) << c.x << "," << c.y;
         CloseSpeech(slot);
     }
+    // A balloon follows its speaker: x by half the way left each frame, y at once.
+    PointAt(3, 250, 60);
+    const std::uint8_t moving = Balloon("Yes.");
+    PointAt(3, 50, 200);
+    Frames(1);
+    EXPECT_EQ(View(moving).rect.x, 110);
+    EXPECT_EQ(View(moving).rect.y, 134);
+    Frames(9);
+    EXPECT_EQ(View(moving).rect.x, 80);
+    CloseSpeech(moving);
     // A framed box stands centred above the menus.
     const SpeechView framed = View(Balloon("Yes.", 3, SlotStyle::kFramedBox));
     EXPECT_EQ(framed.rect.x, 120);
