@@ -1,0 +1,128 @@
+// Speech drawn by the software renderers into a 320 x 240 surface in both pixel modes: a balloon
+// beside its speaker's point and a framed box above the menus, each typed out whole, with its
+// semi-transparent background and its lines centred, compared with reviewed golden pictures.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "crew/character.h"
+#include "crew/speech_display.h"
+#include "graphics/palette.h"
+#include "port/numbered_data.h"
+#include "port/prim_records.h"
+#include "port/screen_text.h"
+#include "port_fixture.h"
+#include "support/golden_image.h"
+#include "support/raster_world.h"
+#include "testkit/ctr_writer.h"
+#include "testkit/font_file.h"
+#include "world/world_driver.h"
+#include "world/world_state.h"
+
+namespace {
+
+using graphics_test::Frame;
+using graphics_test::RasterModeTest;
+namespace tk = kalv::testkit;
+
+constexpr ResourceId kFontId = MakeResourceId(0, 1);
+constexpr ResourceId kPaletteId = MakeResourceId(0, 2);
+constexpr ResourceId kFirstGlyph = MakeResourceId(0, 3);
+constexpr ResourceId kLastGlyph = kFirstGlyph + 94;
+constexpr std::int32_t kCells = 16;
+
+class SpeechPictures : public RasterModeTest {
+protected:
+    SpeechPictures() : RasterModeTest({320, 240}) {
+        tk::FontFileSpec spec;
+        spec.fonts = {tk::UniformFont(5, 8, 4)};
+        tk::CtrWriter root;
+        root.Add("FONT", ResourceType::kBinary, tk::FontFileBytes(spec));
+        root.Add("TEXT", ResourceType::kPalette, tk::PaletteData(m_rows));
+        tk::AddGlyphImages(root, spec.fonts[0]);
+        EXPECT_TRUE(world.OpenResources(root));
+        m_list = {kFontId, kResourceListEnd};
+        Qeb_RSRC::InstallResourceList(m_list.data());
+        Qeb_RSRC::InitialiseResourceList();
+        EXPECT_EQ(InitTextSystem(0, kPaletteId), 1) << world.streams.error.Text();
+        LoadFontGlyphs(kFirstGlyph, kLastGlyph);
+        std::copy_n(g_Colours.palettePixels, kPaletteEntries, m_savedPixels);
+        for (std::size_t i = 0; i < m_rows.size(); ++i) {
+            const tk::Rgb& c = m_rows[i];
+            g_Colours.palettePixels[i] =
+                static_cast<std::uint16_t>((c.red >> 3) << 10 | (c.green >> 3) << 5 | c.blue >> 3);
+        }
+        for (std::int32_t c = 0; c < kCharacterCount; ++c) {
+            g_CrewState.characters[c] = Character();
+            g_CrewState.characters[c].index = static_cast<std::uint8_t>(c);
+        }
+        g_PlayerCharacter = &g_CrewState.characters[0];
+        g_WorldState = WS_WALK;
+        g_ControlWords = kDefaultControlWords;
+        g_SpeakerPoint = [](const Character&) { return ScreenPlace{240, 50, 100, kPlaceOnScreen}; };
+        InitSpeech();
+    }
+    ~SpeechPictures() override {
+        ReleaseSpeech();
+        g_SpeakerPoint = m_savedPoint;
+        std::copy_n(m_savedPixels, kPaletteEntries, g_Colours.palettePixels);
+        FreeOTag(m_table, kCells);
+        UnloadFontGlyphs(kFirstGlyph, kLastGlyph);
+        FreeTextColours();
+        port_test::ReleaseNumberedData();
+    }
+
+    void Draw() {
+        ClearOTag(m_table, kCells);
+        AddTextToOTag(m_context, m_table, 0, nullptr, 0);
+        Frame frame(surface);
+        DrawOTag(m_table);
+    }
+
+    const std::vector<tk::Rgb> m_rows =
+        tk::TextPaletteRows({{250, 250, 250}, {120, 120, 120}, {40, 60, 140}, {20, 30, 70}});
+    std::uint16_t m_savedPixels[kPaletteEntries] = {};
+    SpeakerPointSource m_savedPoint = g_SpeakerPoint;
+    port_test::AsyncSwitch m_sync{false};
+    port_test::SectionsMemory m_sections;
+    std::vector<ResourceId> m_list;
+    FrameDrawContext m_context;
+    OTagCell m_table[kCells] = {};
+};
+
+// Only one speaker's balloon or box shows at once: the balloon first, then the box.
+TEST_P(SpeechPictures, ABalloonBesideItsSpeakerAndABoxAboveTheMenus) {
+    const struct {
+        const char* name;
+        const char* text;
+        std::uint8_t style;
+        std::int32_t speaker;
+    } pictures[] = {
+        {"speech_balloon_", "The pumps are running hot again, doctor.", SlotStyle::kBalloon, 3},
+        {"speech_box_", "Nothing here.", SlotStyle::kFramedBox, 0},
+    };
+    for (const auto& p : pictures) {
+        const std::uint8_t slot = OpenSpeech({20, 150, 200, 75}, p.text, {0xFFFFFF, p.style},
+                                             &g_CrewState.characters[p.speaker]);
+        ASSERT_NE(slot, kNoSpeechSlot);
+        for (int frame = 0; frame < 60; ++frame)
+            UpdateSpeech(nullptr);
+        SpeechView v;
+        ASSERT_TRUE(ViewSpeech(slot, v));
+        EXPECT_STREQ(v.typed, v.whole);
+        EXPECT_EQ(v.box, 5);
+        graphics_test::FillSurface(surface, Back());
+        Draw();
+        EXPECT_TRUE(kalv::test::MatchesGoldenImage(kalv::test::ReadSurfacePixels(surface),
+                                                   std::string(p.name) +
+                                                       (Is8Bit() ? "8bit" : "16bit")));
+        CloseSpeech(slot);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothModes, SpeechPictures, ::testing::ValuesIn(graphics_test::kModes),
+                         graphics_test::ModeName);
+
+} // namespace
