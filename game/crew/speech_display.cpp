@@ -8,6 +8,7 @@
 
 #include "crew/character.h"
 #include "crew/speech_boxes.h"
+#include "crew/speech_frames.h"
 #include "crew/speech_store.h"
 #include "port/coord_frame.h"
 #include "port/graphics_glue.h"
@@ -548,8 +549,9 @@ std::int32_t ConfirmSpeech() {
     return confirmed;
 }
 
-void UpdateSpeech(OTagCell*) {
+void UpdateSpeech(OTagCell* table) {
     ChooseShown();
+    NextSpeechFrameBuffer();
     const std::uint16_t key = g_ControlWords.words[kConfirmWord];
     const bool pressed = PadPressed(key) != 0;
     for (Slot& s : g_slots) {
@@ -559,6 +561,10 @@ void UpdateSpeech(OTagCell*) {
         if (s.box == 255) continue;
         SetTextColourValue(kTextColour, s.textColour);
         LayOutLines(s);
+        const bool framed = s.Frame() == SlotStyle::kBalloon || s.Frame() == SlotStyle::kFramedBox;
+        if (framed && table != nullptr)
+            DrawSpeechFrame(s.index, s.rect, s.point, s.Frame() == SlotStyle::kBalloon,
+                            s.SpeakerIndex(), table + s.box);
     }
 }
 

@@ -74,8 +74,10 @@ protected:
         port_test::ReleaseNumberedData();
     }
 
+    // The last frame: the speech's frames and its text into the table, then drawn.
     void Draw() {
         ClearOTag(m_table, kCells);
+        UpdateSpeech(m_table);
         AddTextToOTag(m_context, m_table, 0, nullptr, 0);
         Frame frame(surface);
         DrawOTag(m_table);
@@ -115,9 +117,9 @@ TEST_P(SpeechPictures, ABalloonBesideItsSpeakerAndABoxAboveTheMenus) {
         EXPECT_EQ(v.box, 5);
         graphics_test::FillSurface(surface, Back());
         Draw();
-        EXPECT_TRUE(kalv::test::MatchesGoldenImage(kalv::test::ReadSurfacePixels(surface),
-                                                   std::string(p.name) +
-                                                       (Is8Bit() ? "8bit" : "16bit")));
+        EXPECT_TRUE(
+            kalv::test::MatchesGoldenImage(kalv::test::ReadSurfacePixels(surface),
+                                           std::string(p.name) + (Is8Bit() ? "8bit" : "16bit")));
         CloseSpeech(slot);
     }
 }
