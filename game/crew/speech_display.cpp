@@ -9,6 +9,7 @@
 #include "crew/character.h"
 #include "crew/speech_boxes.h"
 #include "crew/speech_frames.h"
+#include "crew/speech_pages.h"
 #include "crew/speech_store.h"
 #include "port/coord_frame.h"
 #include "port/graphics_glue.h"
@@ -18,6 +19,7 @@
 #include "world/figure.h"
 #include "world/position.h"
 #include "world/world_driver.h"
+#include "world/world_pending.h"
 #include "world/world_state.h"
 
 namespace {
@@ -30,6 +32,16 @@ constexpr std::int32_t kBackColour = 9;
 constexpr std::uint32_t kBackground = 0x402010; // the boxes' colour, 0xBBGGRR
 constexpr std::int32_t kMinBoxHeight = 36;
 constexpr std::int32_t kNoPoint = 6;
+constexpr std::uint8_t kPageBox = 1;
+constexpr std::uint32_t kLinkBgr = 0x407880;
+constexpr std::uint32_t kSelectedLinkBgr = 0x50F964;
+// The control words the windows and pages read.
+constexpr std::int32_t kPageBackWord = 5;
+constexpr std::int32_t kUpWord = 6;
+constexpr std::int32_t kDownWord = 7;
+constexpr std::int32_t kLeftWord = 8;
+constexpr std::int32_t kRightWord = 9;
+constexpr std::int32_t kOkWord = 10;
 
 struct Slot {
     SpeechRect rect;
@@ -56,8 +68,13 @@ struct Slot {
     std::int32_t savedState = 0;
     // Balloon motion: pixels still to go, and the step (x moves half of what is left).
     std::int32_t moveX = 0, moveY = 0;
+    // Text pages: the link records, the selected and the pending link, the key repeat.
+    std::int32_t firstLink = 0, linkCount = 0, selectedLink = -1, pendingLink = -1;
+    std::int32_t keyRepeat = 0;
+    std::uint8_t savedLinkChar = 0;
 
     bool Open() const { return index != kNoSpeechSlot; }
+    bool Page() const { return Kind() == SlotStyle::kHyperPage; }
     std::uint8_t Kind() const { return style & SlotStyle::kKindMask; }
     std::uint8_t Frame() const { return style & SlotStyle::kFrameMask; }
     std::int32_t Font() const { return style >> 6; }
@@ -107,6 +124,10 @@ void ReleaseBox(Slot& s) {
     if (s.box == 255) return;
     for (LineItem& item : g_items)
         if (item.owner == s.index) DeleteItemText(item);
+    if (s.Page()) {
+        s.box = 255;
+        return;
+    }
     SetTextBoxBackground(s.box, kTextColours, 0);
     CloseTextBox(s.box);
     const std::int32_t owner = s.box - kFirstSpeechBox;
@@ -117,6 +138,11 @@ void ReleaseBox(Slot& s) {
 bool TakeBox(Slot& s) {
     if (s.box != 255) return true;
     std::int32_t owner = -1;
+    if (s.Page()) {
+        s.box = kPageBox;
+        DefineTextBox(s.box, 1, BoxRect(s.rect));
+        return true;
+    }
     if (s.SpeakerIndex() == kStationComputer) {
         owner = kSpeechBoxes - 1;
         if (g_boxOwners[owner] != -1 && g_boxOwners[owner] != s.index) owner = -1;
@@ -186,6 +212,7 @@ void FreeSlotStores(Slot& s) {
     for (std::int32_t r = s.firstLine; r <= s.lastLine && s.lastLine >= s.firstLine; ++r)
         if (r >= 0 && r < kLineRecords) g_records[r] = LineRecord();
     FreeStoreText(s.index);
+    FreeLinks(s.index);
 }
 
 std::uint8_t Refuse(Slot& s) {
@@ -211,6 +238,12 @@ std::int32_t LineText(const Slot& s, std::int32_t record, std::int32_t limit, ch
         ++taken;
         if (IsPauseMark(b) || IsFaceMark(b)) continue;
         out[n++] = static_cast<char>(b);
+        if (HasControlParameter(b)) { // its parameter may be any byte, a line end's among them
+            p = NextInStore(p, s.index);
+            if (p < 0 || p == limit || n >= size - 1) break;
+            ++taken;
+            out[n++] = static_cast<char>(StoreByte(p));
+        }
     }
     out[n] = '\0';
     return taken;
@@ -282,8 +315,12 @@ void Type(Slot& s, bool pressed) {
     }
 }
 
+void StepPage(Slot& s);
+void StepWindow(Slot& s);
+
 void Advance(Slot& s, bool pressed) {
-    if (s.Kind() != SlotStyle::kSpeech) return;
+    if (s.Page()) return StepPage(s);
+    if (s.Kind() != SlotStyle::kSpeech) return StepWindow(s);
     if (s.progress == SpeechProgress::kTyping) {
         Type(s, pressed);
     } else if (s.progress == SpeechProgress::kLingering) {
@@ -351,6 +388,87 @@ void Follow(Slot& s) {
     if (s.box != 255) DefineTextBox(s.box, 1, BoxRect(s.rect));
 }
 
+bool IsFramed(const Slot& s) {
+    return s.Frame() == SlotStyle::kBalloon || s.Frame() == SlotStyle::kFramedBox;
+}
+
+// The selected link's colour code shows colour 15; the one left takes its own colour back.
+void SelectLink(Slot& s, std::int32_t link) {
+    if (link < 0 || link >= s.linkCount) return;
+    if (s.selectedLink >= 0)
+        SetStoreByte(LinkAt(s.firstLink + s.selectedLink).position, s.savedLinkChar);
+    const std::int32_t position = LinkAt(s.firstLink + link).position;
+    s.savedLinkChar = StoreByte(position);
+    SetStoreByte(position, kSelectedLinkColour);
+    s.selectedLink = link;
+    for (std::int32_t k = 0; k < s.itemCount; ++k)
+        g_items[s.firstItem + k].length = -2; // made again with the new colours
+}
+
+bool Held(std::int32_t word) {
+    return PadHeld(g_ControlWords.words[word]) != 0;
+}
+bool Pressed(std::int32_t word) {
+    return PadPressed(g_ControlWords.words[word]) != 0;
+}
+
+void ScrollLines(Slot& s, std::int32_t delta) {
+    const std::int32_t last = std::max(s.firstLine, s.lastLine - Capacity(s) + 1);
+    s.firstShown = std::clamp(s.firstShown + delta, s.firstLine, last);
+}
+
+// Text windows: kind 1 scrolls a line while up or down is held, kind 2 a box a press.
+void StepWindow(Slot& s) {
+    if (s.Kind() == SlotStyle::kLineWindow) {
+        if (s.scrollRemaining > 0) {
+            s.scrolled += std::min(kScrollSpeed, s.scrollRemaining);
+            s.scrollRemaining -= std::min(kScrollSpeed, s.scrollRemaining);
+            if (s.scrolled >= s.lineHeight) {
+                s.scrolled = 0;
+                ScrollLines(s, 1);
+            }
+        } else if (Held(kDownWord) && s.firstShown + Capacity(s) <= s.lastLine) {
+            s.scrollRemaining = s.lineHeight;
+        } else if (Held(kUpWord)) {
+            ScrollLines(s, -1);
+        }
+    } else if (s.Kind() == SlotStyle::kPageWindow) {
+        if (Pressed(kDownWord)) ScrollLines(s, Capacity(s));
+        if (Pressed(kUpWord)) ScrollLines(s, -Capacity(s));
+    }
+}
+
+// Text pages: down or right moves to the next link (every third frame while held), or scrolls
+// when it lies below; up or left to the previous; OK follows the link, the page-back key goes
+// back a page.
+void StepPage(Slot& s) {
+    const bool down = Held(kDownWord) || Held(kRightWord);
+    const bool up = Held(kUpWord) || Held(kLeftWord);
+    s.keyRepeat = down || up ? s.keyRepeat + 1 : 0;
+    const bool step = s.keyRepeat == 1 || (s.keyRepeat > 1 && s.keyRepeat % 3 == 0);
+    const std::int32_t bottom = s.firstShown + Capacity(s);
+    if (down && step) {
+        const std::int32_t next = s.selectedLink + 1;
+        if (next < s.linkCount && LinkAt(s.firstLink + next).line < bottom)
+            SelectLink(s, next);
+        else
+            ScrollLines(s, 1);
+    } else if (up && step) {
+        const std::int32_t previous = s.selectedLink - 1;
+        if (previous >= 0 && LinkAt(s.firstLink + previous).line >= s.firstShown)
+            SelectLink(s, previous);
+        else
+            ScrollLines(s, -1);
+    }
+    if (Pressed(kOkWord) && s.selectedLink >= 0) {
+        const LinkRecord& link = LinkAt(s.firstLink + s.selectedLink);
+        PushHyperPage(s.index, link.targets[g_HyperLinkColumn & 3], s.firstShown - s.firstLine,
+                      s.selectedLink);
+    } else if (Pressed(kPageBackWord)) {
+        PopHyperPage(s.index);
+    }
+}
+
 bool Hidden(const Slot& s) {
     if (s.SpeakerIndex() == kStationComputer) return false;
     if (g_WorldState == WS_READ) return true;
@@ -392,7 +510,7 @@ void ChooseShown() {
         const bool chosen = s.Frame() == SlotStyle::kFlatBox ||
                             s.Frame() == SlotStyle::kNoBackground ||
                             s.SpeakerIndex() == kStationComputer || i == best;
-        if (!chosen || Hidden(s)) {
+        if (!chosen || (IsFramed(s) && Hidden(s))) {
             ReleaseBox(s);
             s.visibility = 0;
         } else if (!TakeBox(s)) {
@@ -416,6 +534,7 @@ void InitSpeech() {
 
 void ResetSpeech() {
     ClearLineStore();
+    ClearLinks();
     for (std::int32_t& owner : g_boxOwners)
         owner = -1;
     for (Slot& s : g_slots)
@@ -440,6 +559,12 @@ std::uint8_t OpenSpeech(const SpeechRect& rect, const char* text, const SpeechSt
         (framed && speaker == nullptr))
         return kNoSpeechSlot;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
+    PageLinks page;
+    if ((look.style & SlotStyle::kKindMask) == SlotStyle::kHyperPage) {
+        if (!ReadPage(bytes, page)) return kNoSpeechSlot;
+        bytes += page.textOffset;
+        if (*bytes == 0) return kNoSpeechSlot;
+    }
     const std::int32_t printable = CountPrintable(bytes);
     if (framed && printable == 0) return kNoSpeechSlot;
     std::int32_t index = 0;
@@ -493,6 +618,11 @@ std::uint8_t OpenSpeech(const SpeechRect& rect, const char* text, const SpeechSt
     const std::int32_t firstItem =
         FreeRun(g_items, kLineItems, items, [](const LineItem& i) { return i.owner == kItemNone; });
     if (firstItem < 0) return Refuse(s);
+    if (s.Page()) {
+        s.firstLink = ReserveLinks(index, page, s.text, g_records, s.firstLine, s.lastLine);
+        if (s.firstLink < 0) return Refuse(s);
+        s.linkCount = page.count;
+    }
     for (std::int32_t k = 0; k < items; ++k)
         g_items[firstItem + k] = {static_cast<std::uint8_t>(index), -1, -1, -1, 0, 0};
     s.firstItem = static_cast<std::uint8_t>(firstItem);
@@ -505,6 +635,7 @@ std::uint8_t OpenSpeech(const SpeechRect& rect, const char* text, const SpeechSt
         s.savedState = g_WorldState;
         g_WorldState = WS_READ;
     }
+    if (s.linkCount > 0) SelectLink(s, 0);
     s.visibility = 2;
     return s.index;
 }
@@ -560,6 +691,10 @@ void UpdateSpeech(OTagCell* table) {
         if (s.Frame() == SlotStyle::kBalloon) Follow(s);
         if (s.box == 255) continue;
         SetTextColourValue(kTextColour, s.textColour);
+        if (s.Page()) {
+            SetTextColourValue(kLinkColour, s.linkCount > 0 ? kLinkBgr : s.textColour);
+            SetTextColourValue(kSelectedLinkColour, kSelectedLinkBgr);
+        }
         LayOutLines(s);
         const bool framed = s.Frame() == SlotStyle::kBalloon || s.Frame() == SlotStyle::kFramedBox;
         if (framed && table != nullptr)
@@ -597,6 +732,8 @@ bool ViewSpeech(std::int32_t slot, SpeechView& out) {
     out.box = s->box == 255 ? -1 : s->box;
     out.lines = s->lastLine - s->firstLine + 1;
     out.topLine = s->firstShown - s->firstLine;
+    out.linkCount = s->linkCount;
+    out.selectedLink = s->selectedLink;
     for (std::int32_t r = s->firstLine; r <= s->lastLine; ++r)
         out.lineCodes[r - s->firstLine] = g_records[r].carriedCode;
     std::int32_t typed = 0, whole = 0;

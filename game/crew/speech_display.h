@@ -74,6 +74,8 @@ struct SpeechView {
     std::int32_t box = -1;
     std::int32_t lines = 0;
     std::int32_t topLine = 0;         // the line at the top of the box
+    std::int32_t linkCount = 0;
+    std::int32_t selectedLink = -1;
     std::uint8_t lineCodes[100] = {}; // the colour or font code carried into each line
     char typed[kSpeechViewText] = {};
     char whole[kSpeechViewText] = {};

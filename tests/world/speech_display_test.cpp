@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "crew/character.h"
 #include "crew/speech_display.h"
@@ -13,6 +14,8 @@
 #include "shell/game_config.h"
 #include "testkit/font_file.h"
 #include "world/world_driver.h"
+#include "world/world_pending.h"
+#include "world/world_pending_record.h"
 #include "world/world_state.h"
 
 namespace {
@@ -273,5 +276,115 @@ TEST_F(SpeechDisplay, RefusalsGiveBackWhatTheyTook) {
         CloseSpeech(s);
     EXPECT_NE(Window(Repeat("a\n", kLineRecords - 1).c_str(), 200), kNoSpeechSlot);
 }
+
+namespace page_test {
+
+constexpr std::int32_t kDown = 7; // the control word of "Backwards/Down"
+using Bytes = std::vector<std::uint8_t>;
+
+void PutU32(Bytes& b, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// A page: the header, the link table between it and the text, then the text. Each link is the
+// offset of its colour parameter in the text and its four targets.
+Bytes Page(const std::string& text, const std::vector<std::uint32_t>& links,
+           std::int32_t headerShift = 0, std::uint32_t countShown = 0xFFFFFFFF) {
+    const std::uint32_t header = 12 + 12 * static_cast<std::uint32_t>(links.size());
+    Bytes page(header, 0);
+    PutU32(page, 0, static_cast<std::uint32_t>(static_cast<std::int32_t>(header) + headerShift));
+    PutU32(page, 4, 12);
+    PutU32(page, 8,
+           countShown == 0xFFFFFFFF ? static_cast<std::uint32_t>(links.size()) : countShown);
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        PutU32(page, 12 + 12 * i, links[i]);
+        for (std::size_t t = 0; t < 4; ++t)
+            page[12 + 12 * i + 4 + 2 * t] = static_cast<std::uint8_t>(100 + 10 * i + t);
+    }
+    page.insert(page.end(), text.begin(), text.end());
+    page.push_back(0);
+    return page;
+}
+
+// "Intro " then a link "Alpha" (its colour parameter at 7), " more " and a link "Beta" (at 22).
+const std::string kText = "Intro \x1e\x0e"
+                          "Alpha\x1e\x0d more \x1e\x0e"
+                          "Beta\x1e\x0d end";
+
+class SpeechPages : public SpeechDisplay {
+protected:
+    static std::uint8_t OpenPage(const Bytes& page) {
+        return OpenSpeech({10, 10, 200, 20}, reinterpret_cast<const char*>(page.data()),
+                          {0xFFFFFF, SlotStyle::kHyperPage}, nullptr);
+    }
+    static void Press(std::int32_t word) {
+        g_Pad.held = g_Pad.pressed = g_ControlWords.words[word];
+        UpdateSpeech(nullptr);
+        g_Pad = PadWords();
+    }
+};
+
+TEST_F(SpeechPages, APageIsCheckedAgainstItsHeaderAndLinkTable) {
+    CloseSpeech(OpenPage(Page(kText, {7, 22})));
+    EXPECT_EQ(g_WorldState, WS_WALK) << "the page opened and closed";
+    EXPECT_EQ(OpenPage(Page(kText, {7, 22}, -13)), kNoSpeechSlot) << "the text inside the table";
+    EXPECT_EQ(OpenPage(Page(kText, {7, 200})), kNoSpeechSlot) << "a link past the text";
+    EXPECT_EQ(OpenPage(Page(kText, {7, 22}, 0, 3)), kNoSpeechSlot) << "more links than the table";
+    Bytes shortHeader = Page(kText, {});
+    PutU32(shortHeader, 0, 11);
+    EXPECT_EQ(OpenPage(shortHeader), kNoSpeechSlot);
+    // More than 30 links: the first 30 are kept.
+    std::string many;
+    std::vector<std::uint32_t> links;
+    for (int i = 0; i < 31; ++i) {
+        links.push_back(static_cast<std::uint32_t>(many.size() + 1));
+        many += "\x1e\x0eL\x1e\x0d ";
+    }
+    const std::uint8_t page = OpenPage(Page(many, links));
+    ASSERT_NE(page, kNoSpeechSlot);
+    EXPECT_EQ(View(page).linkCount, 30);
+}
+
+TEST_F(SpeechPages, KeysMoveAlongTheLinksAndFollowThem) {
+    const std::uint8_t page = OpenPage(Page(kText, {7, 22}));
+    ASSERT_NE(page, kNoSpeechSlot);
+    EXPECT_EQ(g_WorldState, WS_READ);
+    EXPECT_EQ(View(page).selectedLink, 0);
+    EXPECT_STREQ(View(page).whole, "Intro Alpha more Beta end");
+    Press(kDown);
+    EXPECT_EQ(View(page).selectedLink, 1);
+    g_HyperLinkColumn = 2;
+    Press(10); // OK follows the link: the page under column 2 of link 1
+    EXPECT_STREQ(world_pending::g_LastScriptWorldCall.what, "PushHyperPage");
+    EXPECT_EQ(world_pending::g_LastScriptWorldCall.b, 112);
+    EXPECT_EQ(world_pending::g_LastHyperLink, 1);
+    Press(5); // the page-back key
+    EXPECT_STREQ(world_pending::g_LastScriptWorldCall.what, "PopHyperPage");
+    Press(6);
+    EXPECT_EQ(View(page).selectedLink, 0);
+    g_HyperLinkColumn = 0;
+    CloseSpeech(page);
+    EXPECT_EQ(g_WorldState, WS_WALK);
+}
+
+TEST_F(SpeechPages, WindowsScrollByLineOrByBox) {
+    // Two lines fit in 20 pixels.
+    const std::uint8_t lines =
+        OpenSpeech({10, 10, 100, 20}, "a\nb\nc\nd\ne", {0xFFFFFF, SlotStyle::kLineWindow}, nullptr);
+    g_Pad.held = g_ControlWords.words[kDown];
+    Frames(5); // the frame that starts it, then 10 pixels at 3 a frame
+    EXPECT_EQ(View(lines).topLine, 1);
+    g_Pad = PadWords();
+    CloseSpeech(lines);
+    const std::uint8_t pages =
+        OpenSpeech({10, 10, 100, 20}, "a\nb\nc\nd\ne", {0xFFFFFF, SlotStyle::kPageWindow}, nullptr);
+    Press(kDown);
+    EXPECT_EQ(View(pages).topLine, 2);
+    Press(kDown);
+    EXPECT_EQ(View(pages).topLine, 3) << "no further than the last line's box";
+}
+
+} // namespace page_test
 
 } // namespace
