@@ -318,6 +318,22 @@ void Type(Slot& s, bool pressed) {
 void StepPage(Slot& s);
 void StepWindow(Slot& s);
 
+// A hidden speaker shows an icon above its point, or, once a frame, the icon in the corner that
+// tells that someone talks out of view.
+void DrawHiddenSpeakers(OTagCell* table) {
+    if (table == nullptr) return;
+    bool outOfView = false;
+    for (const Slot& s : g_slots) {
+        const bool framed = s.Frame() == SlotStyle::kBalloon || s.Frame() == SlotStyle::kFramedBox;
+        if (!s.Open() || !framed || s.box != 255 || s.SpeakerIndex() <= kStationComputer) continue;
+        if (s.point.code == kPlaceOnScreen)
+            DrawSpeechIcon(s.index, s.point, table + kFirstSpeechBox);
+        else
+            outOfView = true;
+    }
+    if (outOfView) DrawOutOfViewIcon(false, table + kFirstSpeechBox);
+}
+
 void Advance(Slot& s, bool pressed) {
     if (s.Page()) return StepPage(s);
     if (s.Kind() != SlotStyle::kSpeech) return StepWindow(s);
@@ -701,6 +717,7 @@ void UpdateSpeech(OTagCell* table) {
             DrawSpeechFrame(s.index, s.rect, s.point, s.Frame() == SlotStyle::kBalloon,
                             s.SpeakerIndex(), table + s.box);
     }
+    DrawHiddenSpeakers(table);
 }
 
 void MoveSpeechBox(std::int32_t slot, std::int32_t x, std::int32_t y) {

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 
+#include "crew/speech_display.h"
+#include "port/graphics_glue.h"
+
 namespace {
 
 constexpr std::int32_t kFrameSlots = 7;
@@ -12,13 +15,41 @@ constexpr std::int32_t kOutlineWidth = 3;
 constexpr std::int32_t kTailHalfWidth = 5;
 constexpr std::uint32_t kTailColour = 0x402010; // the boxes' colour, 0xBBGGRR
 
+constexpr std::int32_t kCornerSize = 8;
+constexpr std::int32_t kIconSize = 16;
+
 struct FrameRecords {
     PrimLineF2 outline[4 * kOutlineWidth];
     PrimPolyF3 tail;
     PrimLineF2 tailEdges[2];
+    PrimSprite corners[4];
+    PrimSprite icon;
 };
 FrameRecords g_frameRecords[2][kFrameSlots];
+struct OutOfView {
+    PrimTile tile;
+    PrimSprite icon;
+};
+OutOfView g_outOfView[2];
 std::int32_t g_frameBuffer = 0;
+
+// A cell of a sprite sheet of set 0 at the place, drawn in its own colours; false while the
+// sheet is not loaded.
+bool SetSheetSprite(PrimSprite& sprite, std::int32_t sheet, std::int32_t u, std::int32_t size,
+                    std::int32_t x, std::int32_t y) {
+    SpriteSheetHandle handle;
+    if (!GetSpriteSheetHandle(static_cast<std::uint16_t>(sheet), handle)) return false;
+    InitSpritePrim(&sprite);
+    SetPlainTexture(&sprite, 1);
+    sprite.textureLow = handle.textureLow;
+    sprite.textureHigh = handle.textureHigh;
+    sprite.u = static_cast<std::uint8_t>(u);
+    sprite.v = 0;
+    sprite.w = sprite.h = static_cast<std::int16_t>(size);
+    sprite.x = static_cast<std::int16_t>(x);
+    sprite.y = static_cast<std::int16_t>(y);
+    return true;
+}
 
 // The outline's colour: yellow when the speaker's point is nowhere, cyan for the player, red
 // for the station's computer, white for everybody else (0xBBGGRR).
@@ -85,8 +116,15 @@ void DrawSpeechFrame(std::int32_t slot, const SpeechRect& r, const ScreenPlace& 
         SetFrameLine(f.outline[4 * i + 2], colour, right, bottom, left, bottom);
         SetFrameLine(f.outline[4 * i + 3], colour, left, bottom, left, top);
     }
-    // An entry's records are drawn last-added first: the tail's edges over its triangle, and
-    // the outline over both.
+    // An entry's records are drawn last-added first: the corners over the outline, the tail's
+    // edges over its triangle, and the outline over both.
+    const std::int32_t right = r.x + r.width, bottom = r.y + r.height;
+    const std::int32_t corners[4][2] = {
+        {r.x - 5, r.y - 5}, {right - 3, r.y - 5}, {right - 3, bottom - 3}, {r.x - 5, bottom - 3}};
+    for (std::int32_t k = 0; k < 4; ++k)
+        if (SetSheetSprite(f.corners[k], kBalloonSheet, kCornerSize * k, kCornerSize, corners[k][0],
+                           corners[k][1]))
+            AddPrim(cell, &f.corners[k]);
     for (PrimLineF2& line : f.outline)
         AddPrim(cell, &line);
     const bool outside =
@@ -108,4 +146,29 @@ void DrawSpeechFrame(std::int32_t slot, const SpeechRect& r, const ScreenPlace& 
     for (PrimLineF2& line : f.tailEdges)
         AddPrim(cell, &line);
     AddPrim(cell, &f.tail);
+}
+
+void DrawSpeechIcon(std::int32_t slot, const ScreenPlace& point, OTagCell* cell) {
+    if (cell == nullptr || slot < 0 || slot >= kFrameSlots) return;
+    PrimSprite& icon = g_frameRecords[g_frameBuffer][slot].icon;
+    if (SetSheetSprite(icon, kSpeechIconSheet, 0, kIconSize, point.x - 16, point.y - 48))
+        AddPrim(cell, &icon);
+}
+
+void DrawOutOfViewIcon(bool red, OTagCell* cell) {
+    if (cell == nullptr) return;
+    OutOfView& o = g_outOfView[g_frameBuffer];
+    InitTilePrim(&o.tile);
+    SetFrameColour(o.tile.head, 0x800000);
+    o.tile.x = 274;
+    o.tile.y = 194;
+    o.tile.w = o.tile.h = 40;
+    if (SetSheetSprite(o.icon, kSpeechIconSheet, 0, kIconSize, 278, 198)) {
+        if (red) {
+            SetPlainTexture(&o.icon, 0);
+            SetFrameColour(o.icon.head, 0x0000FF);
+        }
+        AddPrim(cell, &o.icon);
+    }
+    AddPrim(cell, &o.tile);
 }

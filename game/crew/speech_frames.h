@@ -11,5 +11,10 @@
 // when it is on the screen) to the cell; the records of the two buffers take turns.
 void DrawSpeechFrame(std::int32_t slot, const SpeechRect& rect, const ScreenPlace& point,
                      bool balloon, std::int32_t speaker, OTagCell* cell);
+// The speech icon of a hidden speaker whose point is on the screen, above the point.
+void DrawSpeechIcon(std::int32_t slot, const ScreenPlace& point, OTagCell* cell);
+// The icon over a dark tile in the corner that tells that someone talks out of view (red when
+// the station's computer finds no room).
+void DrawOutOfViewIcon(bool red, OTagCell* cell);
 // The frame is drawn once a frame: the next frame uses the other buffer's records.
 void NextSpeechFrameBuffer();

@@ -42,6 +42,10 @@ constexpr std::uint32_t kPointerArrow = 0x4C0001;
 constexpr std::uint32_t kPointerShape1 = 0x4C0002;
 constexpr std::uint32_t kPointerLook = 0x4C0003;
 constexpr std::uint32_t kWindowTexture = 0x4D0001;
+// Sprite sheet n of set 0.
+constexpr std::uint32_t SpriteSheet(int n) {
+    return 0x310001 + static_cast<std::uint32_t>(n);
+}
 constexpr std::uint32_t kFirstGlyph = 0x410004; // character 33
 constexpr std::uint32_t kLastGlyph = 0x410062;  // character 127
 constexpr std::uint32_t kFontFile = 0x3D0011;   // numbered file 95
