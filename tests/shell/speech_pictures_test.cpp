@@ -9,14 +9,11 @@
 
 #include "crew/character.h"
 #include "crew/speech_display.h"
-#include "graphics/palette.h"
-#include "port/numbered_data.h"
 #include "port/prim_records.h"
 #include "port/screen_text.h"
-#include "port_fixture.h"
 #include "support/golden_image.h"
 #include "support/raster_world.h"
-#include "testkit/ctr_writer.h"
+#include "support/text_pictures.h"
 #include "testkit/font_file.h"
 #include "world/world_driver.h"
 #include "world/world_state.h"
@@ -27,33 +24,11 @@ using graphics_test::Frame;
 using graphics_test::RasterModeTest;
 namespace tk = kalv::testkit;
 
-constexpr ResourceId kFontId = MakeResourceId(0, 1);
-constexpr ResourceId kPaletteId = MakeResourceId(0, 2);
-constexpr ResourceId kFirstGlyph = MakeResourceId(0, 3);
-constexpr ResourceId kLastGlyph = kFirstGlyph + 94;
 constexpr std::int32_t kCells = 16;
 
 class SpeechPictures : public RasterModeTest {
 protected:
     SpeechPictures() : RasterModeTest({320, 240}) {
-        tk::FontFileSpec spec;
-        spec.fonts = {tk::UniformFont(5, 8, 4)};
-        tk::CtrWriter root;
-        root.Add("FONT", ResourceType::kBinary, tk::FontFileBytes(spec));
-        root.Add("TEXT", ResourceType::kPalette, tk::PaletteData(m_rows));
-        tk::AddGlyphImages(root, spec.fonts[0]);
-        EXPECT_TRUE(world.OpenResources(root));
-        m_list = {kFontId, kResourceListEnd};
-        Qeb_RSRC::InstallResourceList(m_list.data());
-        Qeb_RSRC::InitialiseResourceList();
-        EXPECT_EQ(InitTextSystem(0, kPaletteId), 1) << world.streams.error.Text();
-        LoadFontGlyphs(kFirstGlyph, kLastGlyph);
-        std::copy_n(g_Colours.palettePixels, kPaletteEntries, m_savedPixels);
-        for (std::size_t i = 0; i < m_rows.size(); ++i) {
-            const tk::Rgb& c = m_rows[i];
-            g_Colours.palettePixels[i] =
-                static_cast<std::uint16_t>((c.red >> 3) << 10 | (c.green >> 3) << 5 | c.blue >> 3);
-        }
         for (std::int32_t c = 0; c < kCharacterCount; ++c) {
             g_CrewState.characters[c] = Character();
             g_CrewState.characters[c].index = static_cast<std::uint8_t>(c);
@@ -67,11 +42,7 @@ protected:
     ~SpeechPictures() override {
         ReleaseSpeech();
         g_SpeakerPoint = m_savedPoint;
-        std::copy_n(m_savedPixels, kPaletteEntries, g_Colours.palettePixels);
         FreeOTag(m_table, kCells);
-        UnloadFontGlyphs(kFirstGlyph, kLastGlyph);
-        FreeTextColours();
-        port_test::ReleaseNumberedData();
     }
 
     // The last frame: the speech's frames and its text into the table, then drawn.
@@ -83,13 +54,15 @@ protected:
         DrawOTag(m_table);
     }
 
-    const std::vector<tk::Rgb> m_rows =
-        tk::TextPaletteRows({{250, 250, 250}, {120, 120, 120}, {40, 60, 140}, {20, 30, 70}});
-    std::uint16_t m_savedPixels[kPaletteEntries] = {};
+    static tk::FontFileSpec Font() {
+        tk::FontFileSpec spec;
+        spec.fonts = {tk::UniformFont(5, 8, 4)};
+        return spec;
+    }
+    kalv::test::TextPictureFont m_font{
+        world, Font(),
+        tk::TextPaletteRows({{250, 250, 250}, {120, 120, 120}, {40, 60, 140}, {20, 30, 70}})};
     SpeakerPointSource m_savedPoint = g_SpeakerPoint;
-    port_test::AsyncSwitch m_sync{false};
-    port_test::SectionsMemory m_sections;
-    std::vector<ResourceId> m_list;
     FrameDrawContext m_context;
     OTagCell m_table[kCells] = {};
 };
