@@ -66,9 +66,9 @@ std::int32_t StepTalkActivity(Activity& record) {
 }
 
 // The verb that orders each type.
-constexpr std::uint8_t kTypeVerbs[kActivityTypeCount] = {
-    4, 9, 31, 63, 71, 51, 50, 14, 14, 19, 62, 22, 23, 24, 74,
-    31, 31, 35, 73, 31, 40, 40, 41, 43, 69, 44, 45, 46, 31};
+constexpr std::uint8_t kTypeVerbs[kActivityTypeCount] = {4,  9,  31, 63, 71, 51, 50, 14, 14, 19,
+                                                         62, 22, 23, 24, 74, 31, 31, 35, 73, 31,
+                                                         40, 40, 41, 43, 69, 44, 45, 46, 31};
 
 bool OneOf(std::int32_t verb, std::initializer_list<std::int32_t> verbs) {
     for (const std::int32_t v : verbs)
@@ -78,14 +78,45 @@ bool OneOf(std::int32_t verb, std::initializer_list<std::int32_t> verbs) {
 
 } // namespace
 
-const ActivityHandler g_ActivityStartHandlers[kActivityTypeCount] = {
-    GiveUp, GiveUp, StartTalkActivity, GiveUp, GiveUp, GiveUp, GiveUp, GiveUp, GiveUp, GiveUp,
-    GiveUp, GiveUp, GiveUp, GiveUp, GiveUp, GiveUp, GiveUp, NothingInParticular, GiveUp, GiveUp,
-    GiveUp, GiveUp, GiveUp, GiveUp, GiveUp, GiveUp, GiveUp, GiveUp, NothingInParticular};
-const ActivityHandler g_ActivityStepHandlers[kActivityTypeCount] = {
-    Done, Done, StepTalkActivity, Done, Done, Done, Done, Done, Done, Done,
-    Done, Done, Done, Done, Done, Done, Done, NothingInParticular, Done, Done,
-    Done, Done, Done, Done, Done, Done, Done, Done, Done};
+const ActivityHandler g_ActivityStartHandlers[kActivityTypeCount] = {GiveUp,
+                                                                     GiveUp,
+                                                                     StartTalkActivity,
+                                                                     GiveUp,
+                                                                     GiveUp,
+                                                                     GiveUp,
+                                                                     GiveUp,
+                                                                     GiveUp,
+                                                                     GiveUp,
+                                                                     GiveUp,
+                                                                     GiveUp,
+                                                                     GiveUp,
+                                                                     GiveUp,
+                                                                     GiveUp,
+                                                                     GiveUp,
+                                                                     GiveUp,
+                                                                     GiveUp,
+                                                                     NothingInParticular,
+                                                                     GiveUp,
+                                                                     GiveUp,
+                                                                     GiveUp,
+                                                                     GiveUp,
+                                                                     GiveUp,
+                                                                     GiveUp,
+                                                                     GiveUp,
+                                                                     GiveUp,
+                                                                     GiveUp,
+                                                                     GiveUp,
+                                                                     NothingInParticular};
+const ActivityHandler g_ActivityStepHandlers[kActivityTypeCount] = {Done, Done, StepTalkActivity,
+                                                                    Done, Done, Done,
+                                                                    Done, Done, Done,
+                                                                    Done, Done, Done,
+                                                                    Done, Done, Done,
+                                                                    Done, Done, NothingInParticular,
+                                                                    Done, Done, Done,
+                                                                    Done, Done, Done,
+                                                                    Done, Done, Done,
+                                                                    Done, Done};
 
 std::int32_t ActivityVerb(std::int32_t type) {
     if (type == 29) return 68;

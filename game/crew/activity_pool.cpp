@@ -332,7 +332,8 @@ void StepActivities(std::uint16_t first) {
             if (!StartActivity(record) && record.State() != kActivityDone) return;
         }
         const bool talk = record.Type() == ActivityKind::kTalk;
-        if (record.State() == kActivityDone || ((ch.walker.flags & WalkerFlag::kRefused) && !talk)) {
+        if (record.State() == kActivityDone ||
+            ((ch.walker.flags & WalkerFlag::kRefused) && !talk)) {
             if (record.Routine()) ch.flags |= CharacterFlag::kRoutineGivenUp;
         } else {
             const std::uint32_t type = record.Type();

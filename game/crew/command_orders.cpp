@@ -92,8 +92,8 @@ void HandOverNow(Character& ch, Character& giver, const Sentence& command, Sente
 
 // The Activity a command asks for; kRefusedOrder when the hearer cannot do it, and
 // kNoActivityNeeded when it was carried out at once.
-std::uint16_t BuildOrder(Character& ch, Character& giver, const Sentence& command,
-                         Sentence& answer, ActivitySpec& spec, std::int32_t& priority) {
+std::uint16_t BuildOrder(Character& ch, Character& giver, const Sentence& command, Sentence& answer,
+                         ActivitySpec& spec, std::int32_t& priority) {
     const std::uint16_t* o = command.objects;
     spec.other = giver.index;
     spec.actor = ch.index;
@@ -184,8 +184,8 @@ std::uint16_t BuildOrder(Character& ch, Character& giver, const Sentence& comman
     case 62:
         if (!KnownLocation(o[0])) return kRefusedOrder;
         spec.type = ActivityKind::kGoToPlace;
-        spec.targetB = g_Locations[o[0] & 0xFFF].deck << 8 |
-                       ((g_Locations[o[0] & 0xFFF].place + o[1]) & 0xFF);
+        spec.targetB =
+            g_Locations[o[0] & 0xFFF].deck << 8 | ((g_Locations[o[0] & 0xFFF].place + o[1]) & 0xFF);
         spec.targetC = o[2] * 15 / 4;
         return kNoActivity;
     case 63:

@@ -168,6 +168,18 @@ std::int32_t RaiseLineEvent(std::int32_t event, const Sentence& n, std::int32_t 
     return FireScriptEvent(g_CrewState, event, values, 7);
 }
 
+std::int32_t SpeakerToFace() {
+    const Character& player = CrewMember(kPlayerCharacter);
+    const Activity* talk = FirstActivity(player);
+    if (talk == nullptr || talk->Type() != ActivityKind::kTalk || !talk->Started() ||
+        g_PointerPickMode)
+        return -1;
+    const bool talking =
+        g_WorldState == WS_TALK || g_WorldState == WS_INVENTORY || g_WorldState == WS_POINTER;
+    if (!player.conversation.turn && !talking) return -1;
+    return static_cast<std::int32_t>(talk->Other());
+}
+
 std::int32_t IsPlayerBusy() {
     const Character& player = CrewMember(kPlayerCharacter);
     return g_WorldState != WS_WALK || player.conversation.inTalk ||
@@ -219,9 +231,8 @@ namespace {
 void EndPlayerSide(const Character& player, std::int32_t partner) {
     const Activity* first = FirstActivity(player);
     const Activity* after = first ? ActivityAfter(player.activityHead) : nullptr;
-    if (g_WorldState == WS_TALK &&
-        (first == nullptr || first->Last() || after == nullptr ||
-         after->Type() != ActivityKind::kTalk))
+    if (g_WorldState == WS_TALK && (first == nullptr || first->Last() || after == nullptr ||
+                                    after->Type() != ActivityKind::kTalk))
         BusyTalkMenus();
     const auto saved = static_cast<WorldState>(g_PendingWorldState);
     g_PendingWorldState = 0;
@@ -284,8 +295,8 @@ std::int32_t ShowPendingLine(ConversationBlock& block) {
         if (BuildReplyText(block.sentence, text, kTextBufferSize)) {
             Character& speaker = BlockOwner(block);
             const bool toSelf = block.partner == speaker.index;
-            const SpeechRect rect = toSelf ? SpeechRect{80, 122, 160, 72}
-                                           : SpeechRect{20, 150, 200, 75};
+            const SpeechRect rect =
+                toSelf ? SpeechRect{80, 122, 160, 72} : SpeechRect{20, 150, 200, 75};
             SpeechStyle style;
             style.style = toSelf ? 32 : 16;
             block.speechSlot = OpenSpeech(rect, text, style, &speaker);
@@ -383,8 +394,9 @@ std::uint16_t SayScriptLine(ConversationBlock& block, std::int32_t line) {
     ConversationBlock& partner = PartnerBlock(block);
     StampClocks(block, partner);
     std::uint16_t request = kNoTextRequest;
-    const bool bothTalking = block.inTalk && partner.inTalk &&
-                             CrewMember(kPlayerCharacter).position.deck <= kMaxPlayerDeckForScriptLines;
+    const bool bothTalking =
+        block.inTalk && partner.inTalk &&
+        CrewMember(kPlayerCharacter).position.deck <= kMaxPlayerDeckForScriptLines;
     if (SeenByPlayer(s) || bothTalking) {
         request = QueueScriptLine(line);
         if (request != kNoTextRequest) {
@@ -408,9 +420,8 @@ std::int32_t ChooseLine(ConversationBlock& block, std::int32_t opening) {
         FinishConversation(block);
         return 1;
     }
-    const std::int32_t relation = block.partner >= 0 && block.partner < kCharacterCount
-                                      ? k.relations[block.partner]
-                                      : 0;
+    const std::int32_t relation =
+        block.partner >= 0 && block.partner < kCharacterCount ? k.relations[block.partner] : 0;
     if (r < 50) {
         if (opening && r < 25 && AskAboutDoing(block, k)) return 1;
         if (RandomBelow(3) == 0) {
@@ -431,7 +442,8 @@ std::int32_t ChooseLine(ConversationBlock& block, std::int32_t opening) {
         if (opening)
             Line(block, SentenceClass::kGreeting, TalkVerb::kGreetOrPart);
         else
-            Line(block, SentenceClass::kStatement, TalkVerb::kInsult, ((relation + 70) >> 4) & 0xFF);
+            Line(block, SentenceClass::kStatement, TalkVerb::kInsult,
+                 ((relation + 70) >> 4) & 0xFF);
         return 1;
     }
     if (opening) {

@@ -38,6 +38,10 @@ Character& BlockOwner(const ConversationBlock& block);
 // verb as words, objects 1 and 2 as topics): 1 when a script took it.
 std::int32_t RaiseLineEvent(std::int32_t event, const Sentence& sentence, std::int32_t firstTopic);
 
+// The partner the player turns to, -1 none: the player's first Activity is a talk under way,
+// the menus' pointer is not up, and the player has the turn or talks in the menus.
+std::int32_t SpeakerToFace();
+
 // 1 when the player cannot start a conversation.
 std::int32_t IsPlayerBusy();
 

@@ -110,8 +110,8 @@ std::uint32_t GroupTalk(ScriptInfo& context, std::uint32_t k) {
     if (count == 0 || c[0] == nullptr || (count == 2 && c[1] == nullptr)) return skip;
     for (std::int32_t i = 0; i < count; ++i)
         if (!c[i]->active) {
-            SetScriptFlags(context.header, static_cast<std::uint16_t>(
-                                               ScriptFlags(context.header) & ~ScriptFlag::kArmed));
+            SetScriptFlags(context.header, static_cast<std::uint16_t>(ScriptFlags(context.header) &
+                                                                      ~ScriptFlag::kArmed));
             EndScript(context);
             return at;
         }
@@ -130,8 +130,7 @@ std::uint32_t GroupTalk(ScriptInfo& context, std::uint32_t k) {
             }
             onHold = true;
         }
-        const bool withPlayer =
-            first.index == kPlayerCharacter || second.index == kPlayerCharacter;
+        const bool withPlayer = first.index == kPlayerCharacter || second.index == kPlayerCharacter;
         if (withPlayer && g_WorldState != WS_WALK && g_WorldState != WS_BUSY &&
             g_WorldState != WS_TALK)
             return k;

@@ -27,7 +27,7 @@ constexpr std::uint8_t kUnnamedCategory = 12;
 bool g_ScriptTook = false;
 
 std::int32_t FactClampGrade(const Character& ch, std::int32_t type, std::int32_t subject,
-                       std::int32_t object = 0) {
+                            std::int32_t object = 0) {
     FactAnswer answer;
     if (!(QueryFact(ch, type, subject, object, answer, 0) & 0xFF)) return 0;
     return answer.confidence;
@@ -214,13 +214,14 @@ std::int32_t AnswerQuestion(Character& ch, const Sentence& heard) {
     case 30:
         if (x == 0xFFFF) {
             a.objects[0] = 0x8000;
-            a.objects[2] = static_cast<std::uint16_t>(
-                g_CrewState.characters[kPlayerCharacter].position.deck);
+            a.objects[2] =
+                static_cast<std::uint16_t>(g_CrewState.characters[kPlayerCharacter].position.deck);
         }
         a.grade = 7;
         return 1;
     case 32:
-        if (KnownCharacter(x)) a.grade = static_cast<std::uint8_t>(((ch.relations[x] >> 5) & 7) + 4);
+        if (KnownCharacter(x))
+            a.grade = static_cast<std::uint8_t>(((ch.relations[x] >> 5) & 7) + 4);
         return 1;
     case 36:
         if (!TestTopicBit(ch.index, subject)) a.verb = 64;
@@ -282,7 +283,7 @@ std::int32_t TakePlaceStatement(Character& ch, const Sentence& heard, std::int32
         return 1;
     }
     const bool lookingFor = ch.conversation.doingTopic[0] == heard.objects[0];
-    const std::uint16_t verb = !lookingFor          ? AnswerVerb::kNoted
+    const std::uint16_t verb = !lookingFor        ? AnswerVerb::kNoted
                                : heard.verb == 25 ? AnswerVerb::kLookingForKind
                                                   : AnswerVerb::kLookingForPerson;
     AnswerLine(ch, verb, (q + 128) >> 5);
@@ -372,10 +373,10 @@ std::int32_t UnderstandStatement(Character& ch, const Sentence& heard) {
         AnswerLine(ch, heard.objects[3] ? 87 : 86, 0);
         return 1;
     case 36: {
-        const TaggedValue values[] = {{TaggedKind::kCharacter, p},
-                                      {static_cast<std::int32_t>(VK_OBJECT),
-                                       heard.objects[0] & 0xFFF},
-                                      {TaggedKind::kCharacter, ch.index}};
+        const TaggedValue values[] = {
+            {TaggedKind::kCharacter, p},
+            {static_cast<std::int32_t>(VK_OBJECT), heard.objects[0] & 0xFFF},
+            {TaggedKind::kCharacter, ch.index}};
         FireScriptEvent(g_CrewState, kEventToldObject, values, 3);
         SetTopicBit(ch.index, heard.objects[0] & 0xFFF);
         return 0;
@@ -417,7 +418,7 @@ std::int32_t UnderstandStatement(Character& ch, const Sentence& heard) {
         const bool lookingFor =
             ch.conversation.doingKind == 0 && ch.conversation.doingTopic[0] == heard.objects[1];
         Sentence& a = AnswerLine(ch, lookingFor ? AnswerVerb::kLookingForKind : AnswerVerb::kNoted,
-                             (q + 128) >> 5);
+                                 (q + 128) >> 5);
         if (lookingFor) a.objects[0] = heard.objects[1];
         AddFact(ch, 80, heard.objects[1] & 0xFFF, 0, heard.objects[0] & 0xFFF, heard.grade);
         return 1;
@@ -464,8 +465,7 @@ void PreparePlayerSentence(std::int32_t speaker, Sentence& sentence, std::int32_
         break;
     case 11:
         sentence.grade =
-            (o[0] & 0xFFF) == GetLocationAt(g_CrewState.characters[speaker & 63].position) ? 0
-                                                                                         : 7;
+            (o[0] & 0xFFF) == GetLocationAt(g_CrewState.characters[speaker & 63].position) ? 0 : 7;
         break;
     case 25:
     case 26:
