@@ -46,7 +46,7 @@ bool HoldsPose(const Character& ch) {
 
 // An order to use an item kind: the place where the character will find it.
 bool FindUsePlace(const Character& ch, ActivitySpec& spec) {
-    if (FindItemOfKind(ch, spec.targetA) >= 0) {
+    if (FindItemOfKind(ch, spec.targetA) != kNoItem) {
         spec.targetB = kHeldPlace;
         return true;
     }
@@ -82,7 +82,7 @@ void HandOverNow(Character& ch, Character& giver, const Sentence& command, Sente
     if (toHearer && KnownInstance(ref) && g_ItemInstances[ref].Held() &&
         g_ItemInstances[ref].Holder() == from.index)
         instance = ref;
-    else if (KnownKind(ref))
+    else if (KnownKind(ref) && FindItemOfKind(from, ref) != kNoItem)
         instance = FindItemOfKind(from, ref);
     answer.verb = command.verb;
     answer.objects[0] = command.objects[0];
@@ -208,7 +208,7 @@ std::uint16_t BuildOrder(Character& ch, Character& giver, const Sentence& comman
         spec.type = ActivityKind::kPutDown;
         priority = 1;
         spec.targetD = FindItemOfKind(ch, spec.targetA);
-        if (spec.targetD < 0) return kRefusedOrder;
+        if (spec.targetD == kNoItem) return kRefusedOrder;
         ch.figure.flags |= 0x40;
         return kNoActivity;
     case 73:

@@ -74,7 +74,7 @@ std::int32_t AnswerWhere(Character& ch, Sentence& a, std::int32_t verb, std::int
 }
 
 bool HoldsKindInCell(const Character& ch, std::int32_t kind) {
-    return kind < kItemKindCount && FindItemOfKind(ch.position, kind, 1) >= 0;
+    return kind < kItemKindCount && FindItemOfKind(ch.position, kind, 1) != kNoItem;
 }
 
 } // namespace
