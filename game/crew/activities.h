@@ -206,6 +206,8 @@ Activity* ActivityAt(std::uint16_t index);
 Activity* FirstActivity(const Character& ch);
 // The Activity after `index` in its chain (null when it is the last).
 Activity* ActivityAfter(std::uint16_t index);
+// The first Activity of the character's queue that matches, 0xFFFF none.
+std::uint16_t FindActivity(const Character& ch, bool (*match)(const Activity& record));
 // How many Activities the character's queue holds.
 std::int32_t CountActivities(const Character& ch);
 // The Activity's type, other character and first target; -1 for an index not in use.

@@ -91,6 +91,16 @@ Activity* ActivityAfter(std::uint16_t index) {
     return ActivityAt(static_cast<std::uint16_t>(record->Next()));
 }
 
+std::uint16_t FindActivity(const Character& ch, bool (*match)(const Activity& record)) {
+    std::uint16_t at = ch.activityHead;
+    for (std::int32_t n = 0; n < kActivityPoolSize && ActivityAt(at); ++n) {
+        if (match(Rec(at))) return at;
+        if (Rec(at).Last()) break;
+        at = static_cast<std::uint16_t>(Rec(at).Next());
+    }
+    return kNoActivity;
+}
+
 std::int32_t CountActivities(const Character& ch) {
     std::int32_t count = 0;
     for (std::uint16_t at = ch.activityHead; ActivityAt(at) && count < kActivityPoolSize;

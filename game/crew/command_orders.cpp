@@ -56,20 +56,16 @@ bool FindUsePlace(const Character& ch, ActivitySpec& spec) {
 
 // The pose already queued for the character is changed and started again.
 std::uint16_t UpdatePose(Character& ch, const ActivitySpec& spec) {
-    for (std::uint16_t at = ch.activityHead; ActivityAt(at);) {
-        Activity& record = *ActivityAt(at);
-        if (record.Type() == ActivityKind::kPose) {
-            record.SetTargetA(static_cast<std::uint32_t>(spec.targetA));
-            record.SetTargetB(static_cast<std::uint32_t>(spec.targetB));
-            record.SetTargetC(static_cast<std::uint32_t>(spec.targetC));
-            record.SetTargetD(static_cast<std::uint32_t>(spec.targetD));
-            record.SetStarted(false);
-            return at;
-        }
-        if (record.Last()) break;
-        at = static_cast<std::uint16_t>(record.Next());
+    const std::uint16_t at = FindActivity(
+        ch, [](const Activity& record) { return record.Type() == ActivityKind::kPose; });
+    if (Activity* record = ActivityAt(at)) {
+        record->SetTargetA(static_cast<std::uint32_t>(spec.targetA));
+        record->SetTargetB(static_cast<std::uint32_t>(spec.targetB));
+        record->SetTargetC(static_cast<std::uint32_t>(spec.targetC));
+        record->SetTargetD(static_cast<std::uint32_t>(spec.targetD));
+        record->SetStarted(false);
     }
-    return kNoActivity;
+    return at;
 }
 
 // Hands an item over at once (verbs 60 and 61); the answer names the item.

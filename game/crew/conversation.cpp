@@ -77,7 +77,13 @@ void StampClocks(ConversationBlock& block, ConversationBlock& partner) {
     partner.lastLineClock = stamp;
 }
 
-void PassTurn(ConversationBlock& speaker, ConversationBlock& listener) {
+// A line was said: both sides mark whether it was a script line, and the turn passes to the
+// listener, who has a line to hear.
+void PassTurn(ConversationBlock& speaker, ConversationBlock& listener, std::uint8_t scriptLine) {
+    speaker.sentence.scriptLine = scriptLine;
+    listener.sentence.scriptLine = scriptLine;
+    speaker.scriptLine = scriptLine;
+    listener.scriptLine = scriptLine;
     speaker.turn = 0;
     listener.turn = 1;
     listener.heard = 1;
@@ -381,11 +387,7 @@ std::int32_t SaySentence(ConversationBlock& block) {
             block.textRequest = request;
         }
     }
-    block.sentence.scriptLine = 0;
-    partner.sentence.scriptLine = 0;
-    block.scriptLine = 0;
-    partner.scriptLine = 0;
-    PassTurn(block, partner);
+    PassTurn(block, partner, 0);
     return 1;
 }
 
@@ -404,11 +406,7 @@ std::uint16_t SayScriptLine(ConversationBlock& block, std::int32_t line) {
             block.textRequest = request;
         }
     }
-    block.sentence.scriptLine = 1;
-    partner.sentence.scriptLine = 1;
-    block.scriptLine = 1;
-    partner.scriptLine = 1;
-    PassTurn(block, partner);
+    PassTurn(block, partner, 1);
     return request;
 }
 

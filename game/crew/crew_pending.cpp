@@ -191,4 +191,3 @@ void EndPlayerTalk() {
     g_WorldState = WS_WALK;
     FinishConversation(g_CrewState.characters[kPlayerCharacter].conversation);
 }
-

@@ -50,6 +50,10 @@ std::uint16_t ObjectWord(std::uint32_t value, std::int32_t cls, std::int32_t ver
                                       ObjectKindForVerb(cls, verb, slot));
 }
 
+bool IsPose(const Activity& record) {
+    return record.Type() == ActivityKind::kPose;
+}
+
 void MakePersistent(std::uint16_t index) {
     if (Activity* record = ActivityAt(index)) record->SetPersistent(true);
 }
@@ -273,16 +277,8 @@ std::uint32_t EndPose(ScriptInfo& context, std::uint32_t k) {
     std::uint32_t at = k + 1;
     Character* ch = CharacterOf(Evaluate(context, at));
     if (g_ScriptFault != nullptr || ch == nullptr) return at;
-    std::uint16_t index = ch->activityHead;
-    for (std::int32_t n = 0; n < kActivityPoolSize && ActivityAt(index); ++n) {
-        const Activity& record = *ActivityAt(index);
-        if (record.Type() == ActivityKind::kPose) {
-            RemoveActivity(index, *ch);
-            break;
-        }
-        if (record.Last()) break;
-        index = static_cast<std::uint16_t>(record.Next());
-    }
+    const std::uint16_t pose = FindActivity(*ch, IsPose);
+    if (pose != kNoActivity) RemoveActivity(pose, *ch);
     return at;
 }
 
@@ -291,12 +287,8 @@ std::uint32_t ResumeDuties(ScriptInfo& context, std::uint32_t k) {
     std::uint32_t at = k + 1;
     Character* ch = CharacterOf(Evaluate(context, at));
     if (g_ScriptFault != nullptr || ch == nullptr) return at;
-    std::uint16_t index = ch->activityHead;
-    for (std::int32_t n = 0; n < kActivityPoolSize && ActivityType(index) == ActivityKind::kTalk;
-         ++n) {
-        const Activity& record = *ActivityAt(index);
-        index = record.Last() ? kNoActivity : static_cast<std::uint16_t>(record.Next());
-    }
+    const std::uint16_t index = FindActivity(
+        *ch, [](const Activity& record) { return record.Type() != ActivityKind::kTalk; });
     if (ActivityAt(index)) RemoveActivitiesFrom(index, *ch, 1, 0, 0);
     StartRoutineIfIdle(*ch);
     return at;
