@@ -38,8 +38,9 @@ bool StartRead(const TextRequest& request) {
     const std::int32_t position = request.value;
     const std::int32_t sector = position >> kSectorShift;
     g_ring.offset = position % static_cast<std::int32_t>(kSectorSize);
+    // A file that is not there holds no position either.
     const std::int64_t size = Qeb_RSRC::FileSize(file);
-    if (size >= 0 && (position < 0 || position >= size)) {
+    if (position < 0 || position >= size) {
         // Nothing to read: the read ends at once without text.
         if (cerr)
             *cerr << "StepTextReads: the position " << position << " lies outside file " << file
@@ -78,7 +79,8 @@ void ReleaseReplyReads() {
 
 std::uint16_t QueueTextRead(std::int32_t position, std::uint8_t source) {
     // A full ring refuses: overwriting the oldest entry would leave its owner waiting for ever.
-    if (g_ring.outstanding == kTextReadSlots) return kNoTextRead;
+    // So does a ring without its section, which can read nothing.
+    if (g_ring.outstanding == kTextReadSlots || g_ring.section < 0) return kNoTextRead;
     const std::int32_t at = g_ring.writeIndex;
     g_ring.entries[at] = {source, TextRead::kQueued, position};
     g_ring.writeIndex = (at + 1) % kTextReadSlots;
