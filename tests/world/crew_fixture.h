@@ -38,8 +38,12 @@ protected:
         files.Child(0, {kalv::testkit::Bytes(kScriptTableBytes, 0)});
         // The reply lists (resource 0x730001), all empty.
         files.Child(0x72, {kalv::testkit::WritePhraseBook("").replyLists});
+        // SCRIPT.DAT: one empty line, until a test writes its story's lines in its place (a
+        // child opens on its first use).
+        files.Child(1, {kalv::testkit::Bytes{2, 0}});
         std::vector<ResourceId> ids(kScriptFileNumber + 1, 0);
         ids[kScriptFileNumber] = MakeResourceId(1, 1);
+        ids[kScriptTextFile] = MakeResourceId(2, 1);
         files.Open(ids);
         Qeb_RSRC::InitialiseResourceList();
     }
