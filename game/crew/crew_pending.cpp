@@ -8,7 +8,6 @@
 #include "crew/knowledge.h"
 #include "crew/reply_text.h"
 #include "crew/routines.h"
-#include "crew/speech_boxes.h"
 #include "crew/talk_menu.h"
 #include "port/screen_text.h"
 #include "world/save_stream.h"
@@ -27,17 +26,6 @@ void ClearEventTrace() {
     g_EventTraceCount = 0;
 }
 } // namespace crew_pending
-
-// Until the speech display owns its boxes: the boxes it shows speech in are 5 to 7.
-void HideSpeechBoxes() {
-    for (std::int32_t box = 5; box <= 7; ++box)
-        HideTextBox(box);
-}
-
-void ShowSpeechBoxes() {
-    for (std::int32_t box = 5; box <= 7; ++box)
-        ShowTextBox(box);
-}
 
 // Keeps the event in the trace that tests read (a fixed table of the last events).
 void RecordScriptEvent(std::int32_t event, const TaggedValue* values, std::int32_t count) {
@@ -70,47 +58,9 @@ void SetRoutine(std::int32_t character, std::int32_t routine, std::int32_t onDut
     crew_pending::g_LastRoutine[2] = onDuty;
 }
 
-// Stand-in until the Activities exist: there is no Activity to mark.
-void MarkOrderedActivityHeld(std::uint32_t) {}
-
-// Stand-ins until the reply text is read from the phrase file: no read is ever queued.
-void InitReplyReads() {}
-void StepTextReads() {}
-
-// Stand-ins until the Activity pool exists: the pool is exhausted, so no Activity is created
-// (no talk starts), and every index reads as not in use.
-void InitActivityPool() {}
-std::uint16_t CreateActivity(const ActivitySpec&, std::int32_t, std::int32_t) {
-    return kNoActivity;
-}
-void RemoveActivity(std::uint16_t, Character&) {}
-void RemoveAllActivities(Character&) {}
-void StepActivities(std::uint16_t) {}
-std::int32_t ActivityType(std::uint16_t) {
-    return -1;
-}
-std::int32_t ActivityOther(std::uint16_t) {
-    return -1;
-}
-std::int32_t ActivityTargetA(std::uint16_t) {
-    return -1;
-}
-
 // Stand-ins until the routines and needs run: no routine starts and no need stops a step.
 void StartRoutines() {}
-void StartRoutineIfIdle(Character&) {}
 std::int32_t CheckNeeds(Character&) {
-    return 0;
-}
-
-// Stand-ins until the conversations take turns: nothing opens, is said or ends, and a crew
-// member has no line of its own.
-void StartConversation(ConversationBlock&, std::int32_t, std::int32_t, std::int32_t) {}
-std::int32_t SaySentence(ConversationBlock&) {
-    return 1;
-}
-void FinishConversation(ConversationBlock&) {}
-std::int32_t ChooseLine(ConversationBlock&, std::int32_t) {
     return 0;
 }
 
@@ -136,39 +86,3 @@ std::uint16_t TopicToTell(std::int32_t, std::int32_t) {
     return 0xFFFF;
 }
 
-// Stand-ins until the reply text is chosen and read: no template fits, no line is read.
-std::uint16_t QueueReply(const Character&, const Sentence&) {
-    return 0xFFFF;
-}
-std::uint16_t QueueScriptLine(std::int32_t) {
-    return 0xFFFF;
-}
-std::int32_t TextReadState(std::uint16_t) {
-    return TextRead::kFinished;
-}
-void ReleaseTextRead() {}
-void CancelTextRead(std::uint16_t) {}
-std::int32_t BuildReplyText(const Sentence&, char*, std::int32_t) {
-    return 0;
-}
-
-// Stand-ins until the speech display shows lines: no slot opens, every slot is done.
-std::uint8_t OpenSpeech(const SpeechRect&, const char*, const SpeechStyle&, const Character*) {
-    return 255;
-}
-std::int32_t CloseSpeech(std::int32_t) {
-    return 255;
-}
-std::int32_t IsSpeechDone(std::int32_t) {
-    return 1;
-}
-
-// Stand-ins until the routines take the own context off the running scripts and the machines
-// take their operators.
-void StopRoutine(Character&) {}
-void SetOperating(Character& ch, std::int32_t, std::int32_t on) {
-    ch.shift.operatingFlag = static_cast<std::uint8_t>(on);
-}
-
-// Stand-in until the conversations prepare the player's sentence: it is said as built.
-void PreparePlayerSentence(std::int32_t, Sentence&, std::int32_t) {}

@@ -7,6 +7,7 @@
 #include "crew/talk_menus.h"
 #include "port/graphics_glue.h"
 #include "port/pad_state.h"
+#include "shell/game_processor.h"
 #include "shell/hot_areas.h"
 #include "shell/pointer_ops.h"
 #include "world/world_driver.h"

@@ -4,11 +4,14 @@
 
 #include "core/output_stream.h"
 #include "crew/character.h"
+#include "crew/conversation.h"
 #include "crew/crew_step.h"
 #include "crew/deck_lists.h"
+#include "crew/reply_text.h"
 #include "crew/script_events.h"
 #include "crew/script_machine.h"
 #include "crew/talk_menu.h"
+#include "crew/speech_display.h"
 #include "port/game_random.h"
 #include "port/graphics_glue.h"
 #include "port/models.h"
@@ -150,7 +153,7 @@ void NewGame() {
     BeginFrame();
     EndFrame();
     StartCrew(g_CrewState, kCharacterCount, kCharacterTypeCount);
-    // The speech starts here.
+    InitSpeech();
     InitTalkMenus();
     ResetSceneEmitters();
     // The effects start here.
@@ -213,8 +216,10 @@ std::int32_t WorldTick() {
         DropHiddenCells();
         BeginFrame();
         CheckKeySequences();
-        // The speech confirmation runs here.
-        if (g_WorldHold == kWorldHeldByMenu) UpdateTalkMenus();
+        if (g_WorldHold == kWorldHeldByMenu)
+            UpdateTalkMenus();
+        else
+            ConfirmSpeech();
     } else {
         PlayerInput();
         GameClockTick();
@@ -227,8 +232,8 @@ std::int32_t WorldTick() {
         BeginFrame();
         CheckKeySequences();
         UpdateVisibleSlots();
-        // The player turns to a speaker here (TurnPlayerToSpeaker) once the player's Activity
-        // queue tells of a talk that waits.
+        if (const std::int32_t speaker = SpeakerToFace(); speaker >= 0)
+            TurnPlayerToSpeaker(g_CrewState.characters[speaker]);
         if (g_WorldState == WS_TALK || g_WorldState == WS_INVENTORY || g_WorldState == WS_POINTER) {
             SetPointerEnabled(1);
             UpdateTalkMenus();
@@ -236,8 +241,9 @@ std::int32_t WorldTick() {
         // The HUD and the effects run here.
         if (PadPressed(g_ControlWords.words[kPauseWord])) OpenGameMenu();
     }
-    // Sprites, speech, the hand-held device, effect primitives, the ambience and the pick box
-    // are drawn here.
+    // Sprites, the hand-held device, effect primitives, the ambience and the pick box are
+    // drawn here.
+    UpdateSpeech(g_OrderingTable + kTextEntry);
     AddTextToOTag(g_WorldTextContext, g_OrderingTable, kTextEntry, nullptr, 0);
     // The white screen effect is queued here.
     EndFrame();
@@ -247,10 +253,11 @@ std::int32_t WorldTick() {
 void ShutdownWorld() {
     SetCursorShape(2);
     CloseMenuBoxes();
-    // The speech closes here.
+    ReleaseSpeech();
     UnloadDeck();
     FreeRouting();
     ReleaseScriptFile();
+    ReleaseReplyReads();
     StopAmbience();
     ClearTextBox(0);
     FreeFigureData();

@@ -69,6 +69,9 @@ std::int32_t ShipAltitude();
 std::int32_t MachineDecaySwitch();
 void SetMachineDecay(std::int32_t on);
 void SetShipAltitude(std::int32_t altitude);
+// A character starts working a machine of the kind with its skill level, or stops.
+void SetMachineOperator(std::int32_t kind, std::int32_t skill);
+void ResetMachineOperator(std::int32_t kind);
 
 // Station systems, effects and sounds that scripts reach, until those capabilities exist: the
 // TransDeck access byte per deck, effects and films, sound effects and emitters.
@@ -79,6 +82,13 @@ void RequestFilm(std::int32_t film);
 void PlaySoundEffect(std::int32_t sample, std::int32_t volume);
 void AddSoundEmitter(std::int32_t sample, std::int32_t x, std::int32_t y);
 void RemoveSoundEmitter(std::int32_t sample, std::int32_t x, std::int32_t y);
+
+// The terminal's page history: a text page's link followed (the slot, the page to open, the
+// line at the top and the link) and going back a page; and the link column (0..3) that scripts
+// and the terminal set, which picks the target among a link's four.
+void PushHyperPage(std::int32_t slot, std::int32_t page, std::int32_t line, std::int32_t link);
+void PopHyperPage(std::int32_t slot);
+extern std::int32_t g_HyperLinkColumn;
 
 // The hand-held devices and the walkers' character picks, until they exist.
 struct ItemInstance;

@@ -4,6 +4,11 @@
 #include <cstdint>
 
 namespace world_pending {
+// The last machine operator set: kind and skill level (-1 when reset).
+extern std::int32_t g_MachineOperator[2];
+} // namespace world_pending
+
+namespace world_pending {
 extern std::int32_t g_StopAmbienceCalls;
 extern std::int32_t g_StartAmbienceCalls;
 extern std::int32_t g_WriteSavedGameCalls;
@@ -40,6 +45,8 @@ struct ScriptWorldCall {
 };
 extern ScriptWorldCall g_LastScriptWorldCall;
 extern std::int32_t g_ScriptWorldCalls;
+// The link number of the last page a text page followed.
+extern std::int32_t g_LastHyperLink;
 } // namespace world_pending
 
 #include "world/items.h"

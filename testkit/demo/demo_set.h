@@ -46,6 +46,7 @@ void AddItems(DemoSet& set);    // the item and Location tables and the item mod
 void AddStory(DemoSet& set);    // SCRIPT.OUT and SCRIPT.DAT, and the blank pair
 void AddCrew(DemoSet& set);     // the character table: the player and five walking crew
 void AddFigures(DemoSet& set);  // the figures' animation table, sequences and limb models
+void AddPhrases(DemoSet& set);  // PHRASES.DAT and its reply lists
 void AddFaces(DemoSet& set);    // the player's faces beside the sentence menus
 
 // The route network the demo's ROUTING.DAT is written from.

@@ -222,6 +222,29 @@ TEST(GameJourney, TheCrewStepsThroughRoundsOfPlay) {
     journey.Finish();
 }
 
+// A new game started in Quarters A beside the crew member who lives there: the crew meet,
+// greet and talk while the player turns about, round after round, with the heap coming back to
+// where it was. (Lines show with the speech display: no picture.)
+TEST(GameJourney, TheCrewTalkWhileThePlayerTurnsAbout) {
+    Journey journey(kalv::test::JourneySettings("crew_talk"));
+    JourneyProgram& game = journey.Start(
+        WINKALV_PATH, {"/-intro", "/-frontend", "/deck=3", "/room=8", "/x=-5000", "/y=1400"},
+        journey.PrepareRunFromCd());
+    game.Run(kGameStart);
+    HeapState start;
+    for (int round = 1; round <= 3 && !game.Ended(); ++round) {
+        game.Hold(keys::kLeft, 1500);
+        game.Run(2500);
+        game.Hold(keys::kRight, 1500);
+        game.Run(2500);
+        if (round == 2) start = game.Heap();
+    }
+    journey.ExpectHeapAsBefore(start, game.Heap(), "from the second round to the last");
+    game.Close();
+    EXPECT_EQ(game.WaitForExit(), 0);
+    journey.Finish();
+}
+
 // The player's menus on the demo's start, round after round: the Inventory key lists the clock
 // the player holds, whose Examine closes the menus; the Cursor key starts the pointer, taken
 // down to the food; Pause opens the game menu over the held world and Escape closes it. The heap

@@ -15,13 +15,13 @@
 #include "core/memory_broker.h"
 #include "crew/character.h"
 #include "crew/script_machine.h"
+#include "figure_world.h"
 #include "port/coord_frame.h"
 #include "port/graphics_glue.h"
 #include "port/models.h"
 #include "port/prim_records.h"
 #include "port/render_list.h"
 #include "port/sections.h"
-#include "figure_world.h"
 #include "port_fixture.h"
 #include "routing_world.h"
 #include "support/resource_test_support.h"
@@ -29,6 +29,7 @@
 #include "testkit/deck_file_writer.h"
 #include "testkit/item_table_writer.h"
 #include "testkit/model_writer.h"
+#include "testkit/phrase_writer.h"
 #include "world/deck.h"
 #include "world/scene_cells.h"
 #include "world/world_driver.h"
@@ -88,7 +89,7 @@ class DeckWorld {
 public:
     // Each deck's files in child `deck`, ROUTING.DAT in the child after the decks', the new
     // game's item and Location tables (and OBJECTS.PCK) in the child of their resource ids.
-    DeckWorld() : files(kTablesChild + 1) {
+    DeckWorld() : files(kReplyListsChild + 1) {
         std::string error;
         const auto routes = tk::WriteRouting(TestRoutes(), &error);
         EXPECT_TRUE(routes) << error;
@@ -148,6 +149,8 @@ public:
             ids[kObjectsPackFile] = MakeResourceId(kTablesChild + 1, 4);
         }
         files.Child(kTablesChild, tables);
+        // The reply lists (resource 0x730001), all empty.
+        files.Child(kReplyListsChild, {kalv::testkit::WritePhraseBook("").replyLists});
         files.Open(ids);
         Qeb_RSRC::InitialiseResourceList();
         SetupMM(0x200000);
@@ -195,6 +198,7 @@ public:
     // The child file of resources 0x4B0001 (items), 0x4B0002 (Locations) and 0x4B0003
     // (characters).
     static constexpr std::uint32_t kTablesChild = 0x4A;
+    static constexpr std::uint32_t kReplyListsChild = 0x72;
     static constexpr std::int32_t kObjectsPackFile = 110;
     kalv::testkit::ItemTableWriter items;
     kalv::testkit::LocationTableWriter locations;

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/game_window.h"
-#include "talk_world.h"
+#include "menu_world.h"
 #include "world/camera.h"
 #include "world/game_clock.h"
 #include "world/item_models.h"
@@ -15,7 +15,7 @@
 namespace world_test {
 namespace {
 
-using ItemMenus = TalkWorld;
+using ItemMenus = MenuWorld;
 
 // The script events fired since the trace was cleared, as their numbers.
 std::vector<int> Events() {

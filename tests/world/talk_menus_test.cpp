@@ -3,13 +3,13 @@
 // conversation block says.
 #include <gtest/gtest.h>
 
-#include "talk_world.h"
+#include "menu_world.h"
 #include "world/world_pending_record.h"
 
 namespace world_test {
 namespace {
 
-using TalkMenus = TalkWorld;
+using TalkMenus = MenuWorld;
 
 std::int32_t Width(const char* text) {
     TextSize size;
