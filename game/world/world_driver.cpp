@@ -27,12 +27,15 @@
 #include "world/figure_data.h"
 #include "world/game_clock.h"
 #include "world/items.h"
+#include "world/jobs.h"
 #include "world/locations.h"
 #include "world/new_game_tables.h"
 #include "world/player_actions.h"
 #include "world/player_motion.h"
 #include "world/route_data.h"
 #include "world/scene_cells.h"
+#include "world/transdeck.h"
+#include "world/walking.h"
 #include "world/world_pending.h"
 #include "world/world_setup.h"
 #include "world/world_state.h"
@@ -142,7 +145,7 @@ void NewGame() {
     SeedGameRand(static_cast<std::uint32_t>(ReadRootCounter(0)));
     SetFieldOfView(kFieldOfView);
     LoadFigureSequences();
-    // The job table loads here.
+    LoadJobs();
     LoadLimbModels();
     LoadRouting();
     ResolveLocationPlaces();
@@ -154,7 +157,8 @@ void NewGame() {
     // The effects start here.
     ResetCollision();
     CreateCameraFrame();
-    // The walkers start here.
+    ResetTransDeck();
+    InitWalkers();
     MakeSceneScratch();
     g_PickHighlightSheet = LoadSpriteSheet(kPickHighlightSheet, 0);
     FireScriptEvent(g_CrewState, kEventGameStart, nullptr, 0);
@@ -215,11 +219,13 @@ std::int32_t WorldTick() {
     } else {
         PlayerInput();
         GameClockTick();
-        // The deck transport's holds run here.
+        UpdateTransDeckHolds();
         StepCrew(g_CrewState);
         MovePlayerTick();
         StreamCells();
-        // The portal pass, the walkers and the characters' doors run here.
+        // The portal pass runs here.
+        StepCharacters();
+        UpdateDoors();
         DropHiddenCells();
         BeginFrame();
         CheckKeySequences();
@@ -241,6 +247,7 @@ void ShutdownWorld() {
     // The menu boxes and speech close here.
     UnloadDeck();
     FreeRouting();
+    FreeJobs();
     ReleaseScriptFile();
     StopAmbience();
     ClearTextBox(0);

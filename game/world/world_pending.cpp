@@ -113,6 +113,16 @@ void PlaySamplePitched(std::int32_t sample, std::int32_t volume, std::int32_t pi
     world_pending::g_LastPitchedPitch = pitch;
 }
 
+// Stand-in until the Activity pool keeps the crew's Activities: no character has one, unless
+// a test gives every character the flags.
+namespace world_pending {
+std::uint32_t g_ActivityFlags = 0;
+} // namespace world_pending
+
+std::uint32_t CurrentActivityFlags(const Character&) {
+    return world_pending::g_ActivityFlags;
+}
+
 // Stand-in until the station's systems fly the ship: it keeps the altitude it starts at.
 std::int32_t ShipAltitude() {
     return world_pending::g_ShipAltitude;
@@ -146,9 +156,6 @@ void Record(const char* what, std::int32_t a, std::int32_t b = 0, std::int32_t c
 }
 } // namespace
 } // namespace world_pending
-
-// Stand-in until the station's systems keep the decks' TransDeck access.
-std::uint8_t g_TransDeckAccess[14] = {};
 
 // Stand-ins until the effects play: every effect is idle at once, and no film is asked for.
 void StartEffect(std::int32_t effect) {

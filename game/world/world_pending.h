@@ -63,6 +63,11 @@ ShownFigure CharacterFigure(std::int32_t character);
 // Plays a sample of the world's bank once at the volume and pitch.
 void PlaySamplePitched(std::int32_t sample, std::int32_t volume, std::int32_t pitch);
 
+// The flags word of the character's current Activity (bit 27 lets it walk to closed decks
+// unless bit 31 is set too); 0 when it has none.
+struct Character;
+std::uint32_t CurrentActivityFlags(const Character& ch);
+
 // The ship's altitude in km.
 std::int32_t ShipAltitude();
 // The machines' decay switch that the scripts turn (1 on), kept in the crew's saved section.
@@ -70,9 +75,8 @@ std::int32_t MachineDecaySwitch();
 void SetMachineDecay(std::int32_t on);
 void SetShipAltitude(std::int32_t altitude);
 
-// Station systems, effects and sounds that scripts reach, until those capabilities exist: the
-// TransDeck access byte per deck, effects and films, sound effects and emitters.
-extern std::uint8_t g_TransDeckAccess[14];
+// Effects and sounds that scripts reach, until those capabilities exist: effects and films,
+// sound effects and emitters.
 void StartEffect(std::int32_t effect);
 std::int32_t IsEffectIdle(std::int32_t effect);
 void RequestFilm(std::int32_t film);

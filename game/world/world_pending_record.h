@@ -41,3 +41,8 @@ struct ScriptWorldCall {
 extern ScriptWorldCall g_LastScriptWorldCall;
 extern std::int32_t g_ScriptWorldCalls;
 } // namespace world_pending
+
+namespace world_pending {
+// The flags every character's current Activity answers with.
+extern std::uint32_t g_ActivityFlags;
+} // namespace world_pending

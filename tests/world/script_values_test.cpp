@@ -9,6 +9,7 @@
 #include "support/file_test_support.h"
 #include "world/camera.h"
 #include "world/game_clock.h"
+#include "world/transdeck.h"
 #include "world/world_driver.h"
 #include "world/world_pending.h"
 #include "world/world_pending_record.h"
