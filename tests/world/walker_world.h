@@ -13,7 +13,8 @@
 //
 // Places: 0 n0 (cell 1), 1 n1 (cell 1), 2 n3 (cell 3), 3 n4 (cell 5), 4 n6 (cell 8), 5 n2
 // (cell 2), 6 n9 (cell 10, lift station 1), 7 n5 (cell 7, heading 16, animation 3), 8 n7 (cell
-// 9). Locations: cell 7 20, cell 8 21, cell 3 22. Point p1 is a corner (byte 32).
+// 9). Lift station 3 is place 5. Locations: cell 7 20, cell 8 21, cell 3 22. Point p1 is a
+// corner (byte 32).
 //
 // Deck 2 (59 cells): p11 (1800,0) m0 --cell 38, cell 5-- p12 (1800,1000) m1 -- p13 (1800,2000)
 // m2 (cell 5). Places: 0 m0 (cell 38, lift station 1), 1 m2 (cell 5).
@@ -73,7 +74,7 @@ inline tk::RoutingDescription WalkerRoutes() {
     dock.cellLocations.assign(25, 255);
     tk::SetCellLocations(dock, 7, 20, 8, 21);
     dock.cellLocations[3] = 22;
-    dock.stationPlaces = {-1, 6, -1, -1};
+    dock.stationPlaces = {-1, 6, -1, 5};
 
     tk::RoutingGraphDescription& launch = routes.graphs[2].emplace();
     launch.nodeCount = 3;
