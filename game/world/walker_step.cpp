@@ -341,5 +341,5 @@ void InitWalkers() {
     RemoveFromDeckList(guide, guide.position.deck);
     guide.position.Set(kGuideAtX, kGuideAtY, kGuideCell, kGuideDeck);
     guide.walker.cell = kGuideCell;
-    AddToDeckList(guide, kGuideDeck);
+    if (guide.active) AddToDeckList(guide, kGuideDeck);
 }
