@@ -32,18 +32,21 @@
 #include "crew/character.h"
 #include "crew/crew_pending_record.h"
 #include "crew/deck_lists.h"
+#include "figure_world.h"
 #include "port/numbered_data.h"
 #include "port/sections.h"
 #include "port_fixture.h"
 #include "support/file_test_support.h"
 #include "testkit/jobs_writer.h"
 #include "testkit/routing_writer.h"
+#include "world/deck.h"
 #include "world/jobs.h"
 #include "world/locations.h"
 #include "world/route_data.h"
 #include "world/transdeck.h"
 #include "world/walker.h"
 #include "world/walking.h"
+#include "world/walking_detail.h"
 #include "world/world_driver.h"
 #include "world/world_pending_record.h"
 
@@ -108,14 +111,29 @@ protected:
         if (file) written = *file;
         const auto jobs = WalkerJobs().Build(&error);
         EXPECT_TRUE(jobs) << error;
-        files.Child(0, {written.bytes, jobs.value_or(tk::Bytes{})});
-        std::vector<ResourceId> ids(kRoutingFile + 1, 0);
+        // The figures' files after them, so that characters on the current deck have bodies.
+        std::vector<tk::Bytes> entries = {written.bytes, jobs.value_or(tk::Bytes{})};
+        const std::vector<tk::Bytes> figures = TestFigureFiles();
+        entries.insert(entries.end(), figures.begin(), figures.end());
+        files.Child(0, entries);
+        std::vector<ResourceId> ids(ft::kDroidSequenceFile + 1, 0);
         ids[kRoutingFile] = MakeResourceId(1, 1);
         ids[kJobsFile] = MakeResourceId(1, 2);
+        for (std::size_t e = 0; e < figures.size(); ++e)
+            ids[static_cast<std::size_t>(kFigureFileNumbers[e])] =
+                MakeResourceId(1, static_cast<std::uint16_t>(e + 3));
         files.Open(ids);
         Qeb_RSRC::InitialiseResourceList();
         EXPECT_EQ(LoadRouting(), 1);
         EXPECT_EQ(LoadJobs(), 1);
+        ResetFrames();
+        ResetRenderList();
+        ResetModelCache();
+        ResetFigureDefaults();
+        LoadFigureSequences();
+        LoadLimbModels();
+        for (Cell& cell : g_Cells)
+            cell = Cell();
         for (Location& l : g_Locations)
             l = Location{.name = l.name};
         g_Locations[22].deck = 3;
@@ -134,6 +152,11 @@ protected:
         crew_pending::ClearEventTrace();
     }
     ~WalkerWorld() override {
+        for (Character& ch : g_CrewState.characters)
+            DetachWalkerFigure(ch);
+        ReleaseCostumeModels();
+        FreeFigureData();
+        ResetModelCache();
         FreeJobs();
         FreeRouting();
         world_pending::g_ActivityFlags = 0;
