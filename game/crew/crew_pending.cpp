@@ -12,6 +12,7 @@
 #include "crew/talk_menu.h"
 #include "port/screen_text.h"
 #include "world/save_stream.h"
+#include "world/world_state.h"
 
 namespace crew_pending {
 std::int32_t g_OpenGameMenuCalls = 0;
@@ -26,6 +27,8 @@ std::uint32_t g_LastLaterValues[2] = {};
 std::int32_t g_LaterCommands = 0;
 std::int32_t g_LastRoutine[3] = {};
 std::uint32_t g_PlayerTopics = 0;
+std::int32_t g_StartPlayerTalkCalls = 0;
+std::int32_t g_CloseMenuBoxesCalls = 0;
 
 void ClearEventTrace() {
     g_EventTraceCount = 0;
@@ -152,4 +155,80 @@ std::uint16_t AddFact(Character&, std::int32_t, std::int32_t, std::int32_t, std:
 std::int32_t TestTopicBit(std::int32_t character, std::int32_t topic) {
     if (character != 0 || topic < 0 || topic > 31) return 0;
     return static_cast<std::int32_t>(crew_pending::g_PlayerTopics >> topic & 1);
+}
+
+// Stand-ins until the characters keep facts and topics: no fact is known, no topic is told.
+std::int32_t QueryFact(const Character&, std::int32_t, std::int32_t, std::int32_t, FactAnswer&,
+                       std::int32_t) {
+    return 0;
+}
+void SetTopicBit(std::int32_t, std::int32_t) {}
+std::uint16_t TopicToTell(std::int32_t, std::int32_t) {
+    return 0xFFFF;
+}
+
+// Stand-ins until the reply text is chosen and read: no template fits, no line is read.
+std::uint16_t QueueReply(const Character&, const Sentence&) {
+    return 0xFFFF;
+}
+std::uint16_t QueueScriptLine(std::int32_t) {
+    return 0xFFFF;
+}
+std::int32_t TextReadState(std::uint16_t) {
+    return TextRead::kFinished;
+}
+void ReleaseTextRead() {}
+void CancelTextRead(std::uint16_t) {}
+std::int32_t BuildReplyText(const Sentence&, char*, std::int32_t) {
+    return 0;
+}
+
+// Stand-ins until the speech display shows lines: no slot opens, every slot is done.
+std::uint8_t OpenSpeech(const SpeechRect&, const char*, const SpeechStyle&, const Character*) {
+    return 255;
+}
+std::int32_t CloseSpeech(std::int32_t) {
+    return 255;
+}
+std::int32_t IsSpeechDone(std::int32_t) {
+    return 1;
+}
+
+// Stand-ins until the sentence menus run the player's side of a talk: opening them is refused
+// (the player walks on), and closing, holding or hiding them only sets the world state.
+std::int32_t StartPlayerTalk(std::int32_t, std::int32_t) {
+    ++crew_pending::g_StartPlayerTalkCalls;
+    g_WorldState = WS_WALK;
+    return 0;
+}
+void CloseMenuBoxes() {
+    ++crew_pending::g_CloseMenuBoxesCalls;
+}
+void HoldTalkMenus() {
+    g_WorldState = WS_BUSY;
+}
+void BusyTalkMenus() {
+    CloseMenuBoxes();
+    g_WorldState = WS_BUSY;
+}
+void GroupTalkMenus() {
+    CloseMenuBoxes();
+    g_WorldState = WS_GROUPTALK;
+}
+void CloseTalkMenus() {
+    CloseMenuBoxes();
+    g_WorldState = WS_WALK;
+    g_CrewState.characters[kPlayerCharacter].conversation.inTalk = 0;
+}
+void EndPlayerTalk() {
+    CloseMenuBoxes();
+    g_WorldState = WS_WALK;
+    FinishConversation(g_CrewState.characters[kPlayerCharacter].conversation);
+}
+
+// Stand-ins until the routines take the own context off the running scripts and the machines
+// take their operators.
+void StopRoutine(Character&) {}
+void SetOperating(Character& ch, std::int32_t, std::int32_t on) {
+    ch.shift.operatingFlag = static_cast<std::uint8_t>(on);
 }

@@ -76,23 +76,6 @@ void LoadNeeds(Character& ch) {
     g_SaveStream.SkipAlign4();
 }
 
-// After loading, a line that was on its way to the screen is said again (a script's line is
-// dropped).
-void DropPendingLine(ConversationBlock& talk) {
-    if (!talk.linePending) return;
-    talk.linePending = 0;
-    talk.speechSlot = 255;
-    talk.textRequest = kNoIndex;
-    if (!talk.scriptLine) SaySentence(talk);
-}
-
-void LoadConversation(ConversationBlock& talk) {
-    ConversationBlock read;
-    if (!g_SaveStream.ReadBytes(&read, sizeof read)) return;
-    talk = read;
-    DropPendingLine(talk);
-}
-
 } // namespace
 
 void SaveCharacter(const Character& ch) {

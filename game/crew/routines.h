@@ -11,3 +11,7 @@ void StartRoutines();
 void StartRoutineIfIdle(Character& ch);
 // 1 when the character's needs keep it from doing anything else this step.
 std::int32_t CheckNeeds(Character& ch);
+// Takes the character's own context off the running scripts.
+void StopRoutine(Character& ch);
+// Starts (on 1) or stops the character's work at a machine of the kind.
+void SetOperating(Character& ch, std::int32_t kind, std::int32_t on);

@@ -33,3 +33,17 @@ void ShowModeUnavailable(std::int32_t wanted, std::int32_t effective);
 
 // Set while the pointer picks an item or a person for the talk menus.
 extern std::int32_t g_PointerPickMode;
+
+// The player's sentence menus in a conversation. Opens them for a talk with the partner (asking
+// the encounter test first when the player is not yet talking): 0 when refused.
+std::int32_t StartPlayerTalk(std::int32_t player, std::int32_t partner);
+// Closes the three menu boxes and their hot areas.
+void CloseMenuBoxes();
+// Hides the menus (their items kept) while the player is held.
+void HoldTalkMenus();
+// Closes the menu boxes: the player is held, or in a group talk.
+void BusyTalkMenus();
+void GroupTalkMenus();
+// Closes the menus and takes the player out of talk, or ends the player's conversation.
+void CloseTalkMenus();
+void EndPlayerTalk();

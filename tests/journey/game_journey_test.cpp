@@ -126,8 +126,11 @@ TEST(GameJourney, WalkThroughTheCargoDoor) {
     game.Run(kGameStart);
     journey.Step(game, "start");
     // The test's clock moves on at every wait of a frame as well as at its POLL, so a frame takes
-    // several of its steps: the keys are held for longer than a person would hold them.
-    game.Hold(keys::kUp, 8000);
+    // several of its steps: the keys are held for longer than a person would hold them. On a busy
+    // machine the rooms' files arrive later on that clock and the walk is slower, so Up is held
+    // until the player has slid along the door into the corner of its frame, where every run
+    // comes to rest at the same place.
+    game.Hold(keys::kUp, 16000);
     journey.Step(game, "at_the_door");
     game.Hold(keys::kSpace, 300);
     game.Run(4000);
