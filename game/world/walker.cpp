@@ -175,6 +175,7 @@ bool LoadRoutePath(RoutePath& path) {
 #include <algorithm>
 #include <cstdlib>
 
+#include "crew/activities.h"
 #include "crew/character.h"
 #include "crew/crew_step.h"
 #include "crew/deck_lists.h"
@@ -194,8 +195,6 @@ namespace {
 // The flags a new walk keeps; the rest are cleared.
 constexpr std::uint16_t kKeptOnNewWalk = 0x8000 | 0x4000 | 0x800 | WalkerFlag::kHoldsPlace |
                                          WalkerFlag::kStandsAside | WalkerFlag::kInShaftList;
-constexpr std::uint32_t kActivityPassesClosedDecks = 1u << 27;
-constexpr std::uint32_t kActivityOfRoutine = 1u << 31;
 constexpr std::int32_t kCellCodeFirst = 1 << 8;
 constexpr std::int32_t kCellCodeLast = 3327;
 // A walker stops this many steps before the end of its route (a walk to a point: before the
@@ -282,9 +281,9 @@ void RefuseWalk(Character& ch) {
 std::int32_t IsDeckClosedTo(const Character& ch, std::int32_t deck) {
     if (deck == ch.position.deck || deck < 0 || deck >= kClosedDecks || !g_DeckClosed[deck])
         return 0;
-    const std::uint32_t activity = CurrentActivityFlags(ch);
-    const bool overrides =
-        (activity & kActivityPassesClosedDecks) && !(activity & kActivityOfRoutine);
+    // A persistent Activity that the character's routine did not make lets it pass.
+    const Activity* activity = CurrentActivity(ch);
+    const bool overrides = activity != nullptr && activity->Persistent() && !activity->Routine();
     return overrides ? 0 : 1;
 }
 

@@ -113,14 +113,14 @@ void PlaySamplePitched(std::int32_t sample, std::int32_t volume, std::int32_t pi
     world_pending::g_LastPitchedPitch = pitch;
 }
 
-// Stand-in until the Activity pool keeps the crew's Activities: no character has one, unless
-// a test gives every character the flags.
+// Stand-in until the Activity pool answers the head of a character's queue (FirstActivity): no
+// character has one, unless a test gives every character the same.
 namespace world_pending {
-std::uint32_t g_ActivityFlags = 0;
+const Activity* g_CurrentActivity = nullptr;
 } // namespace world_pending
 
-std::uint32_t CurrentActivityFlags(const Character&) {
-    return world_pending::g_ActivityFlags;
+const Activity* CurrentActivity(const Character&) {
+    return world_pending::g_CurrentActivity;
 }
 
 // Stand-in until the station's systems fly the ship: it keeps the altitude it starts at.

@@ -63,10 +63,10 @@ ShownFigure CharacterFigure(std::int32_t character);
 // Plays a sample of the world's bank once at the volume and pitch.
 void PlaySamplePitched(std::int32_t sample, std::int32_t volume, std::int32_t pitch);
 
-// The flags word of the character's current Activity (bit 27 lets it walk to closed decks
-// unless bit 31 is set too); 0 when it has none.
+// The character's current Activity (the head of its queue), or null.
+struct Activity;
 struct Character;
-std::uint32_t CurrentActivityFlags(const Character& ch);
+const Activity* CurrentActivity(const Character& ch);
 
 // The ship's altitude in km.
 std::int32_t ShipAltitude();

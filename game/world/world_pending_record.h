@@ -42,7 +42,8 @@ extern ScriptWorldCall g_LastScriptWorldCall;
 extern std::int32_t g_ScriptWorldCalls;
 } // namespace world_pending
 
+struct Activity;
 namespace world_pending {
-// The flags every character's current Activity answers with.
-extern std::uint32_t g_ActivityFlags;
+// The Activity every character's queue answers with at its head.
+extern const Activity* g_CurrentActivity;
 } // namespace world_pending

@@ -5,6 +5,7 @@
 
 #include <numeric>
 
+#include "crew/activities.h"
 #include "walker_world.h"
 #include "world/position.h"
 
@@ -21,13 +22,17 @@ std::int32_t DockOccupancy() {
 }
 
 TEST_F(Walks, RequestsForDecksOutOfReachAreRefusedAtOnce) {
-    constexpr std::uint32_t kPasses = 1u << 27, kRoutine = 1u << 31;
+    // The current Activity: none, persistent, persistent of the routine, neither.
+    Activity activities[4];
+    activities[1].SetPersistent(true);
+    activities[2].SetPersistent(true);
+    activities[2].SetRoutine(true);
     const struct Case {
         const char* name;
         std::int32_t kind; // 0 place, 1 cell, 2 point
         std::int32_t deck;
         std::uint8_t closed; // deck 2's closed byte
-        std::uint32_t activity;
+        std::int32_t activity;
         bool refused;
     } cases[] = {
         {"a place on deck 13", 0, 13, 0, 0, true},
@@ -35,8 +40,9 @@ TEST_F(Walks, RequestsForDecksOutOfReachAreRefusedAtOnce) {
         {"a cell on deck 13", 1, 13, 0, 0, true},
         {"a point on deck 0", 2, 0, 0, 0, true},
         {"a closed deck", 0, 2, 1, 0, true},
-        {"a closed deck for a passing Activity", 0, 2, 1, kPasses, false},
-        {"a closed deck for a routine's passing Activity", 0, 2, 1, kPasses | kRoutine, true},
+        {"a closed deck for a persistent Activity", 0, 2, 1, 1, false},
+        {"a closed deck for the routine's persistent Activity", 0, 2, 1, 2, true},
+        {"a closed deck for another Activity", 0, 2, 1, 3, true},
         {"an open deck", 0, 2, 0, 0, false},
         {"its own deck closed", 0, 3, 0, 0, false},
     };
@@ -45,7 +51,7 @@ TEST_F(Walks, RequestsForDecksOutOfReachAreRefusedAtOnce) {
         Character& ch = Stand(3, 3, 0, 1);
         g_DeckClosed[2] = c.closed;
         g_DeckClosed[3] = 1;
-        world_pending::g_ActivityFlags = c.activity;
+        world_pending::g_CurrentActivity = c.activity ? &activities[c.activity] : nullptr;
         ch.walker.flags |= WalkerFlag::kWalking;
         Position p;
         p.Set(100, 0, 1, static_cast<std::uint8_t>(c.deck));

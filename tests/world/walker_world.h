@@ -159,7 +159,7 @@ protected:
         ResetModelCache();
         FreeJobs();
         FreeRouting();
-        world_pending::g_ActivityFlags = 0;
+        world_pending::g_CurrentActivity = nullptr;
         g_CurrentDeck = kStartDeck;
     }
 
