@@ -5,8 +5,12 @@
 
 #include <vector>
 
+#include "port/coord_frame.h"
+#include "port/render_list.h"
 #include "walker_world.h"
+#include "world/item_models.h"
 #include "world/player_motion.h"
+#include "world/world_state.h"
 
 namespace world_test {
 namespace {
@@ -200,6 +204,42 @@ TEST_F(WalkerFigures, TheCharacterAheadIsTheNearestOrTheComputerWhenNearer) {
     g_PlayerMotion.aheadX = bx + 10;
     g_PlayerMotion.aheadY = by;
     EXPECT_EQ(FindCharacterAhead(), 4);
+}
+
+// Figures in front of a camera 7000 before them looking along the depth axis: the pointer picks the
+// figure whose pick point is nearest, weighted by depth, skipping the one it is told to.
+TEST_F(WalkerFigures, ThePointerPicksTheNearestFigureByScreenDistanceAndDepth) {
+    g_Cells[4].flags = CellFlag::kVisible | CellFlag::kStreamed;
+    Character& a = Shown(3, 2, 3); // (1000, 1000)
+    Character& b = Shown(4, 5, 2); // (0, 1000)
+    Character& c = Shown(5, 7, 4); // (2000, 1000), in cell 4 for the test
+    for (Character* ch : {&a, &b, &c})
+        SetFramePosition(ch->figure.rootFrame, ch->position.x, 0, ch->position.y);
+    SetFramePosition(CameraFrame(), 1000, 0, -6000);
+    ResolveFrameTree();
+    ScreenPlace pa, pb, pc;
+    GetFigurePickPoint(a.figure, pa);
+    GetFigurePickPoint(b.figure, pb);
+    GetFigurePickPoint(c.figure, pc);
+    ASSERT_EQ(pa.code, kPlaceOnScreen);
+    ASSERT_EQ(pb.code, kPlaceOnScreen);
+    g_PickHighlight = 0;
+    EXPECT_EQ(PickCharacterAt(pa.x + 2, pa.y, -1), 3);
+    EXPECT_EQ(g_PickHighlight, 1);
+    EXPECT_EQ(PickScreenPlace().x, pa.x);
+    EXPECT_EQ(PickCharacterAt(pb.x, pb.y + 3, -1), 4);
+    // Half way between a and b on the screen: the nearer on the screen, weighted by depth.
+    const std::int32_t mx = (pa.x + pb.x) / 2 + 1;
+    const std::int64_t sa =
+        std::int64_t{std::abs(pa.x - mx) + std::abs(pa.y - pa.y)} * (pa.depth >> 4);
+    const std::int64_t sb =
+        std::int64_t{std::abs(pb.x - mx) + std::abs(pb.y - pa.y)} * (pb.depth >> 4);
+    EXPECT_EQ(PickCharacterAt(mx, pa.y, -1), sa <= sb ? 3 : 4);
+    EXPECT_EQ(PickCharacterAt(pa.x, pa.y, 3),
+              pc.code == kPlaceOnScreen && std::abs(pc.x - pa.x) < std::abs(pb.x - pa.x) ? 5 : 4)
+        << "a skipped";
+    DetachDeckFigures();
+    EXPECT_EQ(PickCharacterAt(pa.x, pa.y, -1), -1);
 }
 
 } // namespace
