@@ -1,0 +1,58 @@
+// The walkers' figures with the deck: a new game on the test deck attaches and shows the figure
+// of a crew member standing in the player's cell, the world's ticks keep it, unloading the deck
+// detaches it with every frame, slot and costume use given back, and loading it again attaches
+// it anew.
+#include <gtest/gtest.h>
+
+#include "deck_world.h"
+#include "world/walking.h"
+
+namespace world_test {
+namespace {
+
+class WalkersOnDeck : public ::testing::Test {
+protected:
+    WalkersOnDeck() : dock(3) {
+        w.characters.characters[0].active = 1;
+        w.characters.characters[3] = {.active = 1, .group = 2, .home = 65};
+        w.locations.locations[65] = {.deck = 3, .cell = 6}; // cells count from 1
+        w.Put(dock);
+        w.Start(TestDeck::Centre(3, 5));
+    }
+    static Character& Ch(std::int32_t i) { return g_CrewState.characters[i]; }
+
+    TestDeck dock;
+    DeckWorld w;
+};
+
+TEST_F(WalkersOnDeck, TheDeckAttachesAndDetachesItsFigures) {
+    ASSERT_EQ(g_DeckLoaded, 1) << w.files.Errors();
+    Character& ch = Ch(3);
+    EXPECT_EQ(ch.position.cell, 5);
+    EXPECT_NE(ch.walker.flags & WalkerFlag::kHoldsPlace, 0);
+    EXPECT_EQ(ch.walker.place, 3);
+    ASSERT_GE(ch.figure.rootSlot, 0);
+    EXPECT_TRUE(ch.figure.flags & FigureFlag::kShown) << "in the player's cell";
+    EXPECT_EQ(VisibleFigureCount(), 1);
+    w.Tick(5);
+    EXPECT_TRUE(ch.figure.flags & FigureFlag::kShown);
+    const std::int32_t frames = DeckWorld::FramesInUse();
+    const std::int32_t slots = DeckWorld::SlotsInUse();
+
+    UnloadDeck();
+    EXPECT_LT(ch.figure.rootSlot, 0);
+    EXPECT_EQ(ch.figure.flags & (FigureFlag::kShown | FigureFlag::kLimbModelsLoaded), 0);
+    EXPECT_EQ(VisibleFigureCount(), 0);
+    EXPECT_EQ(DeckWorld::FramesInUse(), frames - 16) << "the root and its 15 limbs";
+    EXPECT_LT(DeckWorld::SlotsInUse(), slots - 15);
+    EXPECT_EQ(DeckListOf(3)->count, 1) << "it stays on its deck's list";
+
+    LoadDeck();
+    EXPECT_GE(ch.figure.rootSlot, 0);
+    EXPECT_TRUE(ch.figure.flags & FigureFlag::kShown);
+    EXPECT_EQ(VisibleFigureCount(), 1);
+    EXPECT_EQ(w.files.Errors(), "");
+}
+
+} // namespace
+} // namespace world_test
