@@ -177,6 +177,8 @@ void NewGame() {
     start.cell = static_cast<std::uint16_t>(g_CurrentCell);
     start.x = static_cast<std::int16_t>(g_CameraX);
     start.y = static_cast<std::int16_t>(g_CameraY);
+    // The player's Location events count from the start cell.
+    g_PlayerCharacter->walker.cell = static_cast<std::uint8_t>(g_CurrentCell);
     LoadDeck();
     SelectCollisionCell(g_CurrentCell);
 }

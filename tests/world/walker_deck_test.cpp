@@ -1,7 +1,7 @@
 // The walkers' figures with the deck: a new game on the test deck attaches and shows the figure
 // of a crew member standing in the player's cell, the world's ticks keep it, unloading the deck
 // detaches it with every frame, slot and costume use given back, and loading it again attaches
-// it anew.
+// it anew; the player put on a cell at once.
 #include <gtest/gtest.h>
 
 #include "deck_world.h"
@@ -52,6 +52,23 @@ TEST_F(WalkersOnDeck, TheDeckAttachesAndDetachesItsFigures) {
     EXPECT_TRUE(ch.figure.flags & FigureFlag::kShown);
     EXPECT_EQ(VisibleFigureCount(), 1);
     EXPECT_EQ(w.files.Errors(), "");
+}
+
+// The player put on a cell without a point is put on the cell's least held place and moved
+// there.
+TEST_F(WalkersOnDeck, ThePlayerPutOnACellStandsOnItsLeastHeldPlace) {
+    ASSERT_EQ(g_DeckLoaded, 1) << w.files.Errors();
+    Position at;
+    at.Set(0, 0, 4, 3);
+    PlaceCharacter(*g_PlayerCharacter, at, -1);
+    // Place 0 of cell 4 is held twice, place 1 by no one: its node's first link, L0, ends there
+    // at (1000, 800).
+    EXPECT_EQ(g_CameraX, 1000);
+    EXPECT_EQ(g_CameraY, 800);
+    EXPECT_EQ(g_CurrentCell, 4);
+    EXPECT_EQ(PlayerDestination.x, 1000);
+    EXPECT_EQ(g_PlayerCharacter->position.cell, 4);
+    EXPECT_EQ(GetPlaceOccupancy(3, 1), 0) << "the player takes no place";
 }
 
 } // namespace
