@@ -54,6 +54,52 @@ TEST_F(WalkersOnDeck, TheDeckAttachesAndDetachesItsFigures) {
     EXPECT_EQ(w.files.Errors(), "");
 }
 
+// A figure in the doorway between its cell (4) and the player's (5, east of it): it counts as
+// in the player's cell while a corner of it reaches past the edge, the player stands in front of
+// the edge and no closed door stands between; otherwise it returns to its own cell.
+TEST_F(WalkersOnDeck, AFigureInTheDoorwayCountsAsInThePlayersCell) {
+    ASSERT_EQ(g_DeckLoaded, 1) << w.files.Errors();
+    Character& ch = Ch(3);
+    const auto put = [&](std::int16_t x) {
+        ch.position.x = x;
+        ch.position.y = 500;
+        ch.walker.cell = 4;
+    };
+    put(4800);
+    ChangeWalkerCell(ch, 4);
+    g_DoorCount = 1;
+    g_Doors[0] = Door();
+    g_Doors[0].keyCell = 5;
+    g_Cells[4].door = 0;
+    const struct Case {
+        const char* name;
+        std::int16_t x;
+        std::int32_t cameraX, cameraY;
+        std::uint8_t door;
+        std::int32_t cell;
+    } cases[] = {
+        {"a corner past the edge, the door open", 4950, 5500, 500, 0x80 | 44, 5},
+        {"back from the edge", 4800, 5500, 500, 0x80 | 44, 4},
+        {"the door closed", 4950, 5500, 500, 0, 4},
+        {"the door opening", 4950, 5500, 500, 0x80 | 20, 4},
+        {"the player far along the edge's line", 4950, 5000, 3000, 0x80 | 44, 4},
+        {"the player in front, farther off", 4950, 6200, 900, 0x80 | 44, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        put(c.x);
+        g_CameraX = c.cameraX;
+        g_CameraY = c.cameraY;
+        g_Doors[0].state = c.door;
+        StepCharacters();
+        EXPECT_EQ(ch.position.cell, c.cell);
+        EXPECT_TRUE(ch.figure.flags & FigureFlag::kShown);
+        EXPECT_EQ(g_Cells[c.cell].groups[g_Cells[c.cell].used - 1], ch.figure.limbGroup);
+    }
+    g_DoorCount = 0;
+    g_Cells[4].door = -1;
+}
+
 // The player put on a cell without a point is put on the cell's least held place and moved
 // there.
 TEST_F(WalkersOnDeck, ThePlayerPutOnACellStandsOnItsLeastHeldPlace) {
