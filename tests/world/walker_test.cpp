@@ -132,6 +132,31 @@ TEST_F(Walks, JobWalksCycleTheirPointsAndRefuseMissingJobs) {
     }
 }
 
+// Without JOBS.DAT a new game goes on with no jobs (one line says so); a point in a cell without
+// segments cannot be walked to either.
+TEST_F(Walks, WithoutJobsOrSegmentsWalksAreRefused) {
+    FreeJobs();
+    std::vector<ResourceId> ids(kRoutingFile + 1, 0);
+    ids[kRoutingFile] = MakeResourceId(1, 1);
+    files.Open(ids);
+    Qeb_RSRC::InitialiseResourceList();
+    EXPECT_EQ(LoadJobs(), 0);
+    EXPECT_NE(
+        streams.error.Text().find("LoadJobs : JOBS.DAT (file 93) cannot be loaded: no jobs\n"),
+        std::string::npos)
+        << streams.error.Text();
+    EXPECT_EQ(JobCount(), 0);
+    Character& ch = Stand(3, 3, 0, 1);
+    WalkToJobPoint(ch, 0);
+    EXPECT_EQ(ch.walker.flags & WalkerFlag::kRefused, WalkerFlag::kRefused);
+    ch.walker.flags = WalkerFlag::kHoldsPlace;
+    Position p;
+    p.Set(500, 500, 11, 3);
+    WalkToPoint(ch, p, 2, -1);
+    EXPECT_EQ(ch.walker.flags & (WalkerFlag::kRefused | WalkerFlag::kWalking),
+              WalkerFlag::kRefused);
+}
+
 TEST_F(Walks, ArrivalTakesThePlaceOrStandsAsideShortOfItsHolders) {
     // A free place: the walker stands on its node with the place's animation and heading, and
     // the place it left is given back.
