@@ -3,10 +3,26 @@
 // to another deck, and the setting up of each segment of a route.
 #include "world/walker.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <iterator>
 
+#include "crew/activities.h"
+#include "crew/character.h"
+#include "crew/crew_step.h"
+#include "crew/deck_lists.h"
+#include "port/fixed_math.h"
+#include "world/jobs.h"
+#include "world/locations.h"
+#include "world/route_data.h"
+#include "world/route_finding.h"
 #include "world/save_stream.h"
+#include "world/transdeck.h"
+#include "world/walking.h"
+#include "world/walking_detail.h"
+#include "world/world_driver.h"
+#include "world/world_pending.h"
 
 namespace {
 
@@ -171,24 +187,6 @@ bool LoadRoutePath(RoutePath& path) {
 }
 
 // ---- Walk requests ----
-
-#include <algorithm>
-#include <cstdlib>
-
-#include "crew/activities.h"
-#include "crew/character.h"
-#include "crew/crew_step.h"
-#include "crew/deck_lists.h"
-#include "port/fixed_math.h"
-#include "world/jobs.h"
-#include "world/locations.h"
-#include "world/route_data.h"
-#include "world/route_finding.h"
-#include "world/transdeck.h"
-#include "world/walking.h"
-#include "world/walking_detail.h"
-#include "world/world_driver.h"
-#include "world/world_pending.h"
 
 namespace {
 
