@@ -123,9 +123,14 @@ struct Activity {
     // Persistent: kept at the head, held, when done (bit 27 of word 2).
     constexpr bool Persistent() const { return Bit(2, 27); }
     constexpr void SetPersistent(bool on) { SetBit(2, 27, on); }
-    // Held: done and kept (bits 28 and 29 of word 2, set together).
-    constexpr bool Held() const { return Get(2, 28, 2) != 0; }
+    // Held: done and kept (bit 28 of word 2); while bit 29 is set the handlers no longer run
+    // and the step only decides whether to finish it. Both are set together when a persistent
+    // Activity is done.
+    constexpr bool Held() const { return Bit(2, 28); }
+    constexpr bool HeldState() const { return Bit(2, 29); }
     constexpr void SetHeld(bool on) { Set(2, 28, 2, on ? 3 : 0); }
+    // Lets a held Activity go: its next step finishes it.
+    constexpr void ReleaseHeld() { Set(2, 28, 2, 2); }
     // Created by the character's routine script (bit 31 of word 2).
     constexpr bool Routine() const { return Bit(2, 31); }
     constexpr void SetRoutine(bool on) { SetBit(2, 31, on); }
@@ -201,6 +206,8 @@ Activity* ActivityAt(std::uint16_t index);
 Activity* FirstActivity(const Character& ch);
 // The Activity after `index` in its chain (null when it is the last).
 Activity* ActivityAfter(std::uint16_t index);
+// The first Activity of the character's queue that matches, 0xFFFF none.
+std::uint16_t FindActivity(const Character& ch, bool (*match)(const Activity& record));
 // How many Activities the character's queue holds.
 std::int32_t CountActivities(const Character& ch);
 // The Activity's type, other character and first target; -1 for an index not in use.

@@ -137,5 +137,17 @@ struct CrewState {
 };
 
 extern CrewState g_CrewState;
+
+// The crew member of an index, kept inside the table.
+inline Character& CrewMember(std::int32_t index) {
+    return g_CrewState.characters[index & (kCharacterCount - 1)];
+}
+
+// Whether the character's figure holds one of the poses in which it talks without halting
+// (sitting or leaning).
+inline bool HoldsTalkPose(const Character& ch) {
+    const std::int32_t pose = ch.figure.wantedAnimation;
+    return pose == 5 || pose == 6 || pose == 9;
+}
 // The player's record, Character 0 from every new game on.
 extern Character* g_PlayerCharacter;

@@ -34,6 +34,14 @@ void FillSentence(Sentence& sentence, std::int32_t sentenceClass, std::int32_t v
 // The character whose block this is.
 Character& BlockOwner(const ConversationBlock& block);
 
+// Raises the script event of a line said or heard (speaker, location 0, listener, class and
+// verb as words, objects 1 and 2 as topics): 1 when a script took it.
+std::int32_t RaiseLineEvent(std::int32_t event, const Sentence& sentence, std::int32_t firstTopic);
+
+// The partner the player turns to, -1 none: the player's first Activity is a talk under way,
+// the menus' pointer is not up, and the player has the turn or talks in the menus.
+std::int32_t SpeakerToFace();
+
 // 1 when the player cannot start a conversation.
 std::int32_t IsPlayerBusy();
 

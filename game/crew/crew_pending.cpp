@@ -101,47 +101,13 @@ void SetRoutine(std::int32_t character, std::int32_t routine, std::int32_t onDut
     crew_pending::g_LastRoutine[2] = onDuty;
 }
 
-// Stand-in until the Activities exist: there is no Activity to mark.
-void MarkOrderedActivityHeld(std::uint32_t) {}
-
 // Stand-ins until the reply text is read from the phrase file: no read is ever queued.
 void InitReplyReads() {}
 void StepTextReads() {}
 
-// Stand-ins until the Activity pool exists: the pool is exhausted, so no Activity is created
-// (no talk starts), and every index reads as not in use.
-void InitActivityPool() {}
-std::uint16_t CreateActivity(const ActivitySpec&, std::int32_t, std::int32_t) {
-    return kNoActivity;
-}
-void RemoveActivity(std::uint16_t, Character&) {}
-void RemoveAllActivities(Character&) {}
-void StepActivities(std::uint16_t) {}
-std::int32_t ActivityType(std::uint16_t) {
-    return -1;
-}
-std::int32_t ActivityOther(std::uint16_t) {
-    return -1;
-}
-std::int32_t ActivityTargetA(std::uint16_t) {
-    return -1;
-}
-
 // Stand-ins until the routines and needs run: no routine starts and no need stops a step.
 void StartRoutines() {}
-void StartRoutineIfIdle(Character&) {}
 std::int32_t CheckNeeds(Character&) {
-    return 0;
-}
-
-// Stand-ins until the conversations take turns: nothing opens, is said or ends, and a crew
-// member has no line of its own.
-void StartConversation(ConversationBlock&, std::int32_t, std::int32_t, std::int32_t) {}
-std::int32_t SaySentence(ConversationBlock&) {
-    return 1;
-}
-void FinishConversation(ConversationBlock&) {}
-std::int32_t ChooseLine(ConversationBlock&, std::int32_t) {
     return 0;
 }
 
@@ -224,11 +190,4 @@ void EndPlayerTalk() {
     CloseMenuBoxes();
     g_WorldState = WS_WALK;
     FinishConversation(g_CrewState.characters[kPlayerCharacter].conversation);
-}
-
-// Stand-ins until the routines take the own context off the running scripts and the machines
-// take their operators.
-void StopRoutine(Character&) {}
-void SetOperating(Character& ch, std::int32_t, std::int32_t on) {
-    ch.shift.operatingFlag = static_cast<std::uint8_t>(on);
 }

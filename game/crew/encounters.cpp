@@ -51,14 +51,6 @@ std::int32_t PercentAbove(std::int32_t p) {
     return RandomBelow(100) > p ? 1 : 0;
 }
 
-std::int32_t IsPlayerBusy() {
-    const Character& player = g_CrewState.characters[kPlayerCharacter];
-    return g_WorldState != WS_WALK || player.conversation.inTalk ||
-                   FirstType(player) == ActivityKind::kTalk
-               ? 1
-               : 0;
-}
-
 void CheckEncounters(Character& ch) {
     const ConversationBlock& talk = ch.conversation;
     if (talk.inTalk || talk.scriptLine || talk.partNext) return;

@@ -14,6 +14,7 @@ constexpr std::int32_t kScriptCommandCount = 62;
 void AddFlowCommands(ScriptCommand* table);
 void AddWorldCommands(ScriptCommand* table);
 void AddCrewCommands(ScriptCommand* table);
+void AddTalkCommands(ScriptCommand* table);
 
 // The handler of a code, or null when the code has none.
 ScriptCommand ScriptCommandFor(std::uint8_t code);

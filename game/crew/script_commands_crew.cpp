@@ -187,23 +187,6 @@ std::uint32_t LaterCommand(ScriptInfo& context, std::uint32_t k) {
     return Later(context, k, k + Skip, Exprs, Args);
 }
 
-// Group talk: the count byte's characters are read (beyond two they are evaluated and
-// dropped); until conversations exist the talk cannot start and the command skips.
-std::uint32_t GroupTalk(ScriptInfo& context, std::uint32_t k) {
-    std::uint32_t at = k + 1;
-    const std::uint16_t o = ReadWord(at);
-    const std::int32_t n = ReadByte(at);
-    std::uint32_t values[2] = {};
-    for (std::int32_t i = 0; i < n && g_ScriptFault == nullptr; ++i) {
-        const std::uint32_t v = Evaluate(context, at);
-        if (i < 2) values[i] = v;
-    }
-    if (n > 2 && cerr) *cerr << "Scripts : group talk of " << n << ": only two are kept\n";
-    if (g_ScriptFault != nullptr) return at;
-    ScriptCommandNotYetCarried(18, values);
-    return k + o + 3;
-}
-
 } // namespace
 
 void AddCrewCommands(ScriptCommand* table) {
@@ -214,18 +197,11 @@ void AddCrewCommands(ScriptCommand* table) {
     table[22] = Face22;
     table[53] = ArgList<PartNext>;
     table[54] = ArgList<Attitudes>;
-    table[7] = LaterCommand<2, 1, true>;
-    table[44] = LaterCommand<2, 1, true>;
-    table[8] = LaterCommand<1, 1, false>;
-    table[55] = LaterCommand<1, 1, false>;
     table[28] = LaterCommand<1, 1, true>;
     table[24] = LaterCommand<1, 2, false>;
     table[45] = LaterCommand<1, 2, false>;
-    table[29] = LaterCommand<1, 2, false>;
     table[50] = LaterCommand<1, 0, true>;
     table[25] = LaterCommand<1, 0, true>;
-    table[46] = LaterCommand<1, 0, true>;
     table[57] = LaterCommand<1, 0, true>;
-    table[19] = LaterCommand<1, 0, false>;
-    table[18] = GroupTalk;
+    AddTalkCommands(table);
 }

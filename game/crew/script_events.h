@@ -24,6 +24,12 @@ constexpr std::int32_t kEventSecond = 26;
 // A character enters or leaves a Location: the character and the Location.
 constexpr std::int32_t kEventEnterLocation = 2;
 constexpr std::int32_t kEventLeaveLocation = 7;
+// The events of conversations: a line heard, a world object told of, the player's talk opened,
+// a line said.
+constexpr std::int32_t kEventHear = 3;
+constexpr std::int32_t kEventToldObject = 6;
+constexpr std::int32_t kEventTalkStart = 10;
+constexpr std::int32_t kEventSay = 32;
 
 // Hands the event with its values to the scripts; answers 1 when a script took it.
 std::int32_t FireScriptEvent(CrewState& crew, std::int32_t event, const TaggedValue* values,

@@ -13,6 +13,7 @@
 #include "crew/crew_step.h"
 #include "crew/deck_lists.h"
 #include "port/fixed_math.h"
+#include "world/deck_tables.h"
 #include "world/jobs.h"
 #include "world/locations.h"
 #include "world/route_data.h"

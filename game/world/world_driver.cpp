@@ -4,6 +4,7 @@
 
 #include "core/output_stream.h"
 #include "crew/character.h"
+#include "crew/conversation.h"
 #include "crew/crew_step.h"
 #include "crew/deck_lists.h"
 #include "crew/script_events.h"
@@ -232,9 +233,9 @@ std::int32_t WorldTick() {
         BeginFrame();
         CheckKeySequences();
         UpdateVisibleSlots();
-        // The player turns to a speaker here (TurnPlayerToSpeaker) once the player's Activity
-        // queue tells of a talk that waits; the talk menus, the HUD, the effects and the game
-        // menu's Pause key run here.
+        if (const std::int32_t speaker = SpeakerToFace(); speaker >= 0)
+            TurnPlayerToSpeaker(g_CrewState.characters[speaker]);
+        // The talk menus, the HUD, the effects and the game menu's Pause key run here.
     }
     // Sprites, speech, the hand-held device, effect primitives, the ambience and the pick box
     // are drawn here.

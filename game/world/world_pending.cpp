@@ -123,6 +123,18 @@ const Activity* CurrentActivity(const Character&) {
     return world_pending::g_CurrentActivity;
 }
 
+// Stand-ins until the station's systems keep their machines' operators: the operator of the
+// last kind is only kept.
+void SetMachineOperator(std::int32_t kind, std::int32_t skill) {
+    world_pending::g_MachineOperator[0] = kind;
+    world_pending::g_MachineOperator[1] = skill;
+}
+
+void ResetMachineOperator(std::int32_t kind) {
+    world_pending::g_MachineOperator[0] = kind;
+    world_pending::g_MachineOperator[1] = -1;
+}
+
 // Stand-in until the station's systems fly the ship: it keeps the altitude it starts at.
 std::int32_t ShipAltitude() {
     return world_pending::g_ShipAltitude;
@@ -147,6 +159,7 @@ void SetShipAltitude(std::int32_t altitude) {
 }
 
 namespace world_pending {
+std::int32_t g_MachineOperator[2] = {-1, -1};
 ScriptWorldCall g_LastScriptWorldCall;
 std::int32_t g_ScriptWorldCalls = 0;
 namespace {

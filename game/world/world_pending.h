@@ -74,6 +74,9 @@ std::int32_t ShipAltitude();
 std::int32_t MachineDecaySwitch();
 void SetMachineDecay(std::int32_t on);
 void SetShipAltitude(std::int32_t altitude);
+// A character starts working a machine of the kind with its skill level, or stops.
+void SetMachineOperator(std::int32_t kind, std::int32_t skill);
+void ResetMachineOperator(std::int32_t kind);
 
 // Effects and sounds that scripts reach, until those capabilities exist: effects and films,
 // sound effects and emitters.

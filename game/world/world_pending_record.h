@@ -4,6 +4,11 @@
 #include <cstdint>
 
 namespace world_pending {
+// The last machine operator set: kind and skill level (-1 when reset).
+extern std::int32_t g_MachineOperator[2];
+} // namespace world_pending
+
+namespace world_pending {
 extern std::int32_t g_StopAmbienceCalls;
 extern std::int32_t g_StartAmbienceCalls;
 extern std::int32_t g_WriteSavedGameCalls;

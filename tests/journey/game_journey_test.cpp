@@ -239,6 +239,29 @@ TEST(GameJourney, ACrewMemberStandsInItsQuarters) {
     journey.Finish();
 }
 
+// A new game started in Quarters A beside the crew member who lives there: the crew meet,
+// greet and talk while the player turns about, round after round, with the heap coming back to
+// where it was. (Lines show with the speech display: no picture.)
+TEST(GameJourney, TheCrewTalkWhileThePlayerTurnsAbout) {
+    Journey journey(kalv::test::JourneySettings("crew_talk"));
+    JourneyProgram& game = journey.Start(
+        WINKALV_PATH, {"/-intro", "/-frontend", "/deck=3", "/room=8", "/x=-5000", "/y=1400"},
+        journey.PrepareRunFromCd());
+    game.Run(kGameStart);
+    HeapState start;
+    for (int round = 1; round <= 3 && !game.Ended(); ++round) {
+        game.Hold(keys::kLeft, 1500);
+        game.Run(2500);
+        game.Hold(keys::kRight, 1500);
+        game.Run(2500);
+        if (round == 2) start = game.Heap();
+    }
+    journey.ExpectHeapAsBefore(start, game.Heap(), "from the second round to the last");
+    game.Close();
+    EXPECT_EQ(game.WaitForExit(), 0);
+    journey.Finish();
+}
+
 // The display drivers that the command line chooses, each for twenty seconds of the main menu:
 // the heap must not creep from the tenth second to the last. (The main menu's camera ends its
 // flight after some six seconds and only then adds the items' hot areas, two handles each.)

@@ -2,6 +2,7 @@
 // cursors, the sight rule, meetings, the chance tests and the faces.
 #include <vector>
 
+#include "crew/activities.h"
 #include "crew/crew_records.h"
 #include "crew/encounters.h"
 #include "crew/shift.h"
@@ -175,6 +176,15 @@ TEST_F(CrewStep, ACharacterSeesWhoIsInFrontAndWhatLiesInItsCell) {
     EXPECT_EQ(crew_pending::g_EventTraceCount, 0);
 }
 
+// Ends every talk that a meeting started, so that the next meeting is tried afresh.
+void QuietAll() {
+    for (Character& ch : g_CrewState.characters) {
+        RemoveAllActivities(ch);
+        ch.conversation.inTalk = 0;
+    }
+    g_WorldState = WS_WALK;
+}
+
 TEST_F(CrewStep, CharactersMeetWithinReachAndPartBeyondIt) {
     for (std::int32_t i : {0, 2, 3})
         table.characters[static_cast<std::size_t>(i)].active = 1;
@@ -189,6 +199,7 @@ TEST_F(CrewStep, CharactersMeetWithinReachAndPartBeyondIt) {
                           Case{"exactly 1024 meets again", -1024, 0, 1, 1}}) {
         Ch(2).position = At(2, 1, 5000, 5000);
         Ch(3).position = At(2, c.otherCell, 5000 + c.dx, 5000 + c.dy);
+        QuietAll();
         ClearDeckLists();
         AddToDeckList(Ch(2), 2);
         AddToDeckList(Ch(3), 2);
@@ -196,6 +207,7 @@ TEST_F(CrewStep, CharactersMeetWithinReachAndPartBeyondIt) {
         EXPECT_EQ(HasMet(Ch(2), 3), c.met) << c.name;
     }
     // The player is not met while busy.
+    QuietAll();
     Ch(0).position = At(2, 1, 5000, 5100);
     AddToDeckList(Ch(0), 2);
     g_WorldState = WS_MAP;

@@ -618,20 +618,9 @@ TEST_F(Values, CommandsLeftToLaterPartsReadTheirOperandsExactly) {
         const char* command;
         std::uint8_t code;
     } cases[] = {
-        {"order 1, char 2, 5, kind 3", 44},
-        {"order7 0, char 2, 5", 7},
-        {"unpose char 2", 8},
-        {"clearactivities char 2", 55},
-        {"place char 2, loc 5", 28},
-        {"teach char 2, 5", 24},
-        {"forget char 2, 5", 45},
-        {"spread char 2, 5", 50},
-        {"addfact char 2, 1, 2, 3, 4", 25},
-        {"meet char 2, char 3, 1, 2, 3, 4, 5", 46},
-        {"sayline char 2, text \"Hello\"", 29},
-        {"waittalk", 19},
-        {"usedevice kind 3", 57},
-        {"grouptalk on, char 2, char 3, char 4\non:", 18},
+        {"place char 2, loc 5", 28},        {"teach char 2, 5", 24},
+        {"forget char 2, 5", 45},           {"spread char 2, 5", 50},
+        {"addfact char 2, 1, 2, 3, 4", 25}, {"usedevice kind 3", 57},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
@@ -639,9 +628,19 @@ TEST_F(Values, CommandsLeftToLaterPartsReadTheirOperandsExactly) {
         RunBody(*this, std::string("  ") + c.command + "\n  setglobal 0, 1\n");
         EXPECT_EQ(crew_pending::g_LastLaterCommand, c.code);
         EXPECT_EQ(Global(0), Int(1));
-        if (c.code != 19 && c.code != 57) {
+        if (c.code != 57) {
             EXPECT_EQ(crew_pending::g_LastLaterValues[0], Tagged(VK_CHARACTER, 2));
         }
+    }
+    // The talk and order commands that act at once on a character who is not about go on with
+    // the next command, their operands read.
+    for (const char* command :
+         {"order 1, char 2, 5, kind 3", "order7 0, char 2, 5", "unpose char 2",
+          "clearactivities char 2", "meet char 2, char 3, 1, 2, 3, 4, 5"}) {
+        SCOPED_TRACE(command);
+        g_ScriptGlobals[0] = 0;
+        RunBody(*this, std::string("  ") + command + "\n  setglobal 0, 1\n");
+        EXPECT_EQ(Global(0), Int(1));
     }
 }
 

@@ -4,8 +4,10 @@
 // it anew; the player put on a cell at once.
 #include <gtest/gtest.h>
 
+#include "crew/deck_lists.h"
 #include "deck_world.h"
 #include "world/walking.h"
+#include "world/walking_detail.h"
 
 namespace world_test {
 namespace {
