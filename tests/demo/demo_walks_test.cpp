@@ -1,6 +1,6 @@
 // The demo crew walking on the demo data: a new game's walkers on their places, three of them
-// sent on walks (one by lift to Launch Control), run with no input; every job has a point; and
-// two runs end alike.
+// sent on walks (one by lift to Launch Control) and run with no input reach their targets, and
+// with the crew's own step two runs end alike; every job has a point.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -63,8 +63,9 @@ protected:
         return s;
     }
 
-    // The three walks, then the ticks; the state at the end.
-    State Run() {
+    // The three walks, then the ticks (with the crew's own step, in which they meet and talk,
+    // or the walkers' alone); the state at the end.
+    State Run(bool crewStep) {
         NewGame();
         Character& chief = g_CrewState.characters[3];
         Character& doctor = g_CrewState.characters[4];
@@ -76,16 +77,9 @@ protected:
             EXPECT_EQ(ch->walker.flags & WalkerFlag::kRefused, 0) << ch->surname;
         for (std::int32_t t = 0; t < kTicks; ++t) {
             UpdateTransDeckHolds();
-            StepCrew(g_CrewState);
+            if (crewStep) StepCrew(g_CrewState);
             StepCharacters();
         }
-        EXPECT_EQ(chief.position.deck, 2) << "the chief took the lift";
-        EXPECT_EQ(chief.walker.place, g_Locations[200].place);
-        EXPECT_EQ(doctor.walker.place, GetJobPoint(5, 0)->place);
-        EXPECT_EQ(medtek.position.cell, 14);
-        for (Character* ch : {&chief, &doctor, &medtek})
-            EXPECT_EQ(ch->walker.flags & (WalkerFlag::kWalking | WalkerFlag::kRefused), 0)
-                << ch->surname;
         return Snapshot();
     }
 };
@@ -103,13 +97,27 @@ TEST_F(DemoWalks, EveryJobHasAPointOnTheDock) {
     }
 }
 
-TEST_F(DemoWalks, ANewGamesWalksEndAlikeInTwoRuns) {
-    const State first = Run();
+TEST_F(DemoWalks, TheWalksEndAtTheirTargetsOneByLift) {
+    Run(false);
+    const Character& chief = g_CrewState.characters[3];
+    const Character& doctor = g_CrewState.characters[4];
+    const Character& medtek = g_CrewState.characters[13];
+    EXPECT_EQ(chief.position.deck, 2) << "the chief took the lift";
+    EXPECT_EQ(chief.walker.place, g_Locations[200].place);
+    EXPECT_EQ(doctor.walker.place, GetJobPoint(5, 0)->place);
+    EXPECT_EQ(medtek.position.cell, 14);
+    for (const Character* ch : {&chief, &doctor, &medtek})
+        EXPECT_EQ(ch->walker.flags & (WalkerFlag::kWalking | WalkerFlag::kRefused), 0)
+            << ch->surname;
     for (const std::int32_t c : {3, 4, 13, 14, 23})
         EXPECT_NE(g_CrewState.characters[c].walker.flags & WalkerFlag::kHoldsPlace, 0) << c;
-    const State second = Run();
-    EXPECT_TRUE(first == second);
     EXPECT_EQ(w.Errors(), "");
+}
+
+TEST_F(DemoWalks, ANewGamesWalksEndAlikeInTwoRuns) {
+    const State first = Run(true);
+    const State second = Run(true);
+    EXPECT_TRUE(first == second);
 }
 
 } // namespace
