@@ -7,8 +7,10 @@
 #include "crew/conversation.h"
 #include "crew/crew_step.h"
 #include "crew/deck_lists.h"
+#include "crew/reply_text.h"
 #include "crew/script_events.h"
 #include "crew/script_machine.h"
+#include "crew/speech_display.h"
 #include "port/game_random.h"
 #include "port/graphics_glue.h"
 #include "port/models.h"
@@ -153,7 +155,8 @@ void NewGame() {
     BeginFrame();
     EndFrame();
     StartCrew(g_CrewState, kCharacterCount, kCharacterTypeCount);
-    // The speech and talk menus start here.
+    InitSpeech();
+    // The talk menus start here.
     ResetSceneEmitters();
     // The effects start here.
     ResetCollision();
@@ -218,7 +221,8 @@ std::int32_t WorldTick() {
         DropHiddenCells();
         BeginFrame();
         CheckKeySequences();
-        // The talk menus or the speech confirmation run here.
+        // The talk menus run here while the game menu holds the world.
+        if (g_WorldHold != kWorldHeldByMenu) ConfirmSpeech();
     } else {
         PlayerInput();
         GameClockTick();
@@ -237,8 +241,9 @@ std::int32_t WorldTick() {
             TurnPlayerToSpeaker(g_CrewState.characters[speaker]);
         // The talk menus, the HUD, the effects and the game menu's Pause key run here.
     }
-    // Sprites, speech, the hand-held device, effect primitives, the ambience and the pick box
-    // are drawn here.
+    // Sprites, the hand-held device, effect primitives, the ambience and the pick box are
+    // drawn here.
+    UpdateSpeech(g_OrderingTable + kTextEntry);
     AddTextToOTag(g_WorldTextContext, g_OrderingTable, kTextEntry, nullptr, 0);
     // The white screen effect is queued here.
     EndFrame();
@@ -247,11 +252,13 @@ std::int32_t WorldTick() {
 
 void ShutdownWorld() {
     SetCursorShape(2);
-    // The menu boxes and speech close here.
+    // The menu boxes close here.
+    ReleaseSpeech();
     UnloadDeck();
     FreeRouting();
     FreeJobs();
     ReleaseScriptFile();
+    ReleaseReplyReads();
     StopAmbience();
     ClearTextBox(0);
     FreeFigureData();

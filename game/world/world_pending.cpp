@@ -162,6 +162,7 @@ namespace world_pending {
 std::int32_t g_MachineOperator[2] = {-1, -1};
 ScriptWorldCall g_LastScriptWorldCall;
 std::int32_t g_ScriptWorldCalls = 0;
+std::int32_t g_LastHyperLink = -1;
 namespace {
 void Record(const char* what, std::int32_t a, std::int32_t b = 0, std::int32_t c = 0) {
     g_LastScriptWorldCall = {what, a, b, c};
@@ -182,6 +183,19 @@ std::int32_t IsEffectIdle(std::int32_t) {
 void RequestFilm(std::int32_t film) {
     world_pending::Record("RequestFilm", film);
 }
+
+// Stand-ins until the terminal keeps its page history: the call is only recorded.
+void PushHyperPage(std::int32_t slot, std::int32_t page, std::int32_t line, std::int32_t link) {
+    world_pending::g_LastScriptWorldCall = {"PushHyperPage", slot, page, line};
+    world_pending::g_LastHyperLink = link;
+    ++world_pending::g_ScriptWorldCalls;
+}
+
+void PopHyperPage(std::int32_t slot) {
+    world_pending::Record("PopHyperPage", slot);
+}
+
+std::int32_t g_HyperLinkColumn = 0;
 
 // Stand-ins until the game sound plays effects and keeps emitters.
 void PlaySoundEffect(std::int32_t sample, std::int32_t volume) {

@@ -86,3 +86,10 @@ void RequestFilm(std::int32_t film);
 void PlaySoundEffect(std::int32_t sample, std::int32_t volume);
 void AddSoundEmitter(std::int32_t sample, std::int32_t x, std::int32_t y);
 void RemoveSoundEmitter(std::int32_t sample, std::int32_t x, std::int32_t y);
+
+// The terminal's page history: a text page's link followed (the slot, the page to open, the
+// line at the top and the link) and going back a page; and the link column (0..3) that scripts
+// and the terminal set, which picks the target among a link's four.
+void PushHyperPage(std::int32_t slot, std::int32_t page, std::int32_t line, std::int32_t link);
+void PopHyperPage(std::int32_t slot);
+extern std::int32_t g_HyperLinkColumn;

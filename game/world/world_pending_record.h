@@ -45,6 +45,8 @@ struct ScriptWorldCall {
 };
 extern ScriptWorldCall g_LastScriptWorldCall;
 extern std::int32_t g_ScriptWorldCalls;
+// The link number of the last page a text page followed.
+extern std::int32_t g_LastHyperLink;
 } // namespace world_pending
 
 struct Activity;

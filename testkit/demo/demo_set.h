@@ -47,6 +47,7 @@ void AddStory(DemoSet& set);    // SCRIPT.OUT and SCRIPT.DAT, and the blank pair
 void AddCrew(DemoSet& set);     // the character table: the player and five walking crew
 void AddFigures(DemoSet& set);  // the figures' animation table, sequences and limb models
 void AddJobs(DemoSet& set);     // JOBS.DAT: where each machine's job is worked
+void AddPhrases(DemoSet& set);  // PHRASES.DAT and its reply lists
 
 // The route network the demo's ROUTING.DAT is written from.
 RoutingDescription DemoRoutes();

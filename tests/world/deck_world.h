@@ -30,6 +30,7 @@
 #include "testkit/item_table_writer.h"
 #include "testkit/jobs_writer.h"
 #include "testkit/model_writer.h"
+#include "testkit/phrase_writer.h"
 #include "world/deck.h"
 #include "world/jobs.h"
 #include "world/scene_cells.h"
@@ -90,7 +91,7 @@ class DeckWorld {
 public:
     // Each deck's files in child `deck`, ROUTING.DAT in the child after the decks', the new
     // game's item and Location tables (and OBJECTS.PCK) in the child of their resource ids.
-    DeckWorld() : files(kTablesChild + 1) {
+    DeckWorld() : files(kReplyListsChild + 1) {
         std::string error;
         const auto routes = tk::WriteRouting(TestRoutes(), &error);
         EXPECT_TRUE(routes) << error;
@@ -155,6 +156,8 @@ public:
             ids[kObjectsPackFile] = MakeResourceId(kTablesChild + 1, 4);
         }
         files.Child(kTablesChild, tables);
+        // The reply lists (resource 0x730001), all empty.
+        files.Child(kReplyListsChild, {kalv::testkit::WritePhraseBook("").replyLists});
         files.Open(ids);
         Qeb_RSRC::InitialiseResourceList();
         SetupMM(0x200000);
@@ -202,6 +205,7 @@ public:
     // The child file of resources 0x4B0001 (items), 0x4B0002 (Locations) and 0x4B0003
     // (characters).
     static constexpr std::uint32_t kTablesChild = 0x4A;
+    static constexpr std::uint32_t kReplyListsChild = 0x72;
     static constexpr std::int32_t kObjectsPackFile = 110;
     kalv::testkit::ItemTableWriter items;
     kalv::testkit::LocationTableWriter locations;
