@@ -132,9 +132,14 @@ TEST(GameJourney, WalkThroughTheCargoDoor) {
     // The test's clock moves on at every wait of a frame as well as at its POLL, so a frame takes
     // several of its steps: the keys are held for longer than a person would hold them. On a busy
     // machine the rooms' files arrive later on that clock and the walk is slower, so Up is held
-    // until the player has slid along the door into the corner of its frame, where every run
-    // comes to rest at the same place.
-    game.Hold(keys::kUp, 16000);
+    // until the view stops changing: the player has slid along the door into the corner of its
+    // frame, where every run comes to rest at the same place.
+    game.Hold(keys::kUp, 12000);
+    for (int more = 0; more < 10 && !game.Ended(); ++more) {
+        const plat::testing::Picture before = game.Shot();
+        game.Hold(keys::kUp, 2000);
+        if (game.Shot().pixels == before.pixels) break;
+    }
     journey.Step(game, "at_the_door");
     game.Hold(keys::kSpace, 300);
     game.Run(4000);
