@@ -88,7 +88,7 @@ ScreenPlace FigurePoint(const Character& speaker) {
 }
 
 Slot g_slots[kSpeechSlots];
-LineRecord g_records[kLineRecords];
+SpeechLineRecord g_records[kLineRecords];
 LineItem g_items[kLineItems];
 std::int32_t g_boxOwners[kSpeechBoxes] = {-1, -1, -1};
 std::uint16_t g_sheets[2] = {};
@@ -210,7 +210,7 @@ void FreeSlotStores(Slot& s) {
             item = LineItem();
         }
     for (std::int32_t r = s.firstLine; r <= s.lastLine && s.lastLine >= s.firstLine; ++r)
-        if (r >= 0 && r < kLineRecords) g_records[r] = LineRecord();
+        if (r >= 0 && r < kLineRecords) g_records[r] = SpeechLineRecord();
     FreeStoreText(s.index);
     FreeLinks(s.index);
 }
@@ -225,7 +225,7 @@ std::uint8_t Refuse(Slot& s) {
 // carried into it first; answers the bytes of the line taken.
 std::int32_t LineText(const Slot& s, std::int32_t record, std::int32_t limit, char* out,
                       std::int32_t size) {
-    const LineRecord& r = g_records[record];
+    const SpeechLineRecord& r = g_records[record];
     std::int32_t n = 0, taken = 0;
     if (r.carriedCode != 0 && size > 3) {
         out[n++] = static_cast<char>(r.carriedCode);
@@ -557,8 +557,8 @@ void ResetSpeech() {
         s = Slot();
     for (LineItem& item : g_items)
         item = LineItem();
-    for (LineRecord& r : g_records)
-        r = LineRecord();
+    for (SpeechLineRecord& r : g_records)
+        r = SpeechLineRecord();
 }
 
 void ReleaseSpeech() {
@@ -621,7 +621,7 @@ std::uint8_t OpenSpeech(const SpeechRect& rect, const char* text, const SpeechSt
     s.textColour = look.colour;
 
     const std::int32_t first = FreeRun(g_records, kLineRecords, wrap.lines,
-                                       [](const LineRecord& r) { return r.item == kRecordFree; });
+                                       [](const SpeechLineRecord& r) { return r.item == kRecordFree; });
     if (first < 0) return Refuse(s);
     s.firstLine = first;
     s.lastLine = first + wrap.lines - 1;

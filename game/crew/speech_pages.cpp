@@ -19,7 +19,7 @@ std::uint32_t PageU32(const std::uint8_t* p) {
 
 // The line record that holds the store position: lines lie in store order.
 std::int32_t LineOf(std::int32_t position, std::int32_t firstLine, std::int32_t lastLine,
-                    const LineRecord* records) {
+                    const SpeechLineRecord* records) {
     std::int32_t line = firstLine;
     for (std::int32_t r = firstLine; r <= lastLine; ++r)
         if (records[r].start >= 0 && records[r].start <= position) line = r;
@@ -53,7 +53,7 @@ bool ReadPage(const std::uint8_t* page, PageLinks& out) {
 }
 
 std::int32_t ReserveLinks(std::int32_t owner, const PageLinks& links, std::int32_t textStart,
-                          const LineRecord* records, std::int32_t firstLine,
+                          const SpeechLineRecord* records, std::int32_t firstLine,
                           std::int32_t lastLine) {
     if (links.count == 0) return 0;
     std::int32_t first = -1;

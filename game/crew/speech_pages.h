@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-struct LineRecord;
+struct SpeechLineRecord;
 
 constexpr std::int32_t kLinkRecords = 30;
 constexpr std::uint32_t kPageHeaderBytes = 12;
@@ -36,7 +36,7 @@ struct LinkRecord {
 // Takes consecutive free records for the page's links, each placed on its line; the first, or
 // -1 when no run is free (nothing kept).
 std::int32_t ReserveLinks(std::int32_t owner, const PageLinks& links, std::int32_t textStart,
-                          const LineRecord* records, std::int32_t firstLine, std::int32_t lastLine);
+                          const SpeechLineRecord* records, std::int32_t firstLine, std::int32_t lastLine);
 void FreeLinks(std::int32_t owner);
 void ClearLinks();
 LinkRecord& LinkAt(std::int32_t record);

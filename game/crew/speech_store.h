@@ -15,7 +15,7 @@ constexpr std::uint8_t kItemNone = 255;
 
 // A line of a slot's text: where it starts in the line store, its width, and the colour or
 // font code in force at its start.
-struct LineRecord {
+struct SpeechLineRecord {
     std::int32_t laidOut = 0;
     std::uint8_t item = kRecordFree; // 255: the record is free
     std::int32_t start = -1;

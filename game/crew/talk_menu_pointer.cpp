@@ -15,6 +15,7 @@
 #include "world/items.h"
 #include "world/player_motion.h"
 #include "world/world_driver.h"
+#include "world/walking.h"
 #include "world/world_pending.h"
 #include "world/world_state.h"
 

@@ -440,15 +440,20 @@ void PreparePlayerSentence(std::int32_t speaker, Sentence& sentence, std::int32_
     const auto kindOf = [](std::uint16_t instance) {
         return static_cast<std::uint16_t>(g_ItemInstances[instance & 0xFFF].Kind() | 0x4000);
     };
+    // An item chosen from a list of known kinds (mode 5) is a kind already; one picked in the
+    // room (6) or held (7) is an instance, which the listener is told of by its kind.
+    const auto instance = [mode](std::uint16_t value) {
+        return mode != 5 && KnownInstance(value);
+    };
     if (sentence.sentenceClass == SentenceClass::kCommand &&
-        (sentence.verb == 40 || sentence.verb == 43) && KnownInstance(o[0])) {
+        (sentence.verb == 40 || sentence.verb == 43) && instance(o[0])) {
         const ItemInstance& item = g_ItemInstances[o[0] & 0xFFF];
         if (mode == 6 && sentence.listener < kCharacterCount)
             AddFact(g_CrewState.characters[sentence.listener], kFactItemAt, item.Kind(), 0,
                     item.Holder(), 0);
         o[0] = kindOf(o[0]);
     }
-    if ((sentence.verb == 28 || sentence.verb == 37) && KnownInstance(o[0])) {
+    if ((sentence.verb == 28 || sentence.verb == 37) && instance(o[0])) {
         o[2] = o[0];
         o[0] = kindOf(o[0]);
     }
@@ -472,7 +477,7 @@ void PreparePlayerSentence(std::int32_t speaker, Sentence& sentence, std::int32_
         sentence.grade = 7;
         break;
     case 80:
-        if (o[0] == 0 && KnownInstance(o[1])) o[1] = kindOf(o[1]);
+        if (o[0] == 0 && instance(o[1])) o[1] = kindOf(o[1]);
         sentence.grade = 7;
         break;
     default:

@@ -17,6 +17,7 @@
 #include "world/player_motion.h"
 #include "world/scene_cells.h"
 #include "world/world_driver.h"
+#include "world/walking.h"
 #include "world/world_pending.h"
 #include "world/world_state.h"
 

@@ -31,12 +31,15 @@
 #include "world/figure_data.h"
 #include "world/game_clock.h"
 #include "world/items.h"
+#include "world/jobs.h"
 #include "world/locations.h"
 #include "world/new_game_tables.h"
 #include "world/player_actions.h"
 #include "world/player_motion.h"
 #include "world/route_data.h"
 #include "world/scene_cells.h"
+#include "world/transdeck.h"
+#include "world/walking.h"
 #include "world/world_pending.h"
 #include "world/world_setup.h"
 #include "world/world_state.h"
@@ -146,7 +149,7 @@ void NewGame() {
     SeedGameRand(static_cast<std::uint32_t>(ReadRootCounter(0)));
     SetFieldOfView(kFieldOfView);
     LoadFigureSequences();
-    // The job table loads here.
+    LoadJobs();
     LoadLimbModels();
     LoadRouting();
     ResolveLocationPlaces();
@@ -159,7 +162,8 @@ void NewGame() {
     // The effects start here.
     ResetCollision();
     CreateCameraFrame();
-    // The walkers start here.
+    ResetTransDeck();
+    InitWalkers();
     MakeSceneScratch();
     g_PickHighlightSheet = LoadSpriteSheet(kPickHighlightSheet, 0);
     FireScriptEvent(g_CrewState, kEventGameStart, nullptr, 0);
@@ -178,6 +182,8 @@ void NewGame() {
     start.cell = static_cast<std::uint16_t>(g_CurrentCell);
     start.x = static_cast<std::int16_t>(g_CameraX);
     start.y = static_cast<std::int16_t>(g_CameraY);
+    // The player's Location events count from the start cell.
+    g_PlayerCharacter->walker.cell = static_cast<std::uint8_t>(g_CurrentCell);
     LoadDeck();
     SelectCollisionCell(g_CurrentCell);
 }
@@ -223,11 +229,13 @@ std::int32_t WorldTick() {
     } else {
         PlayerInput();
         GameClockTick();
-        // The deck transport's holds run here.
+        UpdateTransDeckHolds();
         StepCrew(g_CrewState);
         MovePlayerTick();
         StreamCells();
-        // The portal pass, the walkers and the characters' doors run here.
+        // The portal pass runs here.
+        StepCharacters();
+        UpdateDoors();
         DropHiddenCells();
         BeginFrame();
         CheckKeySequences();
@@ -256,6 +264,7 @@ void ShutdownWorld() {
     ReleaseSpeech();
     UnloadDeck();
     FreeRouting();
+    FreeJobs();
     ReleaseScriptFile();
     ReleaseReplyReads();
     StopAmbience();

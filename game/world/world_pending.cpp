@@ -113,6 +113,16 @@ void PlaySamplePitched(std::int32_t sample, std::int32_t volume, std::int32_t pi
     world_pending::g_LastPitchedPitch = pitch;
 }
 
+// Stand-in until the Activity pool answers the head of a character's queue (FirstActivity): no
+// character has one, unless a test gives every character the same.
+namespace world_pending {
+const Activity* g_CurrentActivity = nullptr;
+} // namespace world_pending
+
+const Activity* CurrentActivity(const Character&) {
+    return world_pending::g_CurrentActivity;
+}
+
 // Stand-ins until the station's systems keep their machines' operators: the operator of the
 // last kind is only kept.
 void SetMachineOperator(std::int32_t kind, std::int32_t skill) {
@@ -161,9 +171,6 @@ void Record(const char* what, std::int32_t a, std::int32_t b = 0, std::int32_t c
 } // namespace
 } // namespace world_pending
 
-// Stand-in until the station's systems keep the decks' TransDeck access.
-std::uint8_t g_TransDeckAccess[14] = {};
-
 // Stand-ins until the effects play: every effect is idle at once, and no film is asked for.
 void StartEffect(std::int32_t effect) {
     world_pending::Record("StartEffect", effect);
@@ -211,8 +218,6 @@ ItemInstance g_LastDeviceRequest;
 std::int32_t g_UseDeviceAnswer = 0;
 std::int32_t g_StopDeviceCalls = 0;
 std::int32_t g_DeviceInUse = -1;
-std::int32_t g_CharacterAhead = -1;
-std::int32_t g_CharacterUnderPointer = -1;
 } // namespace world_pending
 
 std::int32_t UseDevice(const ItemInstance& request) {
@@ -228,13 +233,4 @@ void StopDevice() {
 
 std::int32_t DeviceInUse() {
     return world_pending::g_DeviceInUse;
-}
-
-std::int32_t FindCharacterAhead() {
-    return world_pending::g_CharacterAhead;
-}
-
-std::int32_t PickCharacterAt(std::int32_t, std::int32_t, std::int32_t except) {
-    const std::int32_t c = world_pending::g_CharacterUnderPointer;
-    return c == except ? -1 : c;
 }

@@ -63,6 +63,11 @@ ShownFigure CharacterFigure(std::int32_t character);
 // Plays a sample of the world's bank once at the volume and pitch.
 void PlaySamplePitched(std::int32_t sample, std::int32_t volume, std::int32_t pitch);
 
+// The character's current Activity (the head of its queue), or null.
+struct Activity;
+struct Character;
+const Activity* CurrentActivity(const Character& ch);
+
 // The ship's altitude in km.
 std::int32_t ShipAltitude();
 // The machines' decay switch that the scripts turn (1 on), kept in the crew's saved section.
@@ -73,9 +78,8 @@ void SetShipAltitude(std::int32_t altitude);
 void SetMachineOperator(std::int32_t kind, std::int32_t skill);
 void ResetMachineOperator(std::int32_t kind);
 
-// Station systems, effects and sounds that scripts reach, until those capabilities exist: the
-// TransDeck access byte per deck, effects and films, sound effects and emitters.
-extern std::uint8_t g_TransDeckAccess[14];
+// Effects and sounds that scripts reach, until those capabilities exist: effects and films,
+// sound effects and emitters.
 void StartEffect(std::int32_t effect);
 std::int32_t IsEffectIdle(std::int32_t effect);
 void RequestFilm(std::int32_t film);
@@ -97,7 +101,3 @@ std::int32_t UseDevice(const ItemInstance& request);
 // Stops the device in use, and the instance in use as a device (-1 none).
 void StopDevice();
 std::int32_t DeviceInUse();
-// The character standing just ahead of the player, and the one under the pointer (other than
-// `except`): -1 none.
-std::int32_t FindCharacterAhead();
-std::int32_t PickCharacterAt(std::int32_t x, std::int32_t y, std::int32_t except);

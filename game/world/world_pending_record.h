@@ -52,13 +52,16 @@ extern std::int32_t g_LastHyperLink;
 #include "world/items.h"
 
 namespace world_pending {
-// The device requests and stops asked of the devices' stand-in, what it answers, and the
-// instance it reports in use; the character the walkers' stand-in picks (-1 none).
+// The device requests and stops asked of the devices' stand-in, what it answers, and the instance it reports in use.
 extern std::int32_t g_UseDeviceCalls;
 extern ItemInstance g_LastDeviceRequest;
 extern std::int32_t g_UseDeviceAnswer;
 extern std::int32_t g_StopDeviceCalls;
 extern std::int32_t g_DeviceInUse;
-extern std::int32_t g_CharacterAhead;
-extern std::int32_t g_CharacterUnderPointer;
+} // namespace world_pending
+
+struct Activity;
+namespace world_pending {
+// The Activity every character's queue answers with at its head.
+extern const Activity* g_CurrentActivity;
 } // namespace world_pending

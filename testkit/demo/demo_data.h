@@ -50,6 +50,7 @@ constexpr std::uint32_t kFirstGlyph = 0x410004; // character 33
 constexpr std::uint32_t kLastGlyph = 0x410062;  // character 127
 constexpr std::uint32_t kFontFile = 0x3D0011;   // numbered file 95
 constexpr std::uint32_t kRouting = 0x3D000D;    // numbered file 100, ROUTING.DAT
+constexpr std::uint32_t kJobs = 0x3D0007;       // numbered file 93, JOBS.DAT
 constexpr std::uint32_t kSunTexture[2] = {0x31001F, 0x310020};
 constexpr int kMenuSampleCount = 8;
 constexpr std::uint32_t MenuSample(int i) {

@@ -126,6 +126,7 @@ void BuildDemoData(const std::string& folder, const DemoPrograms& programs) {
     demo::AddStory(set);
     demo::AddCrew(set);
     demo::AddFigures(set);
+    demo::AddJobs(set);
     demo::AddPhrases(set);
     demo::AddFaces(set);
 

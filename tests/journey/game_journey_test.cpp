@@ -43,6 +43,10 @@ constexpr int kRounds = 20;
 const std::vector<std::string> kAirlockPassage = {"/-intro",  "/-frontend", "/deck=3",
                                                   "/room=19", "/x=4250",    "/y=10900"};
 constexpr unsigned kTwentyGameSeconds = 90000;
+// A start in the Dock's Quarters D, 1000 before the place where the crew member who lives there
+// stands at a new game.
+const std::vector<std::string> kQuartersD = {"/-intro",  "/-frontend", "/deck=3",
+                                             "/room=25", "/x=2000",    "/y=13700"};
 constexpr unsigned kQuarterTurn = 1500;
 // How long the Down key moves the pointer from the view's middle towards the food at the start.
 constexpr unsigned kPointerToFood = 600;
@@ -137,9 +141,14 @@ TEST(GameJourney, WalkThroughTheCargoDoor) {
     // The test's clock moves on at every wait of a frame as well as at its POLL, so a frame takes
     // several of its steps: the keys are held for longer than a person would hold them. On a busy
     // machine the rooms' files arrive later on that clock and the walk is slower, so Up is held
-    // until the player has slid along the door into the corner of its frame, where every run
-    // comes to rest at the same place.
-    game.Hold(keys::kUp, 16000);
+    // until the view stops changing: the player has slid along the door into the corner of its
+    // frame, where every run comes to rest at the same place.
+    game.Hold(keys::kUp, 12000);
+    for (int more = 0; more < 10 && !game.Ended(); ++more) {
+        const plat::testing::Picture before = game.Shot();
+        game.Hold(keys::kUp, 2000);
+        if (game.Shot().pixels == before.pixels) break;
+    }
     journey.Step(game, "at_the_door");
     game.Hold(keys::kSpace, 300);
     game.Run(4000);
@@ -198,7 +207,7 @@ TEST(GameJourney, WithTheBlankScriptsTheAirlockStaysShut) {
 
 // A new game with the crew aboard: the demo's character table loads without a word in the log,
 // and the crew step runs under the player's turns and steps round after round
-// with the heap coming back to where it was. (The crew are not drawn yet: no picture.)
+// with the heap coming back to where it was. (No crew member is in sight here: no picture.)
 TEST(GameJourney, TheCrewStepsThroughRoundsOfPlay) {
     Journey journey(kalv::test::JourneySettings("crew"));
     JourneyProgram& game = journey.Start(WINKALV_PATH, {"/-intro", "/-frontend", "/+debugconsole"},
@@ -217,6 +226,28 @@ TEST(GameJourney, TheCrewStepsThroughRoundsOfPlay) {
     const std::string log = journey.Output();
     EXPECT_NE(log.find("INIT : OK : Kalvenor"), std::string::npos);
     EXPECT_EQ(log.find("Characters:"), std::string::npos) << log;
+    game.Close();
+    EXPECT_EQ(game.WaitForExit(), 0);
+    journey.Finish();
+}
+
+// A crew member at home: the player, started in Quarters D before the place where the one who
+// lives there stands, turns away and back towards it; its figure stands there in its costume.
+// Turning away and back again round after round, the heap comes back to where it was.
+TEST(GameJourney, ACrewMemberStandsInItsQuarters) {
+    Journey journey(kalv::test::JourneySettings("crew_member"));
+    JourneyProgram& game = journey.Start(WINKALV_PATH, kQuartersD, journey.PrepareRunFromCd());
+    game.Run(kGameStart);
+    journey.Step(game, "standing");
+    HeapState start;
+    for (int round = 1; round <= 3 && !game.Ended(); ++round) {
+        game.Hold(keys::kRight, kQuarterTurn);
+        game.Run(2000);
+        game.Hold(keys::kLeft, kQuarterTurn);
+        game.Run(2000);
+        if (round == 1) start = game.Heap();
+    }
+    journey.ExpectHeapAsBefore(start, game.Heap(), "from the first round to the last");
     game.Close();
     EXPECT_EQ(game.WaitForExit(), 0);
     journey.Finish();

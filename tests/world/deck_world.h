@@ -28,9 +28,11 @@
 #include "testkit/character_table_writer.h"
 #include "testkit/deck_file_writer.h"
 #include "testkit/item_table_writer.h"
+#include "testkit/jobs_writer.h"
 #include "testkit/model_writer.h"
 #include "testkit/phrase_writer.h"
 #include "world/deck.h"
+#include "world/jobs.h"
 #include "world/scene_cells.h"
 #include "world/world_driver.h"
 #include "world/world_globals.h"
@@ -93,13 +95,18 @@ public:
         std::string error;
         const auto routes = tk::WriteRouting(TestRoutes(), &error);
         EXPECT_TRUE(routes) << error;
-        // Beside it SCRIPT.OUT, a story without scripts.
-        if (routes) files.Child(kDeckCount, {routes->bytes, Bytes(kScriptTableBytes, 0)});
+        // Beside it SCRIPT.OUT, a story without scripts, and JOBS.DAT with one job.
+        const auto jobs = tk::JobsWriter{{{{0, 1, 3}}}}.Build(&error);
+        EXPECT_TRUE(jobs) << error;
+        if (routes)
+            files.Child(kDeckCount,
+                        {routes->bytes, Bytes(kScriptTableBytes, 0), jobs.value_or(Bytes{})});
         // The children between hold nothing (the world asks for some of their ids).
         for (std::uint32_t c = kDeckCount + 1; c < kTablesChild; ++c)
             files.Child(c, {});
         ids[kRoutingFile] = MakeResourceId(kDeckCount + 1, 1);
         ids[kScriptFileNumber] = MakeResourceId(kDeckCount + 1, 2);
+        ids[kJobsFile] = MakeResourceId(kDeckCount + 1, 3);
         // The figures' files in the child after ROUTING.DAT's.
         const std::vector<Bytes> figures = TestFigureFiles();
         files.Child(kDeckCount + 1, figures);

@@ -71,8 +71,6 @@ protected:
     ~MenuWorld() override {
         g_Pad = PadWords();
         g_GameInput = GameInput();
-        world_pending::g_CharacterAhead = -1;
-        world_pending::g_CharacterUnderPointer = -1;
         world_pending::g_UseDeviceAnswer = 0;
         world_pending::g_DeviceInUse = -1;
         crew_pending::g_PlayerTopics = 0;

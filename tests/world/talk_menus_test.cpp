@@ -175,6 +175,7 @@ TEST_F(TalkMenus, AGapWithOneSourceSkipsTheSourceMenuAndThisRoomNeedsALocation) 
     for (const std::int32_t cell : {kStartCell, 16}) {
         SCOPED_TRACE(cell);
         g_CrewState.characters[0].position.cell = static_cast<std::uint16_t>(cell);
+        g_CurrentCell = cell; // the frame keeps the player's cell where the view stands
         g_WorldState = WS_TALK;
         Talk();
         ChooseAll({"Ask a question", "What", "do you call ___ ?"});
@@ -203,7 +204,7 @@ TEST_F(TalkMenus, TakeAsksItsSecondGapOnlyAfterTheFirstAndGoingBackKeepsThePatte
     Choose("Medical");
     Choose(LabelText(6));
     EXPECT_EQ(Said().verb, 40);
-    EXPECT_EQ(Said().objects[0], 0x4000 | kDetectorHeld);
+    EXPECT_EQ(Said().objects[0], 0x4000 | kDetector) << "the held detector, told by its kind";
     EXPECT_EQ(Said().objects[1], 6);
     EXPECT_EQ(Said().grade, 7) << "an item from the inventory";
 }
