@@ -20,11 +20,12 @@ constexpr ResourceId kFirstGlyphImage = MakeResourceId(2, 2);
 constexpr ResourceId kLastGlyphImage = kFirstGlyphImage + 94;
 
 // A font file as numbered file 0 and the text palette in a second file, the palette's rows
-// 11 and up being the extra rows given; the text colours are freed at the end.
+// 11 and up being the extra rows given; the text system is closed at the end.
 // The glyph images, when asked for, follow the palette as ZRLE entries of font 0's sizes.
 struct FontWorld {
     FontWorld() : files(3) {}
-    ~FontWorld() { FreeTextColours(); }
+    // The text system reads the font in the sections freed after this, so it closes first.
+    ~FontWorld() { CloseTextSystem(); }
 
     // Writes the files and starts the text system; answers what InitTextSystem answered.
     std::int32_t Start(const Bytes& font, const std::vector<kalv::testkit::Rgb>& extraRows = {},

@@ -3,8 +3,8 @@
 // that uses a held item.
 #include <gtest/gtest.h>
 
-#include "shell/game_window.h"
 #include "menu_world.h"
+#include "shell/game_window.h"
 #include "world/camera.h"
 #include "world/game_clock.h"
 #include "world/item_models.h"
@@ -17,16 +17,29 @@ namespace {
 
 using ItemMenus = MenuWorld;
 
-// The script events fired since the trace was cleared, as their numbers.
-std::vector<int> Events() {
-    std::vector<int> events;
+// The items' script events (examined 18, used 24) fired since the trace was cleared; the crew
+// standing about fire their own (seeing, hearing) meanwhile, which these tests leave aside.
+bool ItemEvent(const crew_pending::FiredEvent& e) {
+    return e.event == 18 || e.event == 24;
+}
+
+std::vector<const crew_pending::FiredEvent*> ItemEvents() {
+    std::vector<const crew_pending::FiredEvent*> events;
     for (std::int32_t i = 0; i < crew_pending::g_EventTraceCount; ++i)
-        events.push_back(crew_pending::g_EventTrace[i].event);
+        if (ItemEvent(crew_pending::g_EventTrace[i]))
+            events.push_back(&crew_pending::g_EventTrace[i]);
     return events;
 }
 
+std::vector<int> Events() {
+    std::vector<int> numbers;
+    for (const crew_pending::FiredEvent* e : ItemEvents())
+        numbers.push_back(e->event);
+    return numbers;
+}
+
 const crew_pending::FiredEvent& LastEvent() {
-    return crew_pending::g_EventTrace[crew_pending::g_EventTraceCount - 1];
+    return *ItemEvents().back();
 }
 
 // A kind's name as a list row shows it.
@@ -73,8 +86,9 @@ TEST_F(Inventory, ExamineFiresItsEventAgainAtNoLocationWhenNoScriptTakesIt) {
     crew_pending::ClearEventTrace();
     Choose("Examine");
     EXPECT_EQ(Events(), std::vector<int>({18, 18}));
-    EXPECT_EQ(crew_pending::g_EventTrace[0].values[1].value, kStartLocation);
-    EXPECT_EQ(crew_pending::g_EventTrace[1].values[1].value, 0);
+    ASSERT_EQ(ItemEvents().size(), 2u);
+    EXPECT_EQ(ItemEvents()[0]->values[1].value, kStartLocation);
+    EXPECT_EQ(ItemEvents()[1]->values[1].value, 0);
     EXPECT_EQ(LastEvent().values[3].value, kToolHeld);
     EXPECT_EQ(g_WorldState, WS_WALK) << "the menus close";
 }

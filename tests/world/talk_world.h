@@ -8,6 +8,7 @@
 #include "crew/activities.h"
 #include "crew/conversation.h"
 #include "crew/encounters.h"
+#include "crew/talk_menus.h"
 #include "crew_fixture.h"
 #include "testkit/script_assembler.h"
 #include "world/world_state.h"
@@ -24,6 +25,8 @@ protected:
             Ch(i).position.Set(static_cast<std::int16_t>(1000 + 200 * i), 1000, 1, 2);
         g_WorldState = WS_WALK;
         g_GameClock.units = 100;
+        // The player's side of a talk opens the sentence menus, whose tables a new game fills.
+        ResetMenuTables();
     }
     // Attaches the story (failing the test on an error).
     void Load(const std::string& source) {
