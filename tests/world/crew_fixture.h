@@ -10,6 +10,7 @@
 #include "crew/crew_pending_record.h"
 #include "crew/crew_step.h"
 #include "crew/deck_lists.h"
+#include "crew/knowledge.h"
 #include "crew/script_machine.h"
 #include "port/game_random.h"
 #include "port/numbered_data.h"
@@ -40,7 +41,7 @@ protected:
         Qeb_RSRC::InitialiseResourceList();
     }
     ~CrewFixture() override {
-        crew_pending::g_PlayerTopics = 0;
+        InitFacts();
         ReleaseScriptFile();
     }
 
