@@ -1,6 +1,7 @@
 // The writer of ROUTING.DAT: the header, the point and corner tables, and each graph.
 #include "testkit/routing_writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -212,6 +213,38 @@ std::optional<RoutingGraphLayout> WriteGraph(const RoutingGraphDescription& g,
 }
 
 } // namespace
+
+RoutingLink LinkInCell(std::int32_t from, std::int32_t to, std::vector<std::int32_t> points,
+                       std::uint8_t cell, std::uint8_t closed, std::int32_t length) {
+    RoutingLink link{from, to, std::move(points), {}, closed, length};
+    link.cells.assign(link.points.size() > 1 ? link.points.size() - 1 : 0, cell);
+    return link;
+}
+
+void AddEqualCostSquare(RoutingGraphDescription& g, const std::array<std::int32_t, 4>& nodes,
+                        const std::array<std::int32_t, 4>& points,
+                        const std::array<std::uint8_t, 4>& cells) {
+    const auto [a, b, c, d] = nodes;
+    g.links.push_back(LinkInCell(a, b, {points[0], points[1]}, cells[0]));
+    g.links.push_back(LinkInCell(a, c, {points[0], points[2]}, cells[1]));
+    g.links.push_back(LinkInCell(b, d, {points[1], points[3]}, cells[2]));
+    g.links.push_back(LinkInCell(c, d, {points[2], points[3]}, cells[3]));
+}
+
+void AddChain(RoutingGraphDescription& g, std::int32_t first, std::int32_t firstPoint,
+              std::int32_t links, std::uint8_t cell) {
+    for (std::int32_t i = 0; i < links; ++i)
+        g.links.push_back(
+            LinkInCell(first + i, first + i + 1, {firstPoint + i, firstPoint + i + 1}, cell));
+}
+
+void SetCellLocations(RoutingGraphDescription& g, std::uint8_t cellA, std::uint8_t locationA,
+                      std::uint8_t cellB, std::uint8_t locationB) {
+    if (g.cellLocations.size() <= std::max(cellA, cellB))
+        g.cellLocations.resize(std::max(cellA, cellB) + 1u, 255);
+    g.cellLocations[cellA] = locationA;
+    g.cellLocations[cellB] = locationB;
+}
 
 std::optional<WrittenRouting> WriteRouting(const RoutingDescription& routes, std::string* error) {
     RoutingBytes b(error);

@@ -88,6 +88,23 @@ struct WrittenRouting {
     std::array<std::optional<RoutingGraphLayout>, 13> graphs;
 };
 
+// Helpers for the graphs tests need.
+// A link whose segments all lie in one cell (a closed link is a door for the few).
+RoutingLink LinkInCell(std::int32_t from, std::int32_t to, std::vector<std::int32_t> points,
+                       std::uint8_t cell, std::uint8_t closed = 0, std::int32_t length = -1);
+// Two routes of equal cost from node a to node d, through b (the lower-numbered) and through
+// c: the four links a-b, a-c, b-d, c-d through the points of the four nodes, each in its cell.
+void AddEqualCostSquare(RoutingGraphDescription& g, const std::array<std::int32_t, 4>& nodes,
+                        const std::array<std::int32_t, 4>& points,
+                        const std::array<std::uint8_t, 4>& cells);
+// A chain of `links` links from node `first` on, node i + 1 standing on point `firstPoint` + i
+// + 1, every segment in the cell: a long route.
+void AddChain(RoutingGraphDescription& g, std::int32_t first, std::int32_t firstPoint,
+              std::int32_t links, std::uint8_t cell);
+// A locked Location boundary: the cells' Locations (the caller locks the second).
+void SetCellLocations(RoutingGraphDescription& g, std::uint8_t cellA, std::uint8_t locationA,
+                      std::uint8_t cellB, std::uint8_t locationB);
+
 // The file; none (with the reason in `error`) when the description names a node, point or
 // place it does not have, or an offset or count does not fit its field.
 std::optional<WrittenRouting> WriteRouting(const RoutingDescription& routes,

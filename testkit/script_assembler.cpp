@@ -1,6 +1,8 @@
 // The script assembler: the readable form of scripts to SCRIPT.OUT and SCRIPT.DAT.
 #include "testkit/script_assembler.h"
 
+#include "testkit/phrase_writer.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -276,12 +278,10 @@ public:
 };
 
 std::uint32_t Assembler::TextLine(const std::string& quoted) {
-    const std::string text = quoted.substr(1, quoted.size() - 2);
+    const EncodedTemplate line = EncodeTemplate(quoted.substr(1, quoted.size() - 2));
+    if (!line.error.empty()) Fail(line.error);
     const auto at = static_cast<std::uint32_t>(m_out.scriptDat.size());
-    const auto length = static_cast<std::uint16_t>(text.size());
-    m_out.scriptDat.push_back(static_cast<std::uint8_t>(length));
-    m_out.scriptDat.push_back(static_cast<std::uint8_t>(length >> 8));
-    m_out.scriptDat.insert(m_out.scriptDat.end(), text.begin(), text.end());
+    m_out.scriptDat.insert(m_out.scriptDat.end(), line.bytes.begin(), line.bytes.end());
     return at;
 }
 

@@ -47,7 +47,7 @@ namespace kalv::testkit {
 
 struct AssembledScripts {
     std::vector<std::uint8_t> scriptOut; // SCRIPT.OUT
-    std::vector<std::uint8_t> scriptDat; // SCRIPT.DAT lines: i16 length, then the text
+    std::vector<std::uint8_t> scriptDat; // SCRIPT.DAT lines, written as templates (phrase_writer.h)
     std::map<std::string, std::int32_t> numbers;
     // Empty when the assembly succeeded; else the source line and the message.
     std::string error;

@@ -7,7 +7,6 @@
 #include "crew/crew_save.h"
 #include "crew/reply_text.h"
 #include "crew/routines.h"
-#include "crew/speech_boxes.h"
 #include "crew/talk_menu.h"
 #include "port/screen_text.h"
 #include "world/save_stream.h"
@@ -53,17 +52,6 @@ void ShowModeUnavailable(std::int32_t wanted, std::int32_t effective) {
     crew_pending::g_ModeUnavailableEffective = effective;
 }
 
-// Until the speech display owns its boxes: the boxes it shows speech in are 5 to 7.
-void HideSpeechBoxes() {
-    for (std::int32_t box = 5; box <= 7; ++box)
-        HideTextBox(box);
-}
-
-void ShowSpeechBoxes() {
-    for (std::int32_t box = 5; box <= 7; ++box)
-        ShowTextBox(box);
-}
-
 // Stand-in until the talk menus keep the pointer's pick mode.
 std::int32_t g_PointerPickMode = 0;
 
@@ -89,37 +77,6 @@ void ScriptCommandNotYetCarried(std::uint8_t code, const std::uint32_t* values) 
     crew_pending::g_LastLaterValues[0] = values[0];
     crew_pending::g_LastLaterValues[1] = values[1];
     ++crew_pending::g_LaterCommands;
-}
-
-// Stand-ins until the reply text is read from the phrase file: no read is ever queued.
-void InitReplyReads() {}
-void StepTextReads() {}
-
-// Stand-ins until the reply text is chosen and read: no template fits, no line is read.
-std::uint16_t QueueReply(const Character&, const Sentence&) {
-    return 0xFFFF;
-}
-std::uint16_t QueueScriptLine(std::int32_t) {
-    return 0xFFFF;
-}
-std::int32_t TextReadState(std::uint16_t) {
-    return TextRead::kFinished;
-}
-void ReleaseTextRead() {}
-void CancelTextRead(std::uint16_t) {}
-std::int32_t BuildReplyText(const Sentence&, char*, std::int32_t) {
-    return 0;
-}
-
-// Stand-ins until the speech display shows lines: no slot opens, every slot is done.
-std::uint8_t OpenSpeech(const SpeechRect&, const char*, const SpeechStyle&, const Character*) {
-    return 255;
-}
-std::int32_t CloseSpeech(std::int32_t) {
-    return 255;
-}
-std::int32_t IsSpeechDone(std::int32_t) {
-    return 1;
 }
 
 // Stand-ins until the sentence menus run the player's side of a talk: opening them is refused

@@ -6,6 +6,7 @@
 #include "crew/crew_records.h"
 #include "crew/encounters.h"
 #include "crew/knowledge.h"
+#include "crew/reply_lists.h"
 #include "crew/reply_text.h"
 #include "crew/routines.h"
 #include "crew/script_events.h"
@@ -63,6 +64,7 @@ std::int32_t StartCrew(CrewState& crew, std::int32_t count, std::int32_t typeCou
     BuildItemChains();
     crew.activityCursor = 0;
     g_FullUpdateCursor = 0;
+    FillReplyTables(crew);
     LoadScriptFile();
     StartRoutines();
     return 1;

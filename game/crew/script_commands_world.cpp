@@ -6,6 +6,7 @@
 #include "crew/script_queries.h"
 #include "world/items.h"
 #include "world/locations.h"
+#include "world/transdeck.h"
 #include "world/world_driver.h"
 #include "world/world_objects.h"
 #include "world/world_pending.h"

@@ -21,6 +21,9 @@ struct TaggedValue {
 // The events the world raises without parameters: the game's start and each game second.
 constexpr std::int32_t kEventGameStart = 25;
 constexpr std::int32_t kEventSecond = 26;
+// A character enters or leaves a Location: the character and the Location.
+constexpr std::int32_t kEventEnterLocation = 2;
+constexpr std::int32_t kEventLeaveLocation = 7;
 // The events of conversations: a line heard, a world object told of, the player's talk opened,
 // a line said.
 constexpr std::int32_t kEventHear = 3;

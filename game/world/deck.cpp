@@ -15,8 +15,10 @@
 #include "shell/main_loop.h"
 #include "world/camera.h"
 #include "world/collision.h"
+#include "world/figure.h"
 #include "world/locations.h"
 #include "world/scene_cells.h"
+#include "world/walking.h"
 #include "world/world_driver.h"
 #include "world/world_globals.h"
 #include "world/world_pending.h"
@@ -131,7 +133,7 @@ void ResetDeckView() {
 void RefreshScene() {
     StreamCells();
     DropHiddenCells();
-    // The characters step here.
+    StepCharacters();
     SkipFrame();
     for (std::int32_t i = 0; i < kSettleFrameLimit && IsLoadingResources(); ++i) {
         SkipFrame();
@@ -196,7 +198,8 @@ std::int32_t LoadDeck() {
     LockDeckLocations();
     ForgetStreamedCell();
     SelectCollisionCell(g_CurrentCell);
-    // The figure data is refreshed and the deck's figures attached here.
+    RefreshFigureData();
+    AttachDeckFigures();
     AddToDeckList(*g_PlayerCharacter, deck);
     SetEyeHeight();
     g_WorldState = deck <= kLastStationDeck ? WS_WALK : WS_BUSY;
@@ -245,7 +248,7 @@ std::int32_t UnloadDeck() {
         if (node >= 0) ReleaseModel(node);
         node = -1;
     }
-    // The deck's figures are detached here.
+    DetachDeckFigures();
     UnloadSpriteSet(-1);
     SetScreenSize(320, 240, 0, 1);
     ResetDeckView();

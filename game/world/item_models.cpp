@@ -294,3 +294,7 @@ std::int32_t PickObjectAt(std::int32_t x, std::int32_t y) {
 const ScreenPlace& PickScreenPlace() {
     return g_pickPlace;
 }
+
+void SetPickScreenPlace(const ScreenPlace& place) {
+    g_pickPlace = place;
+}

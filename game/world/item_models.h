@@ -31,3 +31,5 @@ std::int32_t PickObjectAt(std::int32_t x, std::int32_t y);
 // Where the last pick found its object on the screen, for the highlight box.
 struct ScreenPlace;
 const ScreenPlace& PickScreenPlace();
+// A character's pick keeps its place for the box in the same way.
+void SetPickScreenPlace(const ScreenPlace& place);

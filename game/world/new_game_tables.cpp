@@ -40,28 +40,11 @@ void Complain(const char* table, ResourceId id, std::uint32_t size, std::uint32_
 }
 
 // Hands the resource's bytes to `read` while they are held; false (with the line on cerr) when
-// the resource is missing or holds fewer than `needed` bytes. Without a resource manager (a
-// world run without game data) the table stays cleared and nothing is said.
+// the resource is missing or holds fewer than `needed` bytes.
 bool ReadTable(const char* table, ResourceId id, std::uint32_t needed,
                const std::function<void(const std::uint8_t*)>& read) {
-    if (g_pVezRes == nullptr) return false;
-    CResource* resource = ResourceOf(g_pVezRes->Get(id, ResourceType::kBinary, 1));
-    if (resource == nullptr) {
-        Complain(table, id, 0, needed);
-        return false;
-    }
-    resource->Load();
-    const ResourceData* data = resource->GetData();
-    const std::uint32_t size = data && data->handle ? resource->GetSize() : 0;
-    const bool whole = size >= needed;
-    if (whole) {
-        CMemLock block(data->handle);
-        read(block.get<std::uint8_t>() + data->offset);
-    } else {
-        Complain(table, id, size, needed);
-    }
-    g_pVezRes->Release(id);
-    return whole;
+    return ReadGameDataResource(table, id, needed,
+                                [&](const std::uint8_t* bytes, std::uint32_t) { read(bytes); });
 }
 
 std::uint16_t TableU16(const std::uint8_t* p) {
@@ -141,6 +124,29 @@ void ReadLocation(std::int32_t number, const std::uint8_t* r) {
 }
 
 } // namespace
+
+// Without a resource manager (a world run without game data) nothing is read and nothing said.
+bool ReadGameDataResource(const char* table, ResourceId id, std::uint32_t needed,
+                          const std::function<void(const std::uint8_t*, std::uint32_t)>& read) {
+    if (g_pVezRes == nullptr) return false;
+    CResource* resource = ResourceOf(g_pVezRes->Get(id, ResourceType::kBinary, 1));
+    if (resource == nullptr) {
+        Complain(table, id, 0, needed);
+        return false;
+    }
+    resource->Load();
+    const ResourceData* data = resource->GetData();
+    const std::uint32_t size = data && data->handle ? resource->GetSize() : 0;
+    const bool whole = size >= needed;
+    if (whole) {
+        CMemLock block(data->handle);
+        read(block.get<std::uint8_t>() + data->offset, size);
+    } else {
+        Complain(table, id, size, needed);
+    }
+    g_pVezRes->Release(id);
+    return whole;
+}
 
 void LoadItemKindTable() {
     for (std::int32_t k = 0; k < kLoadedItemKinds; ++k) {

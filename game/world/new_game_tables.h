@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "core/resource_id.h"
 
@@ -21,3 +22,9 @@ void LoadLocationTable();
 // The crew's records from the character table; a missing or short table leaves every
 // character inactive (names kept).
 void LoadCharacterTable();
+
+// Hands a binary resource of the game data and its size to `read` while they are held; false
+// (with a line on cerr naming the table) when it is missing or holds fewer than `needed` bytes,
+// and false without a word when there is no resource manager.
+bool ReadGameDataResource(const char* table, ResourceId id, std::uint32_t needed,
+                          const std::function<void(const std::uint8_t*, std::uint32_t)>& read);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "crew/character.h"
 #include "port/coord_frame.h"
 #include "port/fixed_math.h"
 #include "port/game_random.h"
@@ -14,6 +15,7 @@
 #include "world/collision.h"
 #include "world/deck_tables.h"
 #include "world/route_data.h"
+#include "world/route_finding.h"
 #include "world/scene_cells.h"
 #include "world/world_driver.h"
 #include "world/world_pending.h"
@@ -264,8 +266,8 @@ void MovePlayerTick() {
     if (g_CurrentCell != LastStreamedCell() && g_CurrentDeck >= 0 &&
         g_CurrentDeck <= kLastStationDeck) {
         SelectRouteDeck(g_CurrentDeck);
-        // The player's Location events (leaving the old cell's, entering the new one's) fire
-        // here once the route finder tracks the characters' cells.
+        LocationChanged(*g_PlayerCharacter, g_CurrentCell);
+        g_PlayerCharacter->walker.cell = static_cast<std::uint8_t>(g_CurrentCell);
     }
     HeadBob(m);
     if (m.pitchRate == 0 && m.speed != 0)

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "crew/character.h"
 #include "world/deck.h"
 #include "world/route_data.h"
 #include "world/save_stream.h"
@@ -34,6 +35,25 @@ bool ListsAsSeen(std::int32_t e, std::int32_t f) {
         if ((entry & kSightContentNumber) == f && kind < kSightKindLimit) return true;
     }
     return false;
+}
+
+// The first walking character standing on the place's node (holding its place, not walking,
+// not already aside) steps aside by 300 per holder.
+void MoveStanderAside(std::int32_t deck, std::int32_t place, std::int32_t x) {
+    const std::int32_t node = GetPlaceNode(place);
+    for (std::int32_t c = kFirstWalker; c < kCharacterCount; ++c) {
+        Character& ch = g_CrewState.characters[c];
+        const std::uint16_t flags = ch.walker.flags;
+        if (ch.position.deck != deck || ch.walker.startNode != node ||
+            !(flags & WalkerFlag::kHoldsPlace) ||
+            (flags & (WalkerFlag::kStandsAside | WalkerFlag::kWalking)))
+            continue;
+        ch.figure.wantedAnimation = FigureAnimation::kStand;
+        ch.position.x =
+            static_cast<std::int16_t>(x + kAsidePerHolder * GetPlaceOccupancy(deck, place));
+        ch.walker.flags |= WalkerFlag::kStandsAside;
+        return;
+    }
 }
 
 } // namespace
@@ -126,8 +146,7 @@ std::int32_t ChooseWaypoint(Position& position, std::int16_t n) {
     if (!point) return -1;
     std::int32_t x = point->x;
     if (n < 0) x += kAsidePerHolder * GetPlaceOccupancy(position.deck, place);
-    // With n >= 0 a walker already standing on the place is moved aside here, once the walkers
-    // exist.
+    if (n >= 0) MoveStanderAside(position.deck, place, point->x);
     position.x = static_cast<std::int16_t>(x);
     position.y = point->y;
     return place;

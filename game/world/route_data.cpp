@@ -228,3 +228,15 @@ std::int32_t GetPlaceCount(std::int32_t deck) {
     const RouteGraph graph = DeckGraph(deck);
     return graph.Exists() ? graph.PlaceCount() : -1;
 }
+
+RouteGraph CurrentRouteGraph() {
+    return CurrentGraph();
+}
+
+RouteGraph DeckRouteGraph(std::int32_t deck) {
+    return DeckGraph(deck);
+}
+
+std::int32_t CurrentRouteDeck() {
+    return g_routing.deck;
+}

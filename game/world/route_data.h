@@ -78,5 +78,12 @@ std::int32_t GetDeckCellLocation(std::int32_t deck, std::int32_t cell);
 // cell; 1 when found, else 0 with the link 0 and the segment -1.
 std::int32_t FindCellLink(std::int32_t cell, std::int16_t& link, std::int16_t& segment);
 
+// The reader over the current graph and over a deck's graph (the path finder writes the
+// scratch node and links through it).
+RouteGraph CurrentRouteGraph();
+RouteGraph DeckRouteGraph(std::int32_t deck);
+// The deck of the current graph (-1 none).
+std::int32_t CurrentRouteDeck();
+
 // How many places the deck's route graph has; -1 when the deck has no graph.
 std::int32_t GetPlaceCount(std::int32_t deck);

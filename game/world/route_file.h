@@ -67,6 +67,11 @@ public:
     void SetU8(std::uint64_t at, std::uint8_t value) {
         if (Holds(at, 1)) m_data[at] = value;
     }
+    void SetI16(std::uint64_t at, std::int16_t value) {
+        if (!Holds(at, 2)) return;
+        m_data[at] = static_cast<std::uint8_t>(value);
+        m_data[at + 1] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(value) >> 8);
+    }
 
     // Point n of the point table; none when it lies outside the file.
     std::optional<RoutePoint> Point(std::int32_t n) const;

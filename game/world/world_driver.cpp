@@ -7,8 +7,10 @@
 #include "crew/conversation.h"
 #include "crew/crew_step.h"
 #include "crew/deck_lists.h"
+#include "crew/reply_text.h"
 #include "crew/script_events.h"
 #include "crew/script_machine.h"
+#include "crew/speech_display.h"
 #include "port/game_random.h"
 #include "port/graphics_glue.h"
 #include "port/models.h"
@@ -28,12 +30,15 @@
 #include "world/figure_data.h"
 #include "world/game_clock.h"
 #include "world/items.h"
+#include "world/jobs.h"
 #include "world/locations.h"
 #include "world/new_game_tables.h"
 #include "world/player_actions.h"
 #include "world/player_motion.h"
 #include "world/route_data.h"
 #include "world/scene_cells.h"
+#include "world/transdeck.h"
+#include "world/walking.h"
 #include "world/world_pending.h"
 #include "world/world_setup.h"
 #include "world/world_state.h"
@@ -143,19 +148,21 @@ void NewGame() {
     SeedGameRand(static_cast<std::uint32_t>(ReadRootCounter(0)));
     SetFieldOfView(kFieldOfView);
     LoadFigureSequences();
-    // The job table loads here.
+    LoadJobs();
     LoadLimbModels();
     LoadRouting();
     ResolveLocationPlaces();
     BeginFrame();
     EndFrame();
     StartCrew(g_CrewState, kCharacterCount, kCharacterTypeCount);
-    // The speech and talk menus start here.
+    InitSpeech();
+    // The talk menus start here.
     ResetSceneEmitters();
     // The effects start here.
     ResetCollision();
     CreateCameraFrame();
-    // The walkers start here.
+    ResetTransDeck();
+    InitWalkers();
     MakeSceneScratch();
     g_PickHighlightSheet = LoadSpriteSheet(kPickHighlightSheet, 0);
     FireScriptEvent(g_CrewState, kEventGameStart, nullptr, 0);
@@ -174,6 +181,8 @@ void NewGame() {
     start.cell = static_cast<std::uint16_t>(g_CurrentCell);
     start.x = static_cast<std::int16_t>(g_CameraX);
     start.y = static_cast<std::int16_t>(g_CameraY);
+    // The player's Location events count from the start cell.
+    g_PlayerCharacter->walker.cell = static_cast<std::uint8_t>(g_CurrentCell);
     LoadDeck();
     SelectCollisionCell(g_CurrentCell);
 }
@@ -212,15 +221,18 @@ std::int32_t WorldTick() {
         DropHiddenCells();
         BeginFrame();
         CheckKeySequences();
-        // The talk menus or the speech confirmation run here.
+        // The talk menus run here while the game menu holds the world.
+        if (g_WorldHold != kWorldHeldByMenu) ConfirmSpeech();
     } else {
         PlayerInput();
         GameClockTick();
-        // The deck transport's holds run here.
+        UpdateTransDeckHolds();
         StepCrew(g_CrewState);
         MovePlayerTick();
         StreamCells();
-        // The portal pass, the walkers and the characters' doors run here.
+        // The portal pass runs here.
+        StepCharacters();
+        UpdateDoors();
         DropHiddenCells();
         BeginFrame();
         CheckKeySequences();
@@ -229,8 +241,9 @@ std::int32_t WorldTick() {
             TurnPlayerToSpeaker(g_CrewState.characters[speaker]);
         // The talk menus, the HUD, the effects and the game menu's Pause key run here.
     }
-    // Sprites, speech, the hand-held device, effect primitives, the ambience and the pick box
-    // are drawn here.
+    // Sprites, the hand-held device, effect primitives, the ambience and the pick box are
+    // drawn here.
+    UpdateSpeech(g_OrderingTable + kTextEntry);
     AddTextToOTag(g_WorldTextContext, g_OrderingTable, kTextEntry, nullptr, 0);
     // The white screen effect is queued here.
     EndFrame();
@@ -239,10 +252,13 @@ std::int32_t WorldTick() {
 
 void ShutdownWorld() {
     SetCursorShape(2);
-    // The menu boxes and speech close here.
+    // The menu boxes close here.
+    ReleaseSpeech();
     UnloadDeck();
     FreeRouting();
+    FreeJobs();
     ReleaseScriptFile();
+    ReleaseReplyReads();
     StopAmbience();
     ClearTextBox(0);
     FreeFigureData();

@@ -113,6 +113,16 @@ void PlaySamplePitched(std::int32_t sample, std::int32_t volume, std::int32_t pi
     world_pending::g_LastPitchedPitch = pitch;
 }
 
+// Stand-in until the Activity pool answers the head of a character's queue (FirstActivity): no
+// character has one, unless a test gives every character the same.
+namespace world_pending {
+const Activity* g_CurrentActivity = nullptr;
+} // namespace world_pending
+
+const Activity* CurrentActivity(const Character&) {
+    return world_pending::g_CurrentActivity;
+}
+
 // Stand-ins until the station's systems keep their machines' operators: the operator of the
 // last kind is only kept.
 void SetMachineOperator(std::int32_t kind, std::int32_t skill) {
@@ -152,6 +162,7 @@ namespace world_pending {
 std::int32_t g_MachineOperator[2] = {-1, -1};
 ScriptWorldCall g_LastScriptWorldCall;
 std::int32_t g_ScriptWorldCalls = 0;
+std::int32_t g_LastHyperLink = -1;
 namespace {
 void Record(const char* what, std::int32_t a, std::int32_t b = 0, std::int32_t c = 0) {
     g_LastScriptWorldCall = {what, a, b, c};
@@ -159,9 +170,6 @@ void Record(const char* what, std::int32_t a, std::int32_t b = 0, std::int32_t c
 }
 } // namespace
 } // namespace world_pending
-
-// Stand-in until the station's systems keep the decks' TransDeck access.
-std::uint8_t g_TransDeckAccess[14] = {};
 
 // Stand-ins until the effects play: every effect is idle at once, and no film is asked for.
 void StartEffect(std::int32_t effect) {
@@ -175,6 +183,19 @@ std::int32_t IsEffectIdle(std::int32_t) {
 void RequestFilm(std::int32_t film) {
     world_pending::Record("RequestFilm", film);
 }
+
+// Stand-ins until the terminal keeps its page history: the call is only recorded.
+void PushHyperPage(std::int32_t slot, std::int32_t page, std::int32_t line, std::int32_t link) {
+    world_pending::g_LastScriptWorldCall = {"PushHyperPage", slot, page, line};
+    world_pending::g_LastHyperLink = link;
+    ++world_pending::g_ScriptWorldCalls;
+}
+
+void PopHyperPage(std::int32_t slot) {
+    world_pending::Record("PopHyperPage", slot);
+}
+
+std::int32_t g_HyperLinkColumn = 0;
 
 // Stand-ins until the game sound plays effects and keeps emitters.
 void PlaySoundEffect(std::int32_t sample, std::int32_t volume) {

@@ -63,6 +63,11 @@ ShownFigure CharacterFigure(std::int32_t character);
 // Plays a sample of the world's bank once at the volume and pitch.
 void PlaySamplePitched(std::int32_t sample, std::int32_t volume, std::int32_t pitch);
 
+// The character's current Activity (the head of its queue), or null.
+struct Activity;
+struct Character;
+const Activity* CurrentActivity(const Character& ch);
+
 // The ship's altitude in km.
 std::int32_t ShipAltitude();
 // The machines' decay switch that the scripts turn (1 on), kept in the crew's saved section.
@@ -73,12 +78,18 @@ void SetShipAltitude(std::int32_t altitude);
 void SetMachineOperator(std::int32_t kind, std::int32_t skill);
 void ResetMachineOperator(std::int32_t kind);
 
-// Station systems, effects and sounds that scripts reach, until those capabilities exist: the
-// TransDeck access byte per deck, effects and films, sound effects and emitters.
-extern std::uint8_t g_TransDeckAccess[14];
+// Effects and sounds that scripts reach, until those capabilities exist: effects and films,
+// sound effects and emitters.
 void StartEffect(std::int32_t effect);
 std::int32_t IsEffectIdle(std::int32_t effect);
 void RequestFilm(std::int32_t film);
 void PlaySoundEffect(std::int32_t sample, std::int32_t volume);
 void AddSoundEmitter(std::int32_t sample, std::int32_t x, std::int32_t y);
 void RemoveSoundEmitter(std::int32_t sample, std::int32_t x, std::int32_t y);
+
+// The terminal's page history: a text page's link followed (the slot, the page to open, the
+// line at the top and the link) and going back a page; and the link column (0..3) that scripts
+// and the terminal set, which picks the target among a link's four.
+void PushHyperPage(std::int32_t slot, std::int32_t page, std::int32_t line, std::int32_t link);
+void PopHyperPage(std::int32_t slot);
+extern std::int32_t g_HyperLinkColumn;

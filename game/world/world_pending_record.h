@@ -45,4 +45,12 @@ struct ScriptWorldCall {
 };
 extern ScriptWorldCall g_LastScriptWorldCall;
 extern std::int32_t g_ScriptWorldCalls;
+// The link number of the last page a text page followed.
+extern std::int32_t g_LastHyperLink;
+} // namespace world_pending
+
+struct Activity;
+namespace world_pending {
+// The Activity every character's queue answers with at its head.
+extern const Activity* g_CurrentActivity;
 } // namespace world_pending

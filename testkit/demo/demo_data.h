@@ -42,10 +42,15 @@ constexpr std::uint32_t kPointerArrow = 0x4C0001;
 constexpr std::uint32_t kPointerShape1 = 0x4C0002;
 constexpr std::uint32_t kPointerLook = 0x4C0003;
 constexpr std::uint32_t kWindowTexture = 0x4D0001;
+// Sprite sheet n of set 0.
+constexpr std::uint32_t SpriteSheet(int n) {
+    return 0x310001 + static_cast<std::uint32_t>(n);
+}
 constexpr std::uint32_t kFirstGlyph = 0x410004; // character 33
 constexpr std::uint32_t kLastGlyph = 0x410062;  // character 127
 constexpr std::uint32_t kFontFile = 0x3D0011;   // numbered file 95
 constexpr std::uint32_t kRouting = 0x3D000D;    // numbered file 100, ROUTING.DAT
+constexpr std::uint32_t kJobs = 0x3D0007;       // numbered file 93, JOBS.DAT
 constexpr std::uint32_t kSunTexture[2] = {0x31001F, 0x310020};
 constexpr int kMenuSampleCount = 8;
 constexpr std::uint32_t MenuSample(int i) {
@@ -69,6 +74,9 @@ constexpr std::uint32_t PanelLabel(int model) {
 constexpr std::uint32_t DeckTexture(int i) {
     return Id(0x72, static_cast<std::uint32_t>(i + 1));
 }
+// The reply lists of the phrase book (which templates each character, type and group says), in
+// a child file the game does not name.
+constexpr std::uint32_t kReplyLists = Id(0x73, 1);
 // Child file indices the game names (1 to 0x62); films live in 0x4E to 0x62.
 constexpr std::uint32_t kLastGameFile = 0x62;
 constexpr std::uint32_t kFirstFilmFile = 0x4E;

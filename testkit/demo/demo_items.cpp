@@ -180,6 +180,12 @@ LocationTableWriter LocationTable() {
 
 } // namespace
 
+std::int32_t DemoMachineCell(std::int32_t kind) {
+    for (const Machine& m : kDockMachines)
+        if (m.kind == kind) return m.cell;
+    return -1;
+}
+
 void AddItems(DemoSet& set) {
     set.Put(kItemTable, {"ITEMS", ResourceType::kBinary, ItemTable().Build(), {}});
     set.Put(kLocationTable, {"LOCATIONS", ResourceType::kBinary, LocationTable().Build(), {}});

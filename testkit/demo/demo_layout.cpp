@@ -126,6 +126,8 @@ void BuildDemoData(const std::string& folder, const DemoPrograms& programs) {
     demo::AddStory(set);
     demo::AddCrew(set);
     demo::AddFigures(set);
+    demo::AddJobs(set);
+    demo::AddPhrases(set);
 
     namespace fs = std::filesystem;
     const fs::path top(folder);

@@ -1,5 +1,6 @@
 // The demo's ROUTING.DAT: the route graphs of the Dock (deck 3) and Launch Control (deck 2),
-// built from the demo station's floor plan, and none for every other deck.
+// built from the demo station's floor plan, and none for every other deck; and its JOBS.DAT,
+// whose jobs are worked at the places of the Dock's rooms.
 //
 // Each room has a node at its middle (at the shaft point in a lift station's room) and each
 // doorway a node at its middle; a link joins each room's node to each of its doorways' nodes,
@@ -15,6 +16,7 @@
 #include "core/resource_id.h"
 #include "testkit/demo/demo_set.h"
 #include "testkit/demo/demo_station_layout.h"
+#include "testkit/jobs_writer.h"
 
 namespace kalv::testkit::demo {
 
@@ -25,6 +27,7 @@ namespace dl = demo_layout;
 // A standing place's animation: the figure stands.
 constexpr std::uint8_t kStandAnimation = 2;
 constexpr std::uint8_t kNoLocation = 255;
+constexpr std::int32_t kDemoJobs = 127;
 
 class DeckRoutes {
 public:
@@ -114,6 +117,29 @@ RoutingDescription DemoRoutes() {
     for (const dl::DemoDeckPlan& plan : dl::kDemoDecks)
         AddDeckRoutes(routes, plan);
     return routes;
+}
+
+// Job j is machine j + 1's: a placed machine's job is worked at its room's first place, any
+// other at a place of a Dock room chosen by its number, so that no job is without a point.
+void AddJobs(DemoSet& set) {
+    const RoutingDescription routes = DemoRoutes();
+    const RoutingGraphDescription& dock = *routes.graphs[3];
+    const auto firstPlace = [&](std::int32_t cell) {
+        for (std::size_t p = 0; p < dock.places.size(); ++p)
+            if (dock.places[p].key == cell) return static_cast<std::uint16_t>(p);
+        return std::uint16_t{0};
+    };
+    JobsWriter jobs;
+    const auto rooms = static_cast<std::int32_t>(dock.cellLocations.size());
+    for (std::int32_t j = 0; j < kDemoJobs; ++j) {
+        const std::int32_t cell = DemoMachineCell(j + 1);
+        const std::uint16_t place = firstPlace(cell >= 0 ? cell : j % rooms);
+        jobs.jobs.push_back({{place, static_cast<std::uint8_t>(1 + j % 4), 3}});
+    }
+    std::string error;
+    const std::optional<Bytes> file = jobs.Build(&error);
+    if (!file) throw std::logic_error("the demo's job table does not fit: " + error);
+    set.Put(demo_id::kJobs, {"JOBS", ResourceType::kBinary, *file, {}});
 }
 
 void AddRouting(DemoSet& set) {

@@ -46,9 +46,13 @@ void AddItems(DemoSet& set);    // the item and Location tables and the item mod
 void AddStory(DemoSet& set);    // SCRIPT.OUT and SCRIPT.DAT, and the blank pair
 void AddCrew(DemoSet& set);     // the character table: the player and five walking crew
 void AddFigures(DemoSet& set);  // the figures' animation table, sequences and limb models
+void AddJobs(DemoSet& set);     // JOBS.DAT: where each machine's job is worked
+void AddPhrases(DemoSet& set);  // PHRASES.DAT and its reply lists
 
 // The route network the demo's ROUTING.DAT is written from.
 RoutingDescription DemoRoutes();
+// The Dock room a machine (an item kind) stands in, or -1 for a machine the demo does not place.
+std::int32_t DemoMachineCell(std::int32_t kind);
 
 // The autorun's set as the demo CD shows it: its pictures, palettes, animation, film, cues,
 // the installer's menu images with their label textures, its screen font and pointer, by id

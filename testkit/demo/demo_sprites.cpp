@@ -89,9 +89,37 @@ Canvas WindowTexture() {
     return c;
 }
 
+// The speech balloons' corners, four 8 x 8 quarter rounds side by side (top left, top right,
+// bottom right, bottom left), white on clear.
+Canvas BalloonCorners() {
+    Canvas c(32, 8);
+    const int centres[4][2] = {{7, 7}, {0, 7}, {0, 0}, {7, 0}};
+    for (int k = 0; k < 4; ++k)
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const int dx = x - centres[k][0], dy = y - centres[k][1];
+                const int d2 = dx * dx + dy * dy;
+                if (d2 <= 49 && d2 >= 16) c.Set(8 * k + x, y, RgbValue(250, 250, 250));
+            }
+    return c;
+}
+
+// The speech icon: a small white balloon with three dots and a tail, 16 x 16.
+Canvas SpeechIcon() {
+    Canvas c(16, 16);
+    c.Rect(1, 2, 14, 9, RgbValue(250, 250, 250));
+    for (int i = 0; i < 3; ++i)
+        c.Rect(3 + 4 * i, 6, 2, 2, RgbValue(40, 60, 140));
+    c.Line(4, 11, 3, 15, RgbValue(250, 250, 250));
+    c.Line(5, 11, 3, 15, RgbValue(250, 250, 250));
+    return c;
+}
+
 } // namespace
 
 void AddSprites(DemoSet& set) {
+    set.Put(demo_id::SpriteSheet(192), Texture("BALLOON", BalloonCorners()));
+    set.Put(demo_id::SpriteSheet(199), Texture("SPEAKING", SpeechIcon()));
     set.Put(demo_id::kPointerArrow, Pointer("ARROW", kArrow, 0, 0));
     set.Put(demo_id::kPointerShape1, Pointer("RING", kRing, 6, 6));
     set.Put(demo_id::kPointerLook, Pointer("CROSS", kCross, 7, 7));

@@ -53,6 +53,11 @@ script gamegiven on item 212 when EV_ITEM_GIVEN runs 1 repeat armed
   setglobal 2, global 2 + 1
 end
 
+script clockseen on item 139 when EV_ITEM_EXAMINED runs 1 repeat armed
+  cond always
+  sayline char 1, text "That clock keeps station time, {name listener 2}. Mind you keep to it."
+end
+
 script docktaken on location 176 when EV_ITEM_PICKED_UP runs 1 repeat armed
   cond always
   setglobal 1, global 1 + 1

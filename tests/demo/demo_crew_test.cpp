@@ -6,6 +6,7 @@
 
 #include "crew/character.h"
 #include "crew/crew_step.h"
+#include "crew/reply_text.h"
 #include "crew/shift.h"
 #include "demo_world.h"
 #include "port/game_random.h"
@@ -20,7 +21,10 @@ namespace {
 
 class DemoCrew : public NumberedDemo {
 protected:
-    ~DemoCrew() override { FreeRouting(); }
+    ~DemoCrew() override {
+        FreeRouting();
+        ReleaseReplyReads();
+    }
 };
 
 // Distance from the offset to the start of the shift's working half, round the day.

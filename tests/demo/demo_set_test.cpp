@@ -191,7 +191,7 @@ TEST(DemoSet, PalettesHaveEveryRowAndTheTextRowsStandApart) {
 
 TEST(DemoSet, EveryFileIndexHasItsChildFile) {
     namespace fs = std::filesystem;
-    for (std::uint32_t file = 1; file <= 0x72; ++file) {
+    for (std::uint32_t file = 1; file <= 0x73; ++file) {
         char name[16];
         std::snprintf(name, sizeof name, "KALV_%02X.CTR", file);
         EXPECT_TRUE(fs::is_regular_file(fs::path(SetFolder()) / "CTRS" / name)) << name;
@@ -314,7 +314,7 @@ TEST(DemoSet, EveryBuildGivesTheSameBytes) {
     const auto a = FilesOf(first.Path());
     // The game's root file and every child, then the autorun's root file, its children and
     // the CD's DirectDraw, and the installer's copy list.
-    ASSERT_EQ(a.size(), 1u + 0x72 + 1u + kalv::testkit::AutorunChildNames().size() + 1u + 1u);
+    ASSERT_EQ(a.size(), 1u + 0x73 + 1u + kalv::testkit::AutorunChildNames().size() + 1u + 1u);
     EXPECT_TRUE(a == FilesOf(second.Path()));
     EXPECT_TRUE(a == FilesOf(SetFolder())) << "the tool builds the same set";
 }

@@ -43,6 +43,10 @@ constexpr int kRounds = 20;
 const std::vector<std::string> kAirlockPassage = {"/-intro",  "/-frontend", "/deck=3",
                                                   "/room=19", "/x=4250",    "/y=10900"};
 constexpr unsigned kTwentyGameSeconds = 90000;
+// A start in the Dock's Quarters D, 1000 before the place where the crew member who lives there
+// stands at a new game.
+const std::vector<std::string> kQuartersD = {"/-intro",  "/-frontend", "/deck=3",
+                                             "/room=25", "/x=2000",    "/y=13700"};
 constexpr unsigned kQuarterTurn = 1500;
 
 // From the main menu into the game and back: each Options item, both zooms with the about box
@@ -189,7 +193,7 @@ TEST(GameJourney, WithTheBlankScriptsTheAirlockStaysShut) {
 
 // A new game with the crew aboard: the demo's character table loads without a word in the log,
 // and the crew step runs under the player's turns and steps round after round
-// with the heap coming back to where it was. (The crew are not drawn yet: no picture.)
+// with the heap coming back to where it was. (No crew member is in sight here: no picture.)
 TEST(GameJourney, TheCrewStepsThroughRoundsOfPlay) {
     Journey journey(kalv::test::JourneySettings("crew"));
     JourneyProgram& game = journey.Start(WINKALV_PATH, {"/-intro", "/-frontend", "/+debugconsole"},
@@ -208,6 +212,28 @@ TEST(GameJourney, TheCrewStepsThroughRoundsOfPlay) {
     const std::string log = journey.Output();
     EXPECT_NE(log.find("INIT : OK : Kalvenor"), std::string::npos);
     EXPECT_EQ(log.find("Characters:"), std::string::npos) << log;
+    game.Close();
+    EXPECT_EQ(game.WaitForExit(), 0);
+    journey.Finish();
+}
+
+// A crew member at home: the player, started in Quarters D before the place where the one who
+// lives there stands, turns away and back towards it; its figure stands there in its costume.
+// Turning away and back again round after round, the heap comes back to where it was.
+TEST(GameJourney, ACrewMemberStandsInItsQuarters) {
+    Journey journey(kalv::test::JourneySettings("crew_member"));
+    JourneyProgram& game = journey.Start(WINKALV_PATH, kQuartersD, journey.PrepareRunFromCd());
+    game.Run(kGameStart);
+    journey.Step(game, "standing");
+    HeapState start;
+    for (int round = 1; round <= 3 && !game.Ended(); ++round) {
+        game.Hold(keys::kRight, kQuarterTurn);
+        game.Run(2000);
+        game.Hold(keys::kLeft, kQuarterTurn);
+        game.Run(2000);
+        if (round == 1) start = game.Heap();
+    }
+    journey.ExpectHeapAsBefore(start, game.Heap(), "from the first round to the last");
     game.Close();
     EXPECT_EQ(game.WaitForExit(), 0);
     journey.Finish();

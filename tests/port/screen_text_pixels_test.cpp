@@ -14,6 +14,7 @@
 #include "port_fixture.h"
 #include "support/golden_image.h"
 #include "support/raster_world.h"
+#include "support/text_pictures.h"
 #include "testkit/ctr_writer.h"
 #include "testkit/font_file.h"
 
@@ -23,11 +24,6 @@ using graphics_test::Frame;
 using graphics_test::RasterModeTest;
 namespace tk = kalv::testkit;
 
-// The root file: the font file, the text palette, then the glyph images of characters 33..127.
-constexpr ResourceId kFontId = MakeResourceId(0, 1);
-constexpr ResourceId kPaletteId = MakeResourceId(0, 2);
-constexpr ResourceId kFirstGlyph = MakeResourceId(0, 3);
-constexpr ResourceId kLastGlyph = kFirstGlyph + 94;
 constexpr std::int32_t kCells = 16;
 
 // One font of 5 x 8 glyphs (4 columns of body, a column of shade) with spaces of 4; colour 0 a
@@ -42,34 +38,8 @@ tk::FontFileSpec PictureFont() {
 
 class TextPixels : public RasterModeTest {
 protected:
-    TextPixels() : RasterModeTest({320, 240}) {
-        const tk::FontFileSpec spec = PictureFont();
-        tk::CtrWriter root;
-        root.Add("FONT", ResourceType::kBinary, tk::FontFileBytes(spec));
-        root.Add("TEXT", ResourceType::kPalette, tk::PaletteData(m_rows));
-        tk::AddGlyphImages(root, spec.fonts[0]);
-        EXPECT_TRUE(world.OpenResources(root));
-        m_list = {kFontId, kResourceListEnd};
-        Qeb_RSRC::InstallResourceList(m_list.data());
-        Qeb_RSRC::InitialiseResourceList();
-        EXPECT_EQ(InitTextSystem(0, kPaletteId), 1) << world.streams.error.Text();
-        LoadFontGlyphs(kFirstGlyph, kLastGlyph);
-        // The 16-bit renderers show a palette row as the working palette's pixel: the text
-        // palette's colours here, as when the game shows its own palette.
-        std::copy_n(g_Colours.palettePixels, kPaletteEntries, m_savedPixels);
-        for (std::size_t i = 0; i < m_rows.size(); ++i) {
-            const tk::Rgb& c = m_rows[i];
-            g_Colours.palettePixels[i] =
-                static_cast<std::uint16_t>((c.red >> 3) << 10 | (c.green >> 3) << 5 | c.blue >> 3);
-        }
-    }
-    ~TextPixels() override {
-        std::copy_n(m_savedPixels, kPaletteEntries, g_Colours.palettePixels);
-        FreeOTag(m_table, kCells);
-        UnloadFontGlyphs(kFirstGlyph, kLastGlyph);
-        FreeTextColours();
-        port_test::ReleaseNumberedData();
-    }
+    TextPixels() : RasterModeTest({320, 240}) {}
+    ~TextPixels() override { FreeOTag(m_table, kCells); }
 
     // Adds the text of this buffer to the table and draws it.
     void DrawText() {
@@ -89,10 +59,7 @@ protected:
 
     const std::vector<tk::Rgb> m_rows =
         tk::TextPaletteRows({{240, 40, 40}, {122, 20, 20}, {40, 220, 60}, {20, 112, 30}});
-    std::uint16_t m_savedPixels[kPaletteEntries] = {};
-    port_test::AsyncSwitch m_sync{false};
-    port_test::SectionsMemory m_sections;
-    std::vector<ResourceId> m_list;
+    kalv::test::TextPictureFont m_font{world, PictureFont(), m_rows};
     FrameDrawContext m_context;
     OTagCell m_table[kCells] = {};
 };

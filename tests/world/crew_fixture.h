@@ -11,12 +11,14 @@
 #include "crew/crew_step.h"
 #include "crew/deck_lists.h"
 #include "crew/knowledge.h"
+#include "crew/reply_text.h"
 #include "crew/script_machine.h"
 #include "port/game_random.h"
 #include "port/numbered_data.h"
 #include "port_fixture.h"
 #include "support/file_test_support.h"
 #include "testkit/character_table_writer.h"
+#include "testkit/phrase_writer.h"
 #include "world/game_clock.h"
 #include "world/locations.h"
 
@@ -35,14 +37,21 @@ protected:
         ClearDeckLists();
         crew_pending::ClearEventTrace();
         files.Child(0, {kalv::testkit::Bytes(kScriptTableBytes, 0)});
+        // The reply lists (resource 0x730001), all empty.
+        files.Child(0x72, {kalv::testkit::WritePhraseBook("").replyLists});
+        // SCRIPT.DAT: one empty line, until a test writes its story's lines in its place (a
+        // child opens on its first use).
+        files.Child(1, {kalv::testkit::Bytes{2, 0}});
         std::vector<ResourceId> ids(kScriptFileNumber + 1, 0);
         ids[kScriptFileNumber] = MakeResourceId(1, 1);
+        ids[kScriptTextFile] = MakeResourceId(2, 1);
         files.Open(ids);
         Qeb_RSRC::InitialiseResourceList();
     }
     ~CrewFixture() override {
         InitFacts();
         ReleaseScriptFile();
+        ReleaseReplyReads();
     }
 
     // Expands the table into the crew and starts the crew with the generator at `seed`.
@@ -58,7 +67,7 @@ protected:
     // Homes: Locations 190..194, on decks 2 and 3, cells 10..14.
     static constexpr std::uint8_t kHome = 190;
     port_test::AsyncSwitch sync{false};
-    port_test::NumberedFiles files;
+    port_test::NumberedFiles files{0x73};
     port_test::SectionsMemory sections;
     kalv::testkit::CharacterTableWriter table;
     kalv::testkit::Bytes bytes;

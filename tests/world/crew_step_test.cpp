@@ -52,8 +52,11 @@ TEST_F(CrewOnDeck, ANewGameStartsTheCrew) {
     ASSERT_EQ(g_DeckLoaded, 1) << w.files.Errors();
     EXPECT_EQ(w.files.Errors(), "");
     const DeckListEntry* deck3 = DeckListOf(3);
-    ASSERT_EQ(deck3->count, 1) << "the lists were emptied, then the player joined its deck's";
-    EXPECT_EQ(deck3->characters[0], 0);
+    ASSERT_EQ(deck3->count, 3)
+        << "the lists were emptied, the walkers joined their decks' and the player its own";
+    EXPECT_EQ(deck3->characters[0], 3);
+    EXPECT_EQ(deck3->characters[1], 4);
+    EXPECT_EQ(deck3->characters[2], 0);
     EXPECT_EQ(g_CrewState.characterCount, 64);
     EXPECT_EQ(g_CrewState.typeCount, 4);
     EXPECT_EQ(g_LocationCategoryMarks[9], 1) << "a known Location's category";

@@ -15,21 +15,24 @@
 #include "core/memory_broker.h"
 #include "crew/character.h"
 #include "crew/script_machine.h"
+#include "figure_world.h"
 #include "port/coord_frame.h"
 #include "port/graphics_glue.h"
 #include "port/models.h"
 #include "port/prim_records.h"
 #include "port/render_list.h"
 #include "port/sections.h"
-#include "figure_world.h"
 #include "port_fixture.h"
 #include "routing_world.h"
 #include "support/resource_test_support.h"
 #include "testkit/character_table_writer.h"
 #include "testkit/deck_file_writer.h"
 #include "testkit/item_table_writer.h"
+#include "testkit/jobs_writer.h"
 #include "testkit/model_writer.h"
+#include "testkit/phrase_writer.h"
 #include "world/deck.h"
+#include "world/jobs.h"
 #include "world/scene_cells.h"
 #include "world/world_driver.h"
 #include "world/world_globals.h"
@@ -88,17 +91,22 @@ class DeckWorld {
 public:
     // Each deck's files in child `deck`, ROUTING.DAT in the child after the decks', the new
     // game's item and Location tables (and OBJECTS.PCK) in the child of their resource ids.
-    DeckWorld() : files(kTablesChild + 1) {
+    DeckWorld() : files(kReplyListsChild + 1) {
         std::string error;
         const auto routes = tk::WriteRouting(TestRoutes(), &error);
         EXPECT_TRUE(routes) << error;
-        // Beside it SCRIPT.OUT, a story without scripts.
-        if (routes) files.Child(kDeckCount, {routes->bytes, Bytes(kScriptTableBytes, 0)});
+        // Beside it SCRIPT.OUT, a story without scripts, and JOBS.DAT with one job.
+        const auto jobs = tk::JobsWriter{{{{0, 1, 3}}}}.Build(&error);
+        EXPECT_TRUE(jobs) << error;
+        if (routes)
+            files.Child(kDeckCount,
+                        {routes->bytes, Bytes(kScriptTableBytes, 0), jobs.value_or(Bytes{})});
         // The children between hold nothing (the world asks for some of their ids).
         for (std::uint32_t c = kDeckCount + 1; c < kTablesChild; ++c)
             files.Child(c, {});
         ids[kRoutingFile] = MakeResourceId(kDeckCount + 1, 1);
         ids[kScriptFileNumber] = MakeResourceId(kDeckCount + 1, 2);
+        ids[kJobsFile] = MakeResourceId(kDeckCount + 1, 3);
         // The figures' files in the child after ROUTING.DAT's.
         const std::vector<Bytes> figures = TestFigureFiles();
         files.Child(kDeckCount + 1, figures);
@@ -148,6 +156,8 @@ public:
             ids[kObjectsPackFile] = MakeResourceId(kTablesChild + 1, 4);
         }
         files.Child(kTablesChild, tables);
+        // The reply lists (resource 0x730001), all empty.
+        files.Child(kReplyListsChild, {kalv::testkit::WritePhraseBook("").replyLists});
         files.Open(ids);
         Qeb_RSRC::InitialiseResourceList();
         SetupMM(0x200000);
@@ -195,6 +205,7 @@ public:
     // The child file of resources 0x4B0001 (items), 0x4B0002 (Locations) and 0x4B0003
     // (characters).
     static constexpr std::uint32_t kTablesChild = 0x4A;
+    static constexpr std::uint32_t kReplyListsChild = 0x72;
     static constexpr std::int32_t kObjectsPackFile = 110;
     kalv::testkit::ItemTableWriter items;
     kalv::testkit::LocationTableWriter locations;

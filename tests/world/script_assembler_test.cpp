@@ -44,7 +44,7 @@ end
                             6,  8,  0,                          // back to the loop test
                             41};
     EXPECT_EQ(Body(a, "first", 0), expected);
-    const Bytes text = {8, 0, 'H', 'i', ' ', 't', 'h', 'e', 'r', 'e'};
+    const Bytes text = {10, 0, 'H', 'i', ' ', 't', 'h', 'e', 'r', 'e'};
     EXPECT_EQ(a.scriptDat, text);
 }
 

@@ -10,6 +10,7 @@
 #include "support/file_test_support.h"
 #include "world/camera.h"
 #include "world/game_clock.h"
+#include "world/transdeck.h"
 #include "world/world_driver.h"
 #include "world/world_pending.h"
 #include "world/world_pending_record.h"
@@ -633,9 +634,9 @@ TEST_F(Values, CommandsLeftToLaterPartsReadTheirOperandsExactly) {
     }
     // The talk and order commands that act at once on a character who is not about go on with
     // the next command, their operands read.
-    for (const char* command : {"order 1, char 2, 5, kind 3", "order7 0, char 2, 5",
-                                "unpose char 2", "clearactivities char 2",
-                                "meet char 2, char 3, 1, 2, 3, 4, 5"}) {
+    for (const char* command :
+         {"order 1, char 2, 5, kind 3", "order7 0, char 2, 5", "unpose char 2",
+          "clearactivities char 2", "meet char 2, char 3, 1, 2, 3, 4, 5"}) {
         SCOPED_TRACE(command);
         g_ScriptGlobals[0] = 0;
         RunBody(*this, std::string("  ") + command + "\n  setglobal 0, 1\n");

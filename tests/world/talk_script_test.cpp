@@ -2,6 +2,7 @@
 // character's Activities) and the crew's meetings on a deck.
 #include "crew/crew_records.h"
 #include "crew/crew_step.h"
+#include "crew/reply_text.h"
 #include "talk_world.h"
 
 namespace world_test {
@@ -12,9 +13,12 @@ protected:
     void TearDown() override { g_Locations[5] = Location{.name = g_Locations[5].name}; }
     // Starts the story's scripts waiting for the game second and runs frames of scripts.
     static void Begin() { FireScriptEvent(g_CrewState, kEventSecond, nullptr, 0); }
+    // The crew step's first two steps: the scripts, then the reads of the lines' text.
     static void Frames(std::int32_t n) {
-        for (std::int32_t i = 0; i < n; ++i)
+        for (std::int32_t i = 0; i < n; ++i) {
             StepScripts();
+            StepTextReads();
+        }
     }
     static void Steps(std::initializer_list<std::int32_t> who) {
         for (const std::int32_t c : who)

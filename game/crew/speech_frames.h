@@ -1,0 +1,20 @@
+// The frames of the speech balloons and framed boxes: their outline and a balloon's tail.
+#pragma once
+
+#include <cstdint>
+
+#include "crew/speech_boxes.h"
+#include "port/coord_frame.h"
+#include "port/prim_records.h"
+
+// Adds the outline of the slot's rectangle (and for a balloon the tail to the speaker's point
+// when it is on the screen) to the cell; the records of the two buffers take turns.
+void DrawSpeechFrame(std::int32_t slot, const SpeechRect& rect, const ScreenPlace& point,
+                     bool balloon, std::int32_t speaker, OTagCell* cell);
+// The speech icon of a hidden speaker whose point is on the screen, above the point.
+void DrawSpeechIcon(std::int32_t slot, const ScreenPlace& point, OTagCell* cell);
+// The icon over a dark tile in the corner that tells that someone talks out of view (red when
+// the station's computer finds no room).
+void DrawOutOfViewIcon(bool red, OTagCell* cell);
+// The frame is drawn once a frame: the next frame uses the other buffer's records.
+void NextSpeechFrameBuffer();
