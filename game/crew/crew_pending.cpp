@@ -5,7 +5,6 @@
 #include "crew/conversation.h"
 #include "crew/crew_pending_record.h"
 #include "crew/crew_save.h"
-#include "crew/knowledge.h"
 #include "crew/reply_text.h"
 #include "crew/routines.h"
 #include "crew/talk_menu.h"
@@ -19,8 +18,6 @@ std::int32_t g_EventTraceCount = 0;
 std::uint8_t g_LastLaterCommand = 0;
 std::uint32_t g_LastLaterValues[2] = {};
 std::int32_t g_LaterCommands = 0;
-std::int32_t g_LastRoutine[3] = {};
-std::uint32_t g_PlayerTopics = 0;
 
 void ClearEventTrace() {
     g_EventTraceCount = 0;
@@ -49,40 +46,5 @@ void ScriptCommandNotYetCarried(std::uint8_t code, const std::uint32_t* values) 
     crew_pending::g_LastLaterValues[0] = values[0];
     crew_pending::g_LastLaterValues[1] = values[1];
     ++crew_pending::g_LaterCommands;
-}
-
-// Stand-in until the routines switch a character's routine script.
-void SetRoutine(std::int32_t character, std::int32_t routine, std::int32_t onDuty) {
-    crew_pending::g_LastRoutine[0] = character;
-    crew_pending::g_LastRoutine[1] = routine;
-    crew_pending::g_LastRoutine[2] = onDuty;
-}
-
-// Stand-ins until the routines and needs run: no routine starts and no need stops a step.
-void StartRoutines() {}
-std::int32_t CheckNeeds(Character&) {
-    return 0;
-}
-
-// Stand-ins until the characters keep facts and topics: nothing is stored, and only the
-// player knows the topics a test gave it.
-void InitFacts() {}
-std::uint16_t AddFact(Character&, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-                      std::int32_t) {
-    return kNoFact;
-}
-std::int32_t TestTopicBit(std::int32_t character, std::int32_t topic) {
-    if (character != 0 || topic < 0 || topic > 31) return 0;
-    return static_cast<std::int32_t>(crew_pending::g_PlayerTopics >> topic & 1);
-}
-
-// Stand-ins until the characters keep facts and topics: no fact is known, no topic is told.
-std::int32_t QueryFact(const Character&, std::int32_t, std::int32_t, std::int32_t, FactAnswer&,
-                       std::int32_t) {
-    return 0;
-}
-void SetTopicBit(std::int32_t, std::int32_t) {}
-std::uint16_t TopicToTell(std::int32_t, std::int32_t) {
-    return 0xFFFF;
 }
 

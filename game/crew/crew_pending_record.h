@@ -23,11 +23,7 @@ void ClearEventTrace();
 extern std::uint8_t g_LastLaterCommand;
 extern std::uint32_t g_LastLaterValues[2];
 extern std::int32_t g_LaterCommands;
-// The last routine a script set: character, routine, on duty.
-extern std::int32_t g_LastRoutine[3];
 
-// The topics (bit t: topic t, 0..31) the knowledge stand-in says the player knows.
-extern std::uint32_t g_PlayerTopics;
 } // namespace crew_pending
 
 // Keeps a fired event in the trace.

@@ -15,3 +15,22 @@ std::int32_t CheckNeeds(Character& ch);
 void StopRoutine(Character& ch);
 // Starts (on 1) or stops the character's work at a machine of the kind.
 void SetOperating(Character& ch, std::int32_t kind, std::int32_t on);
+
+// The changes of a character's needs.
+namespace NeedKind {
+constexpr std::int32_t kIllness = 1;  // vitality falls by the disease's spread, condition shows it
+constexpr std::int32_t kWeakness = 2; // the same by the character's own weakness
+constexpr std::int32_t kSkill = 3;    // skill argument + 1 changes by the delta
+constexpr std::int32_t kHurt = 4;     // vitality falls by the argument
+constexpr std::int32_t kHour = 5;     // an hour's tiredness: on duty, lying down or otherwise
+constexpr std::int32_t kMood = 6;     // an hour's fall of mood
+constexpr std::int32_t kRespect = 9;  // the regard for the player wears
+} // namespace NeedKind
+
+// Run by the game clock once a game hour, before the hour changes.
+void HourlyNeeds();
+void UpdateNeed(Character& ch, std::int32_t kind, std::int32_t argument = 0,
+                std::int32_t delta = 0);
+// Takes the character out: off its deck's list unless that deck is shown, inactive, no
+// Activities, no routine.
+void RemoveCharacter(Character& ch);

@@ -15,6 +15,7 @@ void AddFlowCommands(ScriptCommand* table);
 void AddWorldCommands(ScriptCommand* table);
 void AddCrewCommands(ScriptCommand* table);
 void AddTalkCommands(ScriptCommand* table);
+void AddKnowledgeCommands(ScriptCommand* table);
 
 // The handler of a code, or null when the code has none.
 ScriptCommand ScriptCommandFor(std::uint8_t code);

@@ -211,10 +211,7 @@ void AddCrewCommands(ScriptCommand* table) {
     table[53] = ArgList<PartNext>;
     table[54] = ArgList<Attitudes>;
     table[28] = LaterCommand<1, 1, true>;
-    table[24] = LaterCommand<1, 2, false>;
-    table[45] = LaterCommand<1, 2, false>;
-    table[50] = LaterCommand<1, 0, true>;
-    table[25] = LaterCommand<1, 0, true>;
     table[57] = ArgList<UseHeldItem>;
     AddTalkCommands(table);
+    AddKnowledgeCommands(table);
 }

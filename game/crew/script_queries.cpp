@@ -2,6 +2,7 @@
 #include "crew/script_queries.h"
 
 #include "crew/character.h"
+#include "crew/knowledge.h"
 #include "crew/script_commands.h"
 #include "crew/shift.h"
 #include "shell/game_config.h"
@@ -142,11 +143,19 @@ std::uint32_t ScriptQuery(ScriptInfo& context, std::uint8_t code, std::uint32_t&
         return member >= 0 ? Tagged(VK_CHARACTER, static_cast<std::uint32_t>(member))
                            : Tagged(VK_INT, 0);
     }
-    case 2:
-    case 9:
-        // Facts and topics answer false until the characters' knowledge exists.
+    case 2: {
+        // Whether the character holds (or works out) the fact with that value.
         EvaluateArgs(context, cursor, args);
-        return kTaggedFalse;
+        const Character* c = CharacterOf(args[0]);
+        FactAnswer answer;
+        return TaggedBool(c != nullptr &&
+                          (QueryFact(*c, TagInt(args[1]), TagInt(args[2]), 0, answer, 0) & 0xFF) &&
+                          answer.value == (TagInt(args[3]) & 0xFFF));
+    }
+    case 9:
+        EvaluateArgs(context, cursor, args);
+        return TaggedBool(CharacterOf(args[0]) != nullptr &&
+                          TestTopicBit(TagInt(args[0]), TagInt(args[1])));
     case 3: {
         const Character* c = CharacterOf(Evaluate(context, cursor));
         if (c == nullptr) return kTaggedFalse;

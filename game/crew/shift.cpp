@@ -64,3 +64,14 @@ std::int32_t OwnTime(const ShiftRecord& shift) {
         (std::uint32_t{shift.dayOffset} + static_cast<std::uint32_t>(g_GameClock.unitOfDay)) %
         kDayUnits);
 }
+
+std::uint16_t GetDutyPlace(std::int32_t character) {
+    const Character& ch = CrewMember(character);
+    if (!ch.active) return 0xFFFF;
+    const std::int32_t location =
+        ch.shift.workTeam == kNoWorkTeam || ch.shift.dayOffset > kHalfDayUnits
+            ? ch.home
+            : kTeamWorkLocation[ch.shift.workTeam];
+    const Location& place = g_Locations[location % kLocationCount];
+    return static_cast<std::uint16_t>(place.deck * 256 + place.cell);
+}

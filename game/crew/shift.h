@@ -27,3 +27,6 @@ std::int32_t RandomBelow(std::int32_t n);
 void InitShift(ShiftRecord& shift, std::int32_t index);
 // The character's time of day, 0..34559: the clock's unit of the day moved on by the offset.
 std::int32_t OwnTime(const ShiftRecord& shift);
+// The place (deck x 256 + cell) of the character's work Location, or of its home when it has
+// no work team or its day offset lies past half a day; 0xFFFF for an inactive character.
+std::uint16_t GetDutyPlace(std::int32_t character);

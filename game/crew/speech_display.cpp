@@ -28,7 +28,7 @@ constexpr std::int32_t kConfirmWord = 11; // "Cancel/Confirm speech"
 constexpr std::int32_t kScrollSpeed = 3;
 constexpr std::int32_t kPauseFrames = 6;
 constexpr std::int32_t kTextColour = 13;
-constexpr std::int32_t kBackColour = 9;
+constexpr std::int32_t kSpeechBackColour = 9;
 constexpr std::uint32_t kBackground = 0x402010; // the boxes' colour, 0xBBGGRR
 constexpr std::int32_t kMinBoxHeight = 36;
 constexpr std::int32_t kNoPoint = 6;
@@ -155,8 +155,8 @@ bool TakeBox(Slot& s) {
     s.box = static_cast<std::uint8_t>(kFirstSpeechBox + owner);
     DefineTextBox(s.box, 1, BoxRect(s.rect));
     if (s.Frame() != SlotStyle::kNoBackground) {
-        SetTextColourValue(kBackColour, s.background & 0xFFFFFF);
-        SetTextBoxBackground(s.box, kBackColour, 1);
+        SetTextColourValue(kSpeechBackColour, s.background & 0xFFFFFF);
+        SetTextBoxBackground(s.box, kSpeechBackColour, 1);
     }
     return true;
 }
@@ -421,10 +421,10 @@ void SelectLink(Slot& s, std::int32_t link) {
         g_items[s.firstItem + k].length = -2; // made again with the new colours
 }
 
-bool Held(std::int32_t word) {
+bool ControlHeld(std::int32_t word) {
     return PadHeld(g_ControlWords.words[word]) != 0;
 }
-bool Pressed(std::int32_t word) {
+bool ControlPressed(std::int32_t word) {
     return PadPressed(g_ControlWords.words[word]) != 0;
 }
 
@@ -443,14 +443,14 @@ void StepWindow(Slot& s) {
                 s.scrolled = 0;
                 ScrollLines(s, 1);
             }
-        } else if (Held(kDownWord) && s.firstShown + Capacity(s) <= s.lastLine) {
+        } else if (ControlHeld(kDownWord) && s.firstShown + Capacity(s) <= s.lastLine) {
             s.scrollRemaining = s.lineHeight;
-        } else if (Held(kUpWord)) {
+        } else if (ControlHeld(kUpWord)) {
             ScrollLines(s, -1);
         }
     } else if (s.Kind() == SlotStyle::kPageWindow) {
-        if (Pressed(kDownWord)) ScrollLines(s, Capacity(s));
-        if (Pressed(kUpWord)) ScrollLines(s, -Capacity(s));
+        if (ControlPressed(kDownWord)) ScrollLines(s, Capacity(s));
+        if (ControlPressed(kUpWord)) ScrollLines(s, -Capacity(s));
     }
 }
 
@@ -458,8 +458,8 @@ void StepWindow(Slot& s) {
 // when it lies below; up or left to the previous; OK follows the link, the page-back key goes
 // back a page.
 void StepPage(Slot& s) {
-    const bool down = Held(kDownWord) || Held(kRightWord);
-    const bool up = Held(kUpWord) || Held(kLeftWord);
+    const bool down = ControlHeld(kDownWord) || ControlHeld(kRightWord);
+    const bool up = ControlHeld(kUpWord) || ControlHeld(kLeftWord);
     s.keyRepeat = down || up ? s.keyRepeat + 1 : 0;
     const bool step = s.keyRepeat == 1 || (s.keyRepeat > 1 && s.keyRepeat % 3 == 0);
     const std::int32_t bottom = s.firstShown + Capacity(s);
@@ -476,11 +476,11 @@ void StepPage(Slot& s) {
         else
             ScrollLines(s, -1);
     }
-    if (Pressed(kOkWord) && s.selectedLink >= 0) {
+    if (ControlPressed(kOkWord) && s.selectedLink >= 0) {
         const LinkRecord& link = LinkAt(s.firstLink + s.selectedLink);
         PushHyperPage(s.index, link.targets[g_HyperLinkColumn & 3], s.firstShown - s.firstLine,
                       s.selectedLink);
-    } else if (Pressed(kPageBackWord)) {
+    } else if (ControlPressed(kPageBackWord)) {
         PopHyperPage(s.index);
     }
 }

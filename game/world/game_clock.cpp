@@ -2,6 +2,7 @@
 #include "world/game_clock.h"
 
 #include "crew/character.h"
+#include "crew/routines.h"
 #include "crew/script_events.h"
 
 GameClock g_GameClock;
@@ -15,7 +16,8 @@ void AddSecond() {
     c.seconds = 0;
     if (++c.minutes < 60) return;
     c.minutes = 0;
-    // The crew's hourly needs run here, before the hour changes, once they exist.
+    // The crew's hourly needs run here, before the hour changes.
+    HourlyNeeds();
     if (++c.hours < 24) return;
     c.hours = 0;
     ++c.days;

@@ -10,6 +10,7 @@
 #include "crew/crew_pending_record.h"
 #include "crew/crew_step.h"
 #include "crew/deck_lists.h"
+#include "crew/knowledge.h"
 #include "crew/reply_text.h"
 #include "crew/script_machine.h"
 #include "port/game_random.h"
@@ -48,7 +49,7 @@ protected:
         Qeb_RSRC::InitialiseResourceList();
     }
     ~CrewFixture() override {
-        crew_pending::g_PlayerTopics = 0;
+        InitFacts();
         ReleaseScriptFile();
         ReleaseReplyReads();
     }

@@ -352,7 +352,9 @@ TEST_F(CrewRecords, TheEndScoreAddsPointsTimeAndTopics) {
         g_StationPoints = k.points;
         world_pending::g_ShipAltitude = k.altitude;
         g_GameClock.units = k.units;
-        crew_pending::g_PlayerTopics = k.topics;
+        InitFacts();
+        for (std::int32_t topic = 0; topic < 32; ++topic)
+            if (k.topics >> topic & 1) SetTopicBit(kPlayerCharacter, topic);
         EXPECT_EQ(EndScore(), k.want) << k.name;
     }
     g_StationPoints = 0;

@@ -168,6 +168,11 @@ TEST_F(CrewStep, ACharacterSeesWhoIsInFrontAndWhatLiesInItsCell) {
     EXPECT_EQ(item.values[0].kind, TaggedKind::kItem);
     EXPECT_EQ(item.values[0].value, 150);
     EXPECT_EQ(item.values[2].value, 3) << "the last one seen";
+    g_GameClock.units += 256;
+    FactAnswer where;
+    ASSERT_EQ(QueryFact(Ch(2), kFactItemAt, 150, 0, where, 0) & 0xFF, 1);
+    EXPECT_EQ(where.value, 2 << 8 | 1) << "what it saw became a fact";
+    EXPECT_EQ(where.confidence, 254) << "answered from the fact, not from the cell";
 
     // Off the decks: nothing at all.
     crew_pending::ClearEventTrace();

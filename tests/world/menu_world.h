@@ -73,7 +73,6 @@ protected:
         g_GameInput = GameInput();
         world_pending::g_UseDeviceAnswer = 0;
         world_pending::g_DeviceInUse = -1;
-        crew_pending::g_PlayerTopics = 0;
         CloseTextSystem();
     }
 

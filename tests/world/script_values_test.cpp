@@ -5,6 +5,7 @@
 
 #include "crew/crew_records.h"
 #include "crew/deck_lists.h"
+#include "crew/knowledge.h"
 #include "script_world.h"
 #include "support/file_test_support.h"
 #include "world/camera.h"
@@ -619,10 +620,6 @@ TEST_F(Values, CommandsLeftToLaterPartsReadTheirOperandsExactly) {
         std::uint8_t code;
     } cases[] = {
         {"place char 2, loc 5", 28},
-        {"teach char 2, 5", 24},
-        {"forget char 2, 5", 45},
-        {"spread char 2, 5", 50},
-        {"addfact char 2, 1, 2, 3, 4", 25},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
@@ -678,6 +675,34 @@ TEST_F(Values, UseDeviceUsesTheHeldInstanceOrStopsTheDevice) {
             EXPECT_EQ(world_pending::g_LastDeviceRequest.words[2], 7u << 12) << "instance 7";
         }
     }
+}
+
+// The knowledge commands teach, spread and forget topics and store facts the terms then ask.
+TEST_F(Values, KnowledgeCommandsTeachTopicsAndFactsThatTermsAsk) {
+    InitFacts();
+    ClearDeckLists();
+    const std::int16_t xs[] = {0, 4000, 4097};
+    for (std::int32_t i = 0; i < 3; ++i) {
+        Character& ch = g_CrewState.characters[2 + i];
+        ch.position.Set(xs[i], 0, 7, 3);
+        AddToDeckList(ch, 3);
+    }
+    RunBody(*this, "  teach char 2, 5\n  teach char 3, 200\n  spread char 2, 7\n"
+                   "  addfact char 3, 25, 150, 0, 773\n  addfact char 3, 1, 2, 0, 773\n");
+    EXPECT_EQ(TestTopicBit(2, 5), 1);
+    EXPECT_EQ(TestTopicBit(3, 7), 1) << "within reach of the teller";
+    EXPECT_EQ(TestTopicBit(4, 7), 0) << "beyond it";
+    EXPECT_EQ(g_CrewState.characters[3].factHead, 0) << "only the storable fact";
+    RunBody(*this, "  forget char 2, 5\n");
+    RunExpressions(*this, {
+                              {"knows(char 2, 5)", kTaggedFalse},
+                              {"knows(char 2, 7)", kTaggedTrue},
+                              {"knows(char 3, 200)", kTaggedFalse},
+                              {"fact(char 3, 25, 150, 773)", kTaggedTrue},
+                              {"fact(char 3, 25, 150, 774)", kTaggedFalse},
+                          });
+    InitFacts();
+    ClearDeckLists();
 }
 
 } // namespace

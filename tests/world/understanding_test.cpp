@@ -50,14 +50,15 @@ TEST_F(UnderstandingTest, QuestionsAreAnsweredFromWhatTheHearerKnows) {
     for (const Case& c :
          {Case{"access", 1, 0, 0, 1, 1, 7, 0},
           Case{"where are you going, standing", 11, 0, 0, 1, 11, 0, 0},
-          Case{"where is a person, no fact", 26, 4, 0, 1, 26, 0, 0},
-          Case{"room resources, no fact", 27, 0x8005, 0, 1, 27, 0, 0},
+          Case{"where is a person in the cell", 26, 4, 0, 1, 26, 7, 0x8000},
+          Case{"where is no such person", 26, 70, 0, 1, 26, 0, 0},
+          Case{"room resources, none listed", 27, 0x8005, 0, 1, 27, 1, 0},
           Case{"what am I", 30, 0xFFFF, 0, 1, 30, 7, 0}, Case{"a friend", 32, 4, 0, 1, 32, 7, 0},
           Case{"a foe", 32, 5, 0, 1, 32, 8, 0}, Case{"no such person", 32, 70, 0, 1, 32, 0, 0},
           Case{"a topic it lacks", 36, 0xC000 | 3, 0, 1, 64, 7, 0},
           Case{"an item's status", 37, 0x4000 | 150, 40, 1, 37, 0, 1},
           Case{"no such item", 37, 900, 0, 1, 37, 0, 0},
-          Case{"how is someone", 38, 4, 0, 1, 38, 0, 7},
+          Case{"how is someone in the cell", 38, 4, 0, 1, 38, 7, 7},
           Case{"a room's status", 39, 0x8005, 0, 1, 39, 0, -1},
           Case{"no such room", 39, 0x8000 | 300, 0, 1, 39, 0, 0},
           Case{"can someone use it", 43, 4, 0, 1, 43, 0, 0},
@@ -181,7 +182,7 @@ TEST_F(UnderstandingTest, CommandsBecomeActivitiesWithTheirTargets) {
           Case{"go to a deck's cell", 68, 7, 9, 0, ActivityKind::kGoTo, 7, 0x709, 0, 0},
           Case{"work a while", 69, 30, 5, 2, ActivityKind::kWorkMachine, 30, 5, 60, 5},
           Case{"put down what it lacks", 71, 150, 0, 0, -1, 0, 0, 0, 0},
-          Case{"send, place unknown", 73, 4, 0, 0, -1, 0, 0, 0, 0},
+          Case{"send, place unknown", 73, 70, 0, 0, -1, 0, 0, 0, 0},
           Case{"no such order", 99, 0, 0, 0, -1, 0, 0, 0, 0}}) {
         RemoveAllActivities(Ch(2));
         Ch(2).conversation.closing = 0;
