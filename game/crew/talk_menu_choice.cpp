@@ -40,7 +40,7 @@ void AddGapValue(std::uint16_t value, const char* label) {
     if ((value & 0xC000) == 0x4000) s.sentence.grade = static_cast<std::uint8_t>(s.gapSource);
     s.sentence.objects[s.gapCount] = value;
     s.gapMenu[s.gapCount] = s.menu;
-    std::snprintf(s.gapLabel[s.gapCount], kWordLength, "%s", label != nullptr ? label : "");
+    CopyWord(s.gapLabel[s.gapCount], label);
     ++s.gapCount;
 }
 

@@ -169,7 +169,7 @@ void RefreshTalkMenus() {
 void PushMessageWords(const char* text) {
     TalkMenuState& s = g_TalkState;
     if (text == nullptr || text[0] == '\0' || s.wordCount >= kMaxMessageWords) return;
-    std::snprintf(s.words[s.wordCount++].text, kWordLength, "%s", text);
+    CopyWord(s.words[s.wordCount++].text, text);
     RedrawMessageLine();
 }
 

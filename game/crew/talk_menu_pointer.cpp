@@ -57,11 +57,10 @@ void ChoosePicked(std::int32_t picked) {
     const bool person = g_PointerPickMode == kPickPerson;
     EndPointerMode();
     if (person) {
-        std::snprintf(s.pickedLabel, kWordLength, "%s", LabelText(picked));
+        CopyWord(s.pickedLabel, LabelText(picked));
     } else {
         s.gapSource = 6;
-        std::snprintf(s.pickedLabel, kWordLength, "%s",
-                      ItemKindName(g_ItemInstances[picked].Kind()));
+        CopyWord(s.pickedLabel, ItemKindName(g_ItemInstances[picked].Kind()));
     }
     const auto value = static_cast<std::uint16_t>(person ? picked : 0x4000 | picked);
     TalkMenu& menu = g_TalkMenus[s.menu];

@@ -459,7 +459,7 @@ const char* MenuString(std::int32_t index) {
 void SetMenuString(std::int32_t index, const char* text) {
     const std::int32_t slot = RunTimeSlot(index);
     if (slot < 0) return;
-    std::snprintf(g_RunTimeText[slot], kWordLength, "%s", text != nullptr ? text : "");
+    CopyWord(g_RunTimeText[slot], text);
 }
 
 const char* LabelText(std::int32_t label) {

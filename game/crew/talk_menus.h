@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "crew/conversation_block.h"
 #include "port/pad_state.h"
@@ -111,6 +112,15 @@ constexpr std::int32_t kMaxGaps = 5;
 constexpr std::int32_t kMaxBackLevels = 24;
 constexpr std::int32_t kMaxMessageWords = 12;
 constexpr std::int32_t kWordLength = 64;
+
+// Copies a word or label (null: an empty one) into a slot of kWordLength characters, cut to
+// fit: item and place names can be longer than a menu word.
+inline void CopyWord(char* to, const char* text) {
+    const std::size_t length = text != nullptr ? std::strlen(text) : 0;
+    const std::size_t kept = length < kWordLength ? length : kWordLength - 1;
+    if (kept > 0) std::memcpy(to, text, kept);
+    to[kept] = '\0';
+}
 
 // What list 19 and list 29 were filled with, so that going back can fill them again (a
 // preview or a later gap fills them anew).
