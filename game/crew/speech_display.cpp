@@ -421,13 +421,6 @@ void SelectLink(Slot& s, std::int32_t link) {
         g_items[s.firstItem + k].length = -2; // made again with the new colours
 }
 
-bool ControlHeld(std::int32_t word) {
-    return PadHeld(g_ControlWords.words[word]) != 0;
-}
-bool ControlPressed(std::int32_t word) {
-    return PadPressed(g_ControlWords.words[word]) != 0;
-}
-
 void ScrollLines(Slot& s, std::int32_t delta) {
     const std::int32_t last = std::max(s.firstLine, s.lastLine - Capacity(s) + 1);
     s.firstShown = std::clamp(s.firstShown + delta, s.firstLine, last);

@@ -278,10 +278,10 @@ constexpr std::int32_t kSmile = 16;
 constexpr std::int32_t kFrown = 17;
 
 inline bool Pressed(std::int32_t word) {
-    return PadPressed(g_ControlWords.words[word]) != 0;
+    return ControlPressed(word);
 }
 inline bool Held(std::int32_t word) {
-    return PadHeld(g_ControlWords.words[word]) != 0;
+    return ControlHeld(word);
 }
 } // namespace MenuKey
 

@@ -75,10 +75,6 @@ CSavePanel* g_pSavePanel = nullptr;
 // writes try it first.
 char g_SaveFolder[BackupDriveRecord::kFolderSize] = {};
 
-bool Pressed(int control) {
-    return PadPressed(g_ControlWords.words[control]) != 0;
-}
-
 // The draw record of a button's look that its two flags choose.
 int LookOf(std::int32_t focused, std::int32_t enabled) {
     const ButtonLook look =
@@ -264,14 +260,14 @@ void CSavePanel::Focus(std::int32_t b) {
 // ---- input ---------------------------------------------------------------------------------
 
 std::int32_t CSavePanel::Update() {
-    if (Pressed(kUpControl)) {
+    if (ControlPressed(kUpControl)) {
         Focus(m_buttons[m_focused].previous);
-    } else if (Pressed(kDownControl)) {
+    } else if (ControlPressed(kDownControl)) {
         Focus(m_buttons[m_focused].next);
     }
-    if (Pressed(kOkControl)) {
+    if (ControlPressed(kOkControl)) {
         Press();
-    } else if (Pressed(kCancelControl)) {
+    } else if (ControlPressed(kCancelControl)) {
         Cancel();
     }
     if (m_drawn && m_pending >= 0) {

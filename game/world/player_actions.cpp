@@ -16,20 +16,12 @@
 #include "world/hotspots.h"
 #include "world/player_motion.h"
 #include "world/scene_cells.h"
-#include "world/world_driver.h"
 #include "world/walking.h"
+#include "world/world_driver.h"
 #include "world/world_pending.h"
 #include "world/world_state.h"
 
 namespace {
-
-bool Pressed(std::int32_t word) {
-    return PadPressed(g_ControlWords.words[word]) != 0;
-}
-
-bool HeldWord(std::int32_t word) {
-    return PadHeld(g_ControlWords.words[word]) != 0;
-}
 
 // Starts the screen of a hotspot of the kind.
 void StartHotspot(std::int32_t kind) {
@@ -84,19 +76,19 @@ void PlayerInput() {
         return;
     }
     UpdatePointAhead();
-    const bool acted = (Pressed(kAccessScreenWord) && CheckHotspots()) ||
+    const bool acted = (ControlPressed(kAccessScreenWord) && CheckHotspots()) ||
                        ((PadPressed(doorKey) || g_GameInput.leftHeld) && ToggleDoorAhead());
     if (!acted) {
         // While the screen effects' first effect runs nothing more is read.
         if (!IsEffectIdle(0)) return;
-        const std::int32_t partner = Pressed(kTalkWord) ? FindCharacterAhead() : -1;
+        const std::int32_t partner = ControlPressed(kTalkWord) ? FindCharacterAhead() : -1;
         if (partner < 0) {
             if (g_CurrentDeck > kLastMenuDeck) return;
-            if (Pressed(kInventoryWord)) {
+            if (ControlPressed(kInventoryWord)) {
                 g_WorldState = WS_INVENTORY;
                 PadClear(g_ControlWords.words[kInventoryWord]);
                 OpenInventoryMenu();
-            } else if (Pressed(kCursorWord)) {
+            } else if (ControlPressed(kCursorWord)) {
                 g_WorldState = WS_POINTER;
                 PadClear(g_ControlWords.words[kCursorWord]);
                 OpenCursorMode();
@@ -114,7 +106,7 @@ void PlayerInput() {
 
 void TurnPlayerToSpeaker(const Character& character) {
     for (const std::int32_t word : {kForwardsWord, kBackwardsWord, kLeftWord, kRightWord})
-        if (HeldWord(word)) return;
+        if (ControlHeld(word)) return;
     const ShownFigure figure = CharacterFigure(character.index);
     const std::int32_t tx = figure.shown ? figure.x : character.position.x;
     const std::int32_t ty = figure.shown ? figure.y : character.position.y;

@@ -35,16 +35,12 @@ constexpr std::int32_t kHalfBob = 16;
 constexpr std::int32_t kLevelDivisor = 10;
 constexpr std::int32_t kStrafeSpeed = 32;
 
-bool Held(std::int32_t word) {
-    return PadHeld(g_ControlWords.words[word]) != 0;
-}
-
 // Latches the first key of the pair that is held.
 void LatchEither(std::int32_t first, std::uint32_t firstKey, std::int32_t second,
                  std::uint32_t secondKey) {
-    if (Held(first)) {
+    if (ControlHeld(first)) {
         g_PlayerMotion.keys |= firstKey;
-    } else if (Held(second)) {
+    } else if (ControlHeld(second)) {
         g_PlayerMotion.keys |= secondKey;
     }
 }

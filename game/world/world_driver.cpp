@@ -52,6 +52,14 @@ const std::int32_t kControlCodeWords[kControlCodeCount] = {
     0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 15, 13, 14, 16, 17, 20, 21, 22, 23};
 ControlWords g_ControlWords = kDefaultControlWords;
 
+bool ControlPressed(std::int32_t word) {
+    return PadPressed(g_ControlWords.words[word]) != 0;
+}
+
+bool ControlHeld(std::int32_t word) {
+    return PadHeld(g_ControlWords.words[word]) != 0;
+}
+
 std::int32_t g_HudCapture = 0;
 std::int32_t g_PlayerLock = 0;
 std::int32_t g_CurrentDeck = kStartDeck;

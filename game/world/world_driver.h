@@ -17,6 +17,9 @@ extern ControlWords g_ControlWords;
 extern const ControlWords kDefaultControlWords;
 // The control word that each of the record's control codes sets, in the record's order.
 extern const std::int32_t kControlCodeWords[21];
+// Whether the key of a control word went down this frame, and whether it is held.
+bool ControlPressed(std::int32_t word);
+bool ControlHeld(std::int32_t word);
 constexpr int kPauseWord = 12;
 
 // World globals the new game sets.
