@@ -21,7 +21,8 @@ constexpr std::uint32_t kBlankOut = 0x460002;
 // Aid kit (kind 158) from the Sickbay; when the player picks it up the station's computer
 // (character 1) warns that his vitals are falling, and when the player gives it to him he
 // recovers, world flag 1 is set and the game ends into ending 1. Unless the kit was given (global
-// 3) within 30 game minutes the game ends into ending 2.
+// 3) within 10 game minutes the game ends into ending 2: long enough to walk to the Sickbay and
+// back, short enough for a recording of an idle player to reach it.
 //
 // Global 0 counts the game seconds since the start; after 20 of them the Airlock (Location 181,
 // locked by the Location table) opens. Global 1 counts the items the crew and the player pick up
@@ -51,7 +52,7 @@ script storyclock on global when EV_SECOND runs 1 repeat armed
     unlock loc 181
     know loc 181
   end
-  if global 0 == 1800
+  if global 0 == 600
     if global 3 == 0
       ending int 2
     end

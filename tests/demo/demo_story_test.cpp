@@ -74,9 +74,9 @@ TEST_F(DemoStory, TheBlankPairHoldsTheRoutinesOnly) {
 
 // Engineer Gunny's part of the story: weak and lying down from the start; a talk the player opens
 // with him makes the First Aid kit known; the kit given to him ends the game into ending 1, while
-// without it the story clock ends it into ending 2 after 30 game minutes.
+// without it the story clock ends it into ending 2 after 10 game minutes.
 TEST_F(DemoStory, GunnyAsksForTheKitAndItsGiftOrTheClockEndsTheGame) {
-    constexpr std::int32_t kGunny = 14, kKit = 158, kSecondsToEnd = 1800;
+    constexpr std::int32_t kGunny = 14, kKit = 158, kSecondsToEnd = 600;
     Character& gunny = g_CrewState.characters[kGunny];
     const auto fire = [](std::int32_t event, std::initializer_list<TaggedValue> values) {
         FireScriptEvent(g_CrewState, event, values.begin(),
