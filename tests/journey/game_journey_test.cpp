@@ -324,6 +324,32 @@ TEST(GameJourney, TheInventoryThePointerAndTheGameMenu) {
     journey.Finish();
 }
 
+// The clock's Examine in the inventory: the demo story's script on it makes the station's
+// computer say a line, typed out in its balloon, which closes once it has lingered. The picture
+// of the whole line is a golden one; the view comes back without the balloon.
+TEST(GameJourney, ExaminingTheClockShowsTheComputersLine) {
+    constexpr kalv::test::JourneyKey kInventory{'I', 0x17, false, 'i'};
+    constexpr unsigned kLineTyped = 4000;
+    constexpr unsigned kLineClosed = 6000;
+    Journey journey(kalv::test::JourneySettings("clock_line"));
+    JourneyProgram& game =
+        journey.Start(WINKALV_PATH, {"/-intro", "/-frontend"}, journey.PrepareRunFromCd());
+    game.Run(kGameStart);
+    const plat::testing::Picture before = game.Shot();
+    for (const kalv::test::JourneyKey& key : {kInventory, keys::kEnter, keys::kEnter}) {
+        game.Hold(key, kMenuKeyHold);
+        game.Run(kSettle);
+    }
+    game.Run(kLineTyped);
+    journey.Step(game, "balloon");
+    EXPECT_FALSE(game.Shot().pixels == before.pixels) << "no balloon over the view";
+    game.Run(kLineClosed);
+    EXPECT_TRUE(game.Shot().pixels == before.pixels) << "the balloon did not close";
+    game.Close();
+    EXPECT_EQ(game.WaitForExit(), 0);
+    journey.Finish();
+}
+
 // The display drivers that the command line chooses, each for twenty seconds of the main menu:
 // the heap must not creep from the tenth second to the last. (The main menu's camera ends its
 // flight after some six seconds and only then adds the items' hot areas, two handles each.)
