@@ -90,6 +90,10 @@ void SetHudMode(std::int32_t mode) {
     world_pending::g_LastHudMode = mode;
 }
 
+std::int32_t CurrentHudMode() {
+    return world_pending::g_LastHudMode < 0 ? HUD_NONE : world_pending::g_LastHudMode;
+}
+
 // Stand-in until the walkers show the characters' figures: no figure is shown unless a test
 // says so.
 namespace world_pending {
