@@ -12,22 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "core/statistics.h"
 #include "crew/character.h"
 #include "crew/end_score.h"
 #include "crew/speech_display.h"
-#include "demo_world.h"
-#include "plat/testing/fake_display.h"
-#include "plat/testing/sound.h"
+#include "demo_game_run.h"
 #include "port/port_fixture.h"
 #include "shell/ending_processor.h"
 #include "shell/game_main.h"
 #include "shell/main_loop.h"
 #include "shell/processor.h"
-#include "shell_fixture.h"
-#include "support/child_process.h"
 #include "support/key_player.h"
-#include "support/sound_subsystem.h"
 #include "world/world_state.h"
 
 namespace shell_test {
@@ -118,28 +112,8 @@ struct Replay {
 };
 
 // The game main run whole on the demo set with the real processors.
-class StoryRun {
+class StoryRun : public DemoGameRun {
 public:
-    StoryRun() {
-        cd.emplace(world.drive.drives);
-        EXPECT_TRUE(kalv::testkit::WriteRunFromCdRegistry());
-        cd->registry.WriteProductKey(); // as the library's start-up does
-        m_statistics = g_pStatisticsManager;
-        g_pStatisticsManager = new CStatisticsManager;
-    }
-    ~StoryRun() {
-        delete g_pStatisticsManager;
-        g_pStatisticsManager = m_statistics;
-        g_QuitRequested = 0;
-        g_NoSync = 0;
-        g_EndingNumber = 0;
-        g_FilmList = ResourceIdList;
-        g_PortalsVisible = 1;
-        g_StartOverride = StartPositionOverride();
-    }
-    StoryRun(const StoryRun&) = delete;
-    StoryRun& operator=(const StoryRun&) = delete;
-
     // Plays the recording into the game until the ending processor shows its score, or until
     // `frameLimit` frames have passed.
     Replay Play(std::vector<kalv::test::KeyPress> recording, int frameLimit) {
@@ -176,12 +150,6 @@ public:
         return replay;
     }
 
-    plat::testing::FakeDisplayDevices devices;
-    plat::testing::SoundDevices sounds;
-    ShellWorld world;
-    std::optional<demo_test::DemoCd> cd;
-    kalv::test::SoundSubsystem sound;
-    kalv::test::WorkingFolder folder{demo_test::SetFolder()};
     port_test::AsyncSwitch async{false};
 
 private:
@@ -204,7 +172,6 @@ private:
     }
 
     std::optional<std::string> m_shown[kSpeechSlots];
-    CStatisticsManager* m_statistics = nullptr;
 };
 
 std::string RecordingPath(const std::string& name) {
