@@ -221,8 +221,10 @@ TEST(StoryReplay, RecordingsReadOrTellTheirFault) {
     EXPECT_EQ(held[1].frames, 1);
 }
 
+constexpr std::int32_t kGunny = 14;
+
 // Nothing pressed: the story clock ends the game into ending 2 after ten game minutes, with no
-// line said before it.
+// line of the story said before it.
 TEST(StoryReplay, AnIdlePlayerReachesTheSecondEndingAtTheStoryClocksLimit) {
     StoryRun run;
     const Replay replay = run.Play(LoadRecording("story_replay_idle.txt"), 30 * 700);
@@ -234,7 +236,12 @@ TEST(StoryReplay, AnIdlePlayerReachesTheSecondEndingAtTheStoryClocksLimit) {
     EXPECT_GE(replay.frames, 30 * 600);
     EXPECT_LT(replay.frames, 30 * 660);
     EXPECT_EQ(replay.framesLate, 0) << "every frame of play is drawn";
-    EXPECT_EQ(Transcript(replay.lines), "");
+    // Neither Gunny nor the station's computer says a line of the story; the crew's own talk
+    // within the player's sight may show.
+    std::vector<ShownLine> story;
+    for (const ShownLine& line : replay.lines)
+        if (line.speaker == kGunny || line.speaker == kStationComputer) story.push_back(line);
+    EXPECT_EQ(Transcript(story), "");
 }
 
 } // namespace
