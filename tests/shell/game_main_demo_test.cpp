@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/statistics.h"
+#include "demo_game_run.h"
 #include "demo_world.h"
 #include "graphics/offscreen_page.h"
 #include "graphics/raw_surface.h"
@@ -128,39 +129,22 @@ void RecordPortCall(int, const char* name, int) {
         CallLog().push_back("port " + call);
 }
 
-class GameRun {
+class GameRun : public DemoGameRun {
 public:
-    // Without the registry's layout the game cannot find its CD.
-    explicit GameRun(bool layoutWritten = true) {
-        cd.emplace(world.drive.drives);
-        if (layoutWritten) {
-            EXPECT_TRUE(kalv::testkit::WriteRunFromCdRegistry());
-        }
-        cd->registry.WriteProductKey(); // as the library's start-up does
+    explicit GameRun(bool layoutWritten = true) : DemoGameRun(layoutWritten) {
         m_makers[0] = SetProcessorMaker(PROC_INTRO, &MakeFirst<PROC_INTRO>);
         m_makers[1] = SetProcessorMaker(PROC_FRONTEND, &MakeFirst<PROC_FRONTEND>);
         m_makers[2] = SetProcessorMaker(PROC_GAME, &MakeFirst<PROC_GAME>);
-        m_statistics = g_pStatisticsManager;
-        g_pStatisticsManager = new CStatisticsManager;
         m_trace = g_pPortTraceHook;
         g_pPortTraceHook = &RecordPortCall;
         CallLog().clear();
         Seen().reset();
     }
-    ~GameRun() {
+    ~GameRun() override {
         g_pPortTraceHook = m_trace;
-        delete g_pStatisticsManager;
-        g_pStatisticsManager = m_statistics;
         for (int id = 0; id < 3; ++id)
             SetProcessorMaker(static_cast<ProcessorId>(id), m_makers[id]);
-        g_QuitRequested = 0;
-        g_NoSync = 0;
-        g_FilmList = ResourceIdList;
-        g_PortalsVisible = 1;
-        g_StartOverride = StartPositionOverride();
     }
-    GameRun(const GameRun&) = delete;
-    GameRun& operator=(const GameRun&) = delete;
 
     // Runs the game with the options ("/+name", "/-name", "/name=value").
     // The clock runs ten times as fast as the real one meanwhile: the fades wait for it.
@@ -186,17 +170,8 @@ public:
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 
-    // The devices outlive the world, whose drivers give back what they hold of them.
-    plat::testing::FakeDisplayDevices devices;
-    plat::testing::SoundDevices sounds;
-    ShellWorld world;
-    std::optional<demo_test::DemoCd> cd;
-    kalv::test::SoundSubsystem sound;
-    kalv::test::WorkingFolder folder{demo_test::SetFolder()};
-
 private:
     ProcessorMaker m_makers[3] = {};
-    CStatisticsManager* m_statistics = nullptr;
     PortTraceHook m_trace = nullptr;
 };
 

@@ -1,0 +1,248 @@
+// The demo story replayed: the real game, started as "/-intro /-frontend" starts it, runs headless
+// on the demo set with synchronous reads and the test's clock, while a recording of frame-stamped
+// key presses is played in; the lines the speech slots show and the ending reached are read back.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "crew/character.h"
+#include "crew/end_score.h"
+#include "crew/speech_display.h"
+#include "demo_game_run.h"
+#include "port/port_fixture.h"
+#include "shell/ending_processor.h"
+#include "shell/game_main.h"
+#include "shell/main_loop.h"
+#include "shell/processor.h"
+#include "support/key_player.h"
+#include "world/world_state.h"
+
+namespace shell_test {
+namespace {
+
+// The keys a recording names.
+const std::map<std::string, kalv::test::PlayedKey>& RecordedKeys() {
+    static const std::map<std::string, kalv::test::PlayedKey> keys = {
+        {"Enter", {0x0D, 0x1C, false}}, {"Escape", {0x1B, 0x01, false}},
+        {"Up", {0x26, 0x48, true}},     {"Down", {0x28, 0x50, true}},
+        {"Left", {0x25, 0x4B, true}},   {"Right", {0x27, 0x4D, true}},
+        {"Tab", {0x09, 0x0F, false}},   {"Space", {0x20, 0x39, false}},
+    };
+    return keys;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A recording: one press a line, "<frame> <key> [<frames held>]"; '#' starts a comment.
+// A line that does not read is an error, so a mistyped recording cannot play as a shorter one.
+std::vector<kalv::test::KeyPress> ParseRecording(const std::string& text, std::string& error) {
+    std::vector<kalv::test::KeyPress> presses;
+    std::istringstream lines(text);
+    std::string line;
+    for (int number = 1; std::getline(lines, line); ++number) {
+        line = line.substr(0, line.find('#'));
+        std::istringstream words(line);
+        std::string name;
+        kalv::test::KeyPress press;
+        if (!(words >> press.frame)) {
+            if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+            error = "line " + std::to_string(number) + ": no frame";
+            return {};
+        }
+        const auto key = (words >> name) ? RecordedKeys().find(name) : RecordedKeys().end();
+        if (key == RecordedKeys().end()) {
+            error = "line " + std::to_string(number) + ": unknown key '" + name + "'";
+            return {};
+        }
+        press.key = key->second;
+        if (!(words >> press.frames)) press.frames = 1;
+        std::string rest;
+        if (press.frame < 0 || press.frames < 1 || (words >> rest)) {
+            error = "line " + std::to_string(number) + ": does not read";
+            return {};
+        }
+        presses.push_back(press);
+    }
+    return presses;
+}
+
+// A line the speech slots showed, once it opened: its frame, speaker and listener (-1 none) and
+// whole text.
+struct ShownLine {
+    int frame = 0;
+    std::int32_t speaker = -1;
+    std::int32_t listener = -1;
+    std::string text;
+};
+
+std::string Transcript(const std::vector<ShownLine>& lines) {
+    std::string out;
+    for (const ShownLine& l : lines) {
+        std::string text = l.text;
+        for (char& c : text)
+            if (c == '\n') c = '|';
+        out += std::to_string(l.frame) + " " + std::to_string(l.speaker) + " " +
+               std::to_string(l.listener) + " " + text + "\n";
+    }
+    return out;
+}
+
+// What a replay reached.
+struct Replay {
+    int result = -1;
+    int frames = 0;
+    // Frames of the game processor that began behind time: they skip their drawing.
+    int framesLate = 0;
+    bool recordingDone = false;
+    std::vector<ShownLine> lines;
+    // The ending processor's number, the score it shows, and the end score then.
+    std::int32_t ending = 0;
+    std::string scoreText;
+    std::int32_t score = -1;
+};
+
+// The game main run whole on the demo set with the real processors.
+class StoryRun : public DemoGameRun {
+public:
+    // Plays the recording into the game until the ending processor shows its score, or until
+    // `frameLimit` frames have passed.
+    Replay Play(std::vector<kalv::test::KeyPress> recording, int frameLimit) {
+        Replay replay;
+        // A frame's POLL moves the clock on by one frame, so every pass is on time and draws as on
+        // a fast machine; a wait for the pace takes its time, and one that spins on the clock
+        // sees a frame pass every 64 reads (a pass itself reads it a few times only: a smaller
+        // count would make passes late, and a late pass skips its drawing).
+        world.clock.SetStepWhileSpinning(33, 64);
+        world.clock.SetWaitsTakeTime(true);
+        kalv::test::KeyPlayer player(world.clock, 33, [] { return g_FrameTimer.passStart; });
+        player.Play(std::move(recording));
+        player.OnFrame([&](int frame) {
+            replay.frames = frame;
+            if (g_ProcessorSwitch.Current() == PROC_GAME && g_FrameTimer.lag >= kFrameMilliseconds)
+                ++replay.framesLate;
+            ReadSpeech(frame, replay.lines);
+            if (g_ProcessorSwitch.Current() == PROC_ENDING && replay.score < 0) {
+                g_ProcessorSwitch.WithProcessor([&](CProcessor& processor) {
+                    const auto& ending = static_cast<CEndingProcessor&>(processor);
+                    replay.ending = g_EndingNumber;
+                    replay.scoreText = ending.view.scoreText;
+                    replay.score = EndScore();
+                });
+                g_QuitRequested = 1;
+            }
+            if (frame >= frameLimit) g_QuitRequested = 1;
+        });
+        COptionStore options;
+        const char* arguments[] = {"/-intro", "/-frontend"};
+        options.AddArgs(2, arguments, 128);
+        replay.result = GameMain(options);
+        replay.recordingDone = player.Done();
+        return replay;
+    }
+
+    port_test::AsyncSwitch async{false};
+
+private:
+    // A slot's line is new when the slot was free or showed another speaker or text.
+    void ReadSpeech(int frame, std::vector<ShownLine>& lines) {
+        for (std::int32_t slot = 0; slot < kSpeechSlots; ++slot) {
+            SpeechView view;
+            if (!ViewSpeech(slot, view)) {
+                m_shown[slot].reset();
+                continue;
+            }
+            const std::string key = std::to_string(view.speaker) + ":" + view.whole;
+            if (m_shown[slot] == key) continue;
+            m_shown[slot] = key;
+            ShownLine line{frame, view.speaker, -1, view.whole};
+            if (view.speaker >= 0)
+                line.listener = CrewMember(view.speaker).conversation.sentence.listener;
+            lines.push_back(line);
+        }
+    }
+
+    std::optional<std::string> m_shown[kSpeechSlots];
+};
+
+std::string RecordingPath(const std::string& name) {
+    return std::string(KALV_RECORDINGS_DIR) + "/" + name;
+}
+
+std::vector<kalv::test::KeyPress> LoadRecording(const std::string& name) {
+    const std::string text = ReadFile(RecordingPath(name));
+    EXPECT_FALSE(text.empty()) << RecordingPath(name);
+    std::string error;
+    auto presses = ParseRecording(text, error);
+    EXPECT_EQ(error, "") << name;
+    return presses;
+}
+
+TEST(StoryReplay, RecordingsReadOrTellTheirFault) {
+    struct Case {
+        const char* name;
+        const char* text;
+        std::vector<int> frames; // of the presses read
+        const char* error;
+    } const cases[] = {
+        {"Empty", "", {}, ""},
+        {"CommentsAndBlanks", "# idle\n\n   \n", {}, ""},
+        {"PressesWithAndWithoutHold", "10 Up 40\n12 Space # talk\n", {10, 12}, ""},
+        {"UnknownKey", "10 Jump\n", {}, "line 1: unknown key 'Jump'"},
+        {"NoKey", "# a\n10\n", {}, "line 2: unknown key ''"},
+        {"NoFrame", "Up 10\n", {}, "line 1: no frame"},
+        {"NoHold", "10 Up 0\n", {}, "line 1: does not read"},
+        {"TrailingWords", "10 Up 3 4\n", {}, "line 1: does not read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        const auto presses = ParseRecording(c.text, error);
+        EXPECT_EQ(error, c.error);
+        std::vector<int> frames;
+        for (const auto& p : presses)
+            frames.push_back(p.frame);
+        EXPECT_EQ(frames, c.frames);
+    }
+    std::string error;
+    const auto held = ParseRecording("10 Up 40\n12 Space\n", error);
+    ASSERT_EQ(held.size(), 2u);
+    EXPECT_EQ(held[0].frames, 40);
+    EXPECT_EQ(held[0].key.virtualKey, 0x26u);
+    EXPECT_EQ(held[1].frames, 1);
+}
+
+constexpr std::int32_t kGunny = 14;
+
+// Nothing pressed: the story clock ends the game into ending 2 after ten game minutes, with no
+// line of the story said before it.
+TEST(StoryReplay, AnIdlePlayerReachesTheSecondEndingAtTheStoryClocksLimit) {
+    StoryRun run;
+    const Replay replay = run.Play(LoadRecording("story_replay_idle.txt"), 30 * 700);
+    EXPECT_EQ(replay.result, 0);
+    EXPECT_TRUE(replay.recordingDone);
+    EXPECT_EQ(replay.ending, 2);
+    EXPECT_EQ(replay.scoreText, std::to_string(replay.score));
+    // Ten game minutes of frames, with the time the game takes to start and to end.
+    EXPECT_GE(replay.frames, 30 * 600);
+    EXPECT_LT(replay.frames, 30 * 660);
+    EXPECT_EQ(replay.framesLate, 0) << "every frame of play is drawn";
+    // Neither Gunny nor the station's computer says a line of the story; the crew's own talk
+    // within the player's sight may show.
+    std::vector<ShownLine> story;
+    for (const ShownLine& line : replay.lines)
+        if (line.speaker == kGunny || line.speaker == kStationComputer) story.push_back(line);
+    EXPECT_EQ(Transcript(story), "");
+}
+
+} // namespace
+} // namespace shell_test
