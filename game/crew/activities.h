@@ -200,6 +200,8 @@ void FinishActivity(Activity& record, std::uint16_t index);
 void SaveActivities();
 void LoadActivities();
 
+// The character whose queue holds the Activity.
+Character& ActorOf(const Activity& record);
 // The record at an index in use, or null.
 Activity* ActivityAt(std::uint16_t index);
 // The character's first Activity, or null.

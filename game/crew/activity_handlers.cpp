@@ -1,7 +1,8 @@
-// The Activity types' start and step handlers, the verb that orders each type, and the object
-// kinds of a verb's objects. Types whose handlers walk or search the characters' knowledge give
-// up at their first start until the walking and knowledge handlers exist.
+// The Activity types' handler tables, the talk Activity's own handlers, the verb that orders
+// each type, and the object kinds of a verb's objects. Types whose handlers search the
+// characters' knowledge give up at their first start until those handlers exist.
 #include "crew/activities.h"
+#include "crew/activity_moves.h"
 #include "crew/character.h"
 #include "crew/conversation.h"
 #include "crew/crew_records.h"
@@ -13,21 +14,12 @@
 
 namespace {
 
-Character& Actor(const Activity& record) {
-    return g_CrewState.characters[record.Actor()];
-}
-
-std::int32_t GiveUp(Activity& record) {
-    record.SetState(kActivityDone);
-    return 0;
-}
-
 std::int32_t Done(Activity&) {
     return 1;
 }
 
 std::int32_t NothingInParticular(Activity& record) {
-    SetDoing(Actor(record), kDoingNothing, 0, 0);
+    SetDoing(ActorOf(record), kDoingNothing, 0, 0);
     return 1;
 }
 
@@ -36,7 +28,7 @@ void FaceOther(const Character& ch, const Character& other) {
 }
 
 std::int32_t StartTalkActivity(Activity& record) {
-    Character& ch = Actor(record);
+    Character& ch = ActorOf(record);
     const Character& other = g_CrewState.characters[record.Other()];
     if (ch.conversation.partner == kPlayerCharacter && g_WorldState == WS_WALK)
         g_WorldState = WS_BUSY;
@@ -54,7 +46,7 @@ std::int32_t StartTalkActivity(Activity& record) {
 }
 
 std::int32_t StepTalkActivity(Activity& record) {
-    Character& ch = Actor(record);
+    Character& ch = ActorOf(record);
     const Character& other = g_CrewState.characters[record.Other()];
     if (&other != &ch) FaceOther(ch, other);
     if (!StepConversation(ch.conversation)) return 0;
@@ -78,45 +70,68 @@ bool OneOf(std::int32_t verb, std::initializer_list<std::int32_t> verbs) {
 
 } // namespace
 
-const ActivityHandler g_ActivityStartHandlers[kActivityTypeCount] = {GiveUp,
-                                                                     GiveUp,
-                                                                     StartTalkActivity,
-                                                                     GiveUp,
-                                                                     GiveUp,
-                                                                     GiveUp,
-                                                                     GiveUp,
-                                                                     GiveUp,
-                                                                     GiveUp,
-                                                                     GiveUp,
-                                                                     GiveUp,
-                                                                     GiveUp,
-                                                                     GiveUp,
-                                                                     GiveUp,
-                                                                     GiveUp,
-                                                                     GiveUp,
-                                                                     GiveUp,
-                                                                     NothingInParticular,
-                                                                     GiveUp,
-                                                                     GiveUp,
-                                                                     GiveUp,
-                                                                     GiveUp,
-                                                                     GiveUp,
-                                                                     GiveUp,
-                                                                     GiveUp,
-                                                                     GiveUp,
-                                                                     GiveUp,
-                                                                     GiveUp,
-                                                                     NothingInParticular};
-const ActivityHandler g_ActivityStepHandlers[kActivityTypeCount] = {Done, Done, StepTalkActivity,
-                                                                    Done, Done, Done,
-                                                                    Done, Done, Done,
-                                                                    Done, Done, Done,
-                                                                    Done, Done, Done,
-                                                                    Done, Done, NothingInParticular,
-                                                                    Done, Done, Done,
-                                                                    Done, Done, Done,
-                                                                    Done, Done, Done,
-                                                                    Done, Done};
+const ActivityHandler g_ActivityStartHandlers[kActivityTypeCount] = {
+    GiveUp,              // 0
+    GiveUp,              // 1
+    StartTalkActivity,   // 2
+    GiveUp,              // 3
+    GiveUp,              // 4
+    GiveUp,              // 5
+    GiveUp,              // 6
+    GiveUp,              // 7
+    GiveUp,              // 8
+    StartGoTo,           // 9
+    StartGoToPlace,      // 10
+    GiveUp,              // 11
+    GiveUp,              // 12
+    GiveUp,              // 13
+    GiveUp,              // 14
+    GiveUp,              // 15
+    GiveUp,              // 16
+    NothingInParticular, // 17
+    GiveUp,              // 18
+    StartPose,           // 19
+    GiveUp,              // 20
+    GiveUp,              // 21
+    GiveUp,              // 22
+    GiveUp,              // 23
+    StartWorkMachine,    // 24
+    GiveUp,              // 25
+    GiveUp,              // 26
+    GiveUp,              // 27
+    NothingInParticular, // 28
+};
+const ActivityHandler g_ActivityStepHandlers[kActivityTypeCount] = {
+    Done,                // 0
+    Done,                // 1
+    StepTalkActivity,    // 2
+    Done,                // 3
+    Done,                // 4
+    Done,                // 5
+    Done,                // 6
+    Done,                // 7
+    Done,                // 8
+    StepGoTo,            // 9
+    StepGoToPlace,       // 10
+    Done,                // 11
+    Done,                // 12
+    Done,                // 13
+    Done,                // 14
+    Done,                // 15
+    Done,                // 16
+    NothingInParticular, // 17
+    Done,                // 18
+    StepPose,            // 19
+    Done,                // 20
+    Done,                // 21
+    Done,                // 22
+    Done,                // 23
+    StepWorkMachine,     // 24
+    Done,                // 25
+    Done,                // 26
+    Done,                // 27
+    Done,                // 28
+};
 
 std::int32_t ActivityVerb(std::int32_t type) {
     if (type == 29) return 68;

@@ -19,10 +19,6 @@ Activity& Rec(std::uint16_t index) {
     return g_ActivityPool.records[index & 0xFF];
 }
 
-Character& ActorOf(const Activity& record) {
-    return g_CrewState.characters[record.Actor()];
-}
-
 bool ValidIndex(std::uint16_t index) {
     return index < kActivityPoolSize;
 }

@@ -15,9 +15,6 @@
 namespace crew_pending {
 FiredEvent g_EventTrace[kEventTraceSize];
 std::int32_t g_EventTraceCount = 0;
-std::uint8_t g_LastLaterCommand = 0;
-std::uint32_t g_LastLaterValues[2] = {};
-std::int32_t g_LaterCommands = 0;
 
 void ClearEventTrace() {
     g_EventTraceCount = 0;
@@ -38,13 +35,3 @@ void RecordScriptEvent(std::int32_t event, const TaggedValue* values, std::int32
     for (std::int32_t i = 0; i < count && i < kEventTraceValues; ++i)
         fired.values[fired.count++] = values[i];
 }
-
-// Stand-in until the conversations, Activities, knowledge and menus carry out their script
-// commands: the command's code and first values are kept, and the script goes on.
-void ScriptCommandNotYetCarried(std::uint8_t code, const std::uint32_t* values) {
-    crew_pending::g_LastLaterCommand = code;
-    crew_pending::g_LastLaterValues[0] = values[0];
-    crew_pending::g_LastLaterValues[1] = values[1];
-    ++crew_pending::g_LaterCommands;
-}
-

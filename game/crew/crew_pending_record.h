@@ -19,14 +19,8 @@ struct FiredEvent {
 extern FiredEvent g_EventTrace[kEventTraceSize];
 extern std::int32_t g_EventTraceCount;
 void ClearEventTrace();
-// The last script command left to a later capability: its code and first two values; how many.
-extern std::uint8_t g_LastLaterCommand;
-extern std::uint32_t g_LastLaterValues[2];
-extern std::int32_t g_LaterCommands;
 
 } // namespace crew_pending
 
 // Keeps a fired event in the trace.
 void RecordScriptEvent(std::int32_t event, const TaggedValue* values, std::int32_t count);
-// Hands a script command to the capability that carries it out.
-void ScriptCommandNotYetCarried(std::uint8_t code, const std::uint32_t* values);

@@ -1,7 +1,9 @@
 // Script commands that act on characters and groups: properties, facing, poses, attitudes, and
 // the commands whose work the conversations, Activities and knowledge carry out.
 #include "core/output_stream.h"
+#include "crew/activities.h"
 #include "crew/character.h"
+#include "crew/conversation.h"
 #include "crew/crew_pending_record.h"
 #include "crew/crew_records.h"
 #include "crew/script_commands.h"
@@ -11,6 +13,8 @@
 #include "shell/game_config.h"
 #include "world/camera.h"
 #include "world/items.h"
+#include "world/locations.h"
+#include "world/walking.h"
 #include "world/world_driver.h"
 #include "world/world_pending.h"
 #include "world/world_state.h"
@@ -169,23 +173,42 @@ std::uint32_t Face22(ScriptInfo& context, std::uint32_t k) {
     return at;
 }
 
-// The commands that the conversations, Activities, knowledge and menus carry out read their
-// operands exactly and hand them to the crew's stand-in.
-std::uint32_t Later(ScriptInfo& context, std::uint32_t k, std::uint32_t at, std::int32_t exprs,
-                    bool args) {
-    std::uint32_t values[2 + kScriptArgs] = {};
-    for (std::int32_t i = 0; i < exprs; ++i)
-        values[i] = Evaluate(context, at);
-    if (args) EvaluateArgs(context, at, values + exprs);
-    if (g_ScriptFault == nullptr) ScriptCommandNotYetCarried(CodeAt(k), values);
+// Command 28: puts the character at once at a Location (with a place hint) or at a deck, cell
+// and point. The player leaves the talk menus first; a character in a talk is asked to finish
+// it and the command waits. A routine Activity at the head of the queue starts again from the
+// new place.
+std::uint32_t PlaceCommand(ScriptInfo& context, std::uint32_t k) {
+    std::uint32_t at = k + 1;
+    const std::uint32_t who = Evaluate(context, at);
+    std::uint32_t a[kScriptArgs] = {};
+    const std::int32_t n = EvaluateArgs(context, at, a);
+    Character* ch = CharacterOf(who);
+    if (g_ScriptFault != nullptr || ch == nullptr || n < 1) return at;
+    if (ch->index == kPlayerCharacter) {
+        if (g_WorldState == WS_TALK) EndPlayerTalk();
+        if (g_WorldState == WS_INVENTORY || g_WorldState == WS_POINTER) CloseTalkMenus();
+    }
+    if (ActivityType(ch->activityHead) == ActivityKind::kTalk) {
+        FinishConversation(ch->conversation);
+        return k;
+    }
+    Position place;
+    std::int32_t hint = -1;
+    if (n >= 4) {
+        place.Set(static_cast<std::int16_t>(TagInt(a[2])), static_cast<std::int16_t>(TagInt(a[3])),
+                  static_cast<std::uint16_t>(TagInt(a[1])),
+                  static_cast<std::uint8_t>(TagInt(a[0])));
+    } else {
+        const std::int32_t location = TagInt(a[0]);
+        if (location < 0 || location >= kLocationCount) return at;
+        const Location& l = g_Locations[location];
+        place.Set(0, 0, l.cell, static_cast<std::uint8_t>(l.deck));
+        if (n >= 2) hint = TagInt(a[1]);
+    }
+    PlaceCharacter(*ch, place, hint);
+    if (Activity* first = FirstActivity(*ch); first != nullptr && first->Routine())
+        first->SetStarted(false);
     return at;
-}
-
-// The handler of such a command: its code byte and `Skip - 1` bytes before `Exprs`
-// expressions, then an argument list when `Args`.
-template <std::uint32_t Skip, std::int32_t Exprs, bool Args>
-std::uint32_t LaterCommand(ScriptInfo& context, std::uint32_t k) {
-    return Later(context, k, k + Skip, Exprs, Args);
 }
 
 // The player's held item of a kind used as a device, or with a false flag the device stopped.
@@ -210,7 +233,7 @@ void AddCrewCommands(ScriptCommand* table) {
     table[22] = Face22;
     table[53] = ArgList<PartNext>;
     table[54] = ArgList<Attitudes>;
-    table[28] = LaterCommand<1, 1, true>;
+    table[28] = PlaceCommand;
     table[57] = ArgList<UseHeldItem>;
     AddTalkCommands(table);
     AddKnowledgeCommands(table);

@@ -281,7 +281,7 @@ std::int32_t IsDeckClosedTo(const Character& ch, std::int32_t deck) {
     if (deck == ch.position.deck || deck < 0 || deck >= kClosedDecks || !g_DeckClosed[deck])
         return 0;
     // A persistent Activity that the character's routine did not make lets it pass.
-    const Activity* activity = CurrentActivity(ch);
+    const Activity* activity = FirstActivity(ch);
     const bool overrides = activity != nullptr && activity->Persistent() && !activity->Routine();
     return overrides ? 0 : 1;
 }

@@ -105,16 +105,6 @@ void PlaySamplePitched(std::int32_t sample, std::int32_t volume, std::int32_t pi
     world_pending::g_LastPitchedPitch = pitch;
 }
 
-// Stand-in until the Activity pool answers the head of a character's queue (FirstActivity): no
-// character has one, unless a test gives every character the same.
-namespace world_pending {
-const Activity* g_CurrentActivity = nullptr;
-} // namespace world_pending
-
-const Activity* CurrentActivity(const Character&) {
-    return world_pending::g_CurrentActivity;
-}
-
 // Stand-ins until the station's systems keep their machines' operators: the operator of the
 // last kind is only kept.
 void SetMachineOperator(std::int32_t kind, std::int32_t skill) {

@@ -51,11 +51,6 @@ extern std::int32_t g_OverloadMachine;
 // Plays a sample of the world's bank once at the volume and pitch.
 void PlaySamplePitched(std::int32_t sample, std::int32_t volume, std::int32_t pitch);
 
-// The character's current Activity (the head of its queue), or null.
-struct Activity;
-struct Character;
-const Activity* CurrentActivity(const Character& ch);
-
 // The ship's altitude in km.
 std::int32_t ShipAltitude();
 // The machines' decay switch that the scripts turn (1 on), kept in the crew's saved section.

@@ -57,9 +57,3 @@ extern std::int32_t g_UseDeviceAnswer;
 extern std::int32_t g_StopDeviceCalls;
 extern std::int32_t g_DeviceInUse;
 } // namespace world_pending
-
-struct Activity;
-namespace world_pending {
-// The Activity every character's queue answers with at its head.
-extern const Activity* g_CurrentActivity;
-} // namespace world_pending

@@ -612,25 +612,9 @@ TEST_F(Values, EffectsOneAndThreeMakeTheDecksCrewMeetEveryone) {
 namespace script_test {
 namespace {
 
-// The commands that later parts carry out read their operands exactly: the command after each
-// runs, and the crew's stand-in was handed the code and the first value.
-TEST_F(Values, CommandsLeftToLaterPartsReadTheirOperandsExactly) {
-    struct Case {
-        const char* command;
-        std::uint8_t code;
-    } cases[] = {
-        {"place char 2, loc 5", 28},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.command);
-        crew_pending::g_LastLaterCommand = 0;
-        RunBody(*this, std::string("  ") + c.command + "\n  setglobal 0, 1\n");
-        EXPECT_EQ(crew_pending::g_LastLaterCommand, c.code);
-        EXPECT_EQ(Global(0), Int(1));
-        EXPECT_EQ(crew_pending::g_LastLaterValues[0], Tagged(VK_CHARACTER, 2));
-    }
-    // The talk and order commands that act at once on a character who is not about go on with
-    // the next command, their operands read.
+// The talk and order commands that act at once on a character who is not about go on with the
+// next command, their operands read.
+TEST_F(Values, TalkAndOrderCommandsForACharacterNotAboutReadTheirOperands) {
     for (const char* command :
          {"order 1, char 2, 5, kind 3", "order7 0, char 2, 5", "unpose char 2",
           "clearactivities char 2", "meet char 2, char 3, 1, 2, 3, 4, 5"}) {

@@ -22,11 +22,8 @@ std::int32_t DockOccupancy() {
 }
 
 TEST_F(Walks, RequestsForDecksOutOfReachAreRefusedAtOnce) {
-    // The current Activity: none, persistent, persistent of the routine, neither.
-    Activity activities[4];
-    activities[1].SetPersistent(true);
-    activities[2].SetPersistent(true);
-    activities[2].SetRoutine(true);
+    // The first Activity of the walker's queue: none (0), persistent (1), persistent of the
+    // routine (2), neither (3).
     const struct Case {
         const char* name;
         std::int32_t kind; // 0 place, 1 cell, 2 point
@@ -51,7 +48,15 @@ TEST_F(Walks, RequestsForDecksOutOfReachAreRefusedAtOnce) {
         Character& ch = Stand(3, 3, 0, 1);
         g_DeckClosed[2] = c.closed;
         g_DeckClosed[3] = 1;
-        world_pending::g_CurrentActivity = c.activity ? &activities[c.activity] : nullptr;
+        InitActivityPool();
+        if (c.activity) {
+            ActivitySpec spec;
+            spec.type = ActivityKind::kGoTo;
+            spec.actor = 3;
+            const std::uint16_t at = CreateActivity(spec, 3, c.activity == 2 ? 1 : 0);
+            ASSERT_LT(at, kActivityPoolSize);
+            g_ActivityPool.records[at].SetPersistent(c.activity != 3);
+        }
         ch.walker.flags |= WalkerFlag::kWalking;
         Position p;
         p.Set(100, 0, 1, static_cast<std::uint8_t>(c.deck));

@@ -159,7 +159,6 @@ protected:
         ResetModelCache();
         FreeJobs();
         FreeRouting();
-        world_pending::g_CurrentActivity = nullptr;
         g_CurrentDeck = kStartDeck;
     }
 
