@@ -5,7 +5,7 @@
 // count the programs write for a measurement, KALV_FRAME_COUNT_FILE), as medians of several
 // runs, beside the most processor time each place may take.
 //
-//   idle_bench [--seconds N] [--runs N] [--place menu|game|autorun]...
+//   idle_bench [--seconds N] [--runs N] [--place menu|game|autorun|modex|ddraw]...
 //
 // A program that waits between its frames instead of spinning uses a small part of a second;
 // one that spins uses a whole one. Pin it to cores of its own for steady figures
@@ -44,13 +44,17 @@ struct Place {
     std::string title; // as the table shows it
     bool autorun = false;
     std::vector<std::string> arguments;
-    double mostCpu = 0; // processor seconds a second at most
+    double mostCpu = 0;   // processor seconds a second at most
+    bool directX = false; // the full-screen display devices offered (DirectDraw, DisplayDib)
 };
 
 const std::vector<Place> kPlaces = {
     {"menu", "main menu", false, {"/-intro"}, 0.10},
     {"game", "game view", false, {"/-intro", "/-frontend"}, 0.15},
     {"autorun", "autorun idle cycle", true, {}, 0.10},
+    // The main menu through the full-screen drivers a player can choose instead of the window.
+    {"modex", "main menu, mode X", false, {"/-intro", "/driver=vgax"}, 0.10, true},
+    {"ddraw", "main menu, DirectDraw", false, {"/-intro", "/driver=ddf640"}, 0.10, true},
 };
 
 struct Options {
@@ -139,6 +143,7 @@ Figures RunOnce(const Place& place, const Options& options, const fs::path& work
                                               {"KALV_CDROM", cd.string()},
                                               {"KALV_CDROM_LABEL", "KALV14M"},
                                               {"KALV_FRAME_COUNT_FILE", frameFile}};
+    if (place.directX) set["KALV_FAKE_DIRECTX"] = "1";
     std::string folder = cd.string();
     std::string program = KALV_AUTORUN;
     if (!place.autorun) {
@@ -220,10 +225,10 @@ Options Parse(int argc, char** argv) {
         } else if (a == "--place" && hasValue) {
             options.places.push_back(argv[++i]);
         } else {
-            std::fprintf(
-                stderr,
-                "usage: idle_bench [--seconds N] [--runs N] [--place menu|game|autorun]...\n"
-                "  runs each place N times (default 7) for N seconds (default 20)\n");
+            std::fprintf(stderr,
+                         "usage: idle_bench [--seconds N] [--runs N] [--place "
+                         "menu|game|autorun|modex|ddraw]...\n"
+                         "  runs each place N times (default 7) for N seconds (default 20)\n");
             std::exit(a == "--help" || a == "-h" ? 0 : 2);
         }
     }

@@ -48,6 +48,9 @@ constexpr std::int32_t kUseAtLocation = 27;
 constexpr std::int32_t kRefused = 28;
 } // namespace ActivityKind
 
+// Target b of an errand whose item kind the actor holds itself (it names no place to walk to).
+constexpr std::int32_t kHeldItemPlace = 1025;
+
 // The state word's values the pool itself reads.
 constexpr std::uint32_t kActivityDone = 33;
 constexpr std::uint32_t kActivityWorkStopped = 31;

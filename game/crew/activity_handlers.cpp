@@ -1,6 +1,5 @@
 // The Activity types' handler tables, the talk Activity's own handlers, the verb that orders
-// each type, and the object kinds of a verb's objects. Types whose handlers search the
-// characters' knowledge give up at their first start until those handlers exist.
+// each type, and the object kinds of a verb's objects.
 #include "crew/activities.h"
 #include "crew/activity_moves.h"
 #include "crew/character.h"
@@ -71,65 +70,65 @@ bool OneOf(std::int32_t verb, std::initializer_list<std::int32_t> verbs) {
 } // namespace
 
 const ActivityHandler g_ActivityStartHandlers[kActivityTypeCount] = {
-    GiveUp,              // 0
-    GiveUp,              // 1
+    StartAsk,            // 0
+    StartCollect,        // 1
     StartTalkActivity,   // 2
-    GiveUp,              // 3
-    GiveUp,              // 4
-    GiveUp,              // 5
-    GiveUp,              // 6
-    GiveUp,              // 7
-    GiveUp,              // 8
+    StartGesture,        // 3
+    StartPutDown,        // 4
+    StartFetchKind,      // 5
+    StartSeekPerson,     // 6
+    StartRepair,         // 7
+    StartRepair,         // 8
     StartGoTo,           // 9
     StartGoToPlace,      // 10
-    GiveUp,              // 11
-    GiveUp,              // 12
-    GiveUp,              // 13
-    GiveUp,              // 14
-    GiveUp,              // 15
-    GiveUp,              // 16
+    StartGuide,          // 11
+    StartGuide,          // 12
+    StartGuide,          // 13
+    StartWalkToBelieved, // 14
+    StartReceive,        // 15
+    StartGoAndSay,       // 16
     NothingInParticular, // 17
-    GiveUp,              // 18
+    StartWalkToBelieved, // 18
     StartPose,           // 19
-    GiveUp,              // 20
-    GiveUp,              // 21
-    GiveUp,              // 22
-    GiveUp,              // 23
+    StartTakeTo,         // 20
+    StartTakeTo,         // 21
+    StartFindAndTell,    // 22
+    StartErrand,         // 23
     StartWorkMachine,    // 24
-    GiveUp,              // 25
-    GiveUp,              // 26
-    GiveUp,              // 27
+    StartErrand,         // 25
+    StartErrand,         // 26
+    StartErrand,         // 27
     NothingInParticular, // 28
 };
 const ActivityHandler g_ActivityStepHandlers[kActivityTypeCount] = {
-    Done,                // 0
-    Done,                // 1
+    StepAsk,             // 0
+    StepCollect,         // 1
     StepTalkActivity,    // 2
-    Done,                // 3
-    Done,                // 4
-    Done,                // 5
-    Done,                // 6
-    Done,                // 7
+    StepPlaySequence,    // 3
+    StepPutDown,         // 4
+    StepFetchKind,       // 5
+    StepSeekPerson,      // 6
+    StepRepair,          // 7
     Done,                // 8
     StepGoTo,            // 9
     StepGoToPlace,       // 10
-    Done,                // 11
-    Done,                // 12
-    Done,                // 13
-    Done,                // 14
-    Done,                // 15
-    Done,                // 16
+    Guide,               // 11
+    Guide,               // 12
+    Guide,               // 13
+    StepTellStatement,   // 14
+    StepReceive,         // 15
+    StepGoAndSay,        // 16
     NothingInParticular, // 17
-    Done,                // 18
+    StepGiveCommand,     // 18
     StepPose,            // 19
-    Done,                // 20
-    Done,                // 21
-    Done,                // 22
-    Done,                // 23
+    StepTakeTo,          // 20
+    StepTakeTo,          // 21
+    StepFindAndTell,     // 22
+    Errand,              // 23
     StepWorkMachine,     // 24
-    Done,                // 25
-    Done,                // 26
-    Done,                // 27
+    Errand,              // 25
+    Errand,              // 26
+    Errand,              // 27
     Done,                // 28
 };
 

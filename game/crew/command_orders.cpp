@@ -21,8 +21,6 @@ constexpr std::uint16_t kRefusedOrder = 0xFFFE; // no Activity: the command is r
 constexpr std::uint16_t kNoActivityNeeded = 0xFFFD;
 // What GiveItem answers when the receiver cannot carry more.
 constexpr std::int32_t kLoadFull = 15;
-// The place of an item kind the character holds itself.
-constexpr std::int32_t kHeldPlace = 1025;
 
 std::int32_t CellCode(std::int32_t location) {
     const Location& l = g_Locations[location & 0xFFF];
@@ -47,7 +45,7 @@ bool HoldsPose(const Character& ch) {
 // An order to use an item kind: the place where the character will find it.
 bool FindUsePlace(const Character& ch, ActivitySpec& spec) {
     if (FindItemOfKind(ch, spec.targetA) != kNoItem) {
-        spec.targetB = kHeldPlace;
+        spec.targetB = kHeldItemPlace;
         return true;
     }
     spec.targetB = BelievedPlace(ch, kFactItemAt, spec.targetA);

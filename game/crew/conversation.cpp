@@ -19,6 +19,7 @@
 #include "shell/game_config.h"
 #include "world/game_clock.h"
 #include "world/items.h"
+#include "world/save_stream.h"
 #include "world/world_objects.h"
 #include "world/world_state.h"
 

@@ -30,6 +30,8 @@ constexpr std::int32_t kEventHear = 3;
 constexpr std::int32_t kEventToldObject = 6;
 constexpr std::int32_t kEventTalkStart = 10;
 constexpr std::int32_t kEventSay = 32;
+// An item is used: its kind, the user's Location, the user and the target.
+constexpr std::int32_t kEventItemUsed = 24;
 
 // Hands the event with its values to the scripts; answers 1 when a script took it.
 std::int32_t FireScriptEvent(CrewState& crew, std::int32_t event, const TaggedValue* values,

@@ -20,7 +20,6 @@
 namespace {
 
 constexpr std::int32_t kEventItemExamined = 18;
-constexpr std::int32_t kEventItemUsed = 24;
 constexpr std::int32_t kNameVerb = 29;
 constexpr std::uint8_t kRoomClass16 = 16;
 constexpr std::uint8_t kRoomClass17 = 17;

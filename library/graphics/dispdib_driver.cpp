@@ -119,7 +119,6 @@ std::int32_t CDispDibDriver::SetBitmapColours(CDriverContext* context, std::uint
 
 // ---- copies ---------------------------------------------------------------------------------
 
-
 std::int32_t CDispDibDriver::Blit(CDriverContext* target, const CRect& targetRect,
                                   CDriverContext* source, CPoint from) {
     if (g_GdiOutput) return CCDSDriver::Blit(target, targetRect, source, from);
@@ -146,20 +145,24 @@ std::int32_t CDispDibDriver::StretchBlit(CDriverContext* target, const CRect& ta
     return Blit(target, targetRect, source, CPoint(sourceRect.x, sourceRect.y));
 }
 
+// Each plane is written for the whole rectangle before the next is chosen, so the map mask is
+// written four times a copy rather than four times a row: a write of the sequencer costs far
+// more than a row's bytes, and every plane receives the same bytes in either order.
 void ModeXCopy(const std::uint8_t* const* rows, std::int32_t sourceX, std::int32_t bytesPerPlane,
                std::int32_t targetStride, std::int32_t endRow, std::uint8_t* target,
                std::int32_t firstRow, std::int32_t width) {
-    for (std::int32_t r = firstRow; r < endRow; ++r) {
-        const std::uint8_t* from = rows[r] + sourceX;
-        for (std::int32_t p = 0; p < 4; ++p) {
-            plat::WritePortWord(plat::kVgaSequencerIndex,
-                                static_cast<plat::WORD>((1 << p) << 8 | plat::kVgaMapMask));
-            // The plane's pixels of the rectangle: those at p, p + 4, ... below the width.
-            const std::int32_t count = std::min(bytesPerPlane, width > p ? (width - p + 3) / 4 : 0);
+    for (std::int32_t p = 0; p < 4 && firstRow < endRow; ++p) {
+        plat::WritePortWord(plat::kVgaSequencerIndex,
+                            static_cast<plat::WORD>((1 << p) << 8 | plat::kVgaMapMask));
+        // The plane's pixels of the rectangle: those at p, p + 4, ... below the width.
+        const std::int32_t count = std::min(bytesPerPlane, width > p ? (width - p + 3) / 4 : 0);
+        std::uint8_t* out = target;
+        for (std::int32_t r = firstRow; r < endRow; ++r) {
+            const std::uint8_t* from = rows[r] + sourceX + p;
             for (std::int32_t k = 0; k < count; ++k)
-                target[k] = from[p + 4 * k];
+                out[k] = from[4 * k];
+            out += targetStride;
         }
-        target += targetStride;
     }
     plat::WritePortWord(plat::kVgaSequencerIndex, 0x0F00 | plat::kVgaMapMask);
 }

@@ -3,6 +3,8 @@
 #include "fake_ddraw.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -399,19 +401,42 @@ int Widen(std::uint32_t value, int bits) {
     return static_cast<int>(out >> (filled - 8));
 }
 
-Rgb ColourOf(const Format& f, std::uint32_t value) {
-    auto channel = [value](DWORD mask) {
-        if (mask == 0) return 0;
+// A pixel format's channels turned into 8-bit colours: each channel's place and width are found
+// once, and a channel of up to 8 bits is widened through a table, so that a whole surface is
+// read at a few operations a pixel.
+class ColourDecoder {
+public:
+    explicit ColourDecoder(const Format& f) : red_(f.red), green_(f.green), blue_(f.blue) {}
+
+    Rgb operator()(std::uint32_t value) const {
+        return MakeRgb(red_(value), green_(value), blue_(value));
+    }
+
+private:
+    struct Channel {
+        explicit Channel(DWORD mask) : mask(mask) {
+            if (mask == 0) return;
+            while (!(mask & (1u << shift)))
+                ++shift;
+            while (shift + bits < 32 && (mask & (1u << (shift + bits))))
+                ++bits;
+            if (bits < 8) {
+                for (std::uint32_t v = 0; v < (1u << bits); ++v)
+                    widened[v] = static_cast<std::uint8_t>(Widen(v, bits));
+            }
+        }
+        int operator()(std::uint32_t value) const {
+            if (mask == 0) return 0;
+            const std::uint32_t v = (value & mask) >> shift;
+            return bits < 8 ? widened[v] : static_cast<int>(v >> (bits - 8));
+        }
+        DWORD mask;
         int shift = 0;
-        while (!(mask & (1u << shift)))
-            ++shift;
         int bits = 0;
-        while (shift + bits < 32 && (mask & (1u << (shift + bits))))
-            ++bits;
-        return Widen((value & mask) >> shift, bits);
+        std::array<std::uint8_t, 128> widened{};
     };
-    return MakeRgb(channel(f.red), channel(f.green), channel(f.blue));
-}
+    Channel red_, green_, blue_;
+};
 
 } // namespace
 
@@ -528,15 +553,29 @@ bool DirectDrawPicture(Picture& picture) {
     picture.pixels.assign(static_cast<std::size_t>(s->width) * static_cast<std::size_t>(s->height),
                           0);
     const int bytes = s->format.Bytes();
+    const ColourDecoder decode(s->format);
+    const auto width = static_cast<std::size_t>(s->width);
     for (int y = 0; y < s->height; ++y) {
         const BYTE* row = s->Row(y);
-        for (int x = 0; x < s->width; ++x) {
-            std::uint32_t value = 0;
-            std::memcpy(&value, row + static_cast<std::size_t>(x) * bytes,
-                        static_cast<std::size_t>(bytes));
-            picture.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(s->width) +
-                           static_cast<std::size_t>(x)] =
-                s->format.bits == 8 ? colours[value & 0xFF] : ColourOf(s->format, value);
+        Rgb* out = &picture.pixels[static_cast<std::size_t>(y) * width];
+        for (std::size_t x = 0; x < width; ++x) {
+            const BYTE* at = row + x * static_cast<std::size_t>(bytes);
+            switch (bytes) {
+            case 1:
+                out[x] = colours[at[0]];
+                break;
+            case 2:
+                out[x] = decode(static_cast<std::uint32_t>(at[0] | at[1] << 8));
+                break;
+            case 3:
+                out[x] = decode(static_cast<std::uint32_t>(at[0] | at[1] << 8 | at[2] << 16));
+                break;
+            default: {
+                std::uint32_t value = 0;
+                std::memcpy(&value, at, sizeof value);
+                out[x] = decode(value);
+            }
+            }
         }
     }
     return true;

@@ -1,9 +1,8 @@
-// The fake VGA and DisplayDib: video memory behind a window mapped where the map mask points,
-// the ports a program writes, and the picture the mode shows.
+// The fake VGA and DisplayDib: video memory behind a window that holds the segment the map mask
+// points at, the ports a program writes, and the picture the mode shows.
 #include "fake_vga.h"
 
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,10 +28,9 @@ constexpr int kSegments = 6;
 
 struct Vga {
     std::recursive_mutex mutex;
-    int fd = -1;
     BYTE* memory = nullptr; // every segment, one after another
-    BYTE* window = nullptr; // the program's view of one segment
-    int mapped = -1;
+    BYTE* window = nullptr; // the program's copy of one segment
+    int mapped = -1;        // the segment the window holds
     // While the mask chooses several planes: the lowest one's bytes when it was mapped.
     std::vector<BYTE> snapshot;
     BYTE snapshotMask = 0;
@@ -53,26 +51,25 @@ BYTE* Segment(Vga& v, int segment) {
     return v.memory + static_cast<std::size_t>(segment) * kVgaPlaneBytes;
 }
 
-// Makes the memory file and its two views on first use.
+// Makes the video memory and the window on first use, outside the program's heap.
 void EnsureMemory(Vga& v) {
     if (v.memory) return;
-    v.fd = memfd_create("kalv-vga", 0);
-    const auto total = static_cast<off_t>(kSegments * kVgaPlaneBytes);
-    if (v.fd < 0 || ftruncate(v.fd, total) != 0) {
-        std::fprintf(stderr, "The fake VGA cannot make its video memory\n");
-        std::abort();
-    }
-    void* all =
-        mmap(nullptr, static_cast<std::size_t>(total), PROT_READ | PROT_WRITE, MAP_SHARED, v.fd, 0);
-    void* window = mmap(nullptr, kVgaPlaneBytes, PROT_READ | PROT_WRITE, MAP_SHARED, v.fd,
-                        static_cast<off_t>(kLinear * kVgaPlaneBytes));
+    const std::size_t total = kSegments * kVgaPlaneBytes;
+    void* all = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* window =
+        mmap(nullptr, kVgaPlaneBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (all == MAP_FAILED || window == MAP_FAILED) {
-        std::fprintf(stderr, "The fake VGA cannot map its video memory\n");
+        std::fprintf(stderr, "The fake VGA cannot make its video memory\n");
         std::abort();
     }
     v.memory = static_cast<BYTE*>(all);
     v.window = static_cast<BYTE*>(window);
     v.mapped = kLinear;
+}
+
+// What the program wrote through the window reaches the segment the window holds.
+void Flush(Vga& v) {
+    if (v.memory && v.mapped >= 0) std::memcpy(Segment(v, v.mapped), v.window, kVgaPlaneBytes);
 }
 
 int LowestPlane(BYTE mask) {
@@ -95,9 +92,14 @@ void Propagate(Vga& v) {
     std::memcpy(v.snapshot.data(), shown, kVgaPlaneBytes);
 }
 
-// Points the window where the program's writes go now.
+// Points the window where the program's writes go now. The window is the program's own copy of
+// the segment: what it wrote goes back into the segment it held, and the new segment's bytes are
+// copied in. A copy of a segment costs far less than mapping the memory again (which makes every
+// processor of the program drop its address translations), and mode X changes the map mask four
+// times for each rectangle it copies.
 void Remap(Vga& v) {
     EnsureMemory(v);
+    Flush(v);
     Propagate(v);
     v.snapshot.clear();
     int segment = kLinear;
@@ -110,12 +112,7 @@ void Remap(Vga& v) {
         }
     }
     if (segment == v.mapped) return;
-    void* again = mmap(v.window, kVgaPlaneBytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED,
-                       v.fd, static_cast<off_t>(segment) * static_cast<off_t>(kVgaPlaneBytes));
-    if (again == MAP_FAILED) {
-        std::fprintf(stderr, "The fake VGA cannot move its memory window\n");
-        std::abort();
-    }
+    std::memcpy(v.window, Segment(v, segment), kVgaPlaneBytes);
     v.mapped = segment;
 }
 
@@ -232,9 +229,9 @@ UINT FakeDisplayDib32(const BITMAPINFO*, void*, UINT flags) {
         if (mode != DISPLAYDIB_MODE_320x200x8 && mode != DISPLAYDIB_MODE_320x240x8)
             return DISPLAYDIB_INVALIDFORMAT;
         // Setting a mode clears the video memory and enables every plane.
-        Propagate(v);
         v.snapshot.clear();
         std::memset(v.memory, 0, kSegments * kVgaPlaneBytes);
+        std::memset(v.window, 0, kVgaPlaneBytes);
         v.view.mode =
             mode == DISPLAYDIB_MODE_320x200x8 ? VgaMode::Linear320x200 : VgaMode::Planar320x240;
         v.view.mapMask = 0x0F;
@@ -262,6 +259,7 @@ std::vector<BYTE> ReadVgaMemory(int segment) {
     auto& v = State();
     std::lock_guard lock(v.mutex);
     EnsureMemory(v);
+    Flush(v);
     Propagate(v);
     if (segment < 0 || segment > kLinear) return {};
     return std::vector<BYTE>(Segment(v, segment), Segment(v, segment) + kVgaPlaneBytes);
@@ -271,6 +269,7 @@ bool VgaPicture(Picture& picture) {
     auto& v = State();
     std::lock_guard lock(v.mutex);
     if (v.view.mode == VgaMode::Desktop || v.memory == nullptr) return false;
+    Flush(v);
     Propagate(v);
     const bool planar = v.view.mode == VgaMode::Planar320x240;
     picture.width = 320;
@@ -299,7 +298,10 @@ bool VgaPicture(Picture& picture) {
 void ResetVga() {
     auto& v = State();
     std::lock_guard lock(v.mutex);
-    if (v.memory) std::memset(v.memory, 0, kSegments * kVgaPlaneBytes);
+    if (v.memory) {
+        std::memset(v.memory, 0, kSegments * kVgaPlaneBytes);
+        std::memset(v.window, 0, kVgaPlaneBytes);
+    }
     v.snapshot.clear();
     v.sequencerIndex = 0;
     v.crtIndex = 0;

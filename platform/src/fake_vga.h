@@ -2,11 +2,12 @@
 // program writes through, the sequencer's map mask, the CRT controller's start address and
 // the DAC; and the entry points of the fake DSPDIB32.DLL.
 //
-// The window is a view of the memory that is mapped again whenever the map mask or the mode
-// changes, so that the program's plain writes land where the VGA would put them: in the
-// 320 x 200 mode in a linear frame buffer, in mode X in the plane the map mask chooses. When
-// the mask chooses several planes the view shows the lowest, and what the program changed
-// there reaches the others when the mask changes again or the screen is read.
+// The window holds a copy of one segment of the memory, exchanged whenever the map mask or the
+// mode changes, so that the program's plain writes land where the VGA would put them: in the
+// 320 x 200 mode in a linear frame buffer, in mode X in the plane the map mask chooses. What
+// the program wrote reaches the memory when the mask changes again or the screen is read. When
+// the mask chooses several planes the window holds the lowest, and what the program changed
+// there reaches the others at the same moments.
 #pragma once
 
 #include <array>

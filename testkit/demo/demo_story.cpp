@@ -16,17 +16,29 @@ constexpr std::uint32_t kScriptOut = 0x3B0003; // numbered file 102
 constexpr std::uint32_t kBlankDat = 0x460001;
 constexpr std::uint32_t kBlankOut = 0x460002;
 
-// The opening of the story. Global 0 counts the game seconds since the start; after 20 of them
-// the Airlock (Location 181, locked by the Location table) opens. Global 1 counts the items the
-// crew and the player pick up in the Dock, global 2 the times the electronic game (kind 212)
-// changes hands. A game started in the Airlock Passage turns the player to the airlock door.
+// The story: the new medic, the player, arrives on the Dock, where Engineer Gunny (character 14)
+// lies ill in his quarters. Opening a talk with him, the player learns that he needs the First
+// Aid kit (kind 158) from the Sickbay; when the player picks it up the station's computer
+// (character 1) warns that his vitals are falling, and when the player gives it to him he
+// recovers, world flag 1 is set and the game ends into ending 1. Unless the kit was given (global
+// 3) within 10 game minutes the game ends into ending 2: long enough to walk to the Sickbay and
+// back, short enough for a recording of an idle player to reach it.
+//
+// Global 0 counts the game seconds since the start; after 20 of them the Airlock (Location 181,
+// locked by the Location table) opens. Global 1 counts the items the crew and the player pick up
+// in the Dock, global 2 the times the electronic game (kind 212) changes hands. A game started in
+// the Airlock Passage turns the player to the airlock door.
 constexpr char kStory[] = R"(
 script opening 0 on global when EV_GAME_START runs 1 armed
   cond always
   setglobal 0, 0
   setglobal 1, 0
   setglobal 2, 0
+  setglobal 3, 0
   know loc 176
+  # Gunny is weak and lies where he stands, in his quarters, until he is given the kit.
+  setprop char 14, 11, int 1
+  order 0, char 14, int 19, int 5, int 0
   # A start in the Airlock Passage faces the airlock door.
   if at(player, 3, 18)
     face player, 1024
@@ -40,6 +52,33 @@ script storyclock on global when EV_SECOND runs 1 repeat armed
     unlock loc 181
     know loc 181
   end
+  if global 0 == 600
+    if global 3 == 0
+      ending int 2
+    end
+  end
+end
+
+script askkit on character 0 when EV_TALK_START runs 1 armed
+  cond param 2 == char 14
+  know kind 158
+  sayline char 14, text "I am glad you came, {name listener 2}. I need the First Aid kit from the Sickbay."
+end
+
+script kitfound on item 158 when EV_ITEM_PICKED_UP runs 1 armed
+  cond param 2 == player
+  sayline char 1, text "Attention. The vitals of Engineer Gunny are falling."
+end
+
+script kitgiven on item 158 when EV_ITEM_GIVEN runs 1 armed
+  cond param 2 == char 14
+  setglobal 3, 1
+  sayline char 14, text "Thank you. I feel better already."
+  setprop char 14, 11, int 0
+  unpose char 14
+  setflag int 1
+  sayline char 1, text "Engineer Gunny is stable. Welcome aboard, medic."
+  ending int 1
 end
 
 script gamefound on item 212 when EV_ITEM_PICKED_UP runs 1 repeat armed

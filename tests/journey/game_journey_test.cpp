@@ -48,8 +48,8 @@ constexpr unsigned kTwentyGameSeconds = 90000;
 const std::vector<std::string> kQuartersD = {"/-intro",  "/-frontend", "/deck=3",
                                              "/room=25", "/x=2000",    "/y=13700"};
 constexpr unsigned kQuarterTurn = 1500;
-// How long the Down key moves the pointer from the view's middle towards the food at the start.
-constexpr unsigned kPointerToFood = 600;
+// Where the food lies in the view at the start: the mouse takes the pointer there.
+constexpr int kFoodX = 106, kFoodY = 222;
 // How long a key of the menus is held: a few frames, less than their key repeat's first delay.
 constexpr unsigned kMenuKeyHold = 150;
 
@@ -278,47 +278,68 @@ TEST(GameJourney, TheCrewTalkWhileThePlayerTurnsAbout) {
 
 // The player's menus on the demo's start, round after round: the Inventory key lists the clock
 // the player holds, whose Examine closes the menus; the Cursor key starts the pointer, taken
-// down to the food; Pause opens the game menu over the held world and Escape closes it. The heap
-// must come back to where it was and the game must end cleanly. (No pictures: the headless
-// host's pictures of the running world do not show the menus' text yet.)
-TEST(GameJourney, TheInventoryThePointerAndTheGameMenu) {
-    constexpr kalv::test::JourneyKey kInventory{'I', 0x17, false, 'i'};
-    constexpr kalv::test::JourneyKey kCursor{'C', 0x2E, false, 'c'};
-    constexpr kalv::test::JourneyKey kPause{'P', 0x19, false, 'p'};
-    Journey journey(kalv::test::JourneySettings("menus"));
-    // The game reads its keys once a frame: each is held for a few frames, shorter than the
-    // menus' key repeat.
-    auto press = [](JourneyProgram& program, const kalv::test::JourneyKey& key) {
-        program.Hold(key, kMenuKeyHold);
+// down to the food, whose menu it opens. The first round's pictures are steps; the heap must come
+// back to where it was. Then Pause opens the game menu over the held world, and its Quit with
+// Yes leaves for the front end's main menu.
+constexpr kalv::test::JourneyKey kInventoryKey{'I', 0x17, false, 'i'};
+constexpr kalv::test::JourneyKey kCursorKey{'C', 0x2E, false, 'c'};
+constexpr kalv::test::JourneyKey kPauseKey{'P', 0x19, false, 'p'};
+
+// The game reads its keys once a frame: a menu's key is held for a few frames, shorter than the
+// menus' key repeat, and its effect is let settle.
+void MenuKey(JourneyProgram& game, const kalv::test::JourneyKey& key) {
+    game.Hold(key, kMenuKeyHold);
+    game.Run(kSettle);
+}
+
+// One round of the inventory and the pointer; the pictures are steps when the round has a name.
+void InventoryAndPointer(Journey& journey, JourneyProgram& game, const std::string& round) {
+    auto step = [&](const std::string& name) {
+        if (!round.empty()) journey.Step(game, round + "_" + name);
     };
-    JourneyProgram& game =
-        journey.Start(WINKALV_PATH, {"/-intro", "/-frontend"}, journey.PrepareRunFromCd());
+    MenuKey(game, kInventoryKey);
+    step("inventory");
+    MenuKey(game, keys::kEnter); // the clock's menu
+    step("clock_menu");
+    MenuKey(game, keys::kEnter); // Examine
+    MenuKey(game, kCursorKey);
+    game.Move(kFoodX, kFoodY);
+    game.Run(kSettle);
+    step("pointer_on_food");
+    MenuKey(game, keys::kEnter);
+    step("food_menu");
+    MenuKey(game, keys::kEscape);
+}
+
+// The game runs with "nosync", drawing every pass: on the test's clock a pass of the running
+// world takes two of its steps (the clock also moves when the game reads it four times between
+// two POLLs), so the main loop falls behind and, without the switch, draws only when its lag
+// account starts again, every two seconds or so; a picture would then show a frame from before
+// the keys' effect.
+TEST(GameJourney, TheInventoryThePointerAndTheGameMenu) {
+    Journey journey(kalv::test::JourneySettings("menus"));
+    JourneyProgram& game = journey.Start(WINKALV_PATH, {"/-intro", "/-frontend", "/+nosync"},
+                                         journey.PrepareRunFromCd());
     game.Run(kGameStart);
-    // Rounds of the inventory with the clock's Examine, and of the pointer down onto the food
-    // with its menu left again, must give back what they take.
     HeapState start;
     for (int round = 1; round <= 3 && !game.Ended(); ++round) {
-        press(game, kInventory);
-        game.Run(kSettle);
-        press(game, keys::kEnter); // the clock's menu
-        game.Run(kSettle);
-        press(game, keys::kEnter); // Examine
-        game.Run(kSettle);
-        press(game, kCursor);
-        game.Run(kSettle);
-        game.Hold(keys::kDown, kPointerToFood);
-        press(game, keys::kEnter);
-        game.Run(kSettle);
-        press(game, keys::kEscape);
-        game.Run(kSettle);
+        InventoryAndPointer(journey, game, round == 1 ? "round1" : "");
         if (round == 2) start = game.Heap();
     }
     journey.ExpectHeapAsBefore(start, game.Heap(), "from the second round to the last");
-    // The game menu over the held world, and closed again.
-    press(game, kPause);
-    game.Run(kSettle);
-    press(game, keys::kEscape);
-    game.Run(kSettle);
+    // Pause shows the game's title over the held world; OK opens the game menu, whose last row
+    // (Up from the first) is Quit, and Yes is the confirmation's second row.
+    MenuKey(game, kPauseKey);
+    journey.Step(game, "paused");
+    MenuKey(game, keys::kEnter);
+    journey.Step(game, "game_menu");
+    MenuKey(game, keys::kUp);
+    MenuKey(game, keys::kEnter);
+    journey.Step(game, "quit");
+    MenuKey(game, keys::kDown);
+    MenuKey(game, keys::kEnter);
+    game.Run(kBackToFrontEnd);
+    journey.Step(game, "main_menu_again");
     game.Close();
     EXPECT_EQ(game.WaitForExit(), 0);
     journey.Finish();

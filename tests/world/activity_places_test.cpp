@@ -15,10 +15,6 @@ namespace {
 
 using Activities = ActivityWorld;
 
-constexpr std::int32_t kDock = 3;
-// Location 22 lies in the dock's cell 3 on place 2, at (1000, 1000).
-constexpr std::int32_t kCell3 = kDock << 8 | 3;
-
 // Steps while the walker walks; the steps taken.
 std::int32_t StepWhileWalking(Character& ch, std::int32_t steps) {
     std::int32_t n = 0;

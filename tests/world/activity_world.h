@@ -16,11 +16,22 @@
 
 namespace world_test {
 
+// The walkers' dock; Location 22 lies in its cell 3 on place 2, at (1000, 1000).
+inline constexpr std::int32_t kDock = 3;
+inline constexpr std::int32_t kCell3 = kDock << 8 | 3;
+
 class ActivityWorld : public WalkerWorld {
 protected:
     ActivityWorld() {
         InitActivityPool();
         g_GameClock = GameClock();
+        // The dock's other Locations: 20 in cell 7 on place 7, 21 in cell 8 on place 4.
+        g_Locations[20].deck = kDock;
+        g_Locations[20].cell = 7;
+        g_Locations[20].place = 7;
+        g_Locations[21].deck = kDock;
+        g_Locations[21].cell = 8;
+        g_Locations[21].place = 4;
         std::copy(std::begin(g_ItemKinds), std::end(g_ItemKinds), savedKinds);
         for (ItemKind& k : g_ItemKinds)
             k = ItemKind{.name = k.name};

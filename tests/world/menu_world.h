@@ -14,6 +14,7 @@
 #include "crew/talk_menus.h"
 #include "deck_world.h"
 #include "port/pad_words.h"
+#include "port/render_list.h"
 #include "port/screen_text.h"
 #include "shell/game_processor.h"
 #include "testkit/font_file.h"
@@ -96,6 +97,9 @@ protected:
             SetItemKindKnown(kind);
         g_LocationCategoryMarks[0] = 1;
         w.Tick();
+        // The pointer picks by the frames' places on the screen, which the drawing resolves each
+        // frame: resolved here from this world's own frames, not left as an earlier test's.
+        ResolveFrameTree();
     }
 
     // One frame with the control words' keys down (none: all up).

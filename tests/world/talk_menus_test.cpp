@@ -3,6 +3,7 @@
 // conversation block says.
 #include <gtest/gtest.h>
 
+#include "crew/encounters.h"
 #include "menu_world.h"
 #include "world/world_pending_record.h"
 
@@ -95,8 +96,15 @@ TEST_F(TalkMenus, HoldingDownMovesOnceThenAfterTenFramesThenEveryFourWrapping) {
     Frame();
     Tap(MenuKey::kUp);
     EXPECT_EQ(g_TalkState.highlight, 4) << "up from the first row goes to the last";
-    Tap(MenuKey::kOk);
-    EXPECT_EQ(world_pending::g_LastScriptWorldCall.a, 7) << "a selection sounds sample 7";
+    Tap(MenuKey::kDown);
+    // A selection, a step back and closing all the menus each sound sample 7.
+    for (const std::int32_t key : {MenuKey::kOk, MenuKey::kLeft, MenuKey::kOk, MenuKey::kCancel}) {
+        SCOPED_TRACE(key);
+        world_pending::g_LastScriptWorldCall = {};
+        Tap(key);
+        EXPECT_STREQ(world_pending::g_LastScriptWorldCall.what, "PlaySoundEffect");
+        EXPECT_EQ(world_pending::g_LastScriptWorldCall.a, 7);
+    }
 }
 
 TEST_F(TalkMenus, SayTheWholeSentenceIntoThePlayersBlockAndReopenAtTheTopOnceAnswered) {
@@ -130,6 +138,43 @@ TEST_F(TalkMenus, SayTheWholeSentenceIntoThePlayersBlockAndReopenAtTheTopOnceAns
     Choose("Say again");
     EXPECT_EQ(Said().verb, 29);
     EXPECT_EQ(Said().objects[3], 0) << "the partner knows the player's name now";
+}
+
+// A talk the player opens with the partner, as a meeting opens it: the menus come up on the
+// player's turn, the sentence said through them is heard and answered by the partner, and once
+// the answer has been shown the menus are back at menu 0.
+TEST_F(TalkMenus, ThePartnerHearsTheSentenceAndAnswersBeforeTheMenusReopen) {
+    // Without the crew member who would otherwise engage the partner first.
+    w.characters.characters[7].active = 0;
+    Start();
+    // The partner stands beside the player, in talking distance.
+    Character& partner = g_CrewState.characters[kPartner];
+    partner.position.Set(4600, 600, kStartCell, 3);
+    // As the Talk key opens it with the crew member ahead.
+    g_WorldState = WS_TALK;
+    ASSERT_EQ(StartPlayerTalk(0, kPartner), 1);
+    Frame();
+    ASSERT_EQ(g_WorldState, WS_TALK);
+    ASSERT_EQ(g_TalkState.menu, 0);
+    ChooseAll({"Ask a question", "Where", "am I?"});
+    ASSERT_EQ(g_WorldState, WS_BUSY);
+    EXPECT_EQ(partner.conversation.heard, 1) << "the partner hears the player's line";
+    // The partner answers on its turn with where the player stands; the menus wait for the
+    // answer to be shown.
+    int frames = 0;
+    for (; frames < 600 && !(g_WorldState == WS_TALK && TextBoxAt(2)->width != 0); ++frames)
+        Frame();
+    ASSERT_LT(frames, 600) << "the menus did not come back";
+    const Sentence& answer = partner.conversation.sentence;
+    EXPECT_EQ(answer.sentenceClass, SentenceClass::kStatement);
+    EXPECT_EQ(answer.verb, 30);
+    EXPECT_EQ(answer.speaker, kPartner);
+    EXPECT_EQ(answer.listener, 0);
+    EXPECT_EQ(answer.objects[0], 0x8000 | kStartLocation);
+    EXPECT_EQ(partner.conversation.linePending, 0);
+    EXPECT_EQ(g_TalkState.menu, 0);
+    EXPECT_EQ(g_TalkState.highlight, 0);
+    EXPECT_STREQ(MenuRowText(0, 5), "Say again");
 }
 
 TEST_F(TalkMenus, WhereIsSaysTheVerbOfThePersonTheRoomOrTheItem) {

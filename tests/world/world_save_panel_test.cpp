@@ -2,6 +2,10 @@
 // the clock, and the tick after the panel gave a result closes it and runs the world.
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "crew/talk_menu.h"
+#include "crew/talk_menus.h"
 #include "port/pad_words.h"
 #include "port/render_list.h"
 #include "port/screen_text.h"
@@ -88,6 +92,39 @@ TEST_F(WorldSavePanel, AnInGameSaveEndsWithTheWorldsResult) {
     WorldTick();
     EXPECT_EQ(SavePanel(), nullptr);
     EXPECT_EQ(g_GameFrameCounter, 1u);
+}
+
+// The game menu's Load Game and Save Game open the panel, each in its own mode, and close the
+// game menu; the tick then runs the panel alone.
+TEST_F(WorldSavePanel, TheGameMenusLoadAndSaveOpenThePanelInTheirModes) {
+    struct Case {
+        const char* row;
+        std::int32_t word;
+        std::int32_t focused;
+        std::int32_t disabled;
+    } cases[] = {{"Load Game", 16, kLoadButton, kSaveButton},
+                 {"Save Game", 17, kSaveButton, kLoadButton}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        ResetMenuTables();
+        OpenGameMenu();
+        ApplyMenuChoice(0); // the title opens the game menu
+        ASSERT_EQ(g_TalkState.menu, TalkMenuId::kGameMenu);
+        std::int32_t row = 0;
+        while (row < g_TalkMenus[TalkMenuId::kGameMenu].count &&
+               std::string(MenuRowText(TalkMenuId::kGameMenu, row)) != c.row)
+            ++row;
+        ApplyMenuChoice(row);
+        ASSERT_NE(SavePanel(), nullptr);
+        EXPECT_EQ(g_SavePanelRunning, 1);
+        EXPECT_EQ(g_SavePanelMenuWord, c.word);
+        EXPECT_EQ(g_GameMenuUp, 0);
+        EXPECT_EQ(SavePanel()->Focused(), c.focused);
+        EXPECT_EQ(SavePanel()->Button(c.disabled).enabled, 0);
+        CloseSavePanel();
+        g_SavePanelRunning = 0;
+        g_SavePanelMenuWord = 0;
+    }
 }
 
 } // namespace
