@@ -11,6 +11,7 @@
 #include "crew/speech_frames.h"
 #include "crew/speech_pages.h"
 #include "crew/speech_store.h"
+#include "crew/talk_menus.h"
 #include "port/coord_frame.h"
 #include "port/graphics_glue.h"
 #include "port/pad_state.h"
@@ -42,6 +43,18 @@ constexpr std::int32_t kDownWord = 7;
 constexpr std::int32_t kLeftWord = 8;
 constexpr std::int32_t kRightWord = 9;
 constexpr std::int32_t kOkWord = 10;
+// The screen, and how far the station's computer keeps from its edges and from the menus.
+constexpr std::int32_t kScreenWidth = 320;
+constexpr std::int32_t kScreenHeight = 240;
+constexpr std::int32_t kComputerMargin = 20;
+constexpr std::int32_t kMenuClearance = 6;
+// The scroll arrows: a window's, 9 x 8 at its right edge; a page's four, 8 x 12, in the link
+// colours; the shared red level's step.
+constexpr std::int32_t kArrowWidth = 9, kArrowHeight = 8;
+constexpr std::int32_t kPageArrowWidth = 8, kPageArrowHeight = 12;
+constexpr std::int32_t kPageArrowX[2] = {0, 246};
+constexpr std::int32_t kPageArrowUpY = 12, kPageArrowDownY = 110;
+constexpr std::int32_t kArrowRedStep = 10;
 
 struct Slot {
     SpeechRect rect;
@@ -72,6 +85,8 @@ struct Slot {
     std::int32_t firstLink = 0, linkCount = 0, selectedLink = -1, pendingLink = -1;
     std::int32_t keyRepeat = 0;
     std::uint8_t savedLinkChar = 0;
+    // The station's computer found no room beside the sentence menus.
+    bool noRoom = false;
 
     bool Open() const { return index != kNoSpeechSlot; }
     bool Page() const { return Kind() == SlotStyle::kHyperPage; }
@@ -92,6 +107,9 @@ SpeechLineRecord g_records[kLineRecords];
 LineItem g_items[kLineItems];
 std::int32_t g_boxOwners[kSpeechBoxes] = {-1, -1, -1};
 std::uint16_t g_sheets[2] = {};
+// The scroll arrows' shared red level, stepped at every arrow drawn, and its direction.
+std::int32_t g_arrowRed = 0;
+std::int32_t g_arrowStep = kArrowRedStep;
 
 TextRect BoxRect(const SpeechRect& r) {
     return {static_cast<std::int16_t>(r.x), static_cast<std::int16_t>(r.y),
@@ -185,6 +203,29 @@ ScreenPlace SpeakerPoint(const Slot& s) {
     return place;
 }
 
+// The station's computer speaks beside the sentence menus: right of the first column, and in
+// the free height between the message line and the second column, or else below the second
+// column. False when the balloon does not fit on the screen there.
+bool BesideMenus(std::int32_t w, std::int32_t h, std::int32_t& x, std::int32_t& y) {
+    const TalkMenuState& m = g_TalkState;
+    x = std::max(160 - w / 2, m.firstColumnRight + kMenuClearance);
+    y = m.messageBottom + kMenuClearance;
+    if (m.secondColumnBottom > 0 && y + h + kMenuClearance > m.secondColumnTop)
+        y = m.secondColumnBottom + kMenuClearance;
+    y = std::max(y, kComputerMargin);
+    return x + w <= kScreenWidth - kComputerMargin && y + h <= kScreenHeight - kComputerMargin;
+}
+
+// Whether the rectangle lies over one of the sentence menus' boxes.
+bool OverMenus(const SpeechRect& r) {
+    const TalkMenuState& m = g_TalkState;
+    const bool firstColumn = m.firstColumnRight > 0 && r.x < m.firstColumnRight;
+    const bool messageLine = m.messageBottom > 0 && r.y < m.messageBottom;
+    const bool secondColumn = m.secondColumnBottom > 0 && r.x + r.width > m.firstColumnRight &&
+                              r.y < m.secondColumnBottom && r.y + r.height > m.secondColumnTop;
+    return firstColumn || messageLine || secondColumn;
+}
+
 // Where a balloon or framed box of this size stands.
 void Place(Slot& s, std::int32_t w, std::int32_t h) {
     std::int32_t x, y;
@@ -196,6 +237,8 @@ void Place(Slot& s, std::int32_t w, std::int32_t h) {
         y = s.point.y < 180 - h ? s.point.y + 30 : s.point.y - h - 30;
         x = std::clamp(x, 30, std::max(30, 290 - w));
         y = std::clamp(y, 30, std::max(30, 210 - h));
+    } else if (s.SpeakerIndex() == kStationComputer) {
+        s.noRoom = !BesideMenus(w, h, x, y);
     } else {
         x = 160 - w / 2;
         y = 210 - h;
@@ -322,16 +365,18 @@ void StepWindow(Slot& s);
 // tells that someone talks out of view.
 void DrawHiddenSpeakers(OTagCell* table) {
     if (table == nullptr) return;
-    bool outOfView = false;
+    bool outOfView = false, computer = false;
     for (const Slot& s : g_slots) {
         const bool framed = s.Frame() == SlotStyle::kBalloon || s.Frame() == SlotStyle::kFramedBox;
-        if (!s.Open() || !framed || s.box != 255 || s.SpeakerIndex() <= kStationComputer) continue;
+        if (!s.Open() || !framed || s.box != 255) continue;
+        if (s.SpeakerIndex() == kStationComputer) computer = computer || s.noRoom;
+        if (s.SpeakerIndex() <= kStationComputer) continue;
         if (s.point.code == kPlaceOnScreen)
             DrawSpeechIcon(s.index, s.point, table + kFirstSpeechBox);
         else
             outOfView = true;
     }
-    if (outOfView) DrawOutOfViewIcon(false, table + kFirstSpeechBox);
+    if (outOfView || computer) DrawOutOfViewIcon(computer, table + kFirstSpeechBox);
 }
 
 void Advance(Slot& s, bool pressed) {
@@ -383,7 +428,15 @@ void LayOutLines(Slot& s) {
 // A balloon whose speaker's point lies more than 30 pixels outside it moves to stand beside the
 // point again: x by half of what is left each frame, y the whole way, kept inside the screen.
 void Follow(Slot& s) {
-    if (s.point.code == kPlaceOnScreen) {
+    if (s.SpeakerIndex() == kStationComputer && s.point.code != kPlaceOnScreen) {
+        // Out of the menus' way, beside them.
+        std::int32_t x, y;
+        s.noRoom = !BesideMenus(s.rect.width, s.rect.height, x, y);
+        if (!s.noRoom && OverMenus(s.rect)) {
+            s.moveX = x - s.rect.x;
+            s.moveY = y - s.rect.y;
+        }
+    } else if (s.point.code == kPlaceOnScreen) {
         const SpeechRect& r = s.rect;
         const bool far = s.point.x < r.x - 30 || s.point.x > r.x + r.width + 30 ||
                          s.point.y < r.y - 30 || s.point.y > r.y + r.height + 30;
@@ -396,9 +449,11 @@ void Follow(Slot& s) {
     }
     if (s.moveX == 0 && s.moveY == 0) return;
     const std::int32_t stepX = s.moveX / 2 != 0 ? s.moveX / 2 : s.moveX;
-    const std::int32_t margin = s.SpeakerIndex() == kStationComputer ? 20 : 30;
-    s.rect.x = std::clamp(s.rect.x + stepX, margin, std::max(margin, 320 - margin - s.rect.width));
-    s.rect.y = std::clamp(s.rect.y + s.moveY, margin, std::max(margin, 240 - margin - s.rect.height));
+    const std::int32_t margin = s.SpeakerIndex() == kStationComputer ? kComputerMargin : 30;
+    s.rect.x = std::clamp(s.rect.x + stepX, margin,
+                          std::max(margin, kScreenWidth - margin - s.rect.width));
+    s.rect.y = std::clamp(s.rect.y + s.moveY, margin,
+                          std::max(margin, kScreenHeight - margin - s.rect.height));
     s.moveX -= stepX;
     s.moveY = 0;
     if (s.box != 255) DefineTextBox(s.box, 1, BoxRect(s.rect));
@@ -426,20 +481,29 @@ void ScrollLines(Slot& s, std::int32_t delta) {
     s.firstShown = std::clamp(s.firstShown + delta, s.firstLine, last);
 }
 
-// Text windows: kind 1 scrolls a line while up or down is held, kind 2 a box a press.
+// Text windows: kind 1 scrolls a line at 3 pixels a frame while up or down is held (down: the
+// lines move up until the next one is on top; up: the line above comes in on top and moves
+// down into place), kind 2 a box a press.
 void StepWindow(Slot& s) {
     if (s.Kind() == SlotStyle::kLineWindow) {
         if (s.scrollRemaining > 0) {
-            s.scrolled += std::min(kScrollSpeed, s.scrollRemaining);
-            s.scrollRemaining -= std::min(kScrollSpeed, s.scrollRemaining);
+            const std::int32_t step = std::min(kScrollSpeed, s.scrollRemaining);
+            s.scrolled += step;
+            s.scrollRemaining -= step;
             if (s.scrolled >= s.lineHeight) {
                 s.scrolled = 0;
                 ScrollLines(s, 1);
             }
+        } else if (s.scrollRemaining < 0) {
+            const std::int32_t step = std::min(kScrollSpeed, -s.scrollRemaining);
+            s.scrolled -= step;
+            s.scrollRemaining += step;
         } else if (ControlHeld(kDownWord) && s.firstShown + Capacity(s) <= s.lastLine) {
             s.scrollRemaining = s.lineHeight;
-        } else if (ControlHeld(kUpWord)) {
+        } else if (ControlHeld(kUpWord) && s.firstShown > s.firstLine) {
             ScrollLines(s, -1);
+            s.scrolled = s.lineHeight;
+            s.scrollRemaining = -s.lineHeight;
         }
     } else if (s.Kind() == SlotStyle::kPageWindow) {
         if (ControlPressed(kDownWord)) ScrollLines(s, Capacity(s));
@@ -451,6 +515,11 @@ void StepWindow(Slot& s) {
 // when it lies below; up or left to the previous; OK follows the link, the page-back key goes
 // back a page.
 void StepPage(Slot& s) {
+    if (s.pendingLink >= 0) {
+        SelectLink(s, s.pendingLink);
+        s.pendingLink = -1;
+    }
+    if (CurrentHudMode() == HUD_MAP) return;
     const bool down = ControlHeld(kDownWord) || ControlHeld(kRightWord);
     const bool up = ControlHeld(kUpWord) || ControlHeld(kLeftWord);
     s.keyRepeat = down || up ? s.keyRepeat + 1 : 0;
@@ -478,8 +547,15 @@ void StepPage(Slot& s) {
     }
 }
 
+// A HUD screen of the terminal, the map, the schematic or the priority list is up.
+bool ScreenHudUp() {
+    const std::int32_t mode = CurrentHudMode();
+    return mode == HUD_TERMINAL || mode == HUD_MAP || mode == HUD_SCHEMATIC || mode == HUD_PRIORITY;
+}
+
 bool Hidden(const Slot& s) {
-    if (s.SpeakerIndex() == kStationComputer) return false;
+    if (s.SpeakerIndex() == kStationComputer) return s.noRoom;
+    if (ScreenHudUp() && !s.Page()) return true;
     if (g_WorldState == WS_READ) return true;
     return (g_WorldState == WS_TALK || g_WorldState == WS_INVENTORY) &&
            s.Frame() != SlotStyle::kFramedBox;
@@ -501,6 +577,11 @@ void ChooseShown() {
         if (!s.Open() || s.Frame() == SlotStyle::kFlatBox || s.Frame() == SlotStyle::kNoBackground)
             continue;
         s.point = SpeakerPoint(s);
+        if (s.SpeakerIndex() == kStationComputer && s.Frame() == SlotStyle::kBalloon &&
+            s.point.code != kPlaceOnScreen) {
+            std::int32_t x, y;
+            s.noRoom = !BesideMenus(s.rect.width, s.rect.height, x, y);
+        }
         if (s.SpeakerIndex() == kStationComputer || Hidden(s)) continue;
         if (best < 0) {
             best = i;
@@ -552,6 +633,8 @@ void ResetSpeech() {
         item = LineItem();
     for (SpeechLineRecord& r : g_records)
         r = SpeechLineRecord();
+    g_arrowRed = 0;
+    g_arrowStep = kArrowRedStep;
 }
 
 void ReleaseSpeech() {
@@ -699,7 +782,7 @@ void UpdateSpeech(OTagCell* table) {
         if (g_WorldHold != kWorldHeldByMenu) Advance(s, pressed);
         if (s.Frame() == SlotStyle::kBalloon) Follow(s);
         if (s.box == 255) continue;
-        SetTextColourValue(kTextColour, s.textColour);
+        if (s.Page() || !ScreenHudUp()) SetTextColourValue(kTextColour, s.textColour);
         if (s.Page()) {
             SetTextColourValue(kLinkColour, s.linkCount > 0 ? kLinkBgr : s.textColour);
             SetTextColourValue(kSelectedLinkColour, kSelectedLinkBgr);
@@ -719,6 +802,72 @@ void MoveSpeechBox(std::int32_t slot, std::int32_t x, std::int32_t y) {
     s->rect.x = x;
     s->rect.y = y;
     if (s->box != 255) DefineTextBox(s->box, 1, BoxRect(s->rect));
+}
+
+void ScrollSpeech(std::int32_t slot, std::int32_t lineDelta, std::int32_t link) {
+    Slot* s = SlotAt(slot);
+    if (s == nullptr || !s->Open()) return;
+    if (lineDelta > 0) ScrollLines(*s, lineDelta);
+    s->scrolled = 0;
+    s->scrollRemaining = 0;
+    s->pendingLink = link;
+}
+
+namespace {
+
+// The next red level, bouncing between the lower bound and 255.
+std::int32_t StepArrowRed(std::int32_t lower) {
+    g_arrowRed += g_arrowStep;
+    if (g_arrowRed >= 255) {
+        g_arrowRed = 255;
+        g_arrowStep = -kArrowRedStep;
+    } else if (g_arrowRed <= lower) {
+        g_arrowRed = lower;
+        g_arrowStep = kArrowRedStep;
+    }
+    return g_arrowRed;
+}
+
+} // namespace
+
+void DrawSpeechArrows(std::int32_t slot, OTagCell* table) {
+    const Slot* s = SlotAt(slot);
+    if (s == nullptr || !s->Open() || s->box == 255 || table == nullptr) return;
+    OTagCell* cell = table + s->box;
+    const bool above = s->firstShown > s->firstLine;
+    const bool below = s->firstShown + Capacity(*s) <= s->lastLine;
+    if (s->Page()) {
+        for (std::int32_t side = 0; side < 2; ++side) {
+            const SpeechRect up{kPageArrowX[side], kPageArrowUpY, kPageArrowWidth,
+                                kPageArrowHeight};
+            const SpeechRect down{kPageArrowX[side], kPageArrowDownY, kPageArrowWidth,
+                                  kPageArrowHeight};
+            DrawScrollArrow(slot, 2 * side, true, up, above ? kSelectedLinkBgr : kLinkBgr, cell);
+            DrawScrollArrow(slot, 2 * side + 1, false, down, below ? kSelectedLinkBgr : kLinkBgr,
+                            cell);
+        }
+        return;
+    }
+    if (s->Kind() == SlotStyle::kSpeech) return;
+    // Against the right edge, their middles 9 pixels inside the top and the bottom. With both
+    // shown the level runs down to -255 and the up arrow shows its negation: they take turns.
+    const std::int32_t right = s->rect.x + s->rect.width;
+    const std::int32_t lower = above && below ? -255 : 0;
+    if (above) {
+        const std::int32_t red =
+            std::clamp(lower < 0 ? -StepArrowRed(lower) : StepArrowRed(lower), 0, 255);
+        DrawScrollArrow(
+            slot, 0, true,
+            {right - kArrowWidth, s->rect.y + 9 - kArrowHeight / 2, kArrowWidth, kArrowHeight},
+            static_cast<std::uint32_t>(red), cell);
+    }
+    if (below) {
+        const std::int32_t red = std::clamp(StepArrowRed(lower), 0, 255);
+        DrawScrollArrow(slot, 1, false,
+                        {right - kArrowWidth, s->rect.y + s->rect.height - 9 - kArrowHeight / 2,
+                         kArrowWidth, kArrowHeight},
+                        static_cast<std::uint32_t>(red), cell);
+    }
 }
 
 void HideSpeechBoxes() {
@@ -742,6 +891,7 @@ bool ViewSpeech(std::int32_t slot, SpeechView& out) {
     out.box = s->box == 255 ? -1 : s->box;
     out.lines = s->lastLine - s->firstLine + 1;
     out.topLine = s->firstShown - s->firstLine;
+    out.offset = s->scrolled;
     out.linkCount = s->linkCount;
     out.selectedLink = s->selectedLink;
     for (std::int32_t r = s->firstLine; r <= s->lastLine; ++r)

@@ -58,6 +58,13 @@ void CloseAllSpeech();
 std::int32_t ConfirmSpeech();
 // Once a frame: chooses what is shown, advances and lays out every slot.
 void UpdateSpeech(OTagCell* table);
+// Scrolls a window to its top line plus the delta (when above 0) and selects the link at its
+// next step (-1 none): the terminal's page history brings a page back as it was left.
+void ScrollSpeech(std::int32_t slot, std::int32_t lineDelta, std::int32_t link);
+// Draws a shown window's scroll arrows into its box's entry of the table: an up arrow while
+// lines lie above, a down arrow while lines lie below, their red level bouncing; a page's four
+// arrows in the link colours.
+void DrawSpeechArrows(std::int32_t slot, OTagCell* table);
 // Moves a slot's rectangle and its text box.
 void MoveSpeechBox(std::int32_t slot, std::int32_t x, std::int32_t y);
 // Gives the line store's section back (the world shuts down).
@@ -74,6 +81,7 @@ struct SpeechView {
     std::int32_t box = -1;
     std::int32_t lines = 0;
     std::int32_t topLine = 0;         // the line at the top of the box
+    std::int32_t offset = 0;          // pixels the lines stand above their places while scrolling
     std::int32_t linkCount = 0;
     std::int32_t selectedLink = -1;
     std::uint8_t lineCodes[100] = {}; // the colour or font code carried into each line

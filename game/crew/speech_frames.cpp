@@ -1,6 +1,7 @@
-// The outline of a speech balloon or framed box, three pixels wide, and a balloon's tail: a
-// triangle of the box's colour from the edge nearest the speaker's point to the point, edged by
-// two lines in the outline's colour.
+// The outline of a speech balloon or framed box, three pixels wide, with its corners; a balloon's
+// tail: a triangle of the box's colour from the edge nearest the speaker's point to the point,
+// edged by two lines in the outline's colour; a framed box's trail of four dots below it; the
+// speech icons and the scroll arrows.
 #include "crew/speech_frames.h"
 
 #include <algorithm>
@@ -17,13 +18,19 @@ constexpr std::uint32_t kTailColour = 0x402010; // the boxes' colour, 0xBBGGRR
 
 constexpr std::int32_t kCornerSize = 8;
 constexpr std::int32_t kIconSize = 16;
+// The trail's dot follows the four corners in the balloon sheet.
+constexpr std::int32_t kTrailCell = 4;
+constexpr std::int32_t kTrailDots = 4;
+constexpr std::int32_t kArrows = 4;
 
 struct FrameRecords {
     PrimLineF2 outline[4 * kOutlineWidth];
     PrimPolyF3 tail;
     PrimLineF2 tailEdges[2];
     PrimSprite corners[4];
+    PrimSprite trail[kTrailDots];
     PrimSprite icon;
+    PrimPolyF3 arrows[kArrows];
 };
 FrameRecords g_frameRecords[2][kFrameSlots];
 struct OutOfView {
@@ -127,9 +134,18 @@ void DrawSpeechFrame(std::int32_t slot, const SpeechRect& r, const ScreenPlace& 
             AddPrim(cell, &f.corners[k]);
     for (PrimLineF2& line : f.outline)
         AddPrim(cell, &line);
+    if (!balloon) {
+        // A framed box has no tail: a column of dots below it at three quarters of its width.
+        for (std::int32_t k = 0; k < kTrailDots; ++k)
+            if (SetSheetSprite(f.trail[k], kBalloonSheet, kCornerSize * kTrailCell, kCornerSize,
+                               r.x + 3 * r.width / 4 - kCornerSize / 2,
+                               bottom + kOutlineWidth + 1 + kCornerSize * k))
+                AddPrim(cell, &f.trail[k]);
+        return;
+    }
     const bool outside =
         point.x < r.x || point.x >= r.x + r.width || point.y < r.y || point.y >= r.y + r.height;
-    if (!balloon || point.code != kPlaceOnScreen || !outside) return;
+    if (point.code != kPlaceOnScreen || !outside) return;
     std::int32_t base[4];
     TailBase(r, point, base);
     SetFrameLine(f.tailEdges[0], colour, base[0], base[1], point.x, point.y);
@@ -171,4 +187,21 @@ void DrawOutOfViewIcon(bool red, OTagCell* cell) {
         AddPrim(cell, &o.icon);
     }
     AddPrim(cell, &o.tile);
+}
+
+void DrawScrollArrow(std::int32_t slot, std::int32_t arrow, bool up, const SpeechRect& r,
+                     std::uint32_t bgr, OTagCell* cell) {
+    if (cell == nullptr || slot < 0 || slot >= kFrameSlots || arrow < 0 || arrow >= kArrows) return;
+    PrimPolyF3& p = g_frameRecords[g_frameBuffer][slot].arrows[arrow];
+    InitPolyF3(&p);
+    SetFrameColour(p.head, bgr);
+    const std::int32_t base = up ? r.y + r.height - 1 : r.y;
+    const std::int32_t tip = up ? r.y : r.y + r.height - 1;
+    p.x0 = static_cast<std::int16_t>(r.x);
+    p.y0 = static_cast<std::int16_t>(base);
+    p.x1 = static_cast<std::int16_t>(r.x + r.width - 1);
+    p.y1 = static_cast<std::int16_t>(base);
+    p.x2 = static_cast<std::int16_t>(r.x + (r.width - 1) / 2);
+    p.y2 = static_cast<std::int16_t>(tip);
+    AddPrim(cell, &p);
 }

@@ -1,4 +1,5 @@
-// The frames of the speech balloons and framed boxes: their outline and a balloon's tail.
+// The frames of the speech balloons and framed boxes (their outline, a balloon's tail, a framed
+// box's trail), the speech icons and the windows' scroll arrows.
 #pragma once
 
 #include <cstdint>
@@ -16,5 +17,9 @@ void DrawSpeechIcon(std::int32_t slot, const ScreenPlace& point, OTagCell* cell)
 // The icon over a dark tile in the corner that tells that someone talks out of view (red when
 // the station's computer finds no room).
 void DrawOutOfViewIcon(bool red, OTagCell* cell);
+// A scroll arrow, a flat triangle pointing up or down filling the rectangle, in the colour
+// (0xBBGGRR); each slot has four arrows (0..3) of its own.
+void DrawScrollArrow(std::int32_t slot, std::int32_t arrow, bool up, const SpeechRect& rect,
+                     std::uint32_t bgr, OTagCell* cell);
 // The frame is drawn once a frame: the next frame uses the other buffer's records.
 void NextSpeechFrameBuffer();

@@ -90,6 +90,10 @@ void SetHudMode(std::int32_t mode) {
     world_pending::g_LastHudMode = mode;
 }
 
+std::int32_t CurrentHudMode() {
+    return world_pending::g_LastHudMode < 0 ? HUD_NONE : world_pending::g_LastHudMode;
+}
+
 namespace world_pending {
 std::int32_t g_PitchedSampleCalls = 0;
 std::int32_t g_LastPitchedSample = -1;

@@ -45,6 +45,8 @@ constexpr std::int32_t HUD_OVERLOAD = 7;
 constexpr std::int32_t HUD_STATUS = 8;
 constexpr std::int32_t HUD_PRIORITY = 9;
 void SetHudMode(std::int32_t mode);
+// The mode that is up: the last one asked for, none before any.
+std::int32_t CurrentHudMode();
 extern std::int32_t g_TransDeckPanelStation;
 extern std::int32_t g_OverloadMachine;
 

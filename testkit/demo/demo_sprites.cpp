@@ -90,9 +90,9 @@ Canvas WindowTexture() {
 }
 
 // The speech balloons' corners, four 8 x 8 quarter rounds side by side (top left, top right,
-// bottom right, bottom left), white on clear.
+// bottom right, bottom left), white on clear, then the dot of a framed box's trail.
 Canvas BalloonCorners() {
-    Canvas c(32, 8);
+    Canvas c(40, 8);
     const int centres[4][2] = {{7, 7}, {0, 7}, {0, 0}, {7, 0}};
     for (int k = 0; k < 4; ++k)
         for (int y = 0; y < 8; ++y)
@@ -101,6 +101,11 @@ Canvas BalloonCorners() {
                 const int d2 = dx * dx + dy * dy;
                 if (d2 <= 49 && d2 >= 16) c.Set(8 * k + x, y, RgbValue(250, 250, 250));
             }
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const int d2 = (2 * x - 7) * (2 * x - 7) + (2 * y - 7) * (2 * y - 7);
+            if (d2 <= 40) c.Set(32 + x, y, RgbValue(250, 250, 250));
+        }
     return c;
 }
 

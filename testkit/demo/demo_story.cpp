@@ -94,7 +94,10 @@ end
 
 script clockseen on item 139 when EV_ITEM_EXAMINED runs 1 repeat armed
   cond always
-  sayline char 1, text "That clock keeps station time, {name listener 2}. Mind you keep to it."
+  grouptalk away, char 1
+  sayline char 1, text "{name speaker 2} here. That clock keeps station time; mind you keep to it."
+  waittalk
+  away:
 end
 
 script docktaken on location 176 when EV_ITEM_PICKED_UP runs 1 repeat armed

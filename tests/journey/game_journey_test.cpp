@@ -9,6 +9,7 @@
 // and then a look at every picture it wrote, tests/golden-out/journey_*.png of the build.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -340,6 +341,38 @@ TEST(GameJourney, TheInventoryThePointerAndTheGameMenu) {
     MenuKey(game, keys::kEnter);
     game.Run(kBackToFrontEnd);
     journey.Step(game, "main_menu_again");
+    game.Close();
+    EXPECT_EQ(game.WaitForExit(), 0);
+    journey.Finish();
+}
+
+// The clock's Examine in the inventory: the demo story's script on it makes the station's
+// computer say a line, typed out in its box (outlined in its red), which closes once it has
+// lingered. The picture of the line on its way is a golden one. (The headless host's picture
+// of the running world is renewed only every few seconds of the journey's clock: the line is
+// pinned as the picture shows it then, part typed.)
+TEST(GameJourney, ExaminingTheClockShowsTheComputersLine) {
+    constexpr kalv::test::JourneyKey kInventory{'I', 0x17, false, 'i'};
+    // The line types out a character a frame and lingers 50 frames once whole.
+    constexpr unsigned kLineShown = 5000;
+    constexpr unsigned kLineClosed = 8000;
+    const auto outline = [](const plat::testing::Picture& picture) {
+        return std::count(picture.pixels.begin(), picture.pixels.end(),
+                          plat::testing::Rgb(255, 0, 0));
+    };
+    Journey journey(kalv::test::JourneySettings("clock_line"));
+    JourneyProgram& game =
+        journey.Start(WINKALV_PATH, {"/-intro", "/-frontend"}, journey.PrepareRunFromCd());
+    game.Run(kGameStart);
+    for (const kalv::test::JourneyKey& key : {kInventory, keys::kEnter, keys::kEnter}) {
+        game.Hold(key, kMenuKeyHold);
+        game.Run(kSettle);
+    }
+    game.Run(kLineShown);
+    journey.Step(game, "balloon");
+    EXPECT_GT(outline(game.Shot()), 0) << "no box of the computer's line";
+    game.Run(kLineClosed);
+    EXPECT_EQ(outline(game.Shot()), 0) << "the box did not close";
     game.Close();
     EXPECT_EQ(game.WaitForExit(), 0);
     journey.Finish();

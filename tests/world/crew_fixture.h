@@ -45,6 +45,8 @@ protected:
         std::vector<ResourceId> ids(kScriptFileNumber + 1, 0);
         ids[kScriptFileNumber] = MakeResourceId(1, 1);
         ids[kScriptTextFile] = MakeResourceId(2, 1);
+        // PHRASES.DAT, for the tests that write a phrase book into child 2 and 0x72.
+        ids[kPhraseFile] = MakeResourceId(3, 1);
         files.Open(ids);
         Qeb_RSRC::InitialiseResourceList();
     }

@@ -14,6 +14,7 @@
 
 #include "core/memory_broker.h"
 #include "crew/character.h"
+#include "crew/reply_text.h"
 #include "crew/script_machine.h"
 #include "figure_world.h"
 #include "port/coord_frame.h"
@@ -31,6 +32,7 @@
 #include "testkit/jobs_writer.h"
 #include "testkit/model_writer.h"
 #include "testkit/phrase_writer.h"
+#include "testkit/script_assembler.h"
 #include "world/deck.h"
 #include "world/jobs.h"
 #include "world/scene_cells.h"
@@ -158,8 +160,16 @@ public:
             ids[kObjectsPackFile] = MakeResourceId(kTablesChild + 1, 4);
         }
         files.Child(kTablesChild, tables);
-        // The reply lists (resource 0x730001), all empty.
-        files.Child(kReplyListsChild, {kalv::testkit::WritePhraseBook("").replyLists});
+        // The reply lists (resource 0x730001), empty unless the test wrote a phrase book; beside
+        // them the phrase file, and the story's SCRIPT.OUT and SCRIPT.DAT when the test gave one.
+        const kalv::testkit::PhraseBook book = kalv::testkit::WritePhraseBook(phraseBook);
+        EXPECT_EQ(book.error, "") << "phrase book line " << book.errorLine;
+        files.Child(kReplyListsChild, {book.replyLists, book.phrases, story.scriptOut,
+                                       story.scriptDat.empty() ? Bytes{2, 0} : story.scriptDat});
+        ids[kPhraseFile] = MakeResourceId(kReplyListsChild + 1, 2);
+        ids[kScriptTextFile] = MakeResourceId(kReplyListsChild + 1, 4);
+        if (!story.scriptOut.empty())
+            ids[kScriptFileNumber] = MakeResourceId(kReplyListsChild + 1, 3);
         files.Open(ids);
         Qeb_RSRC::InitialiseResourceList();
         SetupMM(0x200000);
@@ -231,6 +241,9 @@ public:
     kalv::testkit::LocationTableWriter locations;
     kalv::testkit::CharacterTableWriter characters;
     kalv::testkit::ObjectsPackWriter objects;
+    // The reply templates as a phrase book, and the story assembled with its script lines.
+    std::string phraseBook;
+    kalv::testkit::AssembledScripts story;
     Bytes itemTable;
     Bytes locationTable;
     Bytes characterTable;

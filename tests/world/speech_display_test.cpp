@@ -3,12 +3,14 @@
 // carried colour code and the refusals that give back what they took.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "crew/character.h"
 #include "crew/speech_display.h"
 #include "crew/speech_store.h"
+#include "crew/talk_menus.h"
 #include "port/pad_state.h"
 #include "screen_text_fixture.h"
 #include "shell/game_config.h"
@@ -38,6 +40,8 @@ protected:
         g_SpeechBubbleConfirm = 0;
         g_ControlWords = kDefaultControlWords;
         g_Pad = PadWords();
+        g_TalkState = TalkMenuState();
+        SetHudMode(HUD_FRAME);
         InitSpeech();
     }
     ~SpeechDisplay() override {
@@ -47,6 +51,8 @@ protected:
         g_WorldHold = kWorldRuns;
         g_WorldState = WS_WALK;
         g_Pad = PadWords();
+        g_TalkState = TalkMenuState();
+        world_pending::g_LastHudMode = -1;
     }
 
     static Character* Ch(std::int32_t i) { return &g_CrewState.characters[i]; }
@@ -245,6 +251,104 @@ TEST_F(SpeechDisplay, AColourCodeStaysInForceOnTheNextLine) {
     EXPECT_EQ(v.lineCodes[1], 0x15);
 }
 
+// The station's computer speaks beside the sentence menus: right of the first column, between
+// the message line and the second column when it fits there, else below the second column; at
+// the top in the middle without menus; hidden, with the red corner icon, when it fits nowhere.
+TEST_F(SpeechDisplay, TheStationsComputerSpeaksBesideTheMenus) {
+    const struct {
+        const char* what;
+        std::int32_t firstRight, messageBottom, secondTop, secondBottom;
+        std::int32_t x, y, box;
+    } cases[] = {
+        {"no menus", 0, 0, 0, 0, 120, 20, 7},
+        {"one column", 150, 34, 0, 0, 156, 40, 7},
+        {"room above the second column", 100, 34, 90, 150, 120, 40, 7},
+        {"below the second column", 100, 34, 42, 110, 120, 116, 7},
+        {"no room", 100, 34, 42, 190, 120, 196, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_TalkState.firstColumnRight = c.firstRight;
+        g_TalkState.messageBottom = c.messageBottom;
+        g_TalkState.secondColumnTop = c.secondTop;
+        g_TalkState.secondColumnBottom = c.secondBottom;
+        const std::uint8_t slot = Balloon("Noted.", kStationComputer);
+        Frames(1);
+        const SpeechView v = View(slot);
+        EXPECT_EQ(v.rect.x, c.x);
+        EXPECT_EQ(v.rect.y, c.y);
+        EXPECT_EQ(v.box, c.box);
+        CloseSpeech(slot);
+    }
+    // Menus that come up over its balloon send it beside them: x half the way a frame, y at once.
+    g_TalkState = TalkMenuState();
+    const std::uint8_t slot = Balloon("Noted.", kStationComputer);
+    Frames(1);
+    g_TalkState.firstColumnRight = 180;
+    g_TalkState.messageBottom = 34;
+    Frames(1);
+    EXPECT_EQ(View(slot).rect.x, 153);
+    EXPECT_EQ(View(slot).rect.y, 40);
+    Frames(10);
+    EXPECT_EQ(View(slot).rect.x, 186);
+}
+
+// A HUD screen of the terminal, the map, the schematic or the priority list hides the balloons.
+TEST_F(SpeechDisplay, BalloonsHideUnderTheHudsScreens) {
+    const std::uint8_t slot = Balloon("Hello.");
+    for (const std::int32_t mode :
+         {HUD_NONE, HUD_FRAME, HUD_TERMINAL, HUD_MAP, HUD_SCHEMATIC, HUD_TRANSDECK, HUD_FRAME2,
+          HUD_OVERLOAD, HUD_STATUS, HUD_PRIORITY}) {
+        SetHudMode(mode);
+        Frames(1);
+        const bool screen = mode == HUD_TERMINAL || mode == HUD_MAP || mode == HUD_SCHEMATIC ||
+                            mode == HUD_PRIORITY;
+        EXPECT_EQ(View(slot).box, screen ? -1 : 5) << "mode " << mode;
+    }
+}
+
+// The red level of each scroll arrow drawn into the window's box, up arrows first.
+struct Arrow {
+    bool up;
+    std::int32_t red;
+    bool operator==(const Arrow&) const = default;
+};
+std::vector<Arrow> DrawnArrows(std::uint8_t slot) {
+    OTagCell table[8] = {};
+    DrawSpeechArrows(slot, table);
+    std::vector<Arrow> arrows;
+    for (const PrimHeader* p = table[5]; p != nullptr; p = p->next) {
+        const auto* tri = reinterpret_cast<const PrimPolyF3*>(p);
+        arrows.push_back({tri->y2 < tri->y0, p->r});
+    }
+    std::sort(arrows.begin(), arrows.end(),
+              [](const Arrow& a, const Arrow& b) { return a.up > b.up; });
+    return arrows;
+}
+
+// A window's arrows: down while lines lie below, up while lines lie above; one arrow's red
+// bounces between 0 and 255 in steps of 10, two take turns.
+TEST_F(SpeechDisplay, WindowsShowScrollArrowsWhileLinesLieBeyond) {
+    const std::uint8_t slot =
+        OpenSpeech({10, 10, 100, 20}, "a\nb\nc\nd\ne", {0xFFFFFF, SlotStyle::kPageWindow}, nullptr);
+    Frames(1);
+    EXPECT_EQ(DrawnArrows(slot), (std::vector<Arrow>{{false, 10}}));
+    for (std::int32_t i = 0; i < 24; ++i)
+        DrawnArrows(slot);
+    EXPECT_EQ(DrawnArrows(slot), (std::vector<Arrow>{{false, 255}}));
+    EXPECT_EQ(DrawnArrows(slot), (std::vector<Arrow>{{false, 245}}));
+    ScrollSpeech(slot, 1, -1);
+    // Both: the level runs from 245 down to -255, the up arrow showing its negation.
+    EXPECT_EQ(DrawnArrows(slot), (std::vector<Arrow>{{true, 0}, {false, 225}}));
+    for (std::int32_t i = 0; i < 12; ++i)
+        DrawnArrows(slot);
+    EXPECT_EQ(DrawnArrows(slot), (std::vector<Arrow>{{true, 25}, {false, 0}}));
+    ScrollSpeech(slot, 5, -1);
+    EXPECT_EQ(View(slot).topLine, 3) << "no further than the last line's box";
+    ASSERT_EQ(DrawnArrows(slot).size(), 1u);
+    EXPECT_TRUE(DrawnArrows(slot)[0].up);
+}
+
 TEST_F(SpeechDisplay, RefusalsGiveBackWhatTheyTook) {
     // Nothing to show, no speaker for a balloon, a box without height or too narrow.
     EXPECT_EQ(Balloon(""), kNoSpeechSlot);
@@ -364,6 +468,14 @@ TEST_F(SpeechPages, KeysMoveAlongTheLinksAndFollowThem) {
     Press(6);
     EXPECT_EQ(View(page).selectedLink, 0);
     g_HyperLinkColumn = 0;
+    // Brought back from the history: the link it was left at is selected at the next frame.
+    ScrollSpeech(page, 0, 1);
+    Frames(1);
+    EXPECT_EQ(View(page).selectedLink, 1);
+    // The map's screen leaves the page's keys alone.
+    SetHudMode(HUD_MAP);
+    Press(6);
+    EXPECT_EQ(View(page).selectedLink, 1);
     CloseSpeech(page);
     EXPECT_EQ(g_WorldState, WS_WALK);
 }
@@ -372,10 +484,22 @@ TEST_F(SpeechPages, WindowsScrollByLineOrByBox) {
     // Two lines fit in 20 pixels.
     const std::uint8_t lines =
         OpenSpeech({10, 10, 100, 20}, "a\nb\nc\nd\ne", {0xFFFFFF, SlotStyle::kLineWindow}, nullptr);
-    g_Pad.held = g_ControlWords.words[kDown];
-    Frames(5); // the frame that starts it, then 10 pixels at 3 a frame
-    EXPECT_EQ(View(lines).topLine, 1);
-    g_Pad = PadWords();
+    // Held down, the lines move up 3 pixels a frame until the next is on top; held up, the line
+    // above comes in on top and moves down 3 pixels a frame into its place.
+    const auto scroll = [&](std::int32_t word, std::int32_t frames) {
+        std::vector<std::vector<int>> steps;
+        g_Pad.held = g_ControlWords.words[word];
+        for (std::int32_t f = 0; f < frames; ++f) {
+            Frames(1);
+            steps.push_back({View(lines).topLine, View(lines).offset});
+        }
+        g_Pad = PadWords();
+        return steps;
+    };
+    using Steps = std::vector<std::vector<int>>;
+    EXPECT_EQ(scroll(kDown, 5), (Steps{{0, 0}, {0, 3}, {0, 6}, {0, 9}, {1, 0}}));
+    EXPECT_EQ(scroll(6, 5), (Steps{{0, 10}, {0, 7}, {0, 4}, {0, 1}, {0, 0}}));
+    EXPECT_EQ(scroll(6, 1), (Steps{{0, 0}})) << "nothing above the first line";
     CloseSpeech(lines);
     const std::uint8_t pages =
         OpenSpeech({10, 10, 100, 20}, "a\nb\nc\nd\ne", {0xFFFFFF, SlotStyle::kPageWindow}, nullptr);
