@@ -19,6 +19,7 @@ namespace {
 
 // The block the manager hands out from, taken with the library's operator new.
 void* g_sectionsBlock = nullptr;
+std::uint32_t g_generation = 0;
 
 void TraceMram(const char* name) {
     PortTrace(PortGroup::kMainRam, name, PortStatus::kFull);
@@ -186,6 +187,7 @@ void ResetBuffer() {
     MemDelete(manager);
     MemDelete(g_sectionsBlock);
     g_sectionsBlock = nullptr;
+    ++g_generation;
 }
 
 std::int32_t FreeAllSections() {
@@ -194,7 +196,12 @@ std::int32_t FreeAllSections() {
     for (std::int32_t s = 0; s < kSectionCount; ++s) {
         if (!(g_SectionRecords[s].flags.load() & SectionFlag::kFree)) result = DeAllocate(s);
     }
+    ++g_generation;
     return result;
+}
+
+std::uint32_t SectionsGeneration() {
+    return g_generation;
 }
 
 void WaitSectionRead(std::int32_t section) {

@@ -74,6 +74,11 @@ std::uint16_t GetSectionFlags(std::int32_t section);
 void ResetBuffer();
 // Frees every section and keeps the manager; answers the last DeAllocate's result.
 std::int32_t FreeAllSections();
+// Counts the sections memories: the count moves on whenever every section is freed at once
+// (ResetBuffer, FreeAllSections, and so SetupMM). A holder that keeps the count with its section
+// frees the section only while the count is the same: a number of an earlier memory may name
+// another holder's section by now.
+std::uint32_t SectionsGeneration();
 // Polls the library while the section's read is pending.
 void WaitSectionRead(std::int32_t section);
 void MMDefragment();

@@ -69,6 +69,9 @@ void InitActivityPool() {
         record.SetNext(static_cast<std::uint32_t>((i + 1) % kActivityPoolSize));
         record.SetPriority(7);
     }
+    // Any record of the cycle would serve as the head; every new game starts from record 0, so
+    // that a game started again in the same process numbers its Activities as the first did.
+    pool.freeHead = 0;
     pool.freeCount = kActivityPoolSize - 1;
 }
 

@@ -55,9 +55,11 @@ std::uint32_t Back(ScriptInfo&, std::uint32_t k) {
     return at - o;
 }
 
+// A character's own context goes on where its fallback routine put the cursor (as after a
+// routine command), not after the ended script's last byte, which may be another script's header.
 std::uint32_t End(ScriptInfo& context, std::uint32_t k) {
     EndScript(context);
-    return k + 1;
+    return RefOf(context).kind == ScriptRefKind::kCharacter ? context.cursor : k + 1;
 }
 
 std::uint32_t Halt(ScriptInfo&, std::uint32_t k) {

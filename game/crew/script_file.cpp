@@ -189,7 +189,7 @@ void AttachScriptFile(std::uint8_t* bytes, std::uint32_t size) {
 
 void ReleaseScriptFile() {
     AttachScriptFile(nullptr, 0);
-    if (g_ScriptFile.section >= 0) {
+    if (g_ScriptFile.section >= 0 && g_ScriptFile.generation == SectionsGeneration()) {
         ClearSectionFlags(g_ScriptFile.section, SectionFlag::kLocked);
         DeAllocate(g_ScriptFile.section);
     }
@@ -218,5 +218,6 @@ std::int32_t LoadScriptFile() {
     AttachScriptFile(bytes,
                      static_cast<std::uint32_t>(std::clamp<std::int64_t>(fileSize, 0, room)));
     g_ScriptFile.section = section;
+    g_ScriptFile.generation = SectionsGeneration();
     return 1;
 }

@@ -62,6 +62,8 @@ struct ScriptFile {
     std::uint8_t* bytes = nullptr;
     std::uint32_t size = 0;
     std::int32_t section = -1;
+    // The sections memory the section was taken from.
+    std::uint32_t generation = 0;
 };
 extern ScriptFile g_ScriptFile;
 // The list links, one node per script number, in place of the header's own link word.

@@ -10,8 +10,9 @@
 #include "port/fixed_math.h"
 #include "world/deck.h"
 #include "world/scene_cells.h"
+#include "world/walker.h"
+#include "world/walking.h"
 #include "world/world_driver.h"
-#include "world/world_pending.h"
 
 std::int32_t g_CollisionCell = -1;
 
@@ -66,15 +67,15 @@ std::int16_t Cut(std::int32_t v) {
 }
 
 // The obstacle across the line from the mover's old point to the character's centre.
-RoomEdge CharacterObstacle(std::int32_t oldX, std::int32_t oldY, const ShownFigure& figure,
+RoomEdge CharacterObstacle(std::int32_t oldX, std::int32_t oldY, const Position& at,
                            std::int32_t index) {
-    const std::int32_t length = GroundLength(figure.x - oldX, figure.y - oldY);
-    const auto ux = static_cast<std::int32_t>(static_cast<std::int64_t>(figure.x - oldX) *
-                                              kUnitDirection / length);
-    const auto uy = static_cast<std::int32_t>(static_cast<std::int64_t>(figure.y - oldY) *
-                                              kUnitDirection / length);
-    const std::int32_t px = figure.x - ((ux * kCharacterReach) >> 14);
-    const std::int32_t py = figure.y - ((uy * kCharacterReach) >> 14);
+    const std::int32_t length = GroundLength(at.x - oldX, at.y - oldY);
+    const auto ux =
+        static_cast<std::int32_t>(static_cast<std::int64_t>(at.x - oldX) * kUnitDirection / length);
+    const auto uy =
+        static_cast<std::int32_t>(static_cast<std::int64_t>(at.y - oldY) * kUnitDirection / length);
+    const std::int32_t px = at.x - ((ux * kCharacterReach) >> 14);
+    const std::int32_t py = at.y - ((uy * kCharacterReach) >> 14);
     const std::int32_t sx = (-uy * kCharacterReach) >> 14, sy = (ux * kCharacterReach) >> 14;
     return {Cut(-uy),     Cut(ux),      Cut(px - sx),   Cut(py - sy),
             Cut(px + sx), Cut(py + sy), kCharacterEdge, Cut(index)};
@@ -101,12 +102,14 @@ void CollectCandidates(GroundPoint old, GroundPoint target) {
     s.remaining = 0;
     std::int32_t characters = 0;
     for (std::int32_t i = 0; i < kCharacterCount && characters < kMaxCharacterObstacles; ++i) {
-        const ShownFigure figure = CharacterFigure(i);
-        if (!figure.shown || (figure.x == old.x && figure.y == old.y)) continue;
+        const Character& ch = g_CrewState.characters[i];
+        if (!FigureShown(ch) || (ch.position.x == old.x && ch.position.y == old.y)) continue;
         RoomEdge& edge = s.characters[characters++];
-        edge = CharacterObstacle(old.x, old.y, figure, i);
-        const bool walks = (figure.walkerFlags & 0x41) == 1;
-        AddEntry(edge, target, walks ? figure.stepX / 64 : 0, walks ? figure.stepY / 64 : 0);
+        edge = CharacterObstacle(old.x, old.y, ch.position, i);
+        const Walker& w = ch.walker;
+        const bool walks =
+            (w.flags & (WalkerFlag::kWalking | WalkerFlag::kHalted)) == WalkerFlag::kWalking;
+        AddEntry(edge, target, walks ? w.stepVector[0] / 64 : 0, walks ? w.stepVector[1] / 64 : 0);
     }
     for (std::int32_t d = 0; d < s.doorCount; ++d) {
         const DoorObstacle& door = s.doors[d];

@@ -12,6 +12,7 @@
 #include "world/figure_data.h"
 #include "world/figure_pose.h"
 #include "world/figure_tables.h"
+#include "world/walking.h"
 
 namespace ft = figure_tables;
 
@@ -228,8 +229,8 @@ void ReleaseCostumeModels() {
 
 void SetFigureAnimation(Figure& figure, std::int32_t animation) {
     figure.wantedAnimation = animation;
-    // Animation 6 also turns the character to face its cell's point once the walkers do
-    // (FaceCellPoint).
+    // Animation 6 is played facing the point of the cell the character stands in.
+    if (animation == FigureAnimation::kFaceCellPoint) FaceCellPoint(figure.characterIndex);
 }
 
 std::int32_t GetFigureSequenceFrame(const Figure& figure, std::int32_t sequence) {

@@ -28,6 +28,8 @@ namespace FigureAnimation {
 constexpr std::int32_t kWalk = 0;
 constexpr std::int32_t kStand = 2;
 constexpr std::int32_t kLying = 5;
+// Played facing the point of the character's cell.
+constexpr std::int32_t kFaceCellPoint = 6;
 } // namespace FigureAnimation
 
 struct Figure {

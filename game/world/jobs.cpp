@@ -16,12 +16,14 @@ constexpr std::uint32_t kPointSize = 4;
 struct Jobs {
     std::int32_t section = -1;
     std::uint32_t size = 0;
+    // The sections memory the section was taken from.
+    std::uint32_t generation = 0;
 };
 Jobs g_jobs;
 
 // The file's bytes, looked up at each use (the section may have moved).
 const std::uint8_t* JobBytes() {
-    if (g_jobs.section < 0) return nullptr;
+    if (g_jobs.section < 0 || g_jobs.generation != SectionsGeneration()) return nullptr;
     return static_cast<const std::uint8_t*>(SectionAddress(g_jobs.section));
 }
 
@@ -52,13 +54,15 @@ std::int32_t LoadJobs() {
     const std::int64_t room =
         std::int64_t{static_cast<std::uint16_t>(g_SectionRecords[section].sectors)} << kSectorShift;
     g_jobs.section = section;
+    g_jobs.generation = SectionsGeneration();
     g_jobs.size = static_cast<std::uint32_t>(
         std::clamp<std::int64_t>(Qeb_RSRC::FileSize(kJobsFile), 0, room));
     return 1;
 }
 
 void FreeJobs() {
-    if (g_jobs.section >= 0) DeAllocate(g_jobs.section);
+    if (g_jobs.section >= 0 && g_jobs.generation == SectionsGeneration())
+        DeAllocate(g_jobs.section);
     g_jobs = Jobs();
 }
 

@@ -172,6 +172,10 @@ void LoadLocationTable() {
         l = Location();
         l.name = name;
     }
+    // Nothing of an earlier game stays: no category is marked known (the crew's start marks
+    // those of the known Locations again) and no deck is closed.
+    std::fill(std::begin(g_LocationCategoryMarks), std::end(g_LocationCategoryMarks), 0);
+    std::fill(std::begin(g_DeckClosed), std::end(g_DeckClosed), 0);
     ReadTable("Locations", kLocationTableResource, kLocationTableBytes,
               [](const std::uint8_t* data) {
                   for (std::int32_t l = 0; l < kLocationCount; ++l)

@@ -12,6 +12,7 @@
 #include "shell/game_processor.h"
 #include "world/camera.h"
 #include "world/deck_tables.h"
+#include "world/figure.h"
 #include "world/game_clock.h"
 #include "world/hotspots.h"
 #include "world/player_motion.h"
@@ -107,9 +108,8 @@ void PlayerInput() {
 void TurnPlayerToSpeaker(const Character& character) {
     for (const std::int32_t word : {kForwardsWord, kBackwardsWord, kLeftWord, kRightWord})
         if (ControlHeld(word)) return;
-    const ShownFigure figure = CharacterFigure(character.index);
-    const std::int32_t tx = figure.shown ? figure.x : character.position.x;
-    const std::int32_t ty = figure.shown ? figure.y : character.position.y;
+    std::int32_t tx = character.position.x, ty = character.position.y;
+    if (FigureShown(character)) GetFigureRootPosition(character.figure, tx, ty);
     std::int32_t d = (1024 - ratan2(ty - g_CameraY, tx - g_CameraX)) & (kFixedOne - 1);
     PlayerMotion& m = g_PlayerMotion;
     if (std::abs(tx - g_CameraX) + std::abs(ty - g_CameraY) < kSpeakerTooClose)

@@ -16,6 +16,8 @@ struct Routing {
     std::uint8_t* base = nullptr;
     std::uint32_t size = 0;
     std::int32_t deck = -1; // the current graph's deck
+    // The sections memory the section was taken from.
+    std::uint32_t generation = 0;
 };
 Routing g_routing;
 
@@ -94,6 +96,7 @@ int LoadRouting() {
     const std::int64_t room =
         std::int64_t{static_cast<std::uint16_t>(g_SectionRecords[section].sectors)} << kSectorShift;
     g_routing.section = section;
+    g_routing.generation = SectionsGeneration();
     g_routing.base =
         reinterpret_cast<std::uint8_t*>(SetSectionFlags(section, SectionFlag::kLocked));
     g_routing.size = static_cast<std::uint32_t>(std::clamp<std::int64_t>(fileSize, 0, room));
@@ -103,9 +106,10 @@ int LoadRouting() {
 }
 
 void FreeRouting() {
-    if (g_routing.section < 0) return;
-    ClearSectionFlags(g_routing.section, SectionFlag::kLocked);
-    DeAllocate(g_routing.section);
+    if (g_routing.section >= 0 && g_routing.generation == SectionsGeneration()) {
+        ClearSectionFlags(g_routing.section, SectionFlag::kLocked);
+        DeAllocate(g_routing.section);
+    }
     g_routing = Routing();
 }
 

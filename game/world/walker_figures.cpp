@@ -11,6 +11,7 @@
 #include "port/coord_frame.h"
 #include "port/fixed_math.h"
 #include "world/deck.h"
+#include "world/deck_data.h"
 #include "world/figure.h"
 #include "world/item_models.h"
 #include "world/player_actions.h"
@@ -279,6 +280,15 @@ std::int32_t FaceCharacterTowards(Character& ch, std::int32_t x, std::int32_t y)
     ch.walker.wantedHeading = static_cast<std::int16_t>((1024 - ratan2(y - fy, x - fx)) & 4095);
     TurnCharacter(ch, 1);
     return 1;
+}
+
+void FaceCellPoint(std::int32_t character) {
+    if (character < 0 || character >= kCharacterCount) return;
+    Character& ch = Ch(character);
+    std::int16_t x = 0, y = 0;
+    if (ch.position.deck != g_CurrentDeck || !LoadedDeck().CellPoint(ch.position.cell, x, y))
+        return;
+    FaceCharacterTowards(ch, x, y);
 }
 
 void StepCharacters() {

@@ -65,6 +65,11 @@ void InitWalkers();
 void TurnCharacter(Character& ch, std::int32_t setFlags);
 // Turns the character to face the point: 0 when its figure cannot turn now.
 std::int32_t FaceCharacterTowards(Character& ch, std::int32_t x, std::int32_t y);
+// A character on the current deck turns to face the deck's point of the cell it stands in.
+void FaceCellPoint(std::int32_t character);
+// Whether the character's figure is shown on the current deck (its root then stands at the
+// character's position).
+bool FigureShown(const Character& ch);
 
 // Every frame: the walking characters step; on the current deck their figures turn, step with
 // steering, show in the visible cells and keep to the right cell at doorways.

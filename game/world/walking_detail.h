@@ -22,8 +22,6 @@ void StopWalk(Character& ch, bool refused);
 // Whether a walk from cell a into cell b crosses the edge of a locked Location (never for a
 // character that passes locked doors).
 bool CrossesLockedBoundary(const Character& ch, std::int32_t a, std::int32_t b);
-// A figure shown on the current deck.
-bool FigureShown(const Character& ch);
 // The character's position moves to another cell: its figure follows (shown in a visible cell,
 // hidden otherwise) and the position's cell changes.
 void ChangeWalkerCell(Character& ch, std::int32_t cell);

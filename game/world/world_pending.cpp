@@ -94,20 +94,12 @@ std::int32_t CurrentHudMode() {
     return world_pending::g_LastHudMode < 0 ? HUD_NONE : world_pending::g_LastHudMode;
 }
 
-// Stand-in until the walkers show the characters' figures: no figure is shown unless a test
-// says so.
 namespace world_pending {
-ShownFigure g_ShownFigures[kCharacterCount] = {};
 std::int32_t g_PitchedSampleCalls = 0;
 std::int32_t g_LastPitchedSample = -1;
 std::int32_t g_LastPitchedVolume = 0;
 std::int32_t g_LastPitchedPitch = 0;
 } // namespace world_pending
-
-ShownFigure CharacterFigure(std::int32_t character) {
-    if (character < 0 || character >= kCharacterCount) return {};
-    return world_pending::g_ShownFigures[character];
-}
 
 // Stand-in until the game sound plays the world's samples: the sample is only recorded.
 void PlaySamplePitched(std::int32_t sample, std::int32_t volume, std::int32_t pitch) {
@@ -205,7 +197,7 @@ void RemoveSoundEmitter(std::int32_t sample, std::int32_t x, std::int32_t y) {
 }
 
 // Stand-ins until the hand-held devices run: a request is kept and starts nothing unless a test
-// says so; until the walkers find characters, the one a test placed is found.
+// says so.
 namespace world_pending {
 std::int32_t g_UseDeviceCalls = 0;
 ItemInstance g_LastDeviceRequest;

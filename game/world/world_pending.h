@@ -50,18 +50,6 @@ std::int32_t CurrentHudMode();
 extern std::int32_t g_TransDeckPanelStation;
 extern std::int32_t g_OverloadMachine;
 
-// A character's figure as the walkers show it: whether it is shown on the current deck, its
-// root's place on the ground, the walker's flags (bit 0 walking, bit 6 halted) and its step
-// vector (256 to the unit).
-struct ShownFigure {
-    std::int32_t shown = 0;
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-    std::int32_t walkerFlags = 0;
-    std::int32_t stepX = 0;
-    std::int32_t stepY = 0;
-};
-ShownFigure CharacterFigure(std::int32_t character);
 // Plays a sample of the world's bank once at the volume and pitch.
 void PlaySamplePitched(std::int32_t sample, std::int32_t volume, std::int32_t pitch);
 
@@ -91,7 +79,7 @@ void PushHyperPage(std::int32_t slot, std::int32_t page, std::int32_t line, std:
 void PopHyperPage(std::int32_t slot);
 extern std::int32_t g_HyperLinkColumn;
 
-// The hand-held devices and the walkers' character picks, until they exist.
+// The hand-held devices, until they exist.
 struct ItemInstance;
 // Starts the device that the request (shaped like an item instance) asks for: 1 started.
 std::int32_t UseDevice(const ItemInstance& request);

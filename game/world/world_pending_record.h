@@ -26,8 +26,6 @@ extern std::int32_t g_ShipAltitude;
 #include "world/world_pending.h"
 
 namespace world_pending {
-// The figures the walkers' stand-in answers, by character.
-extern ShownFigure g_ShownFigures[kCharacterCount];
 // The pitched samples played: how many, and the last one's sample, volume and pitch.
 extern std::int32_t g_PitchedSampleCalls;
 extern std::int32_t g_LastPitchedSample;

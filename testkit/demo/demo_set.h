@@ -50,6 +50,8 @@ void AddJobs(DemoSet& set);     // JOBS.DAT: where each machine's job is worked
 void AddPhrases(DemoSet& set);  // PHRASES.DAT and its reply lists
 void AddFaces(DemoSet& set);    // the player's faces beside the sentence menus
 
+// The crew's routines in the script assembler's readable form, for the story and the blank pair.
+std::string DemoRoutines();
 // The route network the demo's ROUTING.DAT is written from.
 RoutingDescription DemoRoutes();
 // The Dock room a machine (an item kind) stands in, or -1 for a machine the demo does not place.

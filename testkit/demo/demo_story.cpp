@@ -116,18 +116,6 @@ script intoairlock on location 181 when EV_ENTER_LOCATION runs 1 armed
 end
 )";
 
-// Routines: every on-duty position a work team reaches (teams 0..30 use positions 0..22) and
-// the leisure positions 0..9 (1-7 the leisure choices, 8 the night, 9 forced sleep). Until the
-// crew's routines give them orders they wait where they are.
-std::string Routines() {
-    std::string source;
-    for (int position = 0; position <= 22; ++position)
-        source += "routine duty " + std::to_string(position) + "\n  halt\nend\n";
-    for (int position = 0; position <= 9; ++position)
-        source += "routine leisure " + std::to_string(position) + "\n  halt\nend\n";
-    return source;
-}
-
 void PutPair(DemoSet& set, std::uint32_t dat, std::uint32_t out, const std::string& source,
              const char* name) {
     const AssembledScripts scripts = AssembleScripts(source);
@@ -143,8 +131,8 @@ void PutPair(DemoSet& set, std::uint32_t dat, std::uint32_t out, const std::stri
 } // namespace
 
 void AddStory(DemoSet& set) {
-    PutPair(set, kScriptDat, kScriptOut, kStory + Routines(), "SCRIPT");
-    PutPair(set, kBlankDat, kBlankOut, Routines(), "BLANK");
+    PutPair(set, kScriptDat, kScriptOut, kStory + DemoRoutines(), "SCRIPT");
+    PutPair(set, kBlankDat, kBlankOut, DemoRoutines(), "BLANK");
 }
 
 } // namespace kalv::testkit::demo

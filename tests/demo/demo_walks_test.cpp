@@ -3,6 +3,7 @@
 // with the crew's own step two runs end alike; every job has a point.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "crew/character.h"
@@ -118,6 +119,30 @@ TEST_F(DemoWalks, ANewGamesWalksEndAlikeInTwoRuns) {
     const State first = Run(true);
     const State second = Run(true);
     EXPECT_TRUE(first == second);
+    EXPECT_EQ(w.Errors(), "");
+}
+
+// A test's next world makes the sections memory anew without the last world's shutdown: the new
+// game's loads give back only what they took from the new memory, never a section that another
+// holder has been given there under the old number.
+TEST_F(DemoWalks, ANewGameInANewSectionsMemoryFreesNoneOfItsOtherSections) {
+    NewGame();
+    SetupMM(0x200000);
+    // Eight sections of another holder, each marked with its number.
+    std::vector<std::int32_t> others;
+    for (std::int32_t s = 0; s < 8; ++s) {
+        others.push_back(Allocate(1));
+        std::memset(SectionAddress(others.back()), 0xA0 + s, kSectorSize);
+    }
+    NewGame();
+    for (std::int32_t s = 0; s < 8; ++s) {
+        const auto* bytes = static_cast<const std::uint8_t*>(SectionAddress(others[s]));
+        ASSERT_NE(bytes, nullptr) << others[s];
+        EXPECT_EQ(bytes[0], 0xA0 + s) << "section " << others[s] << " was given to another";
+        EXPECT_EQ(bytes[kSectorSize - 1], 0xA0 + s) << others[s];
+    }
+    EXPECT_EQ(JobCount(), kMachineJobs) << "the jobs were loaded again";
+    EXPECT_EQ(w.Errors(), "");
 }
 
 } // namespace

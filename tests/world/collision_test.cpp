@@ -6,6 +6,8 @@
 #include "deck_world.h"
 #include "world/collision.h"
 #include "world/room_geometry.h"
+#include "world/walker.h"
+#include "world/walking.h"
 
 namespace world_test {
 namespace {
@@ -70,10 +72,7 @@ protected:
         dock.description.doors = {{4, 5, 0, 0, false, 0, 0, 5000, 500},
                                   {5, 4, 0, 0, false, 0, 0, 5000, 500}};
     }
-    ~Collision() override {
-        for (ShownFigure& f : world_pending::g_ShownFigures)
-            f = ShownFigure();
-    }
+    ~Collision() override { w.HideWalkers(); }
     void Start(std::int32_t cell) {
         w.Put(dock);
         w.Start(TestDeck::Centre(3, cell));
@@ -143,26 +142,49 @@ TEST_F(Collision, CharactersInTheWay) {
     Start(0);
     struct Case {
         const char* name;
-        ShownFigure figure;
+        bool shown;
+        std::int16_t x, y;
+        std::uint16_t walkerFlags;
+        std::int16_t stepY;
         std::int32_t ey;
     };
     const Case cases[] = {
-        {"no one shown", {0, 500, 600, 0, 0, 0}, 700},
-        {"one ahead stops the mover 128 before it", {1, 500, 600, 0, 0, 0}, 456},
-        {"one at the mover's own place does not", {1, 500, 200, 0, 0, 0}, 700},
-        {"one walking away is approached by its step", {1, 500, 600, 1, 0, 19200}, 700},
-        {"one halted is not", {1, 500, 600, 0x41, 0, 19200}, 456},
+        {"no one shown", false, 500, 600, 0, 0, 700},
+        {"one ahead stops the mover 128 before it", true, 500, 600, 0, 0, 456},
+        {"one at the mover's own place does not", true, 500, 200, 0, 0, 700},
+        {"one walking away is approached by its step", true, 500, 600, WalkerFlag::kWalking, 19200,
+         700},
+        {"one halted is not", true, 500, 600, WalkerFlag::kWalking | WalkerFlag::kHalted, 19200,
+         456},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        world_pending::g_ShownFigures[5] = c.figure;
+        w.HideWalkers();
+        if (c.shown) {
+            Character& ch = w.ShowWalker(5, c.x, c.y, 0);
+            ASSERT_TRUE(FigureShown(ch));
+            ch.walker.flags = c.walkerFlags;
+            ch.walker.stepVector[1] = c.stepY;
+        }
         EXPECT_MOVE(MoveFrom(0, 500, 200, 500, 700), 0, 500, c.ey);
     }
-    // Sixteen shown behind the mover fill the table: a seventeenth, ahead, is left out.
-    for (std::int32_t i = 0; i < kMaxCharacterObstacles; ++i)
-        world_pending::g_ShownFigures[i] = {1, 50 + 50 * i, 50, 0, 0, 0};
-    world_pending::g_ShownFigures[kMaxCharacterObstacles] = {1, 500, 600, 0, 0, 0};
+    // A figure shown on another deck is not in the way.
+    w.HideWalkers();
+    Character& elsewhere = w.ShowWalker(5, 500, 600, 0);
+    elsewhere.position.deck = 2;
     EXPECT_MOVE(MoveFrom(0, 500, 200, 500, 700), 0, 500, 700);
+    w.HideWalkers();
+    // Sixteen shown behind the mover fill the table: a seventeenth, ahead, is left out. The frame
+    // pool poses fewer figures than that, so these are marked shown without their limbs.
+    for (std::int32_t i = 0; i <= kMaxCharacterObstacles; ++i) {
+        Character& ch = g_CrewState.characters[i + 1];
+        ch.position = {static_cast<std::int16_t>(50 + 50 * i), 50, 0, 3};
+        ch.figure.flags |= FigureFlag::kShown;
+    }
+    g_CrewState.characters[kMaxCharacterObstacles + 1].position = {500, 600, 0, 3};
+    EXPECT_MOVE(MoveFrom(0, 500, 200, 500, 700), 0, 500, 700);
+    for (Character& ch : g_CrewState.characters)
+        ch.figure.flags &= static_cast<std::uint8_t>(~FigureFlag::kShown);
 }
 
 TEST_F(Collision, TheDoorObstaclesAreHeldToTen) {

@@ -36,6 +36,8 @@
 #include "world/deck.h"
 #include "world/jobs.h"
 #include "world/scene_cells.h"
+#include "world/walking.h"
+#include "world/walking_detail.h"
 #include "world/world_driver.h"
 #include "world/world_globals.h"
 #include "world/world_pending.h"
@@ -179,6 +181,24 @@ public:
     void Tick(int n = 1) {
         for (int i = 0; i < n; ++i)
             WorldTick();
+    }
+
+    // Character c, active, stands at (x, y) in the cell of the current deck with its figure
+    // attached, and shown when the cell is seen, as the walkers attach it.
+    static Character& ShowWalker(std::int32_t c, std::int16_t x, std::int16_t y,
+                                 std::int32_t cell) {
+        Character& ch = g_CrewState.characters[c];
+        ch.active = 1;
+        ch.position = {x, y, static_cast<std::uint16_t>(cell),
+                       static_cast<std::uint8_t>(g_CurrentDeck)};
+        ch.walker.cell = static_cast<std::uint8_t>(cell);
+        AttachWalkerFigure(ch);
+        return ch;
+    }
+    // Detaches every walker's figure.
+    static void HideWalkers() {
+        for (Character& ch : g_CrewState.characters)
+            DetachWalkerFigure(ch);
     }
 
     static std::int32_t SectionsInUse() {

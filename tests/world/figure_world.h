@@ -3,7 +3,7 @@
 // test.
 //
 // Groups (first sequence; groups listed): 0 walk (0; 2), 1 walk (1; 2), 2 stand (2; 0, 5),
-// 3 work (7; 2), 4 turning (9; none), 5 lying (5; 2).
+// 3 work (7; 2), 4 turning (9; none), 5 lying (5; 2), 6 facing the cell's point (9; 2).
 // Sequences (group: pairs {kind, target}; T = terminal, followed by):
 //   0 walk      0: {4, 6}              7 work     3: {4, 12}
 //   1 walk      1: {4, 6}              8 gesture  T 2
@@ -44,7 +44,7 @@ constexpr int kTestSequences = 13;
 
 inline tk::AnimTableWriter TestAnimTable() {
     tk::AnimTableWriter anim;
-    anim.groups = {{0, {2}}, {1, {2}}, {2, {0, 5}}, {7, {2}}, {9, {}}, {5, {2}}};
+    anim.groups = {{0, {2}}, {1, {2}}, {2, {0, 5}}, {7, {2}}, {9, {}}, {5, {2}}, {9, {2}}};
     using T = tk::AnimTransition;
     anim.transitions = {
         {0, {{4, 6}}},  {1, {{4, 6}}},  {2, {{1, 3}, {1, 4}, {0, 8}, {4, 10}, {4, 11}}},

@@ -9,6 +9,8 @@
 #include "crew/character.h"
 #include "crew/crew_pending_record.h"
 #include "world/items.h"
+#include "world/locations.h"
+#include "world/new_game_tables.h"
 #include "world/save_stream.h"
 #include "world/world_objects.h"
 
@@ -339,6 +341,19 @@ TEST_F(Items, RepairsNeedTheSkillAndTheKitOfTheClass) {
         EXPECT_EQ(CanRepairMachine(*c.who, 7, kit), c.result);
         EXPECT_EQ(kit, c.kit);
     }
+}
+
+// A new game's Location table leaves nothing of the last game: neither the categories it came
+// to know nor the decks its scripts closed.
+TEST(WorldTables, ANewGamesLocationsForgetTheLastGamesCategoriesAndClosedDecks) {
+    g_LocationCategoryMarks[4] = 1;
+    g_LocationCategoryMarks[kLocationCategories - 1] = 1;
+    g_DeckClosed[2] = 1;
+    LoadLocationTable();
+    for (const std::int16_t mark : g_LocationCategoryMarks)
+        EXPECT_EQ(mark, 0);
+    for (const std::uint8_t closed : g_DeckClosed)
+        EXPECT_EQ(closed, 0);
 }
 
 TEST(WorldTables, WorldFlagsAndReplyKinds) {

@@ -11,9 +11,11 @@
 #include "shell/game_processor.h"
 #include "sound/sound_selector.h"
 #include "world/camera.h"
+#include "world/figure.h"
 #include "world/hotspots.h"
 #include "world/player_actions.h"
 #include "world/player_motion.h"
+#include "world/walking.h"
 
 namespace world_test {
 namespace {
@@ -38,8 +40,6 @@ struct ActionsReset {
         g_PlayerHeading = kStartHeading;
         g_PlayerRoll = 0;
         g_PlayerMotion = PlayerMotion();
-        for (ShownFigure& f : world_pending::g_ShownFigures)
-            f = ShownFigure();
     }
 };
 
@@ -123,16 +123,32 @@ TEST(PlayerActions, TheSpeakerOutsideTheViewTurnsThePlayer) {
         TurnPlayerToSpeaker(speaker);
         EXPECT_EQ(g_PlayerMotion.keys, c.keys);
     }
-    // A shown figure is looked for where it stands, not at the character's position.
+}
+
+// A walker whose figure is shown is looked for where its figure stands; once the figure is gone,
+// at the character's position.
+TEST(PlayerActions, AShownSpeakerIsLookedForWhereItsFigureStands) {
+    ActionsReset reset;
+    TestDeck dock(3);
+    DeckWorld w;
+    w.Put(dock);
+    w.Start(TestDeck::Centre(3, 0));
+    ASSERT_EQ(g_DeckLoaded, 1) << w.files.Errors();
+    Character& speaker = w.ShowWalker(7, 500, 500, 0);
+    ASSERT_TRUE(FigureShown(speaker));
+    std::int32_t fx = 0, fy = 0;
+    GetFigureRootPosition(speaker.figure, fx, fy);
+    // The figure straight ahead, the character's position far to the right.
     g_Pad.held = 0;
     g_PlayerHeading = 0;
     g_PlayerRoll = 0;
+    g_CameraX = fx;
+    g_CameraY = fy - 2000;
+    speaker.position.x = static_cast<std::int16_t>(fx - 2000);
     g_PlayerMotion.keys = 0;
-    world_pending::g_ShownFigures[7] = {1, 10000 - 2000, 12000, 0, 0, 0};
-    Character speaker;
-    speaker.index = 7;
-    speaker.position.x = 10000;
-    speaker.position.y = 12000;
+    TurnPlayerToSpeaker(speaker);
+    EXPECT_EQ(g_PlayerMotion.keys, 0u);
+    w.HideWalkers();
     TurnPlayerToSpeaker(speaker);
     EXPECT_EQ(g_PlayerMotion.keys, MoveKey::kRight);
 }

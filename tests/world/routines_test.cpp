@@ -120,6 +120,22 @@ TEST_F(Routines, ARoutineSwitchedFromItsOwnScriptGoesOnInTheNewOne) {
     EXPECT_EQ(Running(), std::vector<std::int32_t>{N("d1")});
 }
 
+// A routine that runs to its end falls back to leisure routine 0 and goes on there, from its
+// body, whatever script follows the ended one in the file.
+TEST_F(Routines, ARoutineThatEndsGoesOnInLeisureRoutineZero) {
+    extra = "routine duty 22 ends\n  setglobal 1, 5\nend\n"
+            "routine leisure 10 after\n  setglobal 1, 6\n  halt\nend\n";
+    LoadRoutines();
+    Ch(3).active = 1;
+    SetRoutine(3, 30, 1);
+    ASSERT_EQ(Ch(3).ownScript.header, H("ends"));
+    Frames(3);
+    EXPECT_EQ(Global(1), Int(5));
+    EXPECT_EQ(Global(0), Int(0)) << "leisure routine 0 ran";
+    EXPECT_EQ(Ch(3).ownScript.header, H("l0"));
+    EXPECT_EQ(Global(1), Int(5)) << "and nothing after the ended routine ran";
+}
+
 TEST_F(Routines, ARoutineTalkItsScriptWaitsOnIsFinishedFirst) {
     extra = "routine leisure 10 talker\n  waittalk\n  halt\nend\n";
     LoadRoutines();

@@ -4,8 +4,12 @@
 // it anew; the player put on a cell at once.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "crew/deck_lists.h"
 #include "deck_world.h"
+#include "port/fixed_math.h"
+#include "world/figure.h"
 #include "world/walking.h"
 #include "world/walking_detail.h"
 
@@ -117,6 +121,45 @@ TEST_F(WalkersOnDeck, ThePlayerPutOnACellStandsOnItsLeastHeldPlace) {
     EXPECT_EQ(PlayerDestination.x, 1000);
     EXPECT_EQ(g_PlayerCharacter->position.cell, 4);
     EXPECT_EQ(GetPlaceOccupancy(3, 1), 0) << "the player takes no place";
+}
+
+// Animation 6 turns the figure towards the point of its cell (the cell's centre on the test
+// deck); other animations, and a character off the shown deck, keep their heading.
+TEST_F(WalkersOnDeck, AnimationSixFacesTheCellsPoint) {
+    ASSERT_EQ(g_DeckLoaded, 1) << w.files.Errors();
+    Character& ch = Ch(3);
+    ASSERT_TRUE(FigureShown(ch));
+    const Position point = TestDeck::Centre(3, 5);
+    struct Case {
+        const char* name;
+        std::int32_t animation;
+        std::uint8_t deck;
+        bool turns;
+    };
+    const Case cases[] = {
+        {"animation 6 faces the point", FigureAnimation::kFaceCellPoint, 3, true},
+        {"another animation does not turn", 3, 3, false},
+        {"off the shown deck nothing turns", FigureAnimation::kFaceCellPoint, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ch.walker.heading = ch.walker.wantedHeading = 2048;
+        ch.position.deck = c.deck;
+        SetFigureAnimation(ch.figure, c.animation);
+        ch.position.deck = 3;
+        if (!c.turns) {
+            EXPECT_EQ(ch.walker.wantedHeading, 2048);
+            continue;
+        }
+        std::int32_t fx = 0, fy = 0;
+        GetFigureRootPosition(ch.figure, fx, fy);
+        // The wanted heading's direction (sin, cos) runs along the line to the point.
+        const std::int64_t dx = point.x - fx, dy = point.y - fy;
+        const std::int64_t sx = rsin(ch.walker.wantedHeading), sy = rcos(ch.walker.wantedHeading);
+        EXPECT_GT(sx * dx + sy * dy, 0) << ch.walker.wantedHeading;
+        EXPECT_LE(std::abs(sx * dy - sy * dx), 16 * (std::abs(dx) + std::abs(dy)))
+            << ch.walker.wantedHeading;
+    }
 }
 
 } // namespace
