@@ -285,16 +285,7 @@ TEST_F(CrewDay, TheDemoCrewLiveADayAlikeInEveryRun) {
     const kalv::test::GoldenSettings settings = kalv::test::DefaultGoldenSettings();
     const std::filesystem::path golden =
         settings.goldenFolder.parent_path() / "crew" / "crew_day.sums";
-    const std::string text = SumsText(day);
-    if (settings.update) {
-        std::filesystem::create_directories(golden.parent_path());
-        std::ofstream(golden, std::ios::binary) << text;
-    } else {
-        std::ifstream in(golden, std::ios::binary);
-        ASSERT_TRUE(in) << golden << " is missing (KALV_UPDATE_GOLDEN=1 writes it)";
-        const std::string expected{std::istreambuf_iterator<char>(in), {}};
-        EXPECT_EQ(text, expected) << "the day differs from " << golden;
-    }
+    EXPECT_TRUE(kalv::test::MatchesGoldenText(SumsText(day), golden, settings));
 
     // A fresh new game in the same process runs its first hours alike.
     const std::vector<std::uint64_t> again = Run(kRerunHours, nullptr);

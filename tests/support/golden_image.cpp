@@ -401,4 +401,31 @@ GoldenSettings DefaultGoldenSettings() {
     return MatchesChecksumLine(ChecksumLine(picture), picture, name, settings);
 }
 
+::testing::AssertionResult MatchesGoldenText(const std::string& text,
+                                             const std::filesystem::path& file,
+                                             const GoldenSettings& settings) {
+    if (settings.update) {
+        if (!WriteFile(file, text)) return ::testing::AssertionFailure() << "cannot write " << file;
+        return ::testing::AssertionSuccess();
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        return ::testing::AssertionFailure()
+               << file << " is missing (KALV_UPDATE_GOLDEN=1 writes it)";
+    }
+    std::istringstream want(std::string(std::istreambuf_iterator<char>(in), {})), got(text);
+    for (int line = 1;; ++line) {
+        std::string expected, actual;
+        const bool hasExpected = static_cast<bool>(std::getline(want, expected));
+        const bool hasActual = static_cast<bool>(std::getline(got, actual));
+        if (!hasExpected && !hasActual) return ::testing::AssertionSuccess();
+        if (hasExpected != hasActual || expected != actual) {
+            return ::testing::AssertionFailure()
+                   << file << ", line " << line << ": \""
+                   << (hasActual ? actual : "(no more lines)") << "\" where the file has \""
+                   << (hasExpected ? expected : "(no more lines)") << "\"";
+        }
+    }
+}
+
 } // namespace kalv::test

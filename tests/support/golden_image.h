@@ -78,4 +78,11 @@ MatchesGoldenChecksum(const plat::testing::Picture& picture, const std::string& 
 MatchesGoldenLayout(const plat::testing::Picture& picture, const std::string& name,
                     const GoldenSettings& settings = DefaultGoldenSettings());
 
+// Compares the text with the committed text file, line by line, naming the first line that
+// differs; with the update switch the file is written instead. For transcripts and lists of
+// checksums that are reviewed as text.
+::testing::AssertionResult
+MatchesGoldenText(const std::string& text, const std::filesystem::path& file,
+                  const GoldenSettings& settings = DefaultGoldenSettings());
+
 } // namespace kalv::test

@@ -6,8 +6,6 @@
 // anew, to be read as text before it is committed.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -15,6 +13,7 @@
 
 #include "crew/speech_display.h"
 #include "menu_world.h"
+#include "support/golden_image.h"
 
 namespace world_test {
 namespace {
@@ -124,24 +123,10 @@ TEST_F(TalkTranscript, ShowsEveryLineOfAScriptedConversation) {
         NoteLines(frame);
     }
 
-    const std::string path = TranscriptFile();
-    const char* update = std::getenv("KALV_UPDATE_GOLDEN");
-    if (update != nullptr && std::string(update) == "1") {
-        std::ofstream out(path);
-        for (const std::string& line : transcript)
-            out << line << '\n';
-        return;
-    }
-    std::ifstream in(path);
-    ASSERT_TRUE(in) << "no transcript at " << path;
-    std::vector<std::string> expected;
-    for (std::string line; std::getline(in, line);)
-        expected.push_back(line);
-    for (std::size_t i = 0; i < std::max(expected.size(), transcript.size()); ++i) {
-        const std::string want = i < expected.size() ? expected[i] : "(no more lines)";
-        const std::string got = i < transcript.size() ? transcript[i] : "(no more lines)";
-        ASSERT_EQ(got, want) << "transcript line " << i + 1;
-    }
+    std::string text;
+    for (const std::string& line : transcript)
+        text += line + '\n';
+    EXPECT_TRUE(kalv::test::MatchesGoldenText(text, TranscriptFile()));
 }
 
 } // namespace
