@@ -106,7 +106,7 @@ run_benchmarks() {
             # Not a Google Benchmark: it runs the programs for whole seconds and ends with 1
             # when a place used more than its share of a processor, which a busy CI machine
             # may; only another end (a crash) fails here.
-            "$program" --seconds 2 --runs 1 --place menu
+            "$program" --seconds 2 --runs 1 --place menu --place modex --place ddraw
             [ $? -le 1 ] || { echo "idle_bench failed"; status=1; }
             continue
         fi
