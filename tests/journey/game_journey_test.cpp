@@ -404,4 +404,52 @@ TEST(GameJourney, EachDisplayDriverForTwentySeconds) {
     }
 }
 
+// The share of the pixels, in hundredths, that differ between two pictures of one size.
+int ChangedPercent(const plat::testing::Picture& a, const plat::testing::Picture& b) {
+    if (a.pixels.size() != b.pixels.size() || a.pixels.empty()) return 100;
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < a.pixels.size(); ++i)
+        changed += a.pixels[i] != b.pixels[i] ? 1 : 0;
+    return static_cast<int>(changed * 100 / a.pixels.size());
+}
+
+// With the routines alone (no story), Sergeant Jigrette, who lives in Launch Control, sets out at
+// the start of her shift for Dock Control by the lift: the player, started in Launch Room 1A
+// facing the way from her quarters, sees her come through the doorway ahead, and sees her walk on
+// out of sight towards the lift. Then, turning away and back round after round, the heap comes
+// back to where it was.
+TEST(GameJourney, TheCrewMemberFromLaunchControlWalksThroughTheView) {
+    Journey journey(kalv::test::JourneySettings("crew_walk"));
+    JourneyProgram& game = journey.Start(
+        WINKALV_PATH,
+        {"/-intro", "/-frontend", "/+blank", "/deck=2", "/room=1", "/x=4200", "/y=-900"},
+        journey.PrepareRunFromCd());
+    game.Run(kGameStart);
+    const plat::testing::Picture empty = game.Shot();
+    // Runs until the view differs from the empty one in at least (or, gone, at most) the share.
+    const auto runUntil = [&](bool inSight, int percent) {
+        for (int step = 0; step < 300 && !game.Ended(); ++step) {
+            game.Run(100);
+            const int changed = ChangedPercent(game.Shot(), empty);
+            if (inSight ? changed >= percent : changed <= percent) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(runUntil(true, 3)) << "no crew member came into sight";
+    journey.Step(game, "in_sight");
+    ASSERT_TRUE(runUntil(false, 0)) << "the crew member stayed in sight";
+    HeapState start;
+    for (int round = 1; round <= 3 && !game.Ended(); ++round) {
+        game.Hold(keys::kRight, kQuarterTurn);
+        game.Run(2000);
+        game.Hold(keys::kLeft, kQuarterTurn);
+        game.Run(2000);
+        if (round == 1) start = game.Heap();
+    }
+    journey.ExpectHeapAsBefore(start, game.Heap(), "from the first round to the last");
+    game.Close();
+    EXPECT_EQ(game.WaitForExit(), 0);
+    journey.Finish();
+}
+
 } // namespace
