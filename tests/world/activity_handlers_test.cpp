@@ -258,22 +258,27 @@ TEST_F(ActivityTypes, EachTypeFromItsOrderToItsEnd) {
 // guide, whose first walk is not a try, after three, and tells its guest that the kind is not
 // where it went and where it is now. A seek goes the same way after a person: one a script
 // keeps hidden is given up at once; one believed in cell 2 stands in cell 8 when the actor gets
-// there and has gone on to cell 9 when it arrives in cell 8.
+// there and has gone on to cell 9 when it arrives in cell 8. A guide after that person cannot
+// walk on to cell 9, which no link reaches, and tells its guest at once that the person is not
+// where it went.
 TEST_F(ActivityTypes, ASearchGivesUpAtItsThirdTry) {
     const struct Case {
         const char* name;
         std::int32_t type;
         std::int32_t kind;
         std::int32_t walks;
+        std::uint32_t tries;
         std::int32_t believedLast;
         Line said;
     } cases[] = {
-        {"a fetch of a kind known nowhere", ActivityKind::kFetch, kNowhere, 0, 0, Line()},
-        {"a fetch", ActivityKind::kFetch, kLying, 2, kCell3, Line()},
-        {"a guide", ActivityKind::kLeadToKind, kLying, 3, kDock << 8 | 8,
+        {"a fetch of a kind known nowhere", ActivityKind::kFetch, kNowhere, 0, 1, 0, Line()},
+        {"a fetch", ActivityKind::kFetch, kLying, 2, 3, kCell3, Line()},
+        {"a guide", ActivityKind::kLeadToKind, kLying, 3, 3, kDock << 8 | 8,
          Line{1, 76, kGuest, 0x4000 | kLying, 0x8000 | 21, 0}},
-        {"a seek of a hidden person", ActivityKind::kSeek, kPerson, 0, 0, Line()},
-        {"a seek", ActivityKind::kSeek, kPerson, 2, kDock << 8 | 8, Line()},
+        {"a seek of a hidden person", ActivityKind::kSeek, kPerson, 0, 1, 0, Line()},
+        {"a seek", ActivityKind::kSeek, kPerson, 2, 3, kDock << 8 | 8, Line()},
+        {"a guide to a person", ActivityKind::kFollow, kPerson, 2, 2, kDock << 8 | 9,
+         Line{1, 77, kGuest, kPerson, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -312,7 +317,7 @@ TEST_F(ActivityTypes, ASearchGivesUpAtItsThirdTry) {
         }
         EXPECT_FALSE(Record(at).InUse());
         EXPECT_EQ(walks, c.walks);
-        EXPECT_EQ(Record(at).Retries(), c.walks > 0 ? 3u : 1u);
+        EXPECT_EQ(Record(at).Retries(), c.tries);
         EXPECT_EQ(said, c.said);
         if (c.walks > 0) {
             const std::uint16_t believed = FindFact(ch.factHead, fact, c.kind, 0);
