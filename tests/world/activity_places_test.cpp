@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "activity_world.h"
+#include "port/geometry_unit.h"
+#include "port/graphics_glue.h"
+#include "port/prim_records.h"
 #include "crew/crew_records.h"
 #include "crew/deck_lists.h"
 #include "crew/shift.h"
@@ -259,6 +262,9 @@ TEST_F(Activities, AScriptPlacingThePlayerLeavesItsTalkMenus) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
         InitActivityPool();
+        // On the deck shown, so that the player is placed without a deck to load.
+        g_CurrentDeck = kDock;
+        const Character kept = Ch(kPlayerCharacter);
         Character& player = Stand(kPlayerCharacter, kDock, 0, 1);
         LoadScripts("script s 1 on global when EV_SECOND runs 9 armed\n  cond always\n"
                     "  place char 0, loc 22\nend\n");
@@ -275,7 +281,11 @@ TEST_F(Activities, AScriptPlacingThePlayerLeavesItsTalkMenus) {
         g_WorldState = WS_WALK;
         ReleasePlace(kDock, player.walker.place);
         ClearDeckLists();
-        player = Character();
+        player = kept;
+        // The frame begun for the player's new place lives in this test's memory.
+        FreeOTag(g_OrderingTable, kOrderingTableSize);
+        FreePrimitiveBuffers();
+        FreeZTable();
     }
 }
 
