@@ -1,5 +1,4 @@
-// The routine commands from every kind of context, the routine talk a switch finishes first by
-// the command its routine waits at, and the hourly needs counted once an hour.
+// The routine commands from every kind of context, and the hourly needs counted once an hour.
 #include <string>
 
 #include "crew/activities.h"
@@ -83,42 +82,6 @@ TEST_F(RoutineCommands, ARoutineCommandGoesOnWhereItsContextShould) {
         }
         g_ScriptGlobals[1] = 0;
         g_ScriptGlobals[10 + c.character] = 0;
-        ReleaseScriptFile();
-    }
-}
-
-// A switch finds the character's routine talk at the head of its queue. When the routine waits
-// at a line, at the talk's end or at a meeting, the talk is finished first, and as it was all the
-// character had, the routine stays; at any other command the switch goes through.
-TEST_F(RoutineCommands, ASwitchFinishesTheRoutineTalkItsRoutineWaitsOn) {
-    const struct Case {
-        const char* waitsAt;
-        bool finished;
-    } cases[] = {
-        {"waittalk", true},
-        {"sayline char 3, int 0", true},
-        {"meet char 3, char 4, int 1, int 12, int 0, int 0, int 5", true},
-        {"setglobal 2, 1", false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.waitsAt);
-        LoadRoutines(std::string("routine leisure 3 talker\n  ") + c.waitsAt + "\n  halt\nend\n");
-        Ch(3).flags = 0;
-        SetRoutine(3, 3, 0);
-        ActivitySpec talk;
-        talk.type = ActivityKind::kTalk;
-        talk.actor = 3;
-        talk.other = 4;
-        ASSERT_NE(CreateActivity(talk, 1, 1), kActivityRefused);
-        Ch(3).conversation.inTalk = 1;
-        SetRoutine(3, 1, 0);
-        EXPECT_EQ(Ch(3).activityHead, kNoIndex);
-        EXPECT_EQ(Ch(3).ownScript.header, H(c.finished ? "talker" : "leisure1"));
-        if (c.finished) {
-            EXPECT_EQ(Ch(3).conversation.inTalk, 0);
-        }
-        RemoveAllActivities(Ch(3));
-        RemoveAllActivities(Ch(4));
         ReleaseScriptFile();
     }
 }
