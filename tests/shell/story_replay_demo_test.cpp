@@ -21,7 +21,9 @@
 #include "shell/game_main.h"
 #include "shell/main_loop.h"
 #include "shell/processor.h"
+#include "support/golden_image.h"
 #include "support/key_player.h"
+#include "support/program_subsystem.h"
 #include "world/world_state.h"
 
 namespace shell_test {
@@ -34,6 +36,7 @@ const std::map<std::string, kalv::test::PlayedKey>& RecordedKeys() {
         {"Up", {0x26, 0x48, true}},     {"Down", {0x28, 0x50, true}},
         {"Left", {0x25, 0x4B, true}},   {"Right", {0x27, 0x4D, true}},
         {"Tab", {0x09, 0x0F, false}},   {"Space", {0x20, 0x39, false}},
+        {"C", {0x43, 0x2E, false}},
     };
     return keys;
 }
@@ -151,6 +154,8 @@ public:
     }
 
     port_test::AsyncSwitch async{false};
+    // The keys reach the processors as library key codes.
+    kalv::test::ProgramSubsystem keys{"Input Translator"};
 
 private:
     // A slot's line is new when the slot was free or showed another speaker or text.
@@ -242,6 +247,22 @@ TEST(StoryReplay, AnIdlePlayerReachesTheSecondEndingAtTheStoryClocksLimit) {
     for (const ShownLine& line : replay.lines)
         if (line.speaker == kGunny || line.speaker == kStationComputer) story.push_back(line);
     EXPECT_EQ(Transcript(story), "");
+}
+
+// The player walks from the Docking Bay to Gunny in Quarters D and talks to him, fetches the
+// First Aid kit from the Sickbay with the pointer, walks back and gives it to him: the game ends
+// into ending 1, whose screen shows the end score, and the lines shown on the way are the
+// committed transcript's.
+TEST(StoryReplay, APlayerWhoBringsGunnyTheKitReachesTheFirstEndingAndItsScore) {
+    StoryRun run;
+    const Replay replay = run.Play(LoadRecording("story_replay_ending1.txt"), 30 * 300);
+    EXPECT_EQ(replay.result, 0);
+    EXPECT_TRUE(replay.recordingDone);
+    EXPECT_EQ(replay.ending, 1);
+    EXPECT_EQ(replay.scoreText, std::to_string(replay.score));
+    EXPECT_EQ(replay.framesLate, 0) << "every frame of play is drawn";
+    EXPECT_TRUE(kalv::test::MatchesGoldenText(
+        Transcript(replay.lines), RecordingPath("story_replay_ending1_transcript.txt")));
 }
 
 } // namespace
