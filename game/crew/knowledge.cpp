@@ -235,6 +235,11 @@ std::int32_t ClampConfidence(std::int32_t value) {
     return value < 32 ? 32 : value > 255 ? 255 : value;
 }
 
+std::uint8_t FactConfidence(std::uint16_t fact) {
+    const auto age = static_cast<std::uint16_t>(Now() - K().stamps[fact % kFactCount]);
+    return static_cast<std::uint8_t>(255 - (age / 256 & 0xFF));
+}
+
 std::uint16_t FindFact(std::uint16_t head, std::int32_t type, std::int32_t subject,
                        std::int32_t object) {
     std::int32_t steps = 0;
@@ -315,8 +320,7 @@ std::int32_t QueryFact(const Character& owner, std::int32_t type, std::int32_t s
         const Fact& f = k.facts[index];
         answer.value = f.Value();
         answer.flag = static_cast<std::uint8_t>(f.Flag());
-        const auto age = static_cast<std::uint16_t>(Now() - k.stamps[index]);
-        answer.confidence = static_cast<std::uint8_t>(255 - (age / 256 & 0xFF));
+        answer.confidence = FactConfidence(index);
         known = 1;
     }
     if (type == kFactPersonAt && !StationPlace(answer.value)) known = 0;

@@ -100,6 +100,8 @@ std::int32_t DeriveFact(const Character& owner, std::int32_t type, std::int32_t 
                         std::int32_t object, FactAnswer& answer);
 // The value limited to 32..255.
 std::int32_t ClampConfidence(std::int32_t value);
+// How sure a stored fact is now: 255 when just written, one point less every 256 clock units.
+std::uint8_t FactConfidence(std::uint16_t fact);
 // Return one fact, or a character's whole chain, to the free chain.
 void FreeFact(std::uint16_t index);
 void FreeCharacterFacts(Character& ch);

@@ -7,6 +7,7 @@
 #include "core/output_stream.h"
 #include "crew/character.h"
 #include "crew/conversation_block.h"
+#include "crew/knowledge.h"
 #include "crew/phrase_markup.h"
 #include "crew/reply_text.h"
 #include "crew/shift.h"
@@ -15,6 +16,7 @@
 #include "world/items.h"
 #include "world/locations.h"
 #include "world/position.h"
+#include "world/walking.h"
 
 namespace {
 
@@ -558,12 +560,41 @@ std::int32_t ExpandTemplate(const std::uint8_t* text, std::int32_t available,
     return made ? 1 : 0;
 }
 
+namespace {
+
+// Crew within this distance of the player (or in its cell) may take up what a line tells.
+constexpr std::int32_t kBystanderDistance = 3000;
+
+} // namespace
+
+// A line telling where someone is, said near the player, is taken up by the crew shown in the
+// player's cell who are less sure of that person's whereabouts than the line's grade. The line
+// names the place as a Location; they learn that Location's deck and cell (a line that names
+// only a deck teaches nothing).
+void AdoptToldWhereabouts(const Sentence& sentence) {
+    if (sentence.sentenceClass != SentenceClass::kStatement || sentence.verb != kFactPersonAt)
+        return;
+    const std::int32_t location = sentence.objects[1] & 0xFFF;
+    if (!(sentence.objects[1] & 0x8000) || location == 0 || location >= kLocationCount) return;
+    const std::int32_t place = g_Locations[location].deck << 8 | (g_Locations[location].cell & 0xFF);
+    const std::int32_t subject = sentence.objects[0] & 0xFFF;
+    const Character& player = g_CrewState.characters[kPlayerCharacter];
+    for (std::int32_t i = 0; i < VisibleFigureCount(); ++i) {
+        const std::int32_t c = VisibleFigure(i);
+        if (c < 0 || c >= kCharacterCount) continue;
+        Character& member = g_CrewState.characters[c];
+        if (!IsPositionNear(player.position, member.position, kBystanderDistance, 1)) continue;
+        const std::uint16_t fact = FindFact(member.factHead, kFactPersonAt, subject, 0);
+        if (fact == kNoFact || FactConfidence(fact) / 32 >= sentence.grade) continue;
+        AddFact(member, kFactPersonAt, subject, 0, place, 0);
+    }
+}
+
 std::int32_t BuildReplyText(const Sentence& sentence, char* buffer, std::int32_t size) {
     std::int32_t available = 0;
     const std::uint8_t* text = ReadTextAt(&available);
     if (buffer != nullptr && size > 0) buffer[0] = '\0';
     if (text == nullptr) return 0;
-    // Bystanders who would adopt the answer's whereabouts come from the visible figures, of
-    // which there are none yet: nobody adopts a fact here.
+    AdoptToldWhereabouts(sentence);
     return ExpandTemplate(text, available, sentence, buffer, size);
 }

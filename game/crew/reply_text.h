@@ -57,8 +57,13 @@ std::uint16_t QueueReply(const Character& ch, const Sentence& sentence);
 // 0xFFFF when none.
 std::uint16_t QueueScriptLine(std::int32_t line);
 
+// A line telling where someone is (a statement of verb 26 naming a Location), said near the
+// player, is taken up by the crew shown in the player's cell, or within 3000 of it in its
+// Location, who hold a fact of that person's whereabouts less sure than the line's grade.
+void AdoptToldWhereabouts(const Sentence& sentence);
 // Expands the template that was read last for the sentence into `buffer` (at most `size`
-// bytes with the terminator); answers 1 when text was produced.
+// bytes with the terminator), after the bystanders took up what it tells; answers 1 when text
+// was produced.
 std::int32_t BuildReplyText(const Sentence& sentence, char* buffer, std::int32_t size);
 // The expansion proper of one template (its i16 length, then the body), `available` bytes of
 // which lie in memory.

@@ -138,7 +138,10 @@ std::uint32_t Routine(ScriptInfo& context, std::uint32_t k) {
         SetRoutine(static_cast<std::int32_t>(TagValue(character)),
                    static_cast<std::int32_t>(TagValue(routine)), CodeAt(k) == 11 ? 1 : 0);
     g_ScriptEnded = 1;
-    return RefOf(context).kind == ScriptRefKind::kCharacter ? context.cursor : at;
+    // A character's own routine that was switched goes on from the new routine's body; any
+    // other script, and an own routine that switched someone else's, goes on after the command
+    // (its cursor still stands on it, and going on there would switch again every frame).
+    return context.cursor != k ? context.cursor : at;
 }
 
 ScriptCommand g_table[kScriptCommandCount] = {};

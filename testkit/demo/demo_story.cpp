@@ -17,12 +17,14 @@ constexpr std::uint32_t kBlankDat = 0x460001;
 constexpr std::uint32_t kBlankOut = 0x460002;
 
 // The story: the new medic, the player, arrives on the Dock, where Engineer Gunny (character 14)
-// lies ill in his quarters. Opening a talk with him, the player learns that he needs the First
-// Aid kit (kind 158) from the Sickbay; when the player picks it up the station's computer
-// (character 1) warns that his vitals are falling, and when the player gives it to him he
-// recovers, world flag 1 is set and the game ends into ending 1. Unless the kit was given (global
-// 3) within 10 game minutes the game ends into ending 2: long enough to walk to the Sickbay and
-// back, short enough for a recording of an idle player to reach it.
+// lies ill in his quarters. Chief Jurell (character 3) meets the player in the Docking Bay,
+// welcomes them and sends them to Gunny. Opening a talk with him, the player learns that he needs
+// the First Aid kit (kind 158) from the Sickbay; when the player picks it up the station's
+// computer (character 1) warns that his vitals are falling, and when the player gives it to him
+// he recovers, world flag 1 is set and, once the computer has said so, the game ends into ending
+// 1. Unless the kit was given (global 3) within 10 game minutes the game ends into ending 2: long
+// enough to walk to the Sickbay and back, short enough for a recording of an idle player to reach
+// it. The computer stands nowhere: its lines are said in talks it holds alone, which show them.
 //
 // Global 0 counts the game seconds since the start; after 20 of them the Airlock (Location 181,
 // locked by the Location table) opens. Global 1 counts the items the crew and the player pick up
@@ -39,9 +41,30 @@ script opening 0 on global when EV_GAME_START runs 1 armed
   # Gunny is weak and lies where he stands, in his quarters, until he is given the kit.
   setprop char 14, 11, int 1
   order 0, char 14, int 19, int 5, int 0
+  # The chief knows that a medic is coming and how the crew work together, and passes it on as
+  # he talks; the doctor knows where Gunny lies (deck 3, Quarters D's cell 24).
+  teach char 3, int 0
+  teach char 3, int 1
+  addfact char 4, 26, char 14, 0, 792
   # A start in the Airlock Passage faces the airlock door.
   if at(player, 3, 18)
     face player, 1024
+  end
+end
+
+# A start in the Docking Bay: the chief stands at the bay's west place (its second), to the
+# side of the player and of the ways out, welcomes the medic and sends them to Gunny. Afterwards
+# his routine takes him back to work from there.
+script welcome on global when EV_GAME_START runs 1 armed
+  cond always
+  if at(player, 3, 16)
+    place char 3, loc 176, 1
+    grouptalk welcomed, char 3, player
+    sayline char 3, text "Welcome aboard, {name listener 2}. I am {name speaker 0}."
+    sayline char 3, text "Engineer Bor Gunny has been taken ill. He is lying in Quarters D."
+    sayline char 3, text "Go through the cargo door ahead and see to him, please."
+    waittalk
+    welcomed:
   end
 end
 
@@ -67,7 +90,10 @@ end
 
 script kitfound on item 158 when EV_ITEM_PICKED_UP runs 1 armed
   cond param 2 == player
+  grouptalk warned, char 1
   sayline char 1, text "Attention. The vitals of Engineer Gunny are falling."
+  waittalk
+  warned:
 end
 
 script kitgiven on item 158 when EV_ITEM_GIVEN runs 1 armed
@@ -77,7 +103,11 @@ script kitgiven on item 158 when EV_ITEM_GIVEN runs 1 armed
   setprop char 14, 11, int 0
   unpose char 14
   setflag int 1
+  # The game ends once the computer's closing line has been shown.
+  grouptalk closed, char 1
   sayline char 1, text "Engineer Gunny is stable. Welcome aboard, medic."
+  waittalk
+  closed:
   ending int 1
 end
 

@@ -1,16 +1,30 @@
 // The demo story on the demo CD: SCRIPT.OUT loads with its scripts and routines on their lists,
 // the blank pair holds the routines only, and the story clock opens the Airlock after 20 game
-// seconds.
+// seconds. A new game with the story, ticked headless through the world's tick: Chief Jurell
+// welcomes the player at the start and passes his topics on, the doctor knows where Gunny lies,
+// and Gunny's part ends the game after the computer's lines have been shown.
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "crew/character.h"
+#include "crew/encounters.h"
+#include "crew/knowledge.h"
 #include "crew/script_events.h"
 #include "crew/script_machine.h"
 #include "demo_world.h"
+#include "plat/testing/clock.h"
+#include "port/geometry_unit.h"
+#include "port/graphics_glue.h"
+#include "support/shown_lines.h"
+#include "world/game_clock.h"
 #include "world/items.h"
 #include "world/locations.h"
+#include "world/walking.h"
+#include "world/world_driver.h"
 #include "world/world_objects.h"
+#include "world/world_pending.h"
+#include "world/world_setup.h"
 #include "world/world_state.h"
 
 namespace demo_test {
@@ -35,7 +49,7 @@ TEST_F(DemoStory, TheStoryLoadsWithItsRoutinesAndOpensTheAirlockAfterTwentySecon
         k.scripts = nullptr;
     ASSERT_EQ(LoadScriptFile(), 1);
     EXPECT_EQ(w.Errors(), "");
-    EXPECT_EQ(Length(GlobalScripts()), 2);
+    EXPECT_EQ(Length(GlobalScripts()), 3);
     EXPECT_EQ(Length(g_ItemKinds[212].scripts), 2);
     EXPECT_EQ(Length(g_Locations[176].scripts), 2);
     EXPECT_EQ(Length(g_DutyRoutines), 23);
@@ -72,50 +86,199 @@ TEST_F(DemoStory, TheBlankPairHoldsTheRoutinesOnly) {
     Qeb_RSRC::InstallResourceList(nullptr);
 }
 
-// Engineer Gunny's part of the story: weak and lying down from the start; a talk the player opens
-// with him makes the First Aid kit known; the kit given to him ends the game into ending 1, while
-// without it the story clock ends it into ending 2 after 10 game minutes.
-TEST_F(DemoStory, GunnyAsksForTheKitAndItsGiftOrTheClockEndsTheGame) {
-    constexpr std::int32_t kGunny = 14, kKit = 158, kSecondsToEnd = 600;
-    Character& gunny = g_CrewState.characters[kGunny];
+using kalv::test::ShownLine;
+
+constexpr std::int32_t kJurell = 3, kAzirra = 4, kGunny = 14, kKit = 158;
+constexpr std::int32_t kDockingBay = 16; // the cell
+// The bay's west place, where the chief is put to welcome the player.
+constexpr std::int32_t kWestPlaceX = 1050, kWestPlaceY = 10900;
+// Where Gunny lies: deck 3, Quarters D's cell.
+constexpr std::int32_t kGunnysPlace = 3 << 8 | 24;
+constexpr std::int32_t kSecondsToEnd = 600;
+
+// A new game on the demo set with the story's scripts, started as the game starts one and ticked
+// through the world's tick (the crew, their talks and the speech display), with the lines shown
+// noted by frame.
+class DemoStoryGame : public NumberedDemo {
+protected:
+    ~DemoStoryGame() override {
+        if (m_started) StopWorld();
+        // The projection's table and the primitives live in the test's library heap.
+        FreeZTable();
+        FreePrimitiveBuffers();
+        ResetGameClock();
+        g_StartOverride = StartPositionOverride();
+        g_EndingNumber = 0;
+    }
+
+    void StartGame() {
+        if (m_started) StopWorld();
+        g_SaveBufferSection = -1;
+        StartWorld();
+        m_started = true;
+        frame = 0;
+        lines.clear();
+        m_shown = kalv::test::ShownLines();
+    }
+    void Tick() {
+        WorldTick();
+        m_shown.Note(++frame, lines);
+    }
+    // Ticks until the condition holds, for at most `limit` frames; whether it held.
+    template <class Condition> bool TickUntil(Condition done, int limit) {
+        for (int n = 0; n < limit && !done(); ++n)
+            Tick();
+        return done();
+    }
+    // The lines one speaker said, as "<listener>: <text>".
+    std::vector<std::string> LinesOf(std::int32_t speaker) const {
+        std::vector<std::string> said;
+        for (const ShownLine& line : lines)
+            if (line.speaker == speaker)
+                said.push_back(std::to_string(line.listener) + ": " + line.text);
+        return said;
+    }
+    // The player is free again once out of every talk and walking.
+    static bool PlayerFree() {
+        return !Ch(kPlayerCharacter).conversation.inTalk && g_WorldState == WS_WALK;
+    }
+    // Ticks through the welcome at the start: the talk opens at once, and ends in time with the
+    // chief's script lines over.
+    void PassTheWelcome() {
+        ASSERT_TRUE(TickUntil([] { return !PlayerFree(); }, 30));
+        ASSERT_TRUE(
+            TickUntil([] { return PlayerFree() && !Ch(kJurell).conversation.scriptLine; }, 1500));
+    }
+    static Character& Ch(std::int32_t i) { return g_CrewState.characters[i]; }
+
+    int frame = 0;
+    std::vector<ShownLine> lines;
+    plat::testing::VirtualClock clock;
+
+private:
+    kalv::test::ShownLines m_shown;
+    bool m_started = false;
+};
+
+// At the start in the Docking Bay, Chief Jurell is put at the bay's west place, to the side of
+// the player and of the ways out, and welcomes the medic; the talk holds the player until its
+// last line has been shown, and then his routine takes him out of the bay to work. A start
+// elsewhere has no welcome and leaves him to his day.
+TEST_F(DemoStoryGame, ChiefJurellWelcomesTheMedicInTheDockingBay) {
+    StartGame();
+    Character& jurell = Ch(kJurell);
+    Character& player = Ch(kPlayerCharacter);
+    ASSERT_TRUE(TickUntil([] { return !PlayerFree(); }, 30));
+    EXPECT_EQ(player.position.cell, kDockingBay);
+    EXPECT_EQ(jurell.position.cell, kDockingBay);
+    EXPECT_EQ(jurell.position.x, kWestPlaceX);
+    EXPECT_EQ(jurell.position.y, kWestPlaceY);
+    EXPECT_EQ(player.conversation.partner, kJurell);
+    const int talkFrom = frame;
+    ASSERT_TRUE(TickUntil(PlayerFree, 1500));
+    const int held = frame - talkFrom;
+    EXPECT_EQ(LinesOf(kJurell),
+              (std::vector<std::string>{
+                  "0: Welcome aboard, Medic. I am Chief Jurell.",
+                  "0: Engineer Bor Gunny has been taken ill. He is lying in Quarters D.",
+                  "0: Go through the cargo door ahead and see to him, please."}));
+    EXPECT_EQ(lines.size(), 3u);
+    EXPECT_TRUE(jurell.flags & CharacterFlag::kNameKnown) << "he named himself";
+    // Short enough that a player who waits a moment is not held for long.
+    EXPECT_LT(held, 600) << "frames";
+    EXPECT_TRUE(TickUntil([&] { return jurell.position.cell != kDockingBay; }, 1200))
+        << "the chief stays in the bay";
+
+    // Started in Quarters D, the player is not welcomed.
+    g_StartOverride = {1, 3, 25, 2000, 13700};
+    StartGame();
+    TickUntil([] { return false; }, 600);
+    EXPECT_EQ(Ch(kPlayerCharacter).position.cell, 24);
+    EXPECT_EQ(LinesOf(kJurell), std::vector<std::string>{});
+    EXPECT_NE(jurell.position.cell, kDockingBay);
+}
+
+// Chief Jurell knows the topics "Medic coming" (0) and "Teamwork" (1) from the start and passes
+// them on as he talks; the doctor is given the fact of where Gunny lies, and a question to her
+// about him is answered from it with confidence.
+TEST_F(DemoStoryGame, JurellPassesHisTopicsOnAndTheDoctorKnowsWhereGunnyLies) {
+    StartGame();
+    ASSERT_NO_FATAL_FAILURE(PassTheWelcome());
+    Character& jurell = Ch(kJurell);
+    Character& azirra = Ch(kAzirra);
+    for (const std::int32_t topic : {0, 1}) {
+        EXPECT_EQ(TestTopicBit(kJurell, topic), 1) << topic;
+        EXPECT_EQ(TestTopicBit(kAzirra, topic), 0) << topic;
+    }
+    FactAnswer answer;
+    ASSERT_EQ(QueryFact(azirra, kFactPersonAt, kGunny, 0, answer, kQueryDerive) & 0xFF, 1);
+    EXPECT_EQ(answer.value, kGunnysPlace);
+    EXPECT_GE(answer.confidence, 250);
+
+    // The doctor is put beside the chief, and they talk, a talk after another, until she knows
+    // both his topics.
+    const auto knowsBoth = [] {
+        return TestTopicBit(kAzirra, 0) == 1 && TestTopicBit(kAzirra, 1) == 1;
+    };
+    int talks = 0;
+    for (; talks < 40 && !knowsBoth(); ++talks) {
+        PlaceCharacter(azirra, jurell.position, -1);
+        ASSERT_EQ(StartTalk(jurell, azirra, 1, 0), 1);
+        ASSERT_TRUE(TickUntil([&] { return !jurell.conversation.inTalk; }, 3000)) << talks;
+    }
+    EXPECT_TRUE(knowsBoth()) << "after " << talks << " talks";
+}
+
+// Gunny's part: weak and lying down from the start; a talk the player opens with him makes the
+// First Aid kit known; picking it up, the station's computer warns; the kit given to him ends the
+// game into ending 1 once the computer's closing line has been shown, while without it the story
+// clock ends it into ending 2 after 10 game minutes.
+TEST_F(DemoStoryGame, GunnyAsksForTheKitAndItsGiftOrTheClockEndsTheGame) {
+    Character& gunny = Ch(kGunny);
     const auto fire = [](std::int32_t event, std::initializer_list<TaggedValue> values) {
         FireScriptEvent(g_CrewState, event, values.begin(),
                         static_cast<std::int32_t>(values.size()));
-        StepScripts();
     };
-    const auto seconds = [&](std::int32_t n) {
-        for (std::int32_t s = 0; s < n; ++s)
-            fire(kEventSecond, {});
-    };
+    const std::string warning = "Attention. The vitals of Engineer Gunny are falling.";
+    const std::string closing = "Engineer Gunny is stable. Welcome aboard, medic.";
     for (const bool given : {true, false}) {
         SCOPED_TRACE(given ? "the kit given" : "no kit");
-        ASSERT_EQ(LoadScriptFile(), 1);
-        g_EndingNumber = 0;
-        g_ItemKinds[kKit].known = 0;
-        fire(kEventGameStart, {});
+        StartGame();
+        ASSERT_NO_FATAL_FAILURE(PassTheWelcome());
         EXPECT_EQ(gunny.condition, 1);
-        fire(kEventTalkStart, {{TaggedKind::kCharacter, 0},
+        EXPECT_EQ(g_ItemKinds[kKit].known, 0);
+        fire(kEventTalkStart, {{TaggedKind::kCharacter, kPlayerCharacter},
                                {TaggedKind::kLocation, 199},
                                {TaggedKind::kCharacter, kGunny}});
+        Tick();
         EXPECT_EQ(g_ItemKinds[kKit].known, 1);
         if (given) {
-            // His thanks and the computer's closing line are said before the game ends.
+            fire(kEventItemTaken, {{TaggedKind::kItem, kKit},
+                                   {TaggedKind::kLocation, 65},
+                                   {TaggedKind::kCharacter, kPlayerCharacter}});
+            ASSERT_TRUE(TickUntil([&] { return !LinesOf(kStationComputer).empty(); }, 300));
             fire(kEventItemGiven, {{TaggedKind::kItem, kKit},
                                    {TaggedKind::kLocation, 199},
                                    {TaggedKind::kCharacter, kGunny},
-                                   {TaggedKind::kCharacter, 0},
+                                   {TaggedKind::kCharacter, kPlayerCharacter},
                                    {TaggedKind::kItem, 60}});
-            for (int frame = 0; frame < 600 && g_EndingNumber == 0; ++frame)
-                StepScripts();
-            EXPECT_EQ(gunny.condition, 0);
+            ASSERT_TRUE(TickUntil([] { return g_EndingNumber != 0; }, 1500));
             EXPECT_EQ(g_EndingNumber, 1);
+            EXPECT_EQ(gunny.condition, 0);
+            // The computer's two lines, to itself; the closing one was shown whole before the
+            // game ended, its box closed.
+            EXPECT_EQ(LinesOf(kStationComputer),
+                      (std::vector<std::string>{"1: " + warning, "1: " + closing}));
+            SpeechView view;
+            for (std::int32_t slot = 0; slot < kSpeechSlots; ++slot)
+                EXPECT_FALSE(ViewSpeech(slot, view)) << "a line still shows: " << view.whole;
             g_EndingNumber = 0;
         }
-        seconds(kSecondsToEnd - 1);
+        const int clockEnds = kSecondsToEnd * static_cast<int>(kFramesPerSecond);
+        TickUntil([] { return g_EndingNumber != 0; }, clockEnds - kFramesPerSecond - frame);
         EXPECT_EQ(g_EndingNumber, 0);
-        seconds(1);
+        TickUntil([] { return g_EndingNumber != 0; }, 2 * kFramesPerSecond);
         EXPECT_EQ(g_EndingNumber, given ? 0 : 2);
-        ReleaseScriptFile();
     }
 }
 

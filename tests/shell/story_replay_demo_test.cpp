@@ -21,7 +21,10 @@
 #include "shell/game_main.h"
 #include "shell/main_loop.h"
 #include "shell/processor.h"
+#include "support/golden_image.h"
 #include "support/key_player.h"
+#include "support/program_subsystem.h"
+#include "support/shown_lines.h"
 #include "world/world_state.h"
 
 namespace shell_test {
@@ -34,6 +37,7 @@ const std::map<std::string, kalv::test::PlayedKey>& RecordedKeys() {
         {"Up", {0x26, 0x48, true}},     {"Down", {0x28, 0x50, true}},
         {"Left", {0x25, 0x4B, true}},   {"Right", {0x27, 0x4D, true}},
         {"Tab", {0x09, 0x0F, false}},   {"Space", {0x20, 0x39, false}},
+        {"C", {0x43, 0x2E, false}},
     };
     return keys;
 }
@@ -76,26 +80,8 @@ std::vector<kalv::test::KeyPress> ParseRecording(const std::string& text, std::s
     return presses;
 }
 
-// A line the speech slots showed, once it opened: its frame, speaker and listener (-1 none) and
-// whole text.
-struct ShownLine {
-    int frame = 0;
-    std::int32_t speaker = -1;
-    std::int32_t listener = -1;
-    std::string text;
-};
-
-std::string Transcript(const std::vector<ShownLine>& lines) {
-    std::string out;
-    for (const ShownLine& l : lines) {
-        std::string text = l.text;
-        for (char& c : text)
-            if (c == '\n') c = '|';
-        out += std::to_string(l.frame) + " " + std::to_string(l.speaker) + " " +
-               std::to_string(l.listener) + " " + text + "\n";
-    }
-    return out;
-}
+using kalv::test::ShownLine;
+using kalv::test::Transcript;
 
 // What a replay reached.
 struct Replay {
@@ -130,7 +116,7 @@ public:
             replay.frames = frame;
             if (g_ProcessorSwitch.Current() == PROC_GAME && g_FrameTimer.lag >= kFrameMilliseconds)
                 ++replay.framesLate;
-            ReadSpeech(frame, replay.lines);
+            m_shown.Note(frame, replay.lines);
             if (g_ProcessorSwitch.Current() == PROC_ENDING && replay.score < 0) {
                 g_ProcessorSwitch.WithProcessor([&](CProcessor& processor) {
                     const auto& ending = static_cast<CEndingProcessor&>(processor);
@@ -151,27 +137,11 @@ public:
     }
 
     port_test::AsyncSwitch async{false};
+    // The keys reach the processors as library key codes.
+    kalv::test::ProgramSubsystem keys{"Input Translator"};
 
 private:
-    // A slot's line is new when the slot was free or showed another speaker or text.
-    void ReadSpeech(int frame, std::vector<ShownLine>& lines) {
-        for (std::int32_t slot = 0; slot < kSpeechSlots; ++slot) {
-            SpeechView view;
-            if (!ViewSpeech(slot, view)) {
-                m_shown[slot].reset();
-                continue;
-            }
-            const std::string key = std::to_string(view.speaker) + ":" + view.whole;
-            if (m_shown[slot] == key) continue;
-            m_shown[slot] = key;
-            ShownLine line{frame, view.speaker, -1, view.whole};
-            if (view.speaker >= 0)
-                line.listener = CrewMember(view.speaker).conversation.sentence.listener;
-            lines.push_back(line);
-        }
-    }
-
-    std::optional<std::string> m_shown[kSpeechSlots];
+    kalv::test::ShownLines m_shown;
 };
 
 std::string RecordingPath(const std::string& name) {
@@ -221,27 +191,39 @@ TEST(StoryReplay, RecordingsReadOrTellTheirFault) {
     EXPECT_EQ(held[1].frames, 1);
 }
 
-constexpr std::int32_t kGunny = 14;
-
-// Nothing pressed: the story clock ends the game into ending 2 after ten game minutes, with no
-// line of the story said before it.
-TEST(StoryReplay, AnIdlePlayerReachesTheSecondEndingAtTheStoryClocksLimit) {
+// Plays the recording <name>.txt and checks how the game ended: cleanly, once every key was
+// played, into the ending, whose screen shows the end score; every frame of play drawn; and the
+// lines shown are the committed transcript <name>_transcript.txt.
+Replay PlayToEnding(const std::string& name, int frameLimit, std::int32_t ending) {
+    SCOPED_TRACE(name);
     StoryRun run;
-    const Replay replay = run.Play(LoadRecording("story_replay_idle.txt"), 30 * 700);
+    const Replay replay = run.Play(LoadRecording(name + ".txt"), frameLimit);
     EXPECT_EQ(replay.result, 0);
     EXPECT_TRUE(replay.recordingDone);
-    EXPECT_EQ(replay.ending, 2);
+    EXPECT_EQ(replay.ending, ending);
     EXPECT_EQ(replay.scoreText, std::to_string(replay.score));
+    EXPECT_EQ(replay.framesLate, 0) << "every frame of play is drawn";
+    EXPECT_TRUE(kalv::test::MatchesGoldenText(Transcript(replay.lines),
+                                              RecordingPath(name + "_transcript.txt")));
+    return replay;
+}
+
+// Nothing pressed: Chief Jurell welcomes the player, and the story clock ends the game into
+// ending 2 after ten game minutes. Every line shown (the welcome, and the crew's own talk within
+// the player's sight) is compared with the committed transcript.
+TEST(StoryReplay, AnIdlePlayerReachesTheSecondEndingAtTheStoryClocksLimit) {
+    const Replay replay = PlayToEnding("story_replay_idle", 30 * 700, 2);
     // Ten game minutes of frames, with the time the game takes to start and to end.
     EXPECT_GE(replay.frames, 30 * 600);
     EXPECT_LT(replay.frames, 30 * 660);
-    EXPECT_EQ(replay.framesLate, 0) << "every frame of play is drawn";
-    // Neither Gunny nor the station's computer says a line of the story; the crew's own talk
-    // within the player's sight may show.
-    std::vector<ShownLine> story;
-    for (const ShownLine& line : replay.lines)
-        if (line.speaker == kGunny || line.speaker == kStationComputer) story.push_back(line);
-    EXPECT_EQ(Transcript(story), "");
+}
+
+// The player walks from the Docking Bay to Gunny in Quarters D and talks to him, fetches the
+// First Aid kit from the Sickbay with the pointer, walks back and gives it to him: the game ends
+// into ending 1, whose screen shows the end score, and the lines shown on the way are the
+// committed transcript's.
+TEST(StoryReplay, APlayerWhoBringsGunnyTheKitReachesTheFirstEndingAndItsScore) {
+    PlayToEnding("story_replay_ending1", 30 * 300, 1);
 }
 
 } // namespace

@@ -150,6 +150,11 @@ TEST_F(ActivityTypes, EachTypeFromItsOrderToItsEnd) {
          -1, true, 1, 7, -1, -1, none, {}},
         {"take a held kind to a crew member", kTakeTo, kHeld, 0, kPerson, 0, kPerson, 7, 0, 0,
          -1, true, 1, 7, kHeldInstance, kPerson, Line{1, 51, kPerson, 0x4000 | kHeld, 0, 1}, {}},
+        {"take a held kind in the variant", kTakeToVariant, kHeld, 0, kPerson, 0, kPerson, 7, 0,
+         0, -1, true, 1, 7, kHeldInstance, kPerson, Line{1, 51, kPerson, 0x4000 | kHeld, 0, 1}, {}},
+        {"collect a kind and take it to a crew member", kTakeTo, kLying, 0, kPerson, 0, kPerson,
+         7, kLying, kCell3, -1, true, 0, 7, kLyingInstance, kPerson,
+         Line{1, 51, kPerson, 0x4000 | kLying, 0, 1}, {}},
         {"take a held kind to the player", kTakeTo, kHeld, 0, kPlayerCharacter, 0,
          kPlayerCharacter, 7, 0, 0,
          -1, true, 1, 1, kHeldInstance, kPlayerCharacter,
@@ -251,20 +256,29 @@ TEST_F(ActivityTypes, EachTypeFromItsOrderToItsEnd) {
 // out again from the world it walks to cell 3, but the kind is moved on to cell 7 (and then to
 // cell 8) whenever a new walk starts. A fetch gives up at its third try after two walks; a
 // guide, whose first walk is not a try, after three, and tells its guest that the kind is not
-// where it went and where it is now.
+// where it went and where it is now. A seek goes the same way after a person: one a script
+// keeps hidden is given up at once; one believed in cell 2 stands in cell 8 when the actor gets
+// there and has gone on to cell 9 when it arrives in cell 8. A guide after that person cannot
+// walk on to cell 9, which no link reaches, and tells its guest at once that the person is not
+// where it went.
 TEST_F(ActivityTypes, ASearchGivesUpAtItsThirdTry) {
     const struct Case {
         const char* name;
         std::int32_t type;
         std::int32_t kind;
         std::int32_t walks;
+        std::uint32_t tries;
         std::int32_t believedLast;
         Line said;
     } cases[] = {
-        {"a fetch of a kind known nowhere", ActivityKind::kFetch, kNowhere, 0, 0, Line()},
-        {"a fetch", ActivityKind::kFetch, kLying, 2, kCell3, Line()},
-        {"a guide", ActivityKind::kLeadToKind, kLying, 3, kDock << 8 | 8,
+        {"a fetch of a kind known nowhere", ActivityKind::kFetch, kNowhere, 0, 1, 0, Line()},
+        {"a fetch", ActivityKind::kFetch, kLying, 2, 3, kCell3, Line()},
+        {"a guide", ActivityKind::kLeadToKind, kLying, 3, 3, kDock << 8 | 8,
          Line{1, 76, kGuest, 0x4000 | kLying, 0x8000 | 21, 0}},
+        {"a seek of a hidden person", ActivityKind::kSeek, kPerson, 0, 1, 0, Line()},
+        {"a seek", ActivityKind::kSeek, kPerson, 2, 3, kDock << 8 | 8, Line()},
+        {"a guide to a person", ActivityKind::kFollow, kPerson, 2, 2, kDock << 8 | 9,
+         Line{1, 77, kGuest, kPerson, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -275,7 +289,14 @@ TEST_F(ActivityTypes, ASearchGivesUpAtItsThirdTry) {
         PlaceCharacter(ch, ch.position, 0);
         Lay(kLyingInstance, kLying, 3, 1000, 1000);
         BuildItemChains();
-        if (c.walks > 0) AddFact(ch, kFactItemAt, kLying, 0, kCell2, 0);
+        // The person waits on the launch deck, out of every distance, until the first walk.
+        const bool seek = c.kind == kPerson;
+        const std::int32_t fact = seek ? kFactPersonAt : kFactItemAt;
+        Character& person = Ch(kPerson);
+        person.active = 1;
+        person.flags = seek && c.walks == 0 ? CharacterFlag::kScriptFlag : 0;
+        person.position.Set(1800, 2000, 5, 2);
+        if (c.walks > 0) AddFact(ch, fact, c.kind, 0, kCell2, 0);
         said = Line();
         const std::uint16_t at = Order(c.type, kActor, c.kind, kCell2, 0, 0, 0, kGuest);
         std::int32_t walks = 0;
@@ -285,27 +306,33 @@ TEST_F(ActivityTypes, ASearchGivesUpAtItsThirdTry) {
             Collect();
             Step(Ch(kGuest));
             const bool walking = ch.walker.flags & WalkerFlag::kWalking;
-            if (walking && !was && ++walks >= 2) {
+            if (walking && !was && ++walks >= 2 && !seek) {
                 Lay(kLyingInstance, kLying, walks == 2 ? 7 : 8, 3000, 1000);
                 BuildItemChains();
             }
+            if (walking && !was && seek)
+                person.position.Set(walks == 1 ? 3000 : 0, walks == 1 ? 1000 : 3000,
+                                    walks == 1 ? 8 : 9, kDock);
             was = walking;
         }
         EXPECT_FALSE(Record(at).InUse());
         EXPECT_EQ(walks, c.walks);
-        EXPECT_EQ(Record(at).Retries(), c.walks > 0 ? 3u : 1u);
+        EXPECT_EQ(Record(at).Retries(), c.tries);
         EXPECT_EQ(said, c.said);
         if (c.walks > 0) {
-            const std::uint16_t fact = FindFact(ch.factHead, kFactItemAt, kLying, 0);
-            ASSERT_NE(fact, kNoFact);
-            EXPECT_EQ(g_Knowledge.facts[fact].Value(), c.believedLast);
+            const std::uint16_t believed = FindFact(ch.factHead, fact, c.kind, 0);
+            ASSERT_NE(believed, kNoFact);
+            EXPECT_EQ(g_Knowledge.facts[believed].Value(), c.believedLast);
         }
+        person = Character();
+        person.index = kPerson;
     }
 }
 
 // While the figure is shown, a take waits for frame 10 of the take-and-drop gesture to pass and
 // a give for frame 1 of the give gesture, the gesture queued first when another plays; the
-// actor keeps out of talks meanwhile. An unshown figure hands over at once.
+// actor keeps out of talks meanwhile. An unshown figure hands over at once. A sequence played
+// for its own sake waits for its frame 1 the same way and moves no item.
 TEST_F(ActivityTypes, GesturesHandItemsOverAtTheirFrame) {
     const struct Case {
         const char* name;
@@ -316,6 +343,7 @@ TEST_F(ActivityTypes, GesturesHandItemsOverAtTheirFrame) {
         std::int32_t frame;
         bool handed;
         std::int32_t oneShot;
+        bool moves = true;
     } cases[] = {
         {"take while standing", HandOverMode::kTake, kSequenceTake, true, 2, 0, false, 35},
         {"take at frame 10", HandOverMode::kTake, kSequenceTake, true, 35, 10, false, 255},
@@ -324,6 +352,9 @@ TEST_F(ActivityTypes, GesturesHandItemsOverAtTheirFrame) {
         {"give after frame 1", HandOverMode::kGive, kSequenceGive, true, 36, 2, true, 255},
         {"take unshown", HandOverMode::kTake, kSequenceTake, false, 2, 0, true, 255},
         {"give unshown", HandOverMode::kGive, kSequenceGive, false, 2, 0, true, 255},
+        {"play while standing", HandOverMode::kPlay, 40, true, 2, 0, false, 40, false},
+        {"play at frame 1", HandOverMode::kPlay, 40, true, 40, 1, false, 255, false},
+        {"play after frame 1", HandOverMode::kPlay, 40, true, 40, 2, true, 255, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -341,7 +372,7 @@ TEST_F(ActivityTypes, GesturesHandItemsOverAtTheirFrame) {
         EXPECT_EQ(HandOver(record, c.mode, c.sequence), c.handed ? 1 : 0);
         const ItemInstance& item = g_ItemInstances[instance];
         EXPECT_EQ(item.Held() ? item.Holder() : -1,
-                  c.handed ? (give ? kPerson : kActor) : (give ? kActor : -1));
+                  c.handed && c.moves ? (give ? kPerson : kActor) : (give ? kActor : -1));
         EXPECT_EQ(ch.figure.oneShot, c.oneShot);
         EXPECT_EQ(ch.conversation.inTalk, c.handed ? 0 : 1);
         ch.figure = Figure();

@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "activity_world.h"
+#include "port/geometry_unit.h"
+#include "port/graphics_glue.h"
+#include "port/prim_records.h"
 #include "crew/crew_records.h"
 #include "crew/deck_lists.h"
 #include "crew/shift.h"
 #include "world/world_pending_record.h"
+#include "world/world_state.h"
 
 namespace world_test {
 namespace {
@@ -239,6 +243,49 @@ TEST_F(Activities, AScriptPlacesACharacterAtOnce) {
             Ch(i) = Character();
             Ch(i).index = static_cast<std::uint8_t>(i);
         }
+    }
+}
+
+// Placed by a script, the player leaves a talk, the inventory and the pointer first, and its
+// talk with the partner ends; a map or a screen stays up.
+TEST_F(Activities, AScriptPlacingThePlayerLeavesItsTalkMenus) {
+    const struct Case {
+        WorldState state;
+        WorldState after;
+        bool talkEnds;
+    } cases[] = {
+        {WS_TALK, WS_WALK, true},
+        {WS_INVENTORY, WS_WALK, false},
+        {WS_POINTER, WS_WALK, false},
+        {WS_MAP, WS_MAP, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        InitActivityPool();
+        // On the deck shown, so that the player is placed without a deck to load.
+        g_CurrentDeck = kDock;
+        const Character kept = Ch(kPlayerCharacter);
+        Character& player = Stand(kPlayerCharacter, kDock, 0, 1);
+        LoadScripts("script s 1 on global when EV_SECOND runs 9 armed\n  cond always\n"
+                    "  place char 0, loc 22\nend\n");
+        player.conversation.inTalk = 1;
+        player.conversation.closing = 0;
+        g_WorldState = c.state;
+        FireScriptWords(26, nullptr);
+        StepScripts();
+        EXPECT_EQ(g_WorldState, c.after);
+        EXPECT_EQ(player.conversation.closing, c.talkEnds ? 1 : 0);
+        EXPECT_EQ(player.position.cell, 3);
+        EXPECT_EQ(player.position.x, 1000);
+        EXPECT_EQ(player.position.y, 1000);
+        g_WorldState = WS_WALK;
+        ReleasePlace(kDock, player.walker.place);
+        ClearDeckLists();
+        player = kept;
+        // The frame begun for the player's new place lives in this test's memory.
+        FreeOTag(g_OrderingTable, kOrderingTableSize);
+        FreePrimitiveBuffers();
+        FreeZTable();
     }
 }
 

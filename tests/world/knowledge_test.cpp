@@ -2,11 +2,13 @@
 // world per question and rule, a full pool, the saved section and its checks, and topics.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
 #include "crew/character.h"
 #include "crew/knowledge.h"
+#include "crew/shift.h"
 #include "port/game_random.h"
 #include "support/file_test_support.h"
 #include "world/game_clock.h"
@@ -411,6 +413,87 @@ TEST_F(KnowledgeTest, AnswersAreWorkedOutFromTheWorld) {
             }
         }
         EXPECT_EQ(FactsOf(Ch(k.owner)), k.stored) << k.name;
+    }
+}
+
+// Where a place far from the owner's deck and home lies is known better on the decks of the
+// owner's group: 96..175 there, 32..159 elsewhere, drawn anew at each question.
+TEST_F(KnowledgeTest, APlaceIsKnownBetterOnTheDecksOfTheOwnersGroup) {
+    const struct Case {
+        std::uint8_t group;
+        std::int16_t deck;
+        bool groupDeck;
+    } cases[] = {
+        {0, 11, true}, {1, 8, true},  {1, 11, false}, {2, 5, true},   {3, 11, true},
+        {3, 8, false}, {4, 6, true},  {4, 10, true},  {4, 11, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "group " << int{c.group} << ", deck " << c.deck);
+        Reset();
+        Owner().group = c.group;
+        SetLocation(21, c.deck, 1);
+        std::int32_t lowest = 255, highest = 0;
+        for (std::int32_t draw = 0; draw < 40; ++draw) {
+            FactAnswer answer;
+            ASSERT_EQ(QueryFact(Owner(), 27, 21, 0, answer, 0) & 0xFF, 1);
+            lowest = std::min<std::int32_t>(lowest, answer.confidence);
+            highest = std::max<std::int32_t>(highest, answer.confidence);
+        }
+        EXPECT_GE(lowest, c.groupDeck ? 96 : 32);
+        EXPECT_LE(highest, c.groupDeck ? 175 : 159);
+        if (!c.groupDeck) {
+            EXPECT_LT(lowest, 96);
+        }
+    }
+}
+
+// Where a person far from the owner is, as the owner guesses it (person 7 stands on deck 6 in
+// cell 2; its duty puts it at home, deck 4's cell 11; every Location drawn at random lies in
+// deck 5's cell 5): one of its own group one time in two where its duty puts it; one of another
+// group where its duty puts it when well regarded, and otherwise one time in five at a random
+// Location; a duty place that is the owner's own place is no guess.
+TEST_F(KnowledgeTest, APersonFarAwayIsGuessedByItsGroupAndRegard) {
+    constexpr std::int32_t kTrue = 0x602, kDuty = 0x40B, kRandom = 0x505;
+    const struct Case {
+        const char* name;
+        std::uint8_t group;
+        std::int8_t relation;
+        bool dutyAtTheOwners;
+        std::vector<std::int32_t> values; // every value seen in the draws
+        std::int32_t confidence;
+    } cases[] = {
+        {"of the own group", 1, 0, false, {kTrue, kDuty}, 100},
+        {"of the own group, on duty where the owner is", 1, 0, true, {kTrue}, 100},
+        {"of another group, well regarded", 3, 20, false, {kDuty}, 110},
+        {"of another group, ill regarded", 3, -40, false, {kTrue, kRandom}, 80},
+        {"of another group, well regarded, on duty where the owner is", 3, 20, true,
+         {kTrue, kRandom}, 110},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        for (std::int32_t l = 0; l < 162; ++l)
+            SetLocation(l, 5, 5);
+        Character& person = Person(7, c.group, 6, 2);
+        person.home = 191;
+        person.shift.workTeam = kNoWorkTeam;
+        if (c.dutyAtTheOwners)
+            SetLocation(191, 3, 4);
+        else
+            SetLocation(191, 4, 11);
+        Owner().relations[7] = c.relation;
+        std::vector<std::int32_t> seen;
+        for (std::int32_t draw = 0; draw < 40; ++draw) {
+            FactAnswer answer;
+            ASSERT_EQ(DeriveFact(Owner(), kFactPersonAt, 7, 0, answer) & 0xFF, 1);
+            EXPECT_EQ(answer.confidence, c.confidence);
+            if (std::find(seen.begin(), seen.end(), answer.value) == seen.end())
+                seen.push_back(answer.value);
+        }
+        std::sort(seen.begin(), seen.end());
+        std::vector<std::int32_t> want = c.values;
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(seen, want);
     }
 }
 

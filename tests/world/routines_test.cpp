@@ -136,34 +136,53 @@ TEST_F(Routines, ARoutineThatEndsGoesOnInLeisureRoutineZero) {
     EXPECT_EQ(Global(1), Int(5)) << "and nothing after the ended routine ran";
 }
 
+// A switch finds the character's routine talk at the head of its queue. When the routine waits
+// at the talk's end, at a line or at a meeting, the talk is finished first, and when it was all
+// the character had the routine stays; at any other command the switch goes through.
 TEST_F(Routines, ARoutineTalkItsScriptWaitsOnIsFinishedFirst) {
-    extra = "routine leisure 10 talker\n  waittalk\n  halt\nend\n";
-    LoadRoutines();
-    InitActivityPool();
+    const struct Case {
+        const char* waitsAt;
+        bool finished;
+    } cases[] = {
+        {"waittalk", true},
+        {"sayline char 3, int 0", true},
+        {"meet char 3, char 4, int 1, int 12, int 0, int 0, int 5", true},
+        {"setglobal 2, 1", false},
+    };
     Ch(3).active = 1;
     Ch(4).active = 1;
-    for (const bool alone : {true, false}) {
-        SCOPED_TRACE(alone);
-        SetRoutine(3, 10, 0);
-        ActivitySpec talk;
-        talk.type = ActivityKind::kTalk;
-        talk.actor = 3;
-        talk.other = 4;
-        ASSERT_NE(CreateActivity(talk, 1, 1), kActivityRefused);
-        if (!alone) {
-            ActivitySpec walk;
-            walk.type = ActivityKind::kGoTo;
-            walk.actor = 3;
-            walk.targetA = 5;
-            ASSERT_NE(CreateActivity(walk, 4, 1), kActivityRefused);
+    for (const Case& c : cases) {
+        extra = std::string("routine leisure 10 talker\n  ") + c.waitsAt + "\n  halt\nend\n";
+        LoadRoutines();
+        InitActivityPool();
+        for (const bool alone : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.waitsAt << (alone ? ", alone" : ", then a walk"));
+            SetRoutine(3, 10, 0);
+            ActivitySpec talk;
+            talk.type = ActivityKind::kTalk;
+            talk.actor = 3;
+            talk.other = 4;
+            ASSERT_NE(CreateActivity(talk, 1, 1), kActivityRefused);
+            if (!alone) {
+                ActivitySpec walk;
+                walk.type = ActivityKind::kGoTo;
+                walk.actor = 3;
+                walk.targetA = 5;
+                ASSERT_NE(CreateActivity(walk, 4, 1), kActivityRefused);
+            }
+            ASSERT_EQ(ActivityType(Ch(3).activityHead), ActivityKind::kTalk);
+            Ch(3).conversation.inTalk = 1;
+            SetRoutine(3, 1, 0);
+            EXPECT_EQ(Ch(3).activityHead, kNoIndex) << "the talk finished, the routine walk removed";
+            EXPECT_EQ(Ch(3).ownScript.header, H(c.finished && alone ? "talker" : "l1"))
+                << "the switch stops once a finished talk was all there was";
+            if (c.finished) {
+                EXPECT_EQ(Ch(3).conversation.inTalk, 0);
+            }
+            RemoveAllActivities(Ch(3));
+            RemoveAllActivities(Ch(4));
         }
-        ASSERT_EQ(ActivityType(Ch(3).activityHead), ActivityKind::kTalk);
-        Ch(3).conversation.inTalk = 1;
-        SetRoutine(3, 1, 0);
-        EXPECT_EQ(Ch(3).activityHead, kNoIndex) << "the talk finished, the routine walk removed";
-        EXPECT_EQ(Ch(3).conversation.inTalk, 0);
-        EXPECT_EQ(Ch(3).ownScript.header, H(alone ? "talker" : "l1"))
-            << "the switch stops once the talk was all there was";
+        ReleaseScriptFile();
     }
 }
 

@@ -665,8 +665,8 @@ TEST_F(Values, UseDeviceUsesTheHeldInstanceOrStopsTheDevice) {
 TEST_F(Values, KnowledgeCommandsTeachTopicsAndFactsThatTermsAsk) {
     InitFacts();
     ClearDeckLists();
-    const std::int16_t xs[] = {0, 4000, 4097};
-    for (std::int32_t i = 0; i < 3; ++i) {
+    const std::int16_t xs[] = {0, 4000, 4097, 4096};
+    for (std::int32_t i = 0; i < 4; ++i) {
         Character& ch = g_CrewState.characters[2 + i];
         ch.position.Set(xs[i], 0, 7, 3);
         AddToDeckList(ch, 3);
@@ -676,6 +676,8 @@ TEST_F(Values, KnowledgeCommandsTeachTopicsAndFactsThatTermsAsk) {
     EXPECT_EQ(TestTopicBit(2, 5), 1);
     EXPECT_EQ(TestTopicBit(3, 7), 1) << "within reach of the teller";
     EXPECT_EQ(TestTopicBit(4, 7), 0) << "beyond it";
+    EXPECT_EQ(TestTopicBit(5, 7), 1) << "at its edge";
+    EXPECT_EQ(TestTopicBit(2, 7), 1) << "the teller too";
     EXPECT_EQ(g_CrewState.characters[3].factHead, 0) << "only the storable fact";
     RunBody(*this, "  forget char 2, 5\n");
     RunExpressions(*this, {
