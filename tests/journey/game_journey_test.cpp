@@ -238,14 +238,9 @@ TEST(GameJourney, TheCrewStepsThroughRoundsOfPlay) {
     journey.Finish();
 }
 
-// A crew member at home: the player, started in Quarters D before the place where the one who
-// lives there stands, turns away and back towards it; its figure stands there in its costume.
-// Turning away and back again round after round, the heap comes back to where it was.
-TEST(GameJourney, ACrewMemberStandsInItsQuarters) {
-    Journey journey(kalv::test::JourneySettings("crew_member"));
-    JourneyProgram& game = journey.Start(WINKALV_PATH, kQuartersD, journey.PrepareRunFromCd());
-    game.Run(kGameStart);
-    journey.Step(game, "standing");
+// Three rounds of a quarter turn away and back: the heap must come back to where it was from the
+// first round to the last.
+void ExpectHeapHoldsThroughTurns(Journey& journey, JourneyProgram& game) {
     HeapState start;
     for (int round = 1; round <= 3 && !game.Ended(); ++round) {
         game.Hold(keys::kRight, kQuarterTurn);
@@ -255,6 +250,17 @@ TEST(GameJourney, ACrewMemberStandsInItsQuarters) {
         if (round == 1) start = game.Heap();
     }
     journey.ExpectHeapAsBefore(start, game.Heap(), "from the first round to the last");
+}
+
+// A crew member at home: the player, started in Quarters D before the place where the one who
+// lives there stands, turns away and back towards it; its figure stands there in its costume.
+// Turning away and back again round after round, the heap comes back to where it was.
+TEST(GameJourney, ACrewMemberStandsInItsQuarters) {
+    Journey journey(kalv::test::JourneySettings("crew_member"));
+    JourneyProgram& game = journey.Start(WINKALV_PATH, kQuartersD, journey.PrepareRunFromCd());
+    game.Run(kGameStart);
+    journey.Step(game, "standing");
+    ExpectHeapHoldsThroughTurns(journey, game);
     game.Close();
     EXPECT_EQ(game.WaitForExit(), 0);
     journey.Finish();
@@ -450,15 +456,7 @@ TEST(GameJourney, TheCrewMemberFromLaunchControlWalksThroughTheView) {
     ASSERT_TRUE(runUntil(true, 3)) << "no crew member came into sight";
     journey.Step(game, "in_sight");
     ASSERT_TRUE(runUntil(false, 0)) << "the crew member stayed in sight";
-    HeapState start;
-    for (int round = 1; round <= 3 && !game.Ended(); ++round) {
-        game.Hold(keys::kRight, kQuarterTurn);
-        game.Run(2000);
-        game.Hold(keys::kLeft, kQuarterTurn);
-        game.Run(2000);
-        if (round == 1) start = game.Heap();
-    }
-    journey.ExpectHeapAsBefore(start, game.Heap(), "from the first round to the last");
+    ExpectHeapHoldsThroughTurns(journey, game);
     game.Close();
     EXPECT_EQ(game.WaitForExit(), 0);
     journey.Finish();
