@@ -3,6 +3,8 @@
 // at the numbered files of the deck.
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "port/numbered_data.h"
 #include "testkit/deck_file_writer.h"
@@ -40,7 +42,8 @@ void Furnish(const dl::DemoRoom& room, std::vector<DeckObject>& objects) {
 }
 
 // The bay where a new game starts, as the start view shows it: a fan turning by the far wall, a
-// hovering drone, a steam vent, crates, and a shuttle outside the window.
+// hovering drone, a steam vent and crates; and a shuttle outside the window in the west wall,
+// where no room lies (Quarters D lies beyond the north wall, seen through the cargo door).
 std::vector<DeckObject> DockingBay() {
     return {
         {0, sc::kFan, -1, kSceneryTurn8, 0, 2950, 0, 12350, false},
@@ -49,8 +52,95 @@ std::vector<DeckObject> DockingBay() {
         {0, sc::kCrate, -1, 0, 0, 3700, 0, 12450, false},
         {700, sc::kCrate, -1, 0, 0, 3750, 0, 12050, false},
         {0, sc::kConsole, -1, 0, 0, 500, 0, 9400, false},
-        {1024, sc::kShuttle, -1, 0, 0, 0, 150, 15200, true},
+        {0, sc::kShuttle, -1, 0, 0, -2600, 150, 11400, true},
     };
+}
+
+// A doorway seen from one of its rooms: the shared piece of side and the room beyond it.
+struct Opening {
+    double ax, ay, bx, by;
+    std::int32_t beyond;
+};
+
+// Whether the segments p-q and a-b cross at a point inside both (touching ends do not count).
+bool Crosses(double px, double py, double qx, double qy, const Opening& o) {
+    const auto side = [](double ax, double ay, double bx, double by, double x, double y) {
+        return (bx - ax) * (y - ay) - (by - ay) * (x - ax);
+    };
+    const double s1 = side(px, py, qx, qy, o.ax, o.ay), s2 = side(px, py, qx, qy, o.bx, o.by);
+    const double s3 = side(o.ax, o.ay, o.bx, o.by, px, py);
+    const double s4 = side(o.ax, o.ay, o.bx, o.by, qx, qy);
+    return ((s1 < 0 && s2 > 0) || (s1 > 0 && s2 < 0)) && ((s3 < 0 && s4 > 0) || (s3 > 0 && s4 < 0));
+}
+
+// Whether one line of sight passes through every doorway of the chain in turn: some point of
+// the first doorway and some point of the last, joined, cross all those between. Points are
+// taken inside the doorways, never at their jambs, so a line that only grazes a corner does
+// not count; the first and last doorways must also be crossed, not run along.
+bool SightThrough(const std::vector<Opening>& chain) {
+    if (chain.size() < 2) return true;
+    constexpr int kSamples = 16;
+    const Opening& first = chain.front();
+    const Opening& last = chain.back();
+    // The line leaves from just behind the first doorway and ends just past the last one, so
+    // that crossing them is tested like every doorway between.
+    for (int i = 0; i < kSamples; ++i) {
+        const double t = (i + 0.5) / kSamples;
+        const double px = first.ax + (first.bx - first.ax) * t;
+        const double py = first.ay + (first.by - first.ay) * t;
+        for (int j = 0; j < kSamples; ++j) {
+            const double u = (j + 0.5) / kSamples;
+            const double qx = last.ax + (last.bx - last.ax) * u;
+            const double qy = last.ay + (last.by - last.ay) * u;
+            const double dx = qx - px, dy = qy - py;
+            const double ex = px - dx * 1e-3, ey = py - dy * 1e-3;
+            const double fx = qx + dx * 1e-3, fy = qy + dy * 1e-3;
+            bool clear = true;
+            for (const Opening& o : chain)
+                clear = clear && Crosses(ex, ey, fx, fy, o);
+            if (clear) return true;
+        }
+    }
+    return false;
+}
+
+// The visible-cell list of every room: the room itself, its neighbours, then every room that a
+// line of sight reaches through a chain of doorways, nearer rooms first. A door in a doorway
+// hides nothing here, since it opens. Rooms seen only through their neighbours are listed too,
+// or a doorway at the end of a short passage would open on to nothing.
+void ListSeenCells(const dl::DemoDeckPlan& plan, std::vector<DeckCell>& cells) {
+    std::vector<std::vector<Opening>> ways(static_cast<std::size_t>(plan.roomCount));
+    for (std::int32_t d = 0; d < plan.doorwayCount; ++d) {
+        const dl::DemoDoorway& w = plan.doorways[d];
+        ways[static_cast<std::size_t>(w.cellA)].push_back({double(w.ax), double(w.ay),
+                                                           double(w.bx), double(w.by), w.cellB});
+        ways[static_cast<std::size_t>(w.cellB)].push_back({double(w.ax), double(w.ay),
+                                                           double(w.bx), double(w.by), w.cellA});
+    }
+    for (std::int32_t from = 0; from < plan.roomCount; ++from) {
+        std::vector<std::uint16_t>& list = cells[static_cast<std::size_t>(from)].contents;
+        // The chains of doorways, widened one doorway a round: round n finds the rooms n
+        // doorways away.
+        std::vector<std::pair<std::vector<std::int32_t>, std::vector<Opening>>> chains{{{from}, {}}};
+        while (!chains.empty()) {
+            std::vector<std::pair<std::vector<std::int32_t>, std::vector<Opening>>> wider;
+            for (const auto& [rooms, chain] : chains) {
+                for (const Opening& o : ways[static_cast<std::size_t>(rooms.back())]) {
+                    if (std::find(rooms.begin(), rooms.end(), o.beyond) != rooms.end()) continue;
+                    std::vector<Opening> through = chain;
+                    through.push_back(o);
+                    if (!SightThrough(through)) continue;
+                    const auto cell = static_cast<std::uint16_t>(o.beyond);
+                    if (std::find(list.begin(), list.end(), cell) == list.end())
+                        list.push_back(cell);
+                    std::vector<std::int32_t> path = rooms;
+                    path.push_back(o.beyond);
+                    wider.push_back({std::move(path), std::move(through)});
+                }
+            }
+            chains = std::move(wider);
+        }
+    }
 }
 
 void PutDeckFiles(DemoSet& set, std::int32_t deck, const Bytes& data, const DeckPack& pack) {
@@ -69,8 +159,9 @@ void AddDeck(DemoSet& set, const dl::DemoDeckPlan& plan) {
         rooms.push_back(RectangleRoom(room.x0, room.y0, room.x1, room.y1));
     }
     DeckDescription deck;
-    // Each room sees itself and its neighbours.
+    // Each room sees itself and its neighbours, and the rooms beyond them in sight.
     deck.cells = ConvexRooms(rooms);
+    ListSeenCells(plan, deck.cells);
     const bool dock = plan.deck == 3;
 
     std::vector<std::vector<WallOpening>> openings(deck.cells.size());
@@ -81,7 +172,7 @@ void AddDeck(DemoSet& set, const dl::DemoDeckPlan& plan) {
         openings[static_cast<std::size_t>(st.cell)].push_back(
             {{wallX, -400}, {wallX, 400}, 0, kDoorwayHeight});
     }
-    if (dock) openings[16].push_back({{700, 12800}, {1500, 12800}, 250, 850});
+    if (dock) openings[16].push_back({{0, 11000}, {0, 11800}, 250, 850});
 
     std::vector<ModelDescription> roomModels;
     for (std::int32_t r = 0; r < plan.roomCount; ++r) {

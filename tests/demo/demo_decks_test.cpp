@@ -244,6 +244,37 @@ TEST_P(DemoDecks, WalkingIntoWallsAndCornersNeverShowsWhatLiesBehindThem) {
     EXPECT_EQ(errors.Text(), "");
 }
 
+// From the middle of every room of both decks, facing the middle of each of its doorways: what
+// lies beyond is drawn, also where a short passage opens on to a room that is no neighbour of
+// the room the player stands in, so the cleared screen (black) shows in less than a hundredth
+// of the picture (the seams between walls, the space outside the bay's window). A lift station is
+// left out as the room faced: its shaft doors stand open on to the shaft, which no room fills.
+TEST_P(DemoDecks, ThroughEveryDoorwayTheRoomsBeyondAreDrawn) {
+    for (const dl::DemoDeckPlan& plan : dl::kDemoDecks) {
+        const auto station = [&](std::int32_t cell) {
+            return std::any_of(plan.stations, plan.stations + plan.stationCount,
+                               [&](const dl::DemoStation& st) { return st.cell == cell; });
+        };
+        for (std::int32_t d = 0; d < plan.doorwayCount; ++d) {
+            const dl::DemoDoorway& way = plan.doorways[d];
+            for (const auto& [from, to] :
+                 {std::pair{way.cellA, way.cellB}, std::pair{way.cellB, way.cellA}}) {
+                if (station(to)) continue;
+                const dl::DemoRoom& room = plan.rooms[from];
+                const std::int32_t x = (room.x0 + room.x1) / 2, y = (room.y0 + room.y1) / 2;
+                const std::int32_t dx = (way.ax + way.bx) / 2 - x, dy = (way.ay + way.by) / 2 - y;
+                Enter(plan.deck, from, x, y, ratan2(dx, dy) & 4095);
+                const kalv::test::SurfacePixels shot = Render();
+                const auto black = std::count(shot.values.begin(), shot.values.end(), 0);
+                EXPECT_LT(black, 320 * 240 / 100)
+                    << plan.name << ": from " << room.name << " towards " << plan.rooms[to].name;
+            }
+        }
+        UnloadDeck();
+    }
+    EXPECT_EQ(errors.Text(), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Pixels16, DemoDecks, ::testing::Values(graphics_test::kModes[1]),
                          graphics_test::ModeName);
 
