@@ -238,18 +238,19 @@ TEST(GameJourney, TheCrewStepsThroughRoundsOfPlay) {
     journey.Finish();
 }
 
-// Three rounds of a quarter turn away and back: the heap must come back to where it was from the
-// first round to the last.
+// Six rounds of a quarter turn away and back: the heap must come back to where it was from the
+// third round to the last. It is taken after the third, as the crew walking in the rooms seen
+// through the doorways beyond come into the view in the first rounds and their figures load.
 void ExpectHeapHoldsThroughTurns(Journey& journey, JourneyProgram& game) {
     HeapState start;
-    for (int round = 1; round <= 3 && !game.Ended(); ++round) {
+    for (int round = 1; round <= 6 && !game.Ended(); ++round) {
         game.Hold(keys::kRight, kQuarterTurn);
         game.Run(2000);
         game.Hold(keys::kLeft, kQuarterTurn);
         game.Run(2000);
-        if (round == 1) start = game.Heap();
+        if (round == 3) start = game.Heap();
     }
-    journey.ExpectHeapAsBefore(start, game.Heap(), "from the first round to the last");
+    journey.ExpectHeapAsBefore(start, game.Heap(), "from the third round to the last");
 }
 
 // A crew member at home: the player, started in Quarters D before the place where the one who
