@@ -19,6 +19,8 @@
 #include "plat/crt.h"
 #include "plat/testing/files.h"
 #include "plat/testing/registry.h"
+#include "port/geometry_unit.h"
+#include "port/graphics_glue.h"
 #include "port/numbered_data.h"
 #include "port/screen_text.h"
 #include "port/sections.h"
@@ -135,7 +137,13 @@ protected:
         SetupMM(0x200000);
     }
     ~NumberedDemo() override {
-        FreeTextColours();
+        // The text system reads its font from a section: it closes before the sections go, or
+        // the next test's text would be measured in freed memory.
+        CloseTextSystem();
+        // A started world's projection table and primitives live in the test's library heap:
+        // they go with it, or the next world writes into freed memory.
+        FreeZTable();
+        FreePrimitiveBuffers();
         Qeb_RSRC::ReleaseAll();
         Qeb_RSRC::Shutdown();
         ResetBuffer();
