@@ -16,6 +16,7 @@
 #include "core/options.h"
 #include "core/registry.h"
 #include "core/subsystem.h"
+#include "crew/script_machine.h"
 #include "plat/crt.h"
 #include "plat/testing/files.h"
 #include "plat/testing/registry.h"
@@ -144,6 +145,8 @@ protected:
         // they go with it, or the next world writes into freed memory.
         FreeZTable();
         FreePrimitiveBuffers();
+        // A loaded story's SCRIPT.OUT lives in a section: its scripts are let go with it.
+        ReleaseScriptFile();
         Qeb_RSRC::ReleaseAll();
         Qeb_RSRC::Shutdown();
         ResetBuffer();
