@@ -15,13 +15,11 @@ namespace {
 constexpr char kStory[] = R"(
 script pair on global when EV_SECOND runs 1 armed
   cond always
-  grouptalk away, char 2, char 3
+  grouptalk done, char 2, char 3
   sayline char 2, int 0
   waittalk
+  done:
   setglobal 0, int 1
-  finish
-  away:
-  setglobal 1, int 1
 end
 )";
 
