@@ -46,8 +46,8 @@ TEST_F(HeardWhereabouts, TheHearerLessSureThanTheLineLearnsTheLocationsDeckAndCe
         std::uint16_t subject;
         std::uint16_t place;
         std::uint8_t grade;
-        std::int32_t knownPlace;   // the hearer's fact, learned at 100
-        std::uint16_t lookingFor;  // what the hearer is about
+        std::int32_t knownPlace;  // the hearer's fact, learned at 100
+        std::uint16_t lookingFor; // what the hearer is about
         std::uint16_t answerVerb;
         std::int32_t believed;
     } cases[] = {
