@@ -124,12 +124,12 @@ constexpr char kBook[] = R"(
 1 18 Nothing much is happening.
 1 20 I am seeing to my work.
 1 33 {if 10 > 5}Yes, right away.{else}{if 10 > 2}All right.{else}No. I will not.{end}{end}
-1 36 {name obj1 0}? I have heard something about that.
+1 36 I have heard something about that.
 1 54 {if 14 > 1}How rude.{else}Watch your mouth.{end}
 1 56 {if 10 > 4}Well? Are you going to say something?{else}Fine, keep your thoughts.{end}
 1 67 See to the injured first.
 1 80 {if 10 > 3}Yes, I have {name obj1 1}.{else}No, I do not have {name obj1 1}.{end}
-5 1 {name obj1 0}? Let me think about that.
+5 1 Let me think about that.
 0 1 Can I ask you something?
 
 # The hidden override: everyone answers alike.
@@ -139,14 +139,19 @@ constexpr char kBook[] = R"(
 )";
 
 // The lines about a topic (verbs 4..30 of class 5) and about what the speaker is doing (31..45).
+// A topic has no name of its own to write: each topic's reply kind has its own lines, which say
+// what the topic is. Topics 0 and 1 are the ones the demo's crew pass on; the others are talk that
+// goes round the station.
 std::string TopicAndDoingLines() {
-    const char* topics[] = {"Have you heard about {name obj1 0}?",
-                            "{name obj1 0} has been on everyone's lips.",
-                            "Someone mentioned {name obj1 0} to me."};
+    const char* topics[] = {"Have you heard the latest?", "There is talk going round the station.",
+                            "Someone told me something interesting."};
     const char* doings[] = {"I am seeing to {name obj1 0}.", "I am on my way to {name obj1 0}.",
                             "Just a routine check of {name obj1 0}."};
-    std::string lines = "[global]\n";
-    for (int verb = 4; verb <= 30; ++verb)
+    std::string lines = "[global]\n"
+                        "5 0 What have you heard about the new medic?\n"
+                        "5 4 They say a new medic is coming aboard.\n"
+                        "5 5 We only get through a shift by working together.\n";
+    for (int verb = 6; verb <= 30; ++verb)
         lines += "5 " + std::to_string(verb) + " " + topics[verb % 3] + "\n";
     for (int verb = 31; verb <= 45; ++verb)
         lines += "5 " + std::to_string(verb) + " " + doings[verb % 3] + "\n";

@@ -63,6 +63,9 @@ void PlayGame(Journey& journey, JourneyProgram& game, const std::string& round) 
     };
     game.Press(keys::kEnter); // Start Game
     game.Run(kGameStart);
+    // The rounds with pictures let Chief Jurell's welcome end, whose lines would show in them at
+    // a point that follows how fast the files arrive; the others leave the game while he talks.
+    if (!round.empty()) game.Run(kWelcome);
     step("game");
     for (const OptionItem& item : kOptionItems) {
         game.ChooseMenu(item.id);
@@ -132,11 +135,13 @@ TEST(GameJourney, TwentyRoundsOfTheFrontEndAndTheGame) {
 // The player walks from the start of the Dock to the cargo door, which stops them, opens it
 // with "Open Door" and walks through into the passage beyond while its rooms stream in. How far
 // a held key takes the player on the test's clock follows how fast the rooms' files arrive, so
-// only the pictures up to the door are golden ones; beyond it the view must have changed.
+// only the pictures up to the door are golden ones; beyond it the view must have changed. The
+// game runs the blank scripts: the story's welcome would leave the player turned to the chief,
+// and a held key turns it back only roughly.
 TEST(GameJourney, WalkThroughTheCargoDoor) {
     Journey journey(kalv::test::JourneySettings("walk"));
-    JourneyProgram& game =
-        journey.Start(WINKALV_PATH, {"/-intro", "/-frontend"}, journey.PrepareRunFromCd());
+    JourneyProgram& game = journey.Start(WINKALV_PATH, {"/-intro", "/-frontend", "/+blank"},
+                                         journey.PrepareRunFromCd());
     game.Run(kGameStart);
     journey.Step(game, "start");
     // The test's clock moves on at every wait of a frame as well as at its POLL, so a frame takes
@@ -214,6 +219,7 @@ TEST(GameJourney, TheCrewStepsThroughRoundsOfPlay) {
     JourneyProgram& game = journey.Start(WINKALV_PATH, {"/-intro", "/-frontend", "/+debugconsole"},
                                          journey.PrepareRunFromCd());
     game.Run(kGameStart);
+    game.Run(kWelcome);
     HeapState start;
     for (int round = 1; round <= 4 && !game.Ended(); ++round) {
         game.Hold(keys::kLeft, 1500);
@@ -232,14 +238,9 @@ TEST(GameJourney, TheCrewStepsThroughRoundsOfPlay) {
     journey.Finish();
 }
 
-// A crew member at home: the player, started in Quarters D before the place where the one who
-// lives there stands, turns away and back towards it; its figure stands there in its costume.
-// Turning away and back again round after round, the heap comes back to where it was.
-TEST(GameJourney, ACrewMemberStandsInItsQuarters) {
-    Journey journey(kalv::test::JourneySettings("crew_member"));
-    JourneyProgram& game = journey.Start(WINKALV_PATH, kQuartersD, journey.PrepareRunFromCd());
-    game.Run(kGameStart);
-    journey.Step(game, "standing");
+// Three rounds of a quarter turn away and back: the heap must come back to where it was from the
+// first round to the last.
+void ExpectHeapHoldsThroughTurns(Journey& journey, JourneyProgram& game) {
     HeapState start;
     for (int round = 1; round <= 3 && !game.Ended(); ++round) {
         game.Hold(keys::kRight, kQuarterTurn);
@@ -249,6 +250,17 @@ TEST(GameJourney, ACrewMemberStandsInItsQuarters) {
         if (round == 1) start = game.Heap();
     }
     journey.ExpectHeapAsBefore(start, game.Heap(), "from the first round to the last");
+}
+
+// A crew member at home: the player, started in Quarters D before the place where the one who
+// lives there stands, turns away and back towards it; its figure stands there in its costume.
+// Turning away and back again round after round, the heap comes back to where it was.
+TEST(GameJourney, ACrewMemberStandsInItsQuarters) {
+    Journey journey(kalv::test::JourneySettings("crew_member"));
+    JourneyProgram& game = journey.Start(WINKALV_PATH, kQuartersD, journey.PrepareRunFromCd());
+    game.Run(kGameStart);
+    journey.Step(game, "standing");
+    ExpectHeapHoldsThroughTurns(journey, game);
     game.Close();
     EXPECT_EQ(game.WaitForExit(), 0);
     journey.Finish();
@@ -316,11 +328,12 @@ void InventoryAndPointer(Journey& journey, JourneyProgram& game, const std::stri
 // world takes two of its steps (the clock also moves when the game reads it four times between
 // two POLLs), so the main loop falls behind and, without the switch, draws only when its lag
 // account starts again, every two seconds or so; a picture would then show a frame from before
-// the keys' effect.
+// the keys' effect. It runs the blank scripts, so that the food lies in the start's view: the
+// story's welcome would leave the player turned to the chief.
 TEST(GameJourney, TheInventoryThePointerAndTheGameMenu) {
     Journey journey(kalv::test::JourneySettings("menus"));
-    JourneyProgram& game = journey.Start(WINKALV_PATH, {"/-intro", "/-frontend", "/+nosync"},
-                                         journey.PrepareRunFromCd());
+    JourneyProgram& game = journey.Start(
+        WINKALV_PATH, {"/-intro", "/-frontend", "/+nosync", "/+blank"}, journey.PrepareRunFromCd());
     game.Run(kGameStart);
     HeapState start;
     for (int round = 1; round <= 3 && !game.Ended(); ++round) {
@@ -353,9 +366,12 @@ TEST(GameJourney, TheInventoryThePointerAndTheGameMenu) {
 // pinned as the picture shows it then, part typed.)
 TEST(GameJourney, ExaminingTheClockShowsTheComputersLine) {
     constexpr kalv::test::JourneyKey kInventory{'I', 0x17, false, 'i'};
-    // The line types out a character a frame and lingers 50 frames once whole.
+    // The line types out a character a frame and lingers 50 frames once whole; how many frames
+    // a second of the journey's clock holds follows what the game has to do (the crew walking
+    // about, their rooms streaming in), so the box is waited for in steps.
     constexpr unsigned kLineShown = 5000;
-    constexpr unsigned kLineClosed = 8000;
+    constexpr unsigned kLineClosedStep = 2000;
+    constexpr int kLineClosedSteps = 15;
     const auto outline = [](const plat::testing::Picture& picture) {
         return std::count(picture.pixels.begin(), picture.pixels.end(),
                           plat::testing::Rgb(255, 0, 0));
@@ -364,6 +380,7 @@ TEST(GameJourney, ExaminingTheClockShowsTheComputersLine) {
     JourneyProgram& game =
         journey.Start(WINKALV_PATH, {"/-intro", "/-frontend"}, journey.PrepareRunFromCd());
     game.Run(kGameStart);
+    game.Run(kWelcome);
     for (const kalv::test::JourneyKey& key : {kInventory, keys::kEnter, keys::kEnter}) {
         game.Hold(key, kMenuKeyHold);
         game.Run(kSettle);
@@ -371,7 +388,8 @@ TEST(GameJourney, ExaminingTheClockShowsTheComputersLine) {
     game.Run(kLineShown);
     journey.Step(game, "balloon");
     EXPECT_GT(outline(game.Shot()), 0) << "no box of the computer's line";
-    game.Run(kLineClosed);
+    for (int step = 0; step < kLineClosedSteps && outline(game.Shot()) > 0; ++step)
+        game.Run(kLineClosedStep);
     EXPECT_EQ(outline(game.Shot()), 0) << "the box did not close";
     game.Close();
     EXPECT_EQ(game.WaitForExit(), 0);
@@ -402,6 +420,46 @@ TEST(GameJourney, EachDisplayDriverForTwentySeconds) {
         EXPECT_EQ(game.WaitForExit(), 0);
         journey.Finish();
     }
+}
+
+// The share of the pixels, in hundredths, that differ between two pictures of one size.
+int ChangedPercent(const plat::testing::Picture& a, const plat::testing::Picture& b) {
+    if (a.pixels.size() != b.pixels.size() || a.pixels.empty()) return 100;
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < a.pixels.size(); ++i)
+        changed += a.pixels[i] != b.pixels[i] ? 1 : 0;
+    return static_cast<int>(changed * 100 / a.pixels.size());
+}
+
+// With the routines alone (no story), Sergeant Jigrette, who lives in Launch Control, sets out at
+// the start of her shift for Dock Control by the lift: the player, started in Launch Room 1A
+// facing the way from her quarters, sees her come through the doorway ahead, and sees her walk on
+// out of sight towards the lift. Then, turning away and back round after round, the heap comes
+// back to where it was.
+TEST(GameJourney, TheCrewMemberFromLaunchControlWalksThroughTheView) {
+    Journey journey(kalv::test::JourneySettings("crew_walk"));
+    JourneyProgram& game = journey.Start(
+        WINKALV_PATH,
+        {"/-intro", "/-frontend", "/+blank", "/deck=2", "/room=1", "/x=4200", "/y=-900"},
+        journey.PrepareRunFromCd());
+    game.Run(kGameStart);
+    const plat::testing::Picture empty = game.Shot();
+    // Runs until the view differs from the empty one in at least (or, gone, at most) the share.
+    const auto runUntil = [&](bool inSight, int percent) {
+        for (int step = 0; step < 300 && !game.Ended(); ++step) {
+            game.Run(100);
+            const int changed = ChangedPercent(game.Shot(), empty);
+            if (inSight ? changed >= percent : changed <= percent) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(runUntil(true, 3)) << "no crew member came into sight";
+    journey.Step(game, "in_sight");
+    ASSERT_TRUE(runUntil(false, 0)) << "the crew member stayed in sight";
+    ExpectHeapHoldsThroughTurns(journey, game);
+    game.Close();
+    EXPECT_EQ(game.WaitForExit(), 0);
+    journey.Finish();
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "demo_world.h"
 #include "plat/testing/fake_display.h"
 #include "plat/testing/sound.h"
+#include "port/numbered_data.h"
 #include "shell/main_loop.h"
 #include "shell_fixture.h"
 #include "support/child_process.h"
@@ -36,6 +37,8 @@ public:
         g_NoSync = 0;
         g_EndingNumber = 0;
         g_FilmList = ResourceIdList;
+        // A run with "blank" installed the game's own list: the next run reads the demo's story.
+        Qeb_RSRC::InstallResourceList(nullptr);
         g_PortalsVisible = 1;
         g_StartOverride = StartPositionOverride();
     }

@@ -23,6 +23,7 @@
 #include "shell/processor.h"
 #include "support/golden_image.h"
 #include "support/key_player.h"
+#include "support/program_subsystem.h"
 #include "support/shown_lines.h"
 #include "world/world_state.h"
 
@@ -36,6 +37,7 @@ const std::map<std::string, kalv::test::PlayedKey>& RecordedKeys() {
         {"Up", {0x26, 0x48, true}},     {"Down", {0x28, 0x50, true}},
         {"Left", {0x25, 0x4B, true}},   {"Right", {0x27, 0x4D, true}},
         {"Tab", {0x09, 0x0F, false}},   {"Space", {0x20, 0x39, false}},
+        {"C", {0x43, 0x2E, false}},
     };
     return keys;
 }
@@ -135,6 +137,8 @@ public:
     }
 
     port_test::AsyncSwitch async{false};
+    // The keys reach the processors as library key codes.
+    kalv::test::ProgramSubsystem keys{"Input Translator"};
 
 private:
     kalv::test::ShownLines m_shown;
@@ -187,22 +191,39 @@ TEST(StoryReplay, RecordingsReadOrTellTheirFault) {
     EXPECT_EQ(held[1].frames, 1);
 }
 
+// Plays the recording <name>.txt and checks how the game ended: cleanly, once every key was
+// played, into the ending, whose screen shows the end score; every frame of play drawn; and the
+// lines shown are the committed transcript <name>_transcript.txt.
+Replay PlayToEnding(const std::string& name, int frameLimit, std::int32_t ending) {
+    SCOPED_TRACE(name);
+    StoryRun run;
+    const Replay replay = run.Play(LoadRecording(name + ".txt"), frameLimit);
+    EXPECT_EQ(replay.result, 0);
+    EXPECT_TRUE(replay.recordingDone);
+    EXPECT_EQ(replay.ending, ending);
+    EXPECT_EQ(replay.scoreText, std::to_string(replay.score));
+    EXPECT_EQ(replay.framesLate, 0) << "every frame of play is drawn";
+    EXPECT_TRUE(kalv::test::MatchesGoldenText(Transcript(replay.lines),
+                                              RecordingPath(name + "_transcript.txt")));
+    return replay;
+}
+
 // Nothing pressed: Chief Jurell welcomes the player, and the story clock ends the game into
 // ending 2 after ten game minutes. Every line shown (the welcome, and the crew's own talk within
 // the player's sight) is compared with the committed transcript.
 TEST(StoryReplay, AnIdlePlayerReachesTheSecondEndingAtTheStoryClocksLimit) {
-    StoryRun run;
-    const Replay replay = run.Play(LoadRecording("story_replay_idle.txt"), 30 * 700);
-    EXPECT_EQ(replay.result, 0);
-    EXPECT_TRUE(replay.recordingDone);
-    EXPECT_EQ(replay.ending, 2);
-    EXPECT_EQ(replay.scoreText, std::to_string(replay.score));
+    const Replay replay = PlayToEnding("story_replay_idle", 30 * 700, 2);
     // Ten game minutes of frames, with the time the game takes to start and to end.
     EXPECT_GE(replay.frames, 30 * 600);
     EXPECT_LT(replay.frames, 30 * 660);
-    EXPECT_EQ(replay.framesLate, 0) << "every frame of play is drawn";
-    EXPECT_TRUE(kalv::test::MatchesGoldenText(Transcript(replay.lines),
-                                              RecordingPath("story_replay_idle_transcript.txt")));
+}
+
+// The player walks from the Docking Bay to Gunny in Quarters D and talks to him, fetches the
+// First Aid kit from the Sickbay with the pointer, walks back and gives it to him: the game ends
+// into ending 1, whose screen shows the end score, and the lines shown on the way are the
+// committed transcript's.
+TEST(StoryReplay, APlayerWhoBringsGunnyTheKitReachesTheFirstEndingAndItsScore) {
+    PlayToEnding("story_replay_ending1", 30 * 300, 1);
 }
 
 } // namespace
