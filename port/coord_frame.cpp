@@ -44,6 +44,9 @@ void RemoveChild(CoordFrame* parent, const CoordFrame* frame) {
     }
 }
 
+// A list counts each frame once in the ordinary run, so it has room for every pool frame; but
+// ResetFrames puts the camera back under the root while an old parent may still list it, and
+// attaching it there again lists it twice. The test keeps such a list inside its array.
 bool HasRoomForChild(const CoordFrame* parent) {
     return parent->childCount < kFrameChildren;
 }
@@ -111,30 +114,34 @@ void ResetFrames() {
     CameraFrame()->parent = RootFrame();
 }
 
-// Neither limit was tested by the console's call: a full pool or a parent with 16 children
-// would have written past the pool or the child list. Here both refuse with a line on cerr.
+// Neither limit was tested by the console's call: a full pool or a full child list would have
+// written past the pool or the list. Here both refuse with a line on cerr.
 CoordFrame* NewFrame(CoordFrame* parent) {
-    if (parent != nullptr && !HasRoomForChild(parent)) {
-        Report("NewFrame: the parent frame has 16 children already\n");
+    CoordFrame* frame = nullptr;
+    for (CoordFrame& candidate : g_framePool) {
+        if (candidate.inUse == 0) {
+            frame = &candidate;
+            break;
+        }
+    }
+    if (frame == nullptr) {
+        Report("NewFrame: all 256 frames are in use\n");
         return nullptr;
     }
-    for (CoordFrame& frame : g_framePool) {
-        if (frame.inUse != 0) {
-            continue;
-        }
-        frame.inUse = 1;
-        frame.parent = parent;
-        if (parent != nullptr) {
-            parent->children[parent->childCount++] = &frame;
-        }
-        frame.childCount = 0;
-        frame.rotationCount = 0;
-        frame.worldDone = 0;
-        ClearPlacement(frame.local);
-        return &frame;
+    if (parent != nullptr && !HasRoomForChild(parent)) {
+        Report("NewFrame: the parent frame's child list is full\n");
+        return nullptr;
     }
-    Report("NewFrame: all 256 frames are in use\n");
-    return nullptr;
+    frame->inUse = 1;
+    frame->parent = parent;
+    if (parent != nullptr) {
+        parent->children[parent->childCount++] = frame;
+    }
+    frame->childCount = 0;
+    frame->rotationCount = 0;
+    frame->worldDone = 0;
+    ClearPlacement(frame->local);
+    return frame;
 }
 
 CoordFrame* FreeFrame(CoordFrame* frame) {
@@ -159,7 +166,7 @@ bool AttachFrame(CoordFrame* frame, CoordFrame* newParent) {
         return false;
     }
     if (frame->parent != newParent && !HasRoomForChild(newParent)) {
-        Report("AttachFrame: the new parent has 16 children already\n");
+        Report("AttachFrame: the new parent's child list is full\n");
         return false;
     }
     if (frame->parent != nullptr) {

@@ -14,7 +14,12 @@
 #include "port/fixed_math.h"
 
 constexpr int kFramePoolSize = 256;
-constexpr int kFrameChildren = 16;
+// A frame's child list has an entry for every frame of the pool. The root holds every scenery
+// object, door, portable item, figure and arrival emitter of the streamed cells, and the demo
+// decks pass the console record's 16 entries: the Dock's Docking Bay holds 16 children at a new
+// game and the Bay Corridor 19 once the whole crew is on the deck (Launch Control, with every
+// cell streamed, would need 74). With as many entries as frames, only the pool can run out.
+constexpr int kFrameChildren = kFramePoolSize;
 constexpr int kCameraFrameIndex = 0;
 // A frame is re-orthonormalised when its rotation count passes this.
 constexpr std::int16_t kRotationsBeforeOrthonormalize = 32;
@@ -64,7 +69,7 @@ CoordFrame* RootFrame();
 // only child. Other pool frames keep their in-use bytes: their owners free them.
 void ResetFrames();
 // Takes the lowest free pool frame and appends it to the parent's children, at identity and
-// the origin. Null when all 256 frames are taken or the parent has its 16 children.
+// the origin. Null when all 256 frames are taken (or the parent's child list is full).
 CoordFrame* NewFrame(CoordFrame* parent);
 // Marks the frame free and takes it out of its parent's children; its own children and its
 // parent pointer stay as they are.
@@ -72,7 +77,7 @@ CoordFrame* FreeFrame(CoordFrame* frame);
 // Takes the frame out of its parent's children; it stays in use, without a parent.
 void DetachFrame(CoordFrame* frame);
 // Moves the frame under a new parent, at identity and the origin relative to it. False, and
-// nothing changed, when the new parent has its 16 children or lies below the frame itself.
+// nothing changed, when the new parent lies below the frame itself (or its child list is full).
 bool AttachFrame(CoordFrame* frame, CoordFrame* newParent);
 
 // ---- Placement ----

@@ -11,7 +11,6 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -214,20 +213,6 @@ std::string SumsText(const std::vector<std::uint64_t>& sums) {
     return text;
 }
 
-// The lines of the errors but the two that a figure attached to the Dock's full root frame
-// writes (a crew member coming off the lift when the frame already holds its 16 children: the
-// camera, the crew's figures, the doors and the items shown). That limit is the scene's, not the
-// crew's day.
-std::string ErrorsBesideTheFullRootFrame(const std::string& errors) {
-    std::istringstream in(errors);
-    std::string rest;
-    for (std::string line; std::getline(in, line);)
-        if (line != "NewFrame: the parent frame has 16 children already" &&
-            line != "Figure : no frame or draw slot for a figure")
-            rest += line + "\n";
-    return rest;
-}
-
 class CrewDay : public NumberedDemo {
 protected:
     // The blank pair (the routines without the story) in place of the story's scripts.
@@ -279,7 +264,7 @@ TEST_F(CrewDay, TheDemoCrewLiveADayAlikeInEveryRun) {
             << "where items lie, learned by seeing them";
     }
 
-    EXPECT_EQ(ErrorsBesideTheFullRootFrame(w.Errors()), "");
+    EXPECT_EQ(w.Errors(), "");
 
     // The committed checksums.
     const kalv::test::GoldenSettings settings = kalv::test::DefaultGoldenSettings();

@@ -238,14 +238,9 @@ TEST(GameJourney, TheCrewStepsThroughRoundsOfPlay) {
     journey.Finish();
 }
 
-// A crew member at home: the player, started in Quarters D before the place where the one who
-// lives there stands, turns away and back towards it; its figure stands there in its costume.
-// Turning away and back again round after round, the heap comes back to where it was.
-TEST(GameJourney, ACrewMemberStandsInItsQuarters) {
-    Journey journey(kalv::test::JourneySettings("crew_member"));
-    JourneyProgram& game = journey.Start(WINKALV_PATH, kQuartersD, journey.PrepareRunFromCd());
-    game.Run(kGameStart);
-    journey.Step(game, "standing");
+// Three rounds of a quarter turn away and back: the heap must come back to where it was from the
+// first round to the last.
+void ExpectHeapHoldsThroughTurns(Journey& journey, JourneyProgram& game) {
     HeapState start;
     for (int round = 1; round <= 3 && !game.Ended(); ++round) {
         game.Hold(keys::kRight, kQuarterTurn);
@@ -255,6 +250,17 @@ TEST(GameJourney, ACrewMemberStandsInItsQuarters) {
         if (round == 1) start = game.Heap();
     }
     journey.ExpectHeapAsBefore(start, game.Heap(), "from the first round to the last");
+}
+
+// A crew member at home: the player, started in Quarters D before the place where the one who
+// lives there stands, turns away and back towards it; its figure stands there in its costume.
+// Turning away and back again round after round, the heap comes back to where it was.
+TEST(GameJourney, ACrewMemberStandsInItsQuarters) {
+    Journey journey(kalv::test::JourneySettings("crew_member"));
+    JourneyProgram& game = journey.Start(WINKALV_PATH, kQuartersD, journey.PrepareRunFromCd());
+    game.Run(kGameStart);
+    journey.Step(game, "standing");
+    ExpectHeapHoldsThroughTurns(journey, game);
     game.Close();
     EXPECT_EQ(game.WaitForExit(), 0);
     journey.Finish();
@@ -414,6 +420,46 @@ TEST(GameJourney, EachDisplayDriverForTwentySeconds) {
         EXPECT_EQ(game.WaitForExit(), 0);
         journey.Finish();
     }
+}
+
+// The share of the pixels, in hundredths, that differ between two pictures of one size.
+int ChangedPercent(const plat::testing::Picture& a, const plat::testing::Picture& b) {
+    if (a.pixels.size() != b.pixels.size() || a.pixels.empty()) return 100;
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < a.pixels.size(); ++i)
+        changed += a.pixels[i] != b.pixels[i] ? 1 : 0;
+    return static_cast<int>(changed * 100 / a.pixels.size());
+}
+
+// With the routines alone (no story), Sergeant Jigrette, who lives in Launch Control, sets out at
+// the start of her shift for Dock Control by the lift: the player, started in Launch Room 1A
+// facing the way from her quarters, sees her come through the doorway ahead, and sees her walk on
+// out of sight towards the lift. Then, turning away and back round after round, the heap comes
+// back to where it was.
+TEST(GameJourney, TheCrewMemberFromLaunchControlWalksThroughTheView) {
+    Journey journey(kalv::test::JourneySettings("crew_walk"));
+    JourneyProgram& game = journey.Start(
+        WINKALV_PATH,
+        {"/-intro", "/-frontend", "/+blank", "/deck=2", "/room=1", "/x=4200", "/y=-900"},
+        journey.PrepareRunFromCd());
+    game.Run(kGameStart);
+    const plat::testing::Picture empty = game.Shot();
+    // Runs until the view differs from the empty one in at least (or, gone, at most) the share.
+    const auto runUntil = [&](bool inSight, int percent) {
+        for (int step = 0; step < 300 && !game.Ended(); ++step) {
+            game.Run(100);
+            const int changed = ChangedPercent(game.Shot(), empty);
+            if (inSight ? changed >= percent : changed <= percent) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(runUntil(true, 3)) << "no crew member came into sight";
+    journey.Step(game, "in_sight");
+    ASSERT_TRUE(runUntil(false, 0)) << "the crew member stayed in sight";
+    ExpectHeapHoldsThroughTurns(journey, game);
+    game.Close();
+    EXPECT_EQ(game.WaitForExit(), 0);
+    journey.Finish();
 }
 
 } // namespace

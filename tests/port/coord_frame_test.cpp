@@ -140,27 +140,53 @@ TEST_F(Frames, AFrameCannotHangBelowItself) {
                              "AttachFrame: the new parent lies below the frame\n");
 }
 
-TEST_F(Frames, AParentTakesSixteenChildren) {
-    CoordFrame* parent = NewFrame(RootFrame());
-    for (int i = 0; i < kFrameChildren; ++i) {
-        ASSERT_NE(NewFrame(parent), nullptr) << i;
+// The root holds the scene's objects of every streamed cell, more than 16 on a busy deck: it
+// takes every frame of the pool, keeps them in attachment order, and the passes place them all.
+TEST_F(Frames, TheRootTakesEveryFrameOfThePoolAndThePassesPlaceThemAll) {
+    std::vector<CoordFrame*> expected{CameraFrame()};
+    for (int i = 1; i < kFramePoolSize; ++i) {
+        CoordFrame* frame = NewFrame(RootFrame());
+        ASSERT_EQ(frame, FrameAt(i));
+        SetFramePosition(frame, i, 0, 1000 + i);
+        expected.push_back(frame);
     }
-    CoordFrame* elsewhere = NewFrame(RootFrame());
-    const CoordFrame* const lastTaken = elsewhere;
+    EXPECT_EQ(Children(RootFrame()), expected);
+    EXPECT_EQ(NewFrame(RootFrame()), nullptr);
+    EXPECT_EQ(errors.Text(), "NewFrame: all 256 frames are in use\n");
 
-    EXPECT_EQ(NewFrame(parent), nullptr);
-    EXPECT_FALSE(AttachFrame(elsewhere, parent));
-    EXPECT_EQ(parent->childCount, kFrameChildren);
-    EXPECT_EQ(elsewhere->parent, RootFrame());
-    EXPECT_EQ(NewFrame(RootFrame()), lastTaken + 1) << "the refused frame was not taken";
-    // A child already under the full parent may be attached to it again.
-    EXPECT_TRUE(AttachFrame(parent->children[0], parent));
-    EXPECT_EQ(errors.Text(), "NewFrame: the parent frame has 16 children already\n"
-                             "AttachFrame: the new parent has 16 children already\n");
+    Render();
+    for (int i = 1; i < kFramePoolSize; ++i)
+        ASSERT_EQ(FrameAt(i)->world.translation, (LongVector{i, 0, 1000 + i})) << i;
+
+    // Attached again, a frame goes to the end of the list; a freed one leaves its place.
+    EXPECT_TRUE(AttachFrame(FrameAt(20), RootFrame()));
+    FreeFrame(FrameAt(17));
+    expected.erase(expected.begin() + 20);
+    expected.erase(expected.begin() + 17);
+    expected.push_back(FrameAt(20));
+    EXPECT_EQ(Children(RootFrame()), expected);
+}
+
+// ResetFrames hangs the camera under the root again while its old parent still lists it, so
+// attaching it back to that parent round after round lists it again and again: the list stops
+// at its size with a line instead of running past its end.
+TEST_F(Frames, AChildListThatFillsUpRefusesMore) {
+    CoordFrame* holder = NewFrame(RootFrame());
+    for (int i = 0; i < kFrameChildren; ++i) {
+        ASSERT_TRUE(AttachFrame(CameraFrame(), holder)) << i;
+        ResetFrames();
+    }
+    EXPECT_EQ(holder->childCount, kFrameChildren);
+    EXPECT_FALSE(AttachFrame(CameraFrame(), holder));
+    EXPECT_EQ(NewFrame(holder), nullptr);
+    EXPECT_EQ(CameraFrame()->parent, RootFrame());
+    EXPECT_EQ(Children(RootFrame()), std::vector<CoordFrame*>{CameraFrame()});
+    EXPECT_EQ(errors.Text(), "AttachFrame: the new parent's child list is full\n"
+                             "NewFrame: the parent frame's child list is full\n");
 }
 
 TEST_F(Frames, ThePoolOf256RunsOutAndAFreedFrameIsTakenAgain) {
-    // A chain keeps every parent below sixteen children.
+    // Each frame under the one before it.
     CoordFrame* parent = RootFrame();
     for (int i = 1; i < kFramePoolSize; ++i) {
         parent = NewFrame(parent);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "deck_world.h"
 #include "port/fixed_math.h"
@@ -103,6 +104,35 @@ TEST_F(SceneCells, TheRenderListFollowsTheVisibleListAndLeavesOutTheFarSideOfADo
     EXPECT_LT(at(g_Cells[5].modelSlot), at(g_Cells[14].modelSlot));
     EXPECT_TRUE(Listed(g_DrawGroups[g_Cells[14].groups[1]].members[0]));
     EXPECT_TRUE(Listed(g_Doors[2].slot));
+}
+
+// A busy cell: a dozen more objects seen and a dozen always drawn put far more than 16 frames
+// under the root, beside the camera, the other cells' objects and the doors. Every object and
+// door still gets its frame under the root and goes into the render list.
+TEST_F(SceneCells, EveryObjectAndDoorOfABusyCellHasItsFrameAndIsDrawn) {
+    for (std::int16_t i = 0; i < 12; ++i)
+        for (const bool always : {false, true})
+            dock.description.cells[4].objects.push_back(
+                {0, 1, -1, 0, 0, static_cast<std::int16_t>(4100 + 60 * i), 0,
+                 static_cast<std::int16_t>(always ? 200 : 800), always});
+    Start(4);
+    w.Tick();
+    EXPECT_EQ(w.files.Errors(), "");
+    EXPECT_GT(RootFrame()->childCount, 16);
+
+    std::vector<std::int32_t> slots{g_Doors[0].slot, g_Doors[2].slot};
+    for (const auto& [entry, count] : {std::pair{1, 12}, std::pair{2, 14}}) {
+        const DrawGroup& group = g_DrawGroups[g_Cells[4].groups[entry]];
+        ASSERT_EQ(group.count, count) << "group " << entry;
+        slots.insert(slots.end(), group.members, group.members + group.count);
+    }
+    for (const std::int32_t slot : slots) {
+        SCOPED_TRACE(slot);
+        ASSERT_GE(slot, 0);
+        ASSERT_NE(g_DrawSlots[slot].frame, nullptr);
+        EXPECT_EQ(g_DrawSlots[slot].frame->parent, RootFrame());
+        EXPECT_TRUE(Listed(slot));
+    }
 }
 
 TEST_F(SceneCells, ADoorHeldOpenClosesNinetyTicksAfterTheCameraLeftItsRange) {

@@ -3,10 +3,13 @@
 // limited turn, the doors they open, and the character ahead of the player.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
+#include "core/output_stream.h"
 #include "port/coord_frame.h"
 #include "port/render_list.h"
+#include "support/library_heap.h"
 #include "walker_world.h"
 #include "world/item_models.h"
 #include "world/player_motion.h"
@@ -68,6 +71,29 @@ TEST_F(WalkerFigures, FiguresShowInVisibleCellsOnly) {
     DetachDeckFigures();
     EXPECT_EQ(VisibleFigureCount(), 0);
     EXPECT_LT(b.figure.rootSlot, 0);
+}
+
+// A crew member coming onto a deck whose root already holds 16 frames (the camera and the
+// scene's objects around the player): its figure takes the 17th place, is shown in its cell and
+// has every limb.
+TEST_F(WalkerFigures, AFigureArrivingUnderABusyRootIsAttachedAndShown) {
+    std::vector<CoordFrame*> scene;
+    while (RootFrame()->childCount < 16)
+        scene.push_back(NewFrame(RootFrame()));
+    kalv::test::ReportCapture errors;
+    COutputStream* const savedErr = std::exchange(cerr, &errors.stream);
+    Character& a = Shown(3, 0, 1);
+    cerr = savedErr;
+    EXPECT_EQ(errors.Text(), "");
+    ASSERT_GE(a.figure.rootSlot, 0);
+    EXPECT_EQ(RootFrame()->children[16], a.figure.rootFrame);
+    EXPECT_TRUE(FigureShown(a));
+    EXPECT_EQ(g_Cells[1].groups[g_Cells[1].used - 1], a.figure.limbGroup);
+    for (const CoordFrame* limb : a.figure.limbFrames)
+        EXPECT_NE(limb, nullptr);
+    DetachWalkerFigure(a);
+    for (CoordFrame* frame : scene)
+        FreeFrame(frame);
 }
 
 // Two walkers head-on along the first link: each is pushed to its side as the other comes
