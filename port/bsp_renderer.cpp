@@ -53,20 +53,6 @@ LongVector Transform(const RotationMatrix& r, const LongVector& t, const ShortVe
     return {out.x + t.x, out.y + t.y, out.z + t.z};
 }
 
-// The cheap projection of an unclipped box's vertex: the unscaled object transform and H.
-void FastProjection(const ShortVector& v, ViewVertex& out) {
-    const GeometryUnit& unit = GeomUnit();
-    const LongVector p = unit.object ? Transform(unit.object->rotation, unit.object->translation, v)
-                                     : Transform(unit.rotation, unit.translation, v);
-    if (p.z != 0) {
-        out.screenX = Cut16(std::int64_t{p.x} * unit.projection / p.z + unit.offsetX);
-        out.screenY = Cut16(std::int64_t{p.y} * unit.projection / p.z + unit.offsetY);
-    } else {
-        out.screenX = out.screenY = 0;
-    }
-    out.code = 0;
-}
-
 // The screen-scaled transform into view space.
 void FullTransform(const ShortVector& v, ViewVertex& out) {
     const GeometryUnit& unit = GeomUnit();
@@ -84,6 +70,20 @@ void ProjectScaled(ViewVertex& out) {
         Cut16(std::int64_t{out.x} * screen.width / (2 * std::int64_t{out.z}) + screen.width / 2);
     out.screenY =
         Cut16(std::int64_t{out.y} * screen.height / (2 * std::int64_t{out.z}) + screen.height / 2);
+}
+
+// The screen point of an unclipped box's vertex, without clip codes. It goes through the same
+// screen-scaled transform as the clipped boxes' vertices: the unscaled transform and H round
+// differently and put a point a pixel off, which opens a line of background between the
+// polygons of two boxes that meet there.
+void FastProjection(const ShortVector& v, ViewVertex& out) {
+    FullTransform(v, out);
+    if (out.z != 0) {
+        ProjectScaled(out);
+    } else {
+        out.screenX = out.screenY = 0;
+    }
+    out.code = 0;
 }
 
 // The full transform with the clip code of the screen point.

@@ -240,6 +240,16 @@ std::uint8_t FactConfidence(std::uint16_t fact) {
     return static_cast<std::uint8_t>(255 - (age / 256 & 0xFF));
 }
 
+bool LessSureThanGrade(std::int32_t confidence, std::int32_t grade) {
+    return confidence / 32 < grade;
+}
+
+std::int32_t ToldPlace(std::uint16_t word) {
+    const std::int32_t location = word & 0xFFF;
+    if ((word & 0xC000) != 0x8000 || location == 0 || location >= kLocationCount) return -1;
+    return g_Locations[location].deck << 8 | (g_Locations[location].cell & 0xFF);
+}
+
 std::uint16_t FindFact(std::uint16_t head, std::int32_t type, std::int32_t subject,
                        std::int32_t object) {
     std::int32_t steps = 0;

@@ -102,6 +102,12 @@ std::int32_t DeriveFact(const Character& owner, std::int32_t type, std::int32_t 
 std::int32_t ClampConfidence(std::int32_t value);
 // How sure a stored fact is now: 255 when just written, one point less every 256 clock units.
 std::uint8_t FactConfidence(std::uint16_t fact);
+// Whether a fact of this confidence (0..255) is less sure than a line of this grade (0..7):
+// a line's grade is a confidence / 32.
+bool LessSureThanGrade(std::int32_t confidence, std::int32_t grade);
+// The place (deck << 8 | cell) of the Location that a line's place word (0x8000 | Location)
+// names; -1 for any other word and for location 0, which names only a deck.
+std::int32_t ToldPlace(std::uint16_t word);
 // Return one fact, or a character's whole chain, to the free chain.
 void FreeFact(std::uint16_t index);
 void FreeCharacterFacts(Character& ch);

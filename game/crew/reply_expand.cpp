@@ -574,9 +574,8 @@ constexpr std::int32_t kBystanderDistance = 3000;
 void AdoptToldWhereabouts(const Sentence& sentence) {
     if (sentence.sentenceClass != SentenceClass::kStatement || sentence.verb != kFactPersonAt)
         return;
-    const std::int32_t location = sentence.objects[1] & 0xFFF;
-    if (!(sentence.objects[1] & 0x8000) || location == 0 || location >= kLocationCount) return;
-    const std::int32_t place = g_Locations[location].deck << 8 | (g_Locations[location].cell & 0xFF);
+    const std::int32_t place = ToldPlace(sentence.objects[1]);
+    if (place < 0) return;
     const std::int32_t subject = sentence.objects[0] & 0xFFF;
     const Character& player = g_CrewState.characters[kPlayerCharacter];
     for (std::int32_t i = 0; i < VisibleFigureCount(); ++i) {
@@ -585,7 +584,7 @@ void AdoptToldWhereabouts(const Sentence& sentence) {
         Character& member = g_CrewState.characters[c];
         if (!IsPositionNear(player.position, member.position, kBystanderDistance, 1)) continue;
         const std::uint16_t fact = FindFact(member.factHead, kFactPersonAt, subject, 0);
-        if (fact == kNoFact || FactConfidence(fact) / 32 >= sentence.grade) continue;
+        if (fact == kNoFact || !LessSureThanGrade(FactConfidence(fact), sentence.grade)) continue;
         AddFact(member, kFactPersonAt, subject, 0, place, 0);
     }
 }

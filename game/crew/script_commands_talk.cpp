@@ -199,7 +199,16 @@ std::uint32_t WaitTalkEnd(ScriptInfo& context, std::uint32_t k) {
         second.conversation.scriptLine = 0;
         return EndWait(context, k + 1);
     }
-    if (first.conversation.inTalk) return k;
+    if (first.conversation.inTalk) {
+        // The script's own talk was asked to finish on the first pass and stays closing until it
+        // has ended. A talk that is not closing was opened with the first character since: the
+        // script's talk is over. Its script-line flags go, or a character whose turn it is in
+        // the new talk would wait for a script line that never comes, and the script with it.
+        if (first.conversation.closing) return k;
+        first.conversation.scriptLine = 0;
+        second.conversation.scriptLine = 0;
+        return EndWait(context, k + 1);
+    }
     first.conversation.scriptLine = 0;
     second.conversation.scriptLine = 0;
     Activity* talk = FirstActivity(first);

@@ -262,23 +262,24 @@ std::int32_t AnswerQuestion(Character& ch, const Sentence& heard) {
 
 namespace {
 
-// Statements about where something is: what the hearer learns and answers.
+// Statements about where something is: what the hearer learns and answers. A place named as a
+// Location is learned as that Location's deck and cell, for a person as for an item kind: a
+// person's whereabouts are kept only as a station deck and cell, so the Location's own number
+// would be refused. A line naming only a deck teaches nothing. The hearer takes the place up
+// when its own fact is less sure than the line's grade.
 std::int32_t TakePlaceStatement(Character& ch, const Sentence& heard, std::int32_t q) {
     if (g_ScriptTook) return 0;
-    std::int32_t place = heard.objects[1];
-    if (heard.verb == 25 && (place & 0x8000) && KnownLocation(place)) {
-        const Location& l = g_Locations[place & 0xFFF];
-        place = l.deck << 8 | l.cell;
-    }
+    const std::int32_t place =
+        heard.objects[1] & 0x8000 ? ToldPlace(heard.objects[1]) : heard.objects[1] & 0xFFF;
     const std::int32_t subject = heard.objects[0] & 0xFFF;
     FactAnswer known;
     const bool knows = QueryFact(ch, heard.verb, subject, 0, known, 0) & 0xFF;
-    if (knows && known.value == (place & 0xFFF)) {
+    if (knows && place >= 0 && known.value == place) {
         AnswerLine(ch, heard.verb + 33, 7);
         return 1;
     }
     const std::int32_t confidence = knows ? known.confidence : 0;
-    if (confidence >= heard.grade) {
+    if (place < 0 || !LessSureThanGrade(confidence, heard.grade)) {
         AnswerLine(ch, AnswerVerb::kNoted, (q + 128) >> 5);
         return 1;
     }
@@ -287,7 +288,7 @@ std::int32_t TakePlaceStatement(Character& ch, const Sentence& heard, std::int32
                                : heard.verb == 25 ? AnswerVerb::kLookingForKind
                                                   : AnswerVerb::kLookingForPerson;
     AnswerLine(ch, verb, (q + 128) >> 5);
-    AddFact(ch, heard.verb, subject, 0, place & 0xFFF, heard.grade == 0 ? kFactNotThere : 0);
+    AddFact(ch, heard.verb, subject, 0, place, heard.grade == 0 ? kFactNotThere : 0);
     return 1;
 }
 

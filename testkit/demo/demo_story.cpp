@@ -65,6 +65,8 @@ script welcome on global when EV_GAME_START runs 1 armed
     sayline char 3, text "Go through the cargo door ahead and see to him, please."
     waittalk
     welcomed:
+    # The talk turned the medic to the chief: face the cargo door again, the way he pointed.
+    face player, 16
   end
 end
 

@@ -20,6 +20,7 @@
 #include "testkit/demo/demo_station_layout.h"
 #include "world/camera.h"
 #include "crew/character.h"
+#include "crew/deck_lists.h"
 #include "world/deck.h"
 #include "world/items.h"
 #include "world/locations.h"
@@ -58,6 +59,11 @@ protected:
         g_SceneScratchSection = Allocate(kSceneScratchSectors);
         // The new game's tables: the items lie in the rooms, the Air Lock is locked.
         g_PlayerCharacter = &g_CrewState.characters[kPlayerCharacter];
+        // The decks are walked without the crew, as a fresh program has it: none of the crew
+        // a test before started is listed on a deck or drawn.
+        for (Character& ch : g_CrewState.characters)
+            if (ch.index != kPlayerCharacter) ch.active = 0;
+        ClearDeckLists();
         LoadLocationTable();
         LoadItemKindTable();
         ASSERT_EQ(LoadRouting(), 1);

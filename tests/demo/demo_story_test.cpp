@@ -103,9 +103,6 @@ class DemoStoryGame : public NumberedDemo {
 protected:
     ~DemoStoryGame() override {
         if (m_started) StopWorld();
-        // The projection's table and the primitives live in the test's library heap.
-        FreeZTable();
-        FreePrimitiveBuffers();
         ResetGameClock();
         g_StartOverride = StartPositionOverride();
         g_EndingNumber = 0;

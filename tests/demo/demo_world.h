@@ -16,9 +16,12 @@
 #include "core/options.h"
 #include "core/registry.h"
 #include "core/subsystem.h"
+#include "crew/script_machine.h"
 #include "plat/crt.h"
 #include "plat/testing/files.h"
 #include "plat/testing/registry.h"
+#include "port/geometry_unit.h"
+#include "port/graphics_glue.h"
 #include "port/numbered_data.h"
 #include "port/screen_text.h"
 #include "port/sections.h"
@@ -135,7 +138,15 @@ protected:
         SetupMM(0x200000);
     }
     ~NumberedDemo() override {
-        FreeTextColours();
+        // The text system reads its font from a section: it closes before the sections go, or
+        // the next test's text would be measured in freed memory.
+        CloseTextSystem();
+        // A started world's projection table and primitives live in the test's library heap:
+        // they go with it, or the next world writes into freed memory.
+        FreeZTable();
+        FreePrimitiveBuffers();
+        // A loaded story's SCRIPT.OUT lives in a section: its scripts are let go with it.
+        ReleaseScriptFile();
         Qeb_RSRC::ReleaseAll();
         Qeb_RSRC::Shutdown();
         ResetBuffer();

@@ -131,11 +131,11 @@ TEST_F(Renderer, VerticesAreTransformedByTheirBoxesClasses) {
     RotTransPersVerts(model.reader, ModelVertexBuffer());
     const ViewVertex* v = ModelVertexBuffer();
 
-    // Cheap projection: x H / z + the screen centre, no view-space point, code 0.
+    // Cheap projection: the screen point of the full transform, without a clip code.
     EXPECT_EQ(v[0].screenX, 160);
     EXPECT_EQ(v[0].screenY, 120);
     EXPECT_EQ(v[0].code, 0u);
-    EXPECT_EQ(v[0].z, 0);
+    EXPECT_EQ(v[0].z, 1000);
     EXPECT_EQ(v[1].code, kUntouched);
     // Full transform: x = X x 320 / 2Z + 160, code of the screen point.
     EXPECT_EQ(v[2].z, 1005);
@@ -149,6 +149,46 @@ TEST_F(Renderer, VerticesAreTransformedByTheirBoxesClasses) {
     EXPECT_EQ(v[5].code, kUntouched);
     EXPECT_EQ(v[6].code, 0x20u | 0x02u);
     EXPECT_EQ(v[7].code, 0x200u); // the near test only: z < 1
+}
+
+// Polygons of two boxes that meet share their corners' places, and each box projects its own
+// copy of a shared corner by its class: the cheap path for a box wholly in view, the clipping
+// path for one that reaches beyond the guard band. Both must put the corner on the same pixel,
+// or the edge between the two polygons opens into a line of background.
+TEST_F(Renderer, BothBoxClassesPutAPointOnTheSamePixel) {
+    ModelPart part;
+    part.normals = {{kFixedOne, 0, 0, 0}};
+    part.boxes = {{-400, -300, -100, 400, 300, 100},  // wholly in view
+                  {-400, -300, -100, 9000, 300, 100}}; // beyond the guard band
+    for (std::int16_t y = -200; y <= 200; y += 57)
+        for (std::int16_t x = -300; x <= 300; x += 61)
+            part.vertices.push_back({x, y, static_cast<std::int16_t>((x + y) / 7), 0});
+    const auto count = static_cast<std::uint16_t>(part.vertices.size());
+    part.vertices.insert(part.vertices.end(), part.vertices.begin(), part.vertices.end());
+    part.ranges.perBox = {RangeWord(0, count), RangeWord(count, count)};
+    part.bsp = {ModelBspNode{}};
+    const WrittenModel written(part);
+    model = &written.reader;
+    // Each placing turns the frame on from the one before.
+    struct Placing {
+        std::int32_t x, y, z, turn;
+    };
+    CoordFrame* frame = g_DrawSlots[Hang(0, 0, 700)].frame;
+    for (const Placing& at : {Placing{0, 0, 700, 0}, Placing{37, -21, 733, 300},
+                              Placing{-113, 45, 901, 811}, Placing{5, 90, 640, 2789}}) {
+        SCOPED_TRACE(testing::Message() << "at " << at.x << ", " << at.y << ", " << at.z
+                                        << " turned on by " << at.turn);
+        SetFramePosition(frame, at.x, at.y, at.z);
+        if (at.turn != 0) RotateFrameY(frame, at.turn);
+        RenderScene();
+        ASSERT_EQ(BoxClasses()[0], kBoxInside);
+        ASSERT_EQ(BoxClasses()[1], kBoxClipped);
+        const ViewVertex* v = ModelVertexBuffer();
+        for (std::uint16_t i = 0; i < count; ++i) {
+            EXPECT_EQ(v[i].screenX, v[count + i].screenX) << "point " << i;
+            EXPECT_EQ(v[i].screenY, v[count + i].screenY) << "point " << i;
+        }
+    }
 }
 
 TEST_F(Renderer, ParticlesGetTheFullTransformWithClipCodes) {

@@ -15,6 +15,7 @@
 #include "plat/testing/help.h"
 #include "shell/frontend/screens.h"
 #include "shell/game_main.h"
+#include "shell/game_menu_ids.h"
 #include "shell/game_window.h"
 #include "shell/main_loop.h"
 #include "shell/processor.h"
@@ -57,6 +58,18 @@ inline void ResetShellState() {
     world_pending::g_StopAmbienceCalls = 0;
     g_TalkState = TalkMenuState{};
     g_WorldHold = kWorldRuns;
+    // The game menu's records are the program's own tables, which a window's UpdateMenus marks:
+    // as a fresh program has them, every item enabled and none ticked, so that the first window
+    // of a test sees the sound mark change and sets the film volume as a game's start does.
+    for (const std::uint32_t id :
+         {MenuId::kQuitToFrontend, MenuId::kExit, MenuId::kModeX, MenuId::kDirectDraw,
+          MenuId::kZoom1, MenuId::kZoom2, MenuId::kPauseInBackground, MenuId::kMovies,
+          MenuId::kInertia, MenuId::kRotation, MenuId::kSound, MenuId::kContents,
+          MenuId::kSearchTopic, MenuId::kHelpOnHelp, MenuId::kAbout})
+        if (CMenuCommand* record = GameMenuRecord(id)) {
+            record->enabled = 1;
+            record->checked = 0;
+        }
 }
 
 // The calls made on recording processors and views, as "<id>:<call>".

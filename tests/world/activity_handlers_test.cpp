@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "activity_world.h"
+#include "cleared_records.h"
 #include "crew/activity_moves.h"
 #include "crew/conversation_block.h"
 #include "crew/crew_pending_record.h"
@@ -239,8 +240,7 @@ TEST_F(ActivityTypes, EachTypeFromItsOrderToItsEnd) {
         for (const std::int32_t i : {kActor, kPerson, kGuest}) {
             ReleasePlace(kDock, Ch(i).walker.place);
             RemoveFromDeckList(Ch(i), kDock);
-            Ch(i) = Character();
-            Ch(i).index = static_cast<std::uint8_t>(i);
+            ClearCharacter(Ch(i), i);
         }
         Lay(kLyingInstance, kLying, 3, 1000, 1000);
         Instance(kHeldInstance)->SetHeld(true);
@@ -324,8 +324,7 @@ TEST_F(ActivityTypes, ASearchGivesUpAtItsThirdTry) {
             ASSERT_NE(believed, kNoFact);
             EXPECT_EQ(g_Knowledge.facts[believed].Value(), c.believedLast);
         }
-        person = Character();
-        person.index = kPerson;
+        ClearCharacter(person, kPerson);
     }
 }
 

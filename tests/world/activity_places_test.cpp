@@ -5,12 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "activity_world.h"
-#include "port/geometry_unit.h"
-#include "port/graphics_glue.h"
-#include "port/prim_records.h"
+#include "cleared_records.h"
 #include "crew/crew_records.h"
 #include "crew/deck_lists.h"
 #include "crew/shift.h"
+#include "port/geometry_unit.h"
+#include "port/graphics_glue.h"
+#include "port/prim_records.h"
 #include "world/world_pending_record.h"
 #include "world/world_state.h"
 
@@ -82,8 +83,7 @@ TEST_F(Activities, APoseEndsWhenItsUnitsHavePassedRoundTheDay) {
         EXPECT_EQ(ch.figure.wantedAnimation, FigureAnimation::kLying);
         EXPECT_EQ(ch.activityHead == kNoActivity, c.done);
         ReleasePlace(kDock, ch.walker.place);
-        ch = Character();
-        ch.index = 3;
+        ClearCharacter(ch, 3);
     }
 }
 
@@ -190,11 +190,9 @@ TEST_F(Activities, RoutineWalksInLeisureHoursAvoidCrowds) {
             EXPECT_EQ(ch.activityHead == kNoActivity, c.givesUpThere);
         }
         ReleasePlace(kDock, ch.walker.place);
-        ch = Character();
-        ch.index = 3;
+        ClearCharacter(ch, 3);
         for (std::int32_t i = 1; i < c.listed; ++i) {
-            Ch(10 + i) = Character();
-            Ch(10 + i).index = static_cast<std::uint8_t>(10 + i);
+            ClearCharacter(Ch(10 + i), 10 + i);
         }
     }
 }
@@ -240,8 +238,7 @@ TEST_F(Activities, AScriptPlacesACharacterAtOnce) {
         ReleasePlace(kDock, Ch(4).walker.place);
         ClearDeckLists();
         for (const std::int32_t i : {3, 4}) {
-            Ch(i) = Character();
-            Ch(i).index = static_cast<std::uint8_t>(i);
+            ClearCharacter(Ch(i), i);
         }
     }
 }

@@ -34,6 +34,9 @@ protected:
             g_Locations[kHome + l].cell = static_cast<std::uint16_t>(10 + l);
         }
         g_GameClock = GameClock();
+        // No deck is shown: what a character sees is not limited by the cells of a deck an
+        // earlier test left loaded.
+        g_CurrentDeck = 0;
         ClearDeckLists();
         crew_pending::ClearEventTrace();
         files.Child(0, {kalv::testkit::Bytes(kScriptTableBytes, 0)});

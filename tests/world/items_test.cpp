@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "cleared_records.h"
 #include "crew/character.h"
 #include "crew/crew_pending_record.h"
 #include "world/items.h"
@@ -34,8 +35,7 @@ protected:
     // Characters at their places, the tests' kinds, every instance on the unused floor.
     static void Reset() {
         for (std::int32_t c = 0; c < kCharacterCount; ++c) {
-            g_CrewState.characters[c] = Character();
-            g_CrewState.characters[c].index = static_cast<std::uint8_t>(c);
+            ClearCharacter(g_CrewState.characters[c], c);
             g_CrewState.characters[c].position = At(5, 40);
         }
         player().position = At(3, 5, 300, 400);
@@ -45,7 +45,7 @@ protected:
         // tests that run after these in the same process.
         for (ItemKind& k : g_ItemKinds) {
             const char* name = k.name;
-            k = ItemKind();
+            ClearItemKind(k);
             k.name = name;
         }
         for (ItemInstance& i : g_ItemInstances) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "cleared_records.h"
 #include "crew/character.h"
 #include "crew/knowledge.h"
 #include "crew/shift.h"
@@ -35,8 +36,7 @@ protected:
     static void Reset() {
         for (std::int32_t i = 0; i < kCharacterCount; ++i) {
             Character& ch = g_CrewState.characters[i];
-            ch = Character{};
-            ch.index = static_cast<std::uint8_t>(i);
+            ClearCharacter(ch, i);
             ch.home = kHomeLocation;
             ch.rank = 2;
             ch.group = 3;
@@ -45,7 +45,7 @@ protected:
             l = Location{.name = l.name, .bytes = {255, 0, 0}};
         SetLocation(kHomeLocation, 2, 10);
         for (ItemKind& k : g_ItemKinds)
-            k = ItemKind{.groupByte = 255};
+            ClearItemKind(k, ItemKind{.groupByte = 255});
         for (std::int32_t i = 0; i < kItemInstanceCount; ++i) {
             g_ItemInstances[i] = ItemInstance{};
             g_ItemNext[i] = kNoItem;

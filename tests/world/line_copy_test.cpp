@@ -6,6 +6,7 @@
 
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include "crew/activities.h"
 #include "crew/conversation.h"
@@ -54,6 +55,8 @@ protected:
         g_ItemKinds[kTopic] = ItemKind{.name = "Aft Swing Thruster"};
         g_ItemKinds[kItemKind] = ItemKind{.name = "note from Jurrel to Dania"};
         TalkWorld::SetUp();
+        for (const std::int32_t c : {3, 6, 7})
+            savedNames[c] = {Ch(c).title, Ch(c).surname};
         for (const auto& [c, title, surname] :
              {std::tuple{3, "Chief", "Okafor"}, std::tuple{6, "Nurse", "Brook"},
               std::tuple{7, "Ensign", "Vale"}}) {
@@ -65,8 +68,11 @@ protected:
         g_ItemInstances[kItem] = ItemInstance();
         g_ItemKinds[kTopic] = savedKinds[0];
         g_ItemKinds[kItemKind] = savedKinds[1];
+        for (const std::int32_t c : {3, 6, 7})
+            std::tie(Ch(c).title, Ch(c).surname) = savedNames[c];
     }
     ItemKind savedKinds[2];
+    std::pair<const char*, const char*> savedNames[8];
 
     // Character 2 says the line to 3: the words it shows.
     static std::string Said(std::uint16_t cls, std::uint16_t verb,

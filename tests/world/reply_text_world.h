@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cleared_records.h"
 #include "crew/character.h"
 #include "crew/conversation_block.h"
 #include "crew/reply_lists.h"
@@ -30,6 +31,7 @@ protected:
     ReplyWorld() {
         std::copy(std::begin(g_ItemKinds), std::end(g_ItemKinds), savedKinds);
         std::copy(std::begin(g_Locations), std::end(g_Locations), savedLocations);
+        std::copy(std::begin(g_CrewState.characters), std::end(g_CrewState.characters), savedCrew);
         for (ItemKind& k : g_ItemKinds)
             k = ItemKind{.name = k.name};
         for (Location& l : g_Locations)
@@ -37,8 +39,7 @@ protected:
         for (std::int16_t& mark : g_LocationCategoryMarks)
             mark = 0;
         for (std::int32_t c = 0; c < kCharacterCount; ++c) {
-            g_CrewState.characters[c] = Character();
-            g_CrewState.characters[c].index = static_cast<std::uint8_t>(c);
+            ClearCharacter(g_CrewState.characters[c], c);
         }
         g_PlayerCharacter = &g_CrewState.characters[0];
         Person(0, "Doctor", "Mara", "Quill", 1, 0, 40);
@@ -69,8 +70,8 @@ protected:
         ReleaseReplyReads();
         std::copy(std::begin(savedKinds), std::end(savedKinds), g_ItemKinds);
         std::copy(std::begin(savedLocations), std::end(savedLocations), g_Locations);
-        for (std::int32_t c = 0; c < kCharacterCount; ++c)
-            g_CrewState.characters[c] = Character();
+        // The cast's names come back with their records.
+        std::copy(std::begin(savedCrew), std::end(savedCrew), g_CrewState.characters);
     }
 
     static Character& Ch(std::int32_t i) { return g_CrewState.characters[i]; }
@@ -144,6 +145,7 @@ public:
     kalv::test::LibraryStreams streams;
     ItemKind savedKinds[kItemKindCount];
     Location savedLocations[kLocationCount];
+    Character savedCrew[kCharacterCount];
 };
 
 } // namespace reply_test

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cleared_records.h"
 #include "crew/character.h"
 #include "crew/crew_pending_record.h"
 #include "crew/script_machine.h"
@@ -25,8 +26,7 @@ class ScriptWorld : public ::testing::Test {
 protected:
     ScriptWorld() {
         for (std::int32_t c = 0; c < kCharacterCount; ++c) {
-            g_CrewState.characters[c] = Character();
-            g_CrewState.characters[c].index = static_cast<std::uint8_t>(c);
+            ClearCharacter(g_CrewState.characters[c], c);
             g_CrewState.characters[c].position.Set(100, 100, 40, 5);
             std::fill(PersonalBlock(c), PersonalBlock(c) + kPersonalBlockBytes, std::uint8_t{0});
         }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cleared_records.h"
 #include "crew/character.h"
 #include "crew/speech_display.h"
 #include "crew/speech_store.h"
@@ -28,8 +29,7 @@ protected:
     SpeechDisplay() {
         EXPECT_EQ(font.Start(kalv::testkit::FontFileBytes(port_test::TwoFonts())), 1);
         for (std::int32_t c = 0; c < kCharacterCount; ++c) {
-            g_CrewState.characters[c] = Character();
-            g_CrewState.characters[c].index = static_cast<std::uint8_t>(c);
+            ClearCharacter(g_CrewState.characters[c], c);
             g_points[c] = ScreenPlace();
             g_points[c].code = kPlaceNowhere;
         }

@@ -5,6 +5,7 @@
 
 #include <numeric>
 
+#include "cleared_records.h"
 #include "crew/activities.h"
 #include "walker_world.h"
 #include "world/position.h"
@@ -66,8 +67,7 @@ TEST_F(Walks, RequestsForDecksOutOfReachAreRefusedAtOnce) {
         EXPECT_EQ((ch.walker.flags & WalkerFlag::kRefused) != 0, c.refused);
         EXPECT_EQ((ch.walker.flags & WalkerFlag::kWalking) == 0, c.refused);
         ReleasePlace(3, ch.walker.place);
-        ch = Character();
-        ch.index = 3;
+        ClearCharacter(ch, 3);
     }
 }
 
@@ -216,8 +216,7 @@ TEST_F(Walks, ALockedLocationStopsTheWalkAtItsBoundary) {
             EXPECT_NEAR(ch.position.x, 2000, 2);
         }
         ReleasePlace(3, ch.walker.place);
-        ch = Character();
-        ch.index = 3;
+        ClearCharacter(ch, 3);
     }
 }
 

@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "cleared_records.h"
 #include "crew/character.h"
 #include "crew/crew_pending_record.h"
 #include "crew/deck_lists.h"
@@ -146,8 +147,7 @@ protected:
         g_CurrentDeck = 0;
         g_PlayerCharacter = &g_CrewState.characters[kPlayerCharacter];
         for (std::int32_t c = 0; c < kCharacterCount; ++c) {
-            g_CrewState.characters[c] = Character();
-            g_CrewState.characters[c].index = static_cast<std::uint8_t>(c);
+            ClearCharacter(g_CrewState.characters[c], c);
         }
         crew_pending::ClearEventTrace();
     }
