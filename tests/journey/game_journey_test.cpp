@@ -44,6 +44,8 @@ constexpr int kRounds = 20;
 const std::vector<std::string> kAirlockPassage = {"/-intro",  "/-frontend", "/deck=3",
                                                   "/room=19", "/x=4250",    "/y=10900"};
 constexpr unsigned kTwentyGameSeconds = 90000;
+// The story's clock: ten game minutes without the kit given end the game.
+constexpr unsigned kTenGameMinutes = 30 * kTwentyGameSeconds;
 // A start in the Dock's Quarters D, 1000 before the place where the crew member who lives there
 // stands at a new game.
 const std::vector<std::string> kQuartersD = {"/-intro",  "/-frontend", "/deck=3",
@@ -458,6 +460,19 @@ TEST(GameJourney, TheCrewMemberFromLaunchControlWalksThroughTheView) {
     journey.Step(game, "in_sight");
     ASSERT_TRUE(runUntil(false, 0)) << "the crew member stayed in sight";
     ExpectHeapHoldsThroughTurns(journey, game);
+    game.Close();
+    EXPECT_EQ(game.WaitForExit(), 0);
+    journey.Finish();
+}
+
+// A medic who does nothing: after the welcome the story's clock runs out and the game ends into
+// the second ending, whose picture shows with the end score and, five seconds on, its panel.
+TEST(GameJourney, AnIdleMedicMeetsTheSecondEndingAndItsScore) {
+    Journey journey(kalv::test::JourneySettings("ending"));
+    JourneyProgram& game =
+        journey.Start(WINKALV_PATH, {"/-intro", "/-frontend"}, journey.PrepareRunFromCd());
+    game.Run(kGameStart + kTenGameMinutes + 2 * kTwentyGameSeconds);
+    journey.Step(game, "second");
     game.Close();
     EXPECT_EQ(game.WaitForExit(), 0);
     journey.Finish();

@@ -31,8 +31,8 @@ constexpr unsigned kDisplayChange = 4000;
 constexpr unsigned kGameStart = 6000;
 // A new game in the Docking Bay opens with Chief Jurell's welcome, which holds the player (keys
 // for the player and its menus do nothing) until its three lines have been shown, some 25 to 35
-// seconds on the game's clock after its start (the later with "nosync"). The player is left
-// facing west, where he stood, and he walks off to work past the player's place.
+// seconds on the game's clock after its start (the later with "nosync"). The player is then
+// turned back to the cargo door, and he walks off to work past the player's place.
 constexpr unsigned kWelcome = 60000;
 
 // The screens of the main menu, as the arrow keys reach them from Start Game, which the main
