@@ -11,18 +11,12 @@
 
 #include <chrono>
 #include <cstdio>
-#include <optional>
 #include <vector>
 
 #include "bench_support.h"
-#include "demo_world.h"
+#include "demo_game_window.h"
 #include "graphics/palette.h"
-#include "graphics/primitives.h"
-#include "port/graphics_glue.h"
-#include "port/numbered_data.h"
 #include "shell/ending_processor.h"
-#include "shell/game_main.h"
-#include "shell_fixture.h"
 
 namespace {
 
@@ -33,53 +27,27 @@ constexpr double kFramesPerSecond = 30;
 
 double g_frame = 0, g_former = 0;
 
-// The game's modules on the demo CD, the game window and the second ending shown in it.
+// The second ending shown in the game window on the demo CD, past its first five seconds.
 class EndingScene {
 public:
-    EndingScene() : world(graphics_test::WorldOptions(8)) {
-        primitives.Initialise(*cerr, world.manager->Options());
-        world.Driver().BindPrimitives();
-        SubSystemManager().Options().AddSwitch("async", 0, 128);
+    EndingScene() {
         SetProcessorMaker(PROC_ENDING, &MakeEndingProcessor);
-        cd.emplace(world.drive.drives);
-        if (!cd->Open(*world.vezRes)) return;
-        world.Driver().SizeFromResources();
-        window = world.OpenWindow();
-        Qeb_RSRC::InstallResourceList(nullptr);
-        StartGameModules();
-        started = true;
+        if (!game.started) return;
         g_EndingNumber = kSecondEnding;
         g_ProcessorSwitch.Switch(PROC_ENDING);
         // Past the five seconds: the panel is drawn too.
-        world.clock.Advance(kEndingWaitMilliseconds + 1);
+        game.world.clock.Advance(kEndingWaitMilliseconds + 1);
         ready = true;
     }
-    ~EndingScene() {
-        g_ProcessorSwitch.Switch(PROC_NONE);
-        if (started) StopGameModules();
-        Qeb_RSRC::InstallResourceList(nullptr);
-        SubSystemManager().Options().RemoveSwitch("async");
-        delete world.window;
-        world.window = nullptr;
-        primitives.Quit(*cerr);
-        world.manager->Remove(&primitives);
-        BindSoftwarePrimitives();
-    }
-    EndingScene(const EndingScene&) = delete;
-    EndingScene& operator=(const EndingScene&) = delete;
 
     // One pass of the main loop at the ending: the processor, then the window's frame.
     void Frame() {
         ProcessorId next = PROC_NONE;
         shell_test::ProcessCurrent(next);
-        window->Flush(nullptr);
+        game.window->Flush(nullptr);
     }
 
-    shell_test::ShellWorld world;
-    CPrimitivesInit primitives;
-    std::optional<demo_test::DemoCd> cd;
-    CGameWindow* window = nullptr;
-    bool started = false;
+    shell_test::DemoGameWindow game;
     bool ready = false;
 };
 
