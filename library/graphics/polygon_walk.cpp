@@ -83,18 +83,21 @@ template <class K> struct PackedSide {
     SideValues<K> at{};
     SideValues<K> step{};
 
-    void Set(const WorkVertex& v) {
+    // A corner's values as a side takes them.
+    static SideValues<K> Corner(const WorkVertex& v) {
         const std::uint32_t x = static_cast<std::uint32_t>(v.x) << 16;
         if constexpr (K::flat) {
-            at.word = x;
+            return {x};
         } else {
             const std::uint32_t redGreen =
                 K::shaded ? PackSpanPair(Fixed88(v.red), Fixed88(v.green)) : 0;
             const std::uint32_t blue = K::shaded ? PackSpanPair(Fixed88(v.blue), 0) : 0;
             const std::uint32_t uv = K::textured ? PackSpanPair(Fixed88(v.u), Fixed88(v.v)) : 0;
-            at.word = FourWords{x, redGreen, blue, uv};
+            return {FourWords{x, redGreen, blue, uv}};
         }
     }
+
+    void Set(const WorkVertex& v) { at = Corner(v); }
 
     // The steps from the end as it stands (at a whole pixel) toward the corner, steps lines
     // away: by the reciprocal table where it holds the quotients, else by division.
@@ -112,16 +115,18 @@ template <class K> struct PackedSide {
     // Toward where the table holds the quotients: steps at most kReciprocals, the corner less
     // than 32768 pixels away across.
     [[gnu::always_inline]] void TowardNear(const WorkVertex& v, std::int32_t steps) {
-        const auto toX = static_cast<std::int32_t>(static_cast<std::uint32_t>(v.x) << 16);
-        const std::int32_t dx = (toX >> 16) - (static_cast<std::int32_t>(at.X()) >> 16);
+        TowardNear(Corner(v), steps);
+    }
+    // The same toward a corner's values.
+    [[gnu::always_inline]] void TowardNear(const SideValues<K>& corner, std::int32_t steps) {
+        const std::int32_t dx = (static_cast<std::int32_t>(corner.X()) >> 16) -
+                                (static_cast<std::int32_t>(at.X()) >> 16);
         const auto xStep =
             static_cast<std::uint32_t>(span_pixels::WholeStepByReciprocal(dx, steps));
         if constexpr (K::flat) {
             step.word = xStep;
         } else {
-            PackedSide corner;
-            corner.Set(v);
-            step.word = span_pixels::PackedStepsByReciprocal(at.word, corner.at.word, steps);
+            step.word = span_pixels::PackedStepsByReciprocal(at.word, corner.word, steps);
             step.word[0] = xStep;
         }
     }
@@ -493,15 +498,18 @@ WalkSmallTriangle(const COpaqueSpans frame, const Bank tables, const NodeLook& l
                                     ShortSteps(left, right, pixels));
         });
     };
-    PackedSide<K> longSide, shortSide;
-    longSide.Set(top);
-    longSide.TowardNear(bottom, static_cast<std::int32_t>(n - 1));
+    using Side = PackedSide<K>;
+    const SideValues<K> topValues = Side::Corner(top), midValues = Side::Corner(mid),
+                        bottomValues = Side::Corner(bottom);
+    Side longSide, shortSide;
+    longSide.at = topValues;
+    longSide.TowardNear(bottomValues, static_cast<std::int32_t>(n - 1));
     if (k == 0) {
-        shortSide.Set(mid);
-        shortSide.TowardNear(bottom, static_cast<std::int32_t>(n - 1));
+        shortSide.at = midValues;
+        shortSide.TowardNear(bottomValues, static_cast<std::int32_t>(n - 1));
     } else {
-        shortSide.Set(top);
-        shortSide.TowardNear(mid, static_cast<std::int32_t>(k));
+        shortSide.at = topValues;
+        shortSide.TowardNear(midValues, static_cast<std::int32_t>(k));
     }
     for (std::uint32_t i = 0;;) {
         if constexpr (kMidOnTheRight)
@@ -510,8 +518,8 @@ WalkSmallTriangle(const COpaqueSpans frame, const Bank tables, const NodeLook& l
             line(i, shortSide.at, longSide.at);
         if (++i == n) return;
         if (i == n - 1) {
-            longSide.Set(bottom);
-            shortSide.Set(k == n - 1 ? mid : bottom);
+            longSide.at = bottomValues;
+            shortSide.at = k == n - 1 ? midValues : bottomValues;
             continue;
         }
         longSide.Next();
@@ -519,9 +527,9 @@ WalkSmallTriangle(const COpaqueSpans frame, const Bank tables, const NodeLook& l
             shortSide.Next();
             continue;
         }
-        shortSide.Set(mid);
+        shortSide.at = midValues;
         if constexpr (kMidOnTheRight) MendCorner<M>(longSide, shortSide);
-        shortSide.TowardNear(bottom, static_cast<std::int32_t>(n - 1 - k));
+        shortSide.TowardNear(bottomValues, static_cast<std::int32_t>(n - 1 - k));
     }
 }
 
