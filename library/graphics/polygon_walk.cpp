@@ -83,18 +83,21 @@ template <class K> struct PackedSide {
     SideValues<K> at{};
     SideValues<K> step{};
 
-    void Set(const WorkVertex& v) {
+    // A corner's values as a side takes them.
+    static SideValues<K> Corner(const WorkVertex& v) {
         const std::uint32_t x = static_cast<std::uint32_t>(v.x) << 16;
         if constexpr (K::flat) {
-            at.word = x;
+            return {x};
         } else {
             const std::uint32_t redGreen =
                 K::shaded ? PackSpanPair(Fixed88(v.red), Fixed88(v.green)) : 0;
             const std::uint32_t blue = K::shaded ? PackSpanPair(Fixed88(v.blue), 0) : 0;
             const std::uint32_t uv = K::textured ? PackSpanPair(Fixed88(v.u), Fixed88(v.v)) : 0;
-            at.word = FourWords{x, redGreen, blue, uv};
+            return {FourWords{x, redGreen, blue, uv}};
         }
     }
+
+    void Set(const WorkVertex& v) { at = Corner(v); }
 
     // The steps from the end as it stands (at a whole pixel) toward the corner, steps lines
     // away: by the reciprocal table where it holds the quotients, else by division.
@@ -106,14 +109,24 @@ template <class K> struct PackedSide {
             TowardByDivision(v, steps);
             return;
         }
+        TowardNear(v, steps);
+    }
+
+    // Toward where the table holds the quotients: steps at most kReciprocals, the corner less
+    // than 32768 pixels away across.
+    [[gnu::always_inline]] void TowardNear(const WorkVertex& v, std::int32_t steps) {
+        TowardNear(Corner(v), steps);
+    }
+    // The same toward a corner's values.
+    [[gnu::always_inline]] void TowardNear(const SideValues<K>& corner, std::int32_t steps) {
+        const std::int32_t dx = (static_cast<std::int32_t>(corner.X()) >> 16) -
+                                (static_cast<std::int32_t>(at.X()) >> 16);
         const auto xStep =
             static_cast<std::uint32_t>(span_pixels::WholeStepByReciprocal(dx, steps));
         if constexpr (K::flat) {
             step.word = xStep;
         } else {
-            PackedSide corner;
-            corner.Set(v);
-            step.word = span_pixels::PackedStepsByReciprocal(at.word, corner.at.word, steps);
+            step.word = span_pixels::PackedStepsByReciprocal(at.word, corner.word, steps);
             step.word[0] = xStep;
         }
     }
@@ -168,6 +181,43 @@ template <class K> struct WalkedLine { SideValues<K> left, right; };
 // Lines a batch holds.
 constexpr std::uint32_t kLineBatch = 64;
 
+// The steps of a short span's values a pixel: none for one pixel, the differences for two.
+template <class K>
+[[gnu::always_inline]] inline FourWords
+ShortSteps(const SideValues<K>& left, const SideValues<K>& right, std::uint32_t pixels) {
+    const auto n = static_cast<std::int32_t>(pixels) - 1;
+    if (n <= 1) return n == 0 ? FourWords{} : right.word - left.word;
+    return span_pixels::PackedStepsByReciprocal(left.word, right.word, n);
+}
+
+// The pixels of a span of an opaque kind from its left end's values and their steps a pixel, each
+// made as the fillers make it. tables: a copy in registers, as no pixel written can change them,
+// which a byte store does not tell the compiler.
+template <class Bank, class K>
+[[gnu::always_inline]] inline void PaintShort(const Bank tables,
+                                              typename Bank::Pixel* __restrict dest,
+                                              std::uint32_t pixels, FourWords at, FourWords steps) {
+    std::uint32_t redGreen = at[1], blue = at[2], uv = at[3];
+    const std::uint32_t redGreenStep = steps[1], blueStep = steps[2], uvStep = steps[3];
+    for (std::uint32_t p = 0; p < pixels; ++p) {
+        const std::uint32_t texel = K::textured ? tables.texture[SpanTexelIndex(uv)] : 0;
+        const std::uint32_t shade =
+            K::shaded ? span_pixels::ShadeKey<Bank, K>(SpanShadeColour(redGreen, blue)) : 0;
+        dest[p] = span_pixels::PaintOne<Bank, K>(tables, texel, shade, typename Bank::Pixel{});
+        uv += uvStep;
+        redGreen += redGreenStep;
+        blue += blueStep;
+    }
+}
+
+// The flat colour of a polygon as a pattern of its pixels, for FillSmallRun.
+template <class Bank> std::uint64_t FlatPattern(const Bank& tables, const NodeLook& look) {
+    const auto pixel =
+        static_cast<typename Bank::Pixel>(tables.Finish(Bank::FlatPixel(look.colour)));
+    return sizeof pixel == 1 ? BytePattern(static_cast<std::uint8_t>(pixel))
+                             : PixelPattern(static_cast<std::uint16_t>(pixel));
+}
+
 // Draws the lines of one polygon as the chain road would draw them: each span cut to the frame
 // and tested against the coverage (or, for a polygon inside the frame with the span buffer off,
 // straight into its row), a short one (below kFillBlockLeast pixels) drawn here as
@@ -182,11 +232,7 @@ public:
 
     LineDrawer(const COpaqueSpans& spans, const Bank& bank, const NodeLook& look)
         : m_frame(spans), m_tables(bank) {
-        if constexpr (K::flat) {
-            const auto pixel = static_cast<Pixel>(m_tables.Finish(Bank::FlatPixel(look.colour)));
-            m_pattern = sizeof pixel == 1 ? BytePattern(static_cast<std::uint8_t>(pixel))
-                                          : PixelPattern(static_cast<std::uint16_t>(pixel));
-        }
+        if constexpr (K::flat) m_pattern = FlatPattern(m_tables, look);
         m_node.colour = look.colour;
         m_node.texture = look.texture;
     }
@@ -212,7 +258,8 @@ public:
                 FillSmallRun(reinterpret_cast<std::uint8_t*>(dest), m_pattern,
                              pixels * sizeof(Pixel));
             } else {
-                PaintShort(dest, pixels, left.word, Steps(left, right, pixels));
+                PaintShort<Bank, K>(m_tables, dest, pixels, left.word,
+                                    ShortSteps(left, right, pixels));
             }
         };
         // A short span the coverage partly hides: its pixels made aside, the clear ones stored.
@@ -222,7 +269,8 @@ public:
             if constexpr (!K::flat) {
                 if (pixels < span_pixels::kFillBlockLeast) {
                     Pixel drawn[span_pixels::kFillBlockLeast];
-                    PaintShort(drawn, pixels, left.word, Steps(left, right, pixels));
+                    PaintShort<Bank, K>(m_tables, drawn, pixels, left.word,
+                                        ShortSteps(left, right, pixels));
                     // The coverage bits from pixel xl on, xl's at the top (a span of up to 11
                     // pixels reaches into the next word at most).
                     const auto offset = static_cast<std::uint32_t>(xl) % 32;
@@ -248,35 +296,6 @@ public:
     }
 
 private:
-    // The steps of a short span's values a pixel: none for one pixel, the differences for two.
-    [[gnu::always_inline]] static FourWords Steps(const SideValues<K>& left,
-                                                  const SideValues<K>& right,
-                                                  std::uint32_t pixels) {
-        const auto n = static_cast<std::int32_t>(pixels) - 1;
-        if (n <= 1) return n == 0 ? FourWords{} : right.word - left.word;
-        return span_pixels::PackedStepsByReciprocal(left.word, right.word, n);
-    }
-
-    // The pixels of a short span of an opaque kind from its left end's values and their steps a
-    // pixel.
-    [[gnu::always_inline]] void PaintShort(Pixel* __restrict dest, std::uint32_t pixels,
-                                           FourWords at, FourWords steps) const {
-        // The tables in registers: no pixel written can change them, which a byte store does
-        // not tell the compiler.
-        const Bank tables = m_tables;
-        std::uint32_t redGreen = at[1], blue = at[2], uv = at[3];
-        const std::uint32_t redGreenStep = steps[1], blueStep = steps[2], uvStep = steps[3];
-        for (std::uint32_t p = 0; p < pixels; ++p) {
-            const std::uint32_t texel = K::textured ? tables.texture[SpanTexelIndex(uv)] : 0;
-            const std::uint32_t shade =
-                K::shaded ? span_pixels::ShadeKey<Bank, K>(SpanShadeColour(redGreen, blue)) : 0;
-            dest[p] = span_pixels::PaintOne<Bank, K>(tables, texel, shade, Pixel{});
-            uv += uvStep;
-            redGreen += redGreenStep;
-            blue += blueStep;
-        }
-    }
-
     const COpaqueSpans m_frame;
     const Bank m_tables;
     std::uint64_t m_pattern = 0;
@@ -445,6 +464,75 @@ void WalkTriangleSides(Batch& batch, const WorkVertex& top, const WorkVertex& mi
     }
 }
 
+// The widest box of a small triangle's corners, in pixels: its spans are drawn by PaintShort and
+// FillSmallRun (at most 32 bytes) whatever their length.
+constexpr std::int32_t kSmallTriangleWidth = 16;
+
+// WalkTriangleSides for a small triangle (its box at most kSmallTriangleWidth pixels across, at
+// most kReciprocals + 1 lines) whose lines go straight into their rows: every span drawn here,
+// every step by the table, with no call in the walk, so that the sides, the rows and the tables
+// stay in registers.
+template <class M, class Bank, std::uint32_t kKind, bool kMidOnTheRight>
+[[gnu::always_inline]] inline void
+WalkSmallTriangle(const COpaqueSpans frame, const Bank tables, const NodeLook& look,
+                  const WorkVertex& top, const WorkVertex& mid, const WorkVertex& bottom,
+                  std::uint32_t n, std::uint32_t k) {
+    using K = span_pixels::KindTraits<kKind>;
+    using Pixel = typename Bank::Pixel;
+    std::uint64_t pattern = 0;
+    if constexpr (K::flat) pattern = FlatPattern(tables, look);
+    const auto line = [&](std::uint32_t i, const SideValues<K>& left, const SideValues<K>& right)
+        __attribute__((always_inline)) {
+        const std::int32_t leftX = EndX<M>(left.X());
+        std::int32_t rightX = EndX<M>(right.X());
+        // The flat member's mend (the top line takes its corners as they are).
+        if (M::kFlat && i != 0 && rightX == leftX - kOnePixel) rightX = leftX;
+        frame.DrawDirect(i, leftX, rightX, [&](void* row, std::int32_t xl, std::int32_t xr) {
+            const auto pixels = static_cast<std::uint32_t>(xr - xl) + 1;
+            Pixel* const dest = static_cast<Pixel*>(row) + xl;
+            if constexpr (K::flat)
+                FillSmallRun(reinterpret_cast<std::uint8_t*>(dest), pattern,
+                             pixels * sizeof(Pixel));
+            else
+                PaintShort<Bank, K>(tables, dest, pixels, left.word,
+                                    ShortSteps(left, right, pixels));
+        });
+    };
+    using Side = PackedSide<K>;
+    const SideValues<K> topValues = Side::Corner(top), midValues = Side::Corner(mid),
+                        bottomValues = Side::Corner(bottom);
+    Side longSide, shortSide;
+    longSide.at = topValues;
+    longSide.TowardNear(bottomValues, static_cast<std::int32_t>(n - 1));
+    if (k == 0) {
+        shortSide.at = midValues;
+        shortSide.TowardNear(bottomValues, static_cast<std::int32_t>(n - 1));
+    } else {
+        shortSide.at = topValues;
+        shortSide.TowardNear(midValues, static_cast<std::int32_t>(k));
+    }
+    for (std::uint32_t i = 0;;) {
+        if constexpr (kMidOnTheRight)
+            line(i, longSide.at, shortSide.at);
+        else
+            line(i, shortSide.at, longSide.at);
+        if (++i == n) return;
+        if (i == n - 1) {
+            longSide.at = bottomValues;
+            shortSide.at = k == n - 1 ? midValues : bottomValues;
+            continue;
+        }
+        longSide.Next();
+        if (i != k) {
+            shortSide.Next();
+            continue;
+        }
+        shortSide.at = midValues;
+        if constexpr (kMidOnTheRight) MendCorner<M>(longSide, shortSide);
+        shortSide.TowardNear(bottomValues, static_cast<std::int32_t>(n - 1 - k));
+    }
+}
+
 // WalkOpaqueIn for a triangle from top to bottom whose middle corner lies on the right or not.
 template <class M, class Bank, std::uint32_t kKind>
 void WalkTriangleIn(CSpanBuffer& buffer, const WorkVertex& top, const WorkVertex& mid,
@@ -456,6 +544,19 @@ void WalkTriangleIn(CSpanBuffer& buffer, const WorkVertex& top, const WorkVertex
     const std::int32_t boxLeft = std::min({top.x, mid.x, bottom.x});
     const std::int32_t boxRight = std::max({top.x, mid.x, bottom.x});
     if (!buffer.ReserveOpaque(n) || Hidden(buffer, top.y, n, boxLeft, boxRight)) return;
+    if (boxRight - boxLeft < kSmallTriangleWidth && n <= span_pixels::kReciprocals + 1) {
+        const COpaqueSpans frame(buffer, kind, top.y);
+        if (frame.Direct(n, boxLeft, boxRight)) {
+            const Bank tables(look.texture);
+            if (midOnTheRight)
+                WalkSmallTriangle<M, Bank, kKind, true>(frame, tables, look, top, mid, bottom, n,
+                                                        k);
+            else
+                WalkSmallTriangle<M, Bank, kKind, false>(frame, tables, look, top, mid, bottom, n,
+                                                         k);
+            return;
+        }
+    }
     LineBatch<M, Bank, kKind> batch(buffer, kind, top.y, n, boxLeft, boxRight, look);
     using Batch = decltype(batch);
     if (batch.Direct()) {

@@ -195,8 +195,10 @@ inline FourInts DivideFourByReciprocal(FourInts dividends, std::int32_t n) {
 
 // The steps over n pixels or lines (0 <= n <= kReciprocals) of four words of packed pairs of
 // 8.8 values, from the values in from to those in to: per word, PackSpanStep of its high half's
-// step and its low half's, each by StepByReciprocal.
-inline FourWords PackedStepsByReciprocal(FourWords from, FourWords to, std::int32_t n) {
+// step and its low half's, each by StepByReciprocal. Always inlined: the polygon walks that call
+// it are too large for the compiler to inline it by itself, and a call spills their sides.
+[[gnu::always_inline]] inline FourWords PackedStepsByReciprocal(FourWords from, FourWords to,
+                                                                std::int32_t n) {
     const auto high = reinterpret_cast<FourInts>(to >> 16) - reinterpret_cast<FourInts>(from >> 16);
     const auto low =
         reinterpret_cast<FourInts>(to & 0xFFFF) - reinterpret_cast<FourInts>(from & 0xFFFF);
