@@ -529,6 +529,24 @@ bool CSpanBuffer::CoversBox(std::int32_t top, std::int32_t bottom, std::int32_t 
             : 0;
     const std::size_t stride = m_coverageWords + kRowHeader;
     const std::uint32_t* row = m_rows[top];
+    if (last <= first + 1) {
+        // A box of one or two words a line (a small polygon's): the lines' open bits gathered
+        // four lines at a time, without a branch a line on what the coverage holds.
+        const std::uint32_t* coverage = row + kRowHeader;
+        auto open = [&](std::size_t k) {
+            const std::uint32_t* words = coverage + k * stride;
+            return (head & ~words[first]) | (tail & ~words[last]);
+        };
+        const auto lines = static_cast<std::size_t>(bottom - top + 1);
+        std::size_t k = 0;
+        for (; k + 4 <= lines; k += 4) {
+            if ((open(k) | open(k + 1) | open(k + 2) | open(k + 3)) != 0) return false;
+        }
+        std::uint32_t rest = 0;
+        for (; k < lines; ++k)
+            rest |= open(k);
+        return rest == 0;
+    }
     for (std::int32_t line = top; line <= bottom; ++line, row += stride) {
         if (summary != 0 && (row[0] & summary) == summary) continue;
         const std::uint32_t* coverage = row + kRowHeader;

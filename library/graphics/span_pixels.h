@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -243,6 +244,8 @@ struct Interpolants {
 constexpr std::uint32_t kFillBlock = 256;
 // Shorter runs are drawn pixel by pixel, each worked out in full.
 constexpr std::uint32_t kFillBlockLeast = 12;
+// Shorter runs along a texture row are drawn pixel by pixel rather than by permutes.
+constexpr std::uint32_t kPermutedRowLeast = 16;
 
 // What a block keeps of a pixel's shade colour: the key of the lit lookup for the kinds that
 // light texels, the colour itself for the others.
@@ -377,6 +380,98 @@ inline void BlendThroughRow(const std::uint8_t* __restrict row, std::uint8_t* __
     BlendThroughRowByWords(row, dest, count);
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// Unlit opaque 8-bit texels along one texture row by 64-byte byte permutes: the row's 256 texels
+// are four registers, and the texels of 64 pixels are looked up at once by the top bytes of their
+// u, which 64 lanes step as the pixels do (u plus i steps wraps as i additions do). Keyed texels
+// 0 are not stored; the last pixels go through a mask, which reads and writes none past the span.
+// Answers u past the pixels.
+[[gnu::target("avx512f,avx512bw,avx512vbmi")]] inline std::uint32_t
+PaintAlongRowByPermutes(const std::uint8_t* __restrict row, std::uint8_t* __restrict dest,
+                        std::uint32_t count, std::uint32_t u, std::uint32_t step, bool keyed) {
+    const __m512i entries0 = _mm512_loadu_si512(row);
+    const __m512i entries64 = _mm512_loadu_si512(row + 64);
+    const __m512i entries128 = _mm512_loadu_si512(row + 128);
+    const __m512i entries192 = _mm512_loadu_si512(row + 192);
+    // The top byte of each of the 32 words of two registers, in order, in both halves.
+    static constexpr struct TopBytes {
+        alignas(64) std::uint8_t at[64] = {};
+        constexpr TopBytes() {
+            for (std::uint32_t k = 0; k < 64; ++k)
+                at[k] = static_cast<std::uint8_t>((4 * k + 3) & 0x7F);
+        }
+    } kTops;
+    const __m512i tops = _mm512_load_si512(kTops.at);
+    const __m512i stride = _mm512_set1_epi32(static_cast<int>(step * 16));
+    __m512i us = _mm512_add_epi32(
+        _mm512_set1_epi32(static_cast<int>(u)),
+        _mm512_mullo_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                           _mm512_set1_epi32(static_cast<int>(step))));
+    for (std::uint32_t i = 0; i < count; i += 64) {
+        const __m512i us16 = _mm512_add_epi32(us, stride);
+        const __m512i us32 = _mm512_add_epi32(us16, stride);
+        const __m512i us48 = _mm512_add_epi32(us32, stride);
+        const __m512i low = _mm512_permutex2var_epi8(us, tops, us16);
+        const __m512i high = _mm512_permutex2var_epi8(us32, tops, us48);
+        us = _mm512_add_epi32(us48, stride);
+        const __m512i indices = _mm512_mask_blend_epi64(0xF0, low, high);
+        const __m512i texels = _mm512_mask_blend_epi8(
+            _mm512_movepi8_mask(indices), _mm512_permutex2var_epi8(entries0, indices, entries64),
+            _mm512_permutex2var_epi8(entries128, indices, entries192));
+        const std::uint32_t left = count - i;
+        __mmask64 pixels = left >= 64 ? ~__mmask64{0} : (__mmask64{1} << left) - 1;
+        if (keyed) pixels &= _mm512_test_epi8_mask(texels, texels);
+        _mm512_mask_storeu_epi8(dest + i, pixels, texels);
+    }
+    return u + count * step;
+}
+// The same for unlit 16-bit texels, which are the pixels of the 5:5:5 bank: the row's 256 texels
+// are eight registers, and 32 pixels take theirs at once, each from a quarter of the row by the
+// low six bits of its u's top byte, the quarter by the top two.
+[[gnu::target("avx512f,avx512bw")]] inline std::uint32_t
+PaintAlongRowByWordPermutes(const std::uint16_t* __restrict row, std::uint16_t* __restrict dest,
+                            std::uint32_t count, std::uint32_t u, std::uint32_t step, bool keyed) {
+    __m512i entries[8];
+    for (int k = 0; k < 8; ++k)
+        entries[k] = _mm512_loadu_si512(row + 32 * k);
+    // The high half of each of the 32 words of two registers, in order.
+    static constexpr struct HighHalves {
+        alignas(64) std::uint16_t at[32] = {};
+        constexpr HighHalves() {
+            for (std::uint32_t k = 0; k < 32; ++k)
+                at[k] = static_cast<std::uint16_t>(2 * k + 1);
+        }
+    } kHighs;
+    const __m512i highs = _mm512_load_si512(kHighs.at);
+    const __m512i bit6 = _mm512_set1_epi16(0x40);
+    const __m512i bit7 = _mm512_set1_epi16(0x80);
+    const __m512i stride = _mm512_set1_epi32(static_cast<int>(step * 16));
+    __m512i us = _mm512_add_epi32(
+        _mm512_set1_epi32(static_cast<int>(u)),
+        _mm512_mullo_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                           _mm512_set1_epi32(static_cast<int>(step))));
+    for (std::uint32_t i = 0; i < count; i += 32) {
+        const __m512i us16 = _mm512_add_epi32(us, stride);
+        const __m512i indices = _mm512_srli_epi16(_mm512_permutex2var_epi16(us, highs, us16), 8);
+        us = _mm512_add_epi32(us16, stride);
+        const __mmask32 odd = _mm512_test_epi16_mask(indices, bit6);
+        const __m512i low =
+            _mm512_mask_blend_epi16(odd, _mm512_permutex2var_epi16(entries[0], indices, entries[1]),
+                                    _mm512_permutex2var_epi16(entries[2], indices, entries[3]));
+        const __m512i high =
+            _mm512_mask_blend_epi16(odd, _mm512_permutex2var_epi16(entries[4], indices, entries[5]),
+                                    _mm512_permutex2var_epi16(entries[6], indices, entries[7]));
+        const __m512i texels =
+            _mm512_mask_blend_epi16(_mm512_test_epi16_mask(indices, bit7), low, high);
+        const std::uint32_t left = count - i;
+        __mmask32 pixels = left >= 32 ? ~__mmask32{0} : (__mmask32{1} << left) - 1;
+        if (keyed) pixels &= _mm512_test_epi16_mask(texels, texels);
+        _mm512_mask_storeu_epi16(dest + i, pixels, texels);
+    }
+    return u + count * step;
+}
+#endif
+
 // Textured pixels whose v does not step: every texel comes from the one texture row, at u's
 // integer byte, so the texel reads need no index pass and the row's address stays in a
 // register.
@@ -387,6 +482,15 @@ void PaintAlongRow(const Bank& bank, typename Bank::Pixel* __restrict dest, std:
     const auto* __restrict row = bank.texture + (at.uv & 0xFF00);
     std::uint32_t u = at.uv;
     const std::uint32_t step = at.uvStep;
+#if defined(__x86_64__) && defined(__GNUC__)
+    // Unlit opaque or keyed 8-bit texels are the pixels themselves.
+    if constexpr (std::is_same_v<Bank, Bank8> && !K::shaded && !K::semi) {
+        if (count >= kPermutedRowLeast && HasBytePermutes()) {
+            at.uv = PaintAlongRowByPermutes(row, dest, count, u, step, K::keyed);
+            return;
+        }
+    }
+#endif
     if constexpr (!K::shaded) {
 #pragma GCC unroll 8
         for (std::uint32_t i = 0; i < count; ++i) {
@@ -437,6 +541,16 @@ void PaintPixels(const Bank& bank, typename Bank::Pixel* __restrict dest, std::u
                 return;
             }
         }
+#if defined(__x86_64__) && defined(__GNUC__)
+        // Unlit opaque or keyed 16-bit texels along a row, when the processor has the permutes.
+        if constexpr (std::is_same_v<Bank, Bank555> && K::textured && !K::shaded && !K::semi) {
+            if ((at.uvStep & 0xFFFF) == 0 && count >= kPermutedRowLeast && HasBytePermutes()) {
+                at.uv = PaintAlongRowByWordPermutes(bank.texture + (at.uv & 0xFF00), dest, count,
+                                                    at.uv, at.uvStep, K::keyed);
+                return;
+            }
+        }
+#endif
         std::uint32_t uv = at.uv, redGreen = at.redGreen, blue = at.blue;
         const std::uint32_t uvStep = at.uvStep, redGreenStep = at.redGreenStep;
         const std::uint32_t blueStep = at.blueStep;
