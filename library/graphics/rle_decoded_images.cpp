@@ -1,7 +1,10 @@
 // The decoded images kept for the draws of whole run-length images, and their vector draws.
 #include "graphics/rle_decoded_images.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "graphics/span_pixels.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -75,10 +78,26 @@ void Decode(DecodedImage& image, const std::uint8_t* code, std::size_t size, std
     image.count = count;
 }
 
+// Whether n bytes (at most kDecodedMaxCodeBytes) are the same, 64 at a time through masked loads,
+// which read none past either.
+[[gnu::target("avx512f,avx512bw")]] inline bool SameBytes(const std::uint8_t* a,
+                                                          const std::uint8_t* b, std::size_t n) {
+    for (std::size_t at = 0; at < n; at += 64) {
+        const std::size_t left = n - at;
+        const __mmask64 bytes = left >= 64 ? ~__mmask64{0} : (__mmask64{1} << left) - 1;
+        if (_mm512_cmpneq_epi8_mask(_mm512_maskz_loadu_epi8(bytes, a + at),
+                                    _mm512_maskz_loadu_epi8(bytes, b + at)) != 0)
+            return false;
+    }
+    return true;
+}
+
 // The kept decoded form of the job's image, decoded now when none is kept for its bytes; null
 // when it is too large to keep.
-const DecodedImage* Kept(const std::uint8_t* code, const std::uint8_t* end, std::int64_t width,
-                         std::int32_t rows, std::size_t pixelBytes) {
+[[gnu::target("avx512f,avx512bw")]] const DecodedImage* Kept(const std::uint8_t* code,
+                                                             const std::uint8_t* end,
+                                                             std::int64_t width, std::int32_t rows,
+                                                             std::size_t pixelBytes) {
     const auto size = static_cast<std::size_t>(end - code);
     if (size > kDecodedMaxCodeBytes || rows > kDecodedMaxRows || rows <= 0 ||
         static_cast<std::size_t>(width) * pixelBytes > 64 || width <= 0)
@@ -88,7 +107,7 @@ const DecodedImage* Kept(const std::uint8_t* code, const std::uint8_t* end, std:
         if (image.code != code || image.size != size || image.width != width || image.rows != rows)
             continue;
         // The same place may hold other bytes now.
-        if (std::memcmp(image.bytes, code, size) != 0) Decode(image, code, size, width, rows);
+        if (!SameBytes(image.bytes, code, size)) Decode(image, code, size, width, rows);
         return &image;
     }
     DecodedImage& image = set.images[set.next];
@@ -112,13 +131,19 @@ template <typename Pixel, std::size_t kBytes>
 [[gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi2")]] void
 DrawKeptRows(const DecodedImage& image, const Pixel* pixels, const CLineTable& lines,
              std::int32_t x, std::int32_t y) {
-    const std::int32_t rows = image.rows;
+    // The rows the surface has, in registers: the stores could alias anything in memory.
+    std::uint8_t* const* const table = lines.Rows();
+    if (table == nullptr) return;
+    const std::int32_t first = std::max(0, -y);
+    const std::int32_t rows = std::min<std::int32_t>(image.rows, lines.Height() - y);
+    const std::uint64_t* const masks = image.masks;
+    const std::uint16_t* const starts = image.starts;
     const std::ptrdiff_t offset = std::ptrdiff_t{x} * std::ptrdiff_t{sizeof(Pixel)};
-    for (std::int32_t r = 0; r < rows; ++r) {
-        const std::uint64_t mask = image.masks[r];
-        std::uint8_t* row = lines.Row(y + r);
+    for (std::int32_t r = first; r < rows; ++r) {
+        const std::uint64_t mask = masks[r];
+        std::uint8_t* row = table[y + r];
         if (mask == 0 || row == nullptr) continue;
-        const Pixel* from = pixels + image.starts[r];
+        const Pixel* from = pixels + starts[r];
         std::uint8_t* out = row + offset;
         if constexpr (sizeof(Pixel) == 1 && kBytes == 16) {
             const auto m = static_cast<__mmask16>(mask);
@@ -153,6 +178,20 @@ DrawKeptRows(const DecodedImage& image, const Pixel* pixels, const CLineTable& l
     }
 }
 
+// The 16-bit pixels of an image's codes from the table's 256 entries, 32 codes at a time (the
+// codes and the pixels padded for it).
+[[gnu::target("avx512f,avx512bw")]] void LookUp(const DecodedImage& image,
+                                                const std::uint16_t* table, std::uint16_t* pixels) {
+    __m512i entries[8];
+    for (int k = 0; k < 8; ++k)
+        entries[k] = _mm512_loadu_si512(table + 32 * k);
+    for (std::uint32_t i = 0; i < image.count; i += 32) {
+        const __m512i codes = _mm512_cvtepu8_epi16(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(image.pixels + i)));
+        _mm512_storeu_si512(pixels + i, span_pixels::LookUpWords(entries, codes));
+    }
+}
+
 template <typename Pixel>
 void DrawImage(const DecodedImage& image, const Pixel* pixels, const CLineTable& lines,
                std::int32_t x, std::int32_t y) {
@@ -182,8 +221,7 @@ bool DrawDecodedWhole(const ImageJob<std::uint16_t>& job) {
     // The table is read as the draw goes, as the codes are: a palette changed since the image
     // was kept gives its new pixels.
     std::uint16_t pixels[kDecodedMaxCodeBytes + 32];
-    for (std::uint32_t i = 0; i < image->count; ++i)
-        pixels[i] = job.table[image->pixels[i]];
+    LookUp(*image, job.table, pixels);
     DrawImage(*image, static_cast<const std::uint16_t*>(pixels), *job.lines, job.x, job.y);
     return true;
 }
