@@ -445,55 +445,6 @@ PaintAlongRowByPermutes(const std::uint8_t* __restrict row, std::uint8_t* __rest
     return __m512i(words >> ((at & 3) * 8) & 0xFF);
 }
 
-// Lit opaque or keyed 8-bit texels along one texture row, 16 pixels at a time: their shade
-// colours stepped in lanes as the shade pass steps them, the colours' palette indices and the lit
-// texels gathered from the inverse and the modulate tables (32768 and 65536 entries), the texels
-// looked up in the row held in four registers. The interpolants step past the pixels.
-[[gnu::target("avx512f,avx512bw,avx512vbmi")]] inline void
-PaintLitAlongRowByGathers(const Bank8& bank, const std::uint8_t* __restrict row,
-                          std::uint8_t* __restrict dest, std::uint32_t count, Interpolants& at,
-                          bool keyed) {
-    const __m512i entries0 = _mm512_loadu_si512(row);
-    const __m512i entries64 = _mm512_loadu_si512(row + 64);
-    const __m512i entries128 = _mm512_loadu_si512(row + 128);
-    const __m512i entries192 = _mm512_loadu_si512(row + 192);
-    __m512i us = SteppedLanes(at.uv, at.uvStep);
-    __m512i reds = SteppedLanes(at.redGreen >> 16, at.redStep);
-    __m512i greens = SteppedLanes(at.redGreen & 0xFFFF, at.greenStep);
-    __m512i blues = SteppedLanes(at.blue >> 16, at.blueStep >> 16);
-    // Sixteen steps, wrapping as sixteen additions do.
-    const __m512i uStride = _mm512_set1_epi32(static_cast<int>(at.uvStep * 16));
-    const __m512i redStride = _mm512_set1_epi32(static_cast<int>(at.redStep * 16u));
-    const __m512i greenStride = _mm512_set1_epi32(static_cast<int>(at.greenStep * 16u));
-    const __m512i blueStride = _mm512_set1_epi32(static_cast<int>((at.blueStep >> 16) * 16));
-    for (std::uint32_t i = 0; i < count; i += 16) {
-        // The top five bits of each 16-bit component make the shade colour.
-        const Lanes shade = ((Lanes(reds) >> 11 & 0x1F) << 10) |
-                            ((Lanes(greens) >> 11 & 0x1F) << 5) | (Lanes(blues) >> 11 & 0x1F);
-        // Each lane's u byte in its low byte; the lanes' other bytes pick entries not kept.
-        const auto indices = __m512i(Lanes(us) >> 24);
-        const Lanes texels = Lanes(_mm512_mask_blend_epi8(
-                                 _mm512_movepi8_mask(indices),
-                                 _mm512_permutex2var_epi8(entries0, indices, entries64),
-                                 _mm512_permutex2var_epi8(entries128, indices, entries192))) &
-                             0xFF;
-        const __m512i lit = GatherBytes(
-            bank.modulate, __m512i(Lanes(GatherBytes(bank.inverse, __m512i(shade))) << 8 | texels));
-        const std::uint32_t left = count - i;
-        __mmask16 pixels =
-            left >= 16 ? __mmask16{0xFFFF} : static_cast<__mmask16>((1u << left) - 1);
-        if (keyed) pixels &= _mm512_test_epi32_mask(__m512i(texels), __m512i(texels));
-        _mm512_mask_cvtepi32_storeu_epi8(dest + i, pixels, lit);
-        us = _mm512_add_epi32(us, uStride);
-        reds = _mm512_add_epi32(reds, redStride);
-        greens = _mm512_add_epi32(greens, greenStride);
-        blues = _mm512_add_epi32(blues, blueStride);
-    }
-    at.uv += count * at.uvStep;
-    at.redGreen += count * at.redGreenStep;
-    at.blue += count * at.blueStep;
-}
-
 // The 16-bit entries of a table of 256 held in eight registers of 32, looked up by 32 indices
 // (0 to 255, a word each) at once: each from a quarter of the table by its low six bits, the
 // quarter by its top two.
@@ -508,6 +459,80 @@ LookUpWords(const __m512i (&entries)[8], __m512i indices) {
                                 _mm512_permutex2var_epi16(entries[6], indices, entries[7]));
     return _mm512_mask_blend_epi16(_mm512_test_epi16_mask(indices, _mm512_set1_epi16(0x80)), low,
                                    high);
+}
+
+// The words of a table of 16-bit entries whose count is even at 16 indices inside it, each read
+// within the aligned pair of entries that holds it, so that no read passes the table's end.
+[[gnu::target("avx512f"), gnu::always_inline]] inline __m512i
+GatherWords(const std::uint16_t* table, __m512i indices) {
+    const Lanes at = Lanes(indices);
+    const Lanes words = Lanes(_mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF,
+                                                          __m512i((at & ~1u) * 2), table, 1));
+    return __m512i(words >> ((at & 1) * 16) & 0xFFFF);
+}
+
+// Lit opaque or keyed texels along one texture row, 16 pixels at a time: their shade colours
+// stepped in lanes as the shade pass steps them, the texels looked up in the row held in
+// registers, and the lit texels gathered: the 8-bit bank's from the inverse and the modulate
+// tables (32768 and 65536 entries), the 5:5:5 bank's from the shade table (65536). The
+// interpolants step past the pixels.
+template <class Bank>
+[[gnu::target("avx512f,avx512bw,avx512vbmi")]] inline void
+PaintLitAlongRowByGathers(const Bank& bank, const typename Bank::Pixel* __restrict row,
+                          typename Bank::Pixel* __restrict dest, std::uint32_t count,
+                          Interpolants& at, bool keyed) {
+    constexpr bool kBytes = sizeof(typename Bank::Pixel) == 1;
+    // The row: four registers of 64 bytes, or eight of 32 words.
+    __m512i entries[8];
+    for (std::uint32_t k = 0; k < (kBytes ? 4 : 8); ++k)
+        entries[k] = _mm512_loadu_si512(row + (kBytes ? 64 : 32) * k);
+    __m512i us = SteppedLanes(at.uv, at.uvStep);
+    __m512i reds = SteppedLanes(at.redGreen >> 16, at.redStep);
+    __m512i greens = SteppedLanes(at.redGreen & 0xFFFF, at.greenStep);
+    __m512i blues = SteppedLanes(at.blue >> 16, at.blueStep >> 16);
+    // Sixteen steps, wrapping as sixteen additions do.
+    const __m512i uStride = _mm512_set1_epi32(static_cast<int>(at.uvStep * 16));
+    const __m512i redStride = _mm512_set1_epi32(static_cast<int>(at.redStep * 16u));
+    const __m512i greenStride = _mm512_set1_epi32(static_cast<int>(at.greenStep * 16u));
+    const __m512i blueStride = _mm512_set1_epi32(static_cast<int>((at.blueStep >> 16) * 16));
+    for (std::uint32_t i = 0; i < count; i += 16) {
+        // The top five bits of each 16-bit component make the shade colour.
+        const Lanes shade = ((Lanes(reds) >> 11 & 0x1F) << 10) |
+                            ((Lanes(greens) >> 11 & 0x1F) << 5) | (Lanes(blues) >> 11 & 0x1F);
+        // Each lane's u byte in its low byte (word); its other bytes (word) pick entries not kept.
+        const auto indices = __m512i(Lanes(us) >> 24);
+        Lanes texels;
+        __m512i lit;
+        if constexpr (kBytes) {
+            texels = Lanes(_mm512_mask_blend_epi8(
+                         _mm512_movepi8_mask(indices),
+                         _mm512_permutex2var_epi8(entries[0], indices, entries[1]),
+                         _mm512_permutex2var_epi8(entries[2], indices, entries[3]))) &
+                     0xFF;
+            lit = GatherBytes(
+                bank.modulate,
+                __m512i(Lanes(GatherBytes(bank.inverse, __m512i(shade))) << 8 | texels));
+        } else {
+            texels = Lanes(LookUpWords(entries, indices)) & 0xFFFF;
+            lit = GatherWords(bank.shadeTable,
+                              __m512i((texels & kShadeSumMask) + (shade & kShadeSumMask)));
+        }
+        const std::uint32_t left = count - i;
+        __mmask16 pixels =
+            left >= 16 ? __mmask16{0xFFFF} : static_cast<__mmask16>((1u << left) - 1);
+        if (keyed) pixels &= _mm512_test_epi32_mask(__m512i(texels), __m512i(texels));
+        if constexpr (kBytes)
+            _mm512_mask_cvtepi32_storeu_epi8(dest + i, pixels, lit);
+        else
+            _mm512_mask_cvtepi32_storeu_epi16(dest + i, pixels, lit);
+        us = _mm512_add_epi32(us, uStride);
+        reds = _mm512_add_epi32(reds, redStride);
+        greens = _mm512_add_epi32(greens, greenStride);
+        blues = _mm512_add_epi32(blues, blueStride);
+    }
+    at.uv += count * at.uvStep;
+    at.redGreen += count * at.redGreenStep;
+    at.blue += count * at.blueStep;
 }
 
 // The same for unlit 16-bit texels, which are the pixels of the 5:5:5 bank: the row's 256 texels
@@ -570,10 +595,10 @@ void PaintAlongRow(const Bank& bank, typename Bank::Pixel* __restrict dest, std:
         }
     } else {
 #if defined(__x86_64__) && defined(__GNUC__)
-        // Lit opaque or keyed 8-bit texels by gathers, when the processor has them.
-        if constexpr (std::is_same_v<Bank, Bank8> && !K::semi) {
+        // Lit opaque or keyed texels by gathers, when the processor has them.
+        if constexpr ((std::is_same_v<Bank, Bank8> || std::is_same_v<Bank, Bank555>)&&!K::semi) {
             if (count >= kPermutedRowLeast && HasBytePermutes()) {
-                PaintLitAlongRowByGathers(bank, row, dest, count, at, K::keyed);
+                PaintLitAlongRowByGathers<Bank>(bank, row, dest, count, at, K::keyed);
                 return;
             }
         }
