@@ -2,6 +2,7 @@
 #include "graphics/rle_decoded_images.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "graphics/span_pixels.h"
@@ -18,10 +19,9 @@ namespace {
 
 // One kept image: the bytes it was decoded from (to tell that a later draw's are the same), and
 // per row the columns its codes write (bit c for column c) and where its pixel codes begin among
-// the row codes of the image, which follow one another in column order. The codes are padded for
-// a 64-byte load from any row's first.
+// those of the image, which follow one another in column order, padded for a 64-byte load from
+// any row's first.
 struct DecodedImage {
-    const std::uint8_t* code = nullptr;
     std::size_t size = 0;
     std::int64_t width = 0;
     std::int32_t rows = 0;
@@ -38,6 +38,7 @@ constexpr std::size_t kWays = 4;
 constexpr std::uint32_t kSetBits = 5;
 constexpr std::size_t kSets = std::size_t{1} << kSetBits;
 struct KeptSet {
+    const std::uint8_t* codes[kWays] = {}; // the images' codes' addresses, together
     DecodedImage images[kWays];
     std::size_t next = 0;
 };
@@ -52,7 +53,6 @@ KeptSet& SetOf(const std::uint8_t* code) {
 // not is consumed alike).
 void Decode(DecodedImage& image, const std::uint8_t* code, std::size_t size, std::int64_t width,
             std::int32_t rows) {
-    image.code = code;
     image.size = size;
     image.width = width;
     image.rows = rows;
@@ -103,17 +103,23 @@ void Decode(DecodedImage& image, const std::uint8_t* code, std::size_t size, std
         static_cast<std::size_t>(width) * pixelBytes > 64 || width <= 0)
         return nullptr;
     KeptSet& set = SetOf(code);
-    for (DecodedImage& image : set.images) {
-        if (image.code != code || image.size != size || image.width != width || image.rows != rows)
-            continue;
+    // The way that holds the codes' address, if any: each address is kept once in its set.
+    std::uint32_t hits = 0;
+    for (std::uint32_t k = 0; k < kWays; ++k)
+        hits |= static_cast<std::uint32_t>(set.codes[k] == code) << k;
+    if (hits != 0) {
+        DecodedImage& image = set.images[std::countr_zero(hits)];
         // The same place may hold other bytes now.
-        if (!SameBytes(image.bytes, code, size)) Decode(image, code, size, width, rows);
+        if (image.size != size || image.width != width || image.rows != rows ||
+            !SameBytes(image.bytes, code, size))
+            Decode(image, code, size, width, rows);
         return &image;
     }
-    DecodedImage& image = set.images[set.next];
-    set.next = (set.next + 1) % kWays;
-    Decode(image, code, size, width, rows);
-    return &image;
+    const std::size_t way = set.next;
+    set.next = (way + 1) % kWays;
+    set.codes[way] = code;
+    Decode(set.images[way], code, size, width, rows);
+    return &set.images[way];
 }
 
 bool HasMaskedExpands() {
