@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -320,25 +321,46 @@ std::vector<ModelDescription> DoorModels() {
     };
 }
 
-std::vector<ModelDescription> SceneryModels() {
+namespace {
+
+// The blocks of each scenery model, by model number.
+std::vector<std::vector<SceneryBlock>> SceneryBlockLists() {
     return {
-        SceneryBlocks({{0, 0, 0, 160, 320, 160, {200, 140, 70}, Tex(kCrate)}}),
-        SceneryBlocks({{0, 0, 0, 25, 560, 25, {120, 125, 135}, 0},
-                       {0, 560, 0, 60, 60, 60, {70, 75, 85}, 0},
-                       {0, 590, 0, 460, 20, 50, {220, 60, 50}, 0},
-                       {0, 590, 0, 50, 20, 460, {240, 210, 60}, 0}}),
-        SceneryBlocks({{0, 0, 0, 90, 110, 90, {90, 200, 230}, 0},
-                       {0, 40, 0, 200, 20, 30, {200, 210, 220}, 0},
-                       {0, 110, 0, 20, 60, 20, {255, 90, 90}, 0}}),
-        SceneryBlocks({{0, 0, 0, 300, 420, 160, {110, 120, 140}, 0},
-                       {0, 420, -60, 260, 300, 20, {40, 70, 60}, Tex(kScreen)}}),
-        SceneryBlocks({{0, 0, 0, 100, kRoomHeight, 100, {170, 175, 185}, 0}}),
-        SceneryBlocks({{0, 0, 0, 350, 450, 1200, {220, 225, 235}, Tex(kHull)},
-                       {0, 120, 200, 1100, 40, 350, {180, 185, 200}, 0},
-                       {0, 450, -700, 120, 260, 180, {200, 60, 50}, 0}}),
-        SceneryBlocks({{0, 0, 0, 260, 260, 500, {210, 225, 230}, 0},
-                       {0, 260, -380, 220, 80, 100, {240, 240, 245}, 0}}),
+        {{0, 0, 0, 160, 320, 160, {200, 140, 70}, Tex(kCrate)}},
+        {{0, 0, 0, 25, 560, 25, {120, 125, 135}, 0},
+         {0, 560, 0, 60, 60, 60, {70, 75, 85}, 0},
+         {0, 590, 0, 460, 20, 50, {220, 60, 50}, 0},
+         {0, 590, 0, 50, 20, 460, {240, 210, 60}, 0}},
+        {{0, 0, 0, 90, 110, 90, {90, 200, 230}, 0},
+         {0, 40, 0, 200, 20, 30, {200, 210, 220}, 0},
+         {0, 110, 0, 20, 60, 20, {255, 90, 90}, 0}},
+        {{0, 0, 0, 300, 420, 160, {110, 120, 140}, 0},
+         {0, 420, -60, 260, 300, 20, {40, 70, 60}, Tex(kScreen)}},
+        {{0, 0, 0, 100, kRoomHeight, 100, {170, 175, 185}, 0}},
+        {{0, 0, 0, 350, 450, 1200, {220, 225, 235}, Tex(kHull)},
+         {0, 120, 200, 1100, 40, 350, {180, 185, 200}, 0},
+         {0, 450, -700, 120, 260, 180, {200, 60, 50}, 0}},
+        {{0, 0, 0, 260, 260, 500, {210, 225, 230}, 0},
+         {0, 260, -380, 220, 80, 100, {240, 240, 245}, 0}},
     };
+}
+
+} // namespace
+
+std::vector<ModelDescription> SceneryModels() {
+    std::vector<ModelDescription> models;
+    for (const std::vector<SceneryBlock>& blocks : SceneryBlockLists())
+        models.push_back(SceneryBlocks(blocks));
+    return models;
+}
+
+std::int32_t SceneryReach(std::int16_t model) {
+    const auto lists = SceneryBlockLists();
+    if (model < 0 || static_cast<std::size_t>(model) >= lists.size()) return 0;
+    double reach = 0;
+    for (const SceneryBlock& b : lists[static_cast<std::size_t>(model)])
+        reach = std::max(reach, std::hypot(std::abs(b.cx) + b.hx, std::abs(b.cz) + b.hz));
+    return static_cast<std::int32_t>(std::ceil(reach));
 }
 
 void AddDeckTextures(DemoSet& set) {

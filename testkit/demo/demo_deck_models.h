@@ -60,6 +60,8 @@ constexpr std::int16_t kShuttle = 5;
 constexpr std::int16_t kBed = 6;
 } // namespace scenery
 std::vector<ModelDescription> SceneryModels();
+// How far a scenery model reaches from its centre across the floor, however it is turned.
+std::int32_t SceneryReach(std::int16_t model);
 
 // The decks' textures in the demo-only child file.
 void AddDeckTextures(DemoSet& set);

@@ -2,6 +2,8 @@
 // real deck formats: each deck's data file, pack, machine pack, texture database and directory
 // at the numbered files of the deck.
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -21,10 +23,44 @@ namespace {
 namespace dl = demo_layout;
 namespace sc = scenery;
 
+// A walking figure's reach across the floor beside its route.
+constexpr double kFigureReach = 150;
+
+// A straight piece of a crew route.
+struct RouteSegment {
+    double ax, ay, bx, by;
+};
+
+// The route segments that lie in the deck's cell: the crew walk along them and stand at their
+// ends (each room's middle place among them).
+std::vector<RouteSegment> RoomRoutes(const RoutingDescription& routes, std::int32_t deck,
+                                     std::int32_t cell) {
+    std::vector<RouteSegment> segments;
+    const auto& graph = routes.graphs[static_cast<std::size_t>(deck)];
+    if (!graph) return segments;
+    for (const RoutingLink& link : graph->links)
+        for (std::size_t k = 0; k + 1 < link.points.size(); ++k) {
+            if (k >= link.cells.size() || link.cells[k] != cell) continue;
+            const RoutingPoint& a = routes.points[static_cast<std::size_t>(link.points[k])];
+            const RoutingPoint& b = routes.points[static_cast<std::size_t>(link.points[k + 1])];
+            segments.push_back({double(a.x), double(a.y), double(b.x), double(b.y)});
+        }
+    return segments;
+}
+
+double DistanceToSegment(double x, double y, const RouteSegment& s) {
+    const double dx = s.bx - s.ax, dy = s.by - s.ay;
+    const double length2 = dx * dx + dy * dy;
+    const double t =
+        length2 > 0 ? std::clamp(((x - s.ax) * dx + (y - s.ay) * dy) / length2, 0.0, 1.0) : 0.0;
+    return std::hypot(x - (s.ax + t * dx), y - (s.ay + t * dy));
+}
+
 // A few pieces of scenery stood in a room by its size: crates in a corner, a console against a
-// wall, a pillar in a large hall. Every piece hangs its frame from the world's root, which holds
-// 16 frames at most with the camera's and the doors': the rooms seen at once stay within that.
-void Furnish(const dl::DemoRoom& room, std::vector<DeckObject>& objects) {
+// wall, a pillar in a large hall. The pillar stands at the first of a few spots off the room's
+// middle that leaves the crew's routes free, so that nobody walks through it or lies inside it.
+void Furnish(const dl::DemoRoom& room, const std::vector<RouteSegment>& routes,
+             std::vector<DeckObject>& objects) {
     const int w = room.x1 - room.x0, h = room.y1 - room.y0;
     if (w < 1500 || h < 1500) return;
     const auto at = [&](int fx, int fy) {
@@ -35,9 +71,18 @@ void Furnish(const dl::DemoRoom& room, std::vector<DeckObject>& objects) {
     objects.push_back({512, sc::kCrate, -1, 0, 0, crate[0], 0, crate[1], false});
     const auto console = at(80, 88);
     objects.push_back({0, sc::kConsole, -1, 0, 0, console[0], 0, console[1], false});
-    if (w * h >= 9000000) {
-        const auto pillar = at(50, 50);
-        objects.push_back({0, sc::kPillar, -1, 0, 0, pillar[0], 0, pillar[1], false});
+    if (w * h < 9000000) return;
+    const double clearance = SceneryReach(sc::kPillar) + kFigureReach;
+    constexpr int kSpots[][2] = {{30, 30}, {70, 30}, {30, 70}, {70, 70},
+                                 {20, 50}, {80, 50}, {50, 20}, {50, 80}};
+    for (const auto& spot : kSpots) {
+        const auto pillar = at(spot[0], spot[1]);
+        if (std::all_of(routes.begin(), routes.end(), [&](const RouteSegment& s) {
+                return DistanceToSegment(pillar[0], pillar[1], s) >= clearance;
+            })) {
+            objects.push_back({0, sc::kPillar, -1, 0, 0, pillar[0], 0, pillar[1], false});
+            return;
+        }
     }
 }
 
@@ -182,15 +227,7 @@ void AddDeck(DemoSet& set, const dl::DemoDeckPlan& plan) {
         if (room.x1 - room.x0 <= 1000 || room.y1 - room.y0 <= 1000) look.wall = {120, 135, 160};
         roomModels.push_back(RoomModel(deck.cells[static_cast<std::size_t>(r)],
                                        openings[static_cast<std::size_t>(r)], look));
-        if (dock && r == 16) {
-            deck.cells[16].objects = DockingBay();
-        } else if (dock && r == 4) {
-            deck.cells[4].objects = {{0, sc::kBed, -1, 0, 0, -3600, 0, 6000, false},
-                                     {0, sc::kBed, -1, 0, 0, -2400, 0, 6000, false},
-                                     {0, sc::kConsole, -1, 0, 0, -1000, 0, 7600, false}};
-        } else {
-            Furnish(room, deck.cells[static_cast<std::size_t>(r)].objects);
-        }
+        deck.cells[static_cast<std::size_t>(r)].objects = DemoRoomObjects(plan, r);
     }
     const auto doors = DoorModels();
     deck.models.assign(doors.begin(), doors.begin() + kDeckInfo[plan.deck].models);
@@ -213,6 +250,20 @@ void AddDeck(DemoSet& set, const dl::DemoDeckPlan& plan) {
 }
 
 } // namespace
+
+std::vector<DeckObject> DemoRoomObjects(const dl::DemoDeckPlan& plan, std::int32_t room) {
+    const bool dock = plan.deck == 3;
+    if (dock && room == 16) return DockingBay();
+    // The Sickbay's beds stand by its south wall, west of the way in from its door.
+    if (dock && room == 4)
+        return {{0, sc::kBed, -1, 0, 0, -3600, 0, 5700, false},
+                {0, sc::kBed, -1, 0, 0, -3000, 0, 5700, false},
+                {0, sc::kConsole, -1, 0, 0, -1000, 0, 7600, false}};
+    std::vector<DeckObject> objects;
+    const dl::DemoRoom& r = plan.rooms[room];
+    Furnish(r, RoomRoutes(DemoRoutes(), plan.deck, r.cell), objects);
+    return objects;
+}
 
 void AddDecks(DemoSet& set) {
     AddDeckTextures(set);

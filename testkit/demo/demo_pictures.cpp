@@ -92,6 +92,7 @@ struct Scene {
     int stationX, stationY, stationSize;
     std::string caption;
     std::string title;
+    int captionY = kHeight - 22;
 };
 
 void Stars(Canvas& c, Random15& random, int count, int belowY) {
@@ -154,7 +155,7 @@ Canvas DrawScene(const Scene& scene, Random15& random) {
     Station(c, scene.stationX, scene.stationY, scene.stationSize);
     if (!scene.title.empty()) c.CentredText(kWidth / 2, 24, scene.title, 5, kLight + 60, kGrey + 2);
     if (!scene.caption.empty())
-        c.CentredText(kWidth / 2, kHeight - 22, scene.caption, 1, kGrey + 63, kGrey + 4);
+        c.CentredText(kWidth / 2, scene.captionY, scene.caption, 1, kGrey + 63, kGrey + 4);
     return c;
 }
 
@@ -199,6 +200,10 @@ Scene EndingScene(int i) {
     s.stationY = 60 + (i % 5) * 12;
     s.stationSize = 26 + (i % 4) * 8;
     s.caption = kEndingCaptions[i];
+    // The ending screen puts the score panel at the top of ending 2 and at the foot of the
+    // others, with the score at the top left or the lower right: the caption takes the edge the
+    // panel leaves free.
+    if (i + 1 != 2) s.captionY = 6;
     return s;
 }
 

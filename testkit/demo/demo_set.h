@@ -10,11 +10,16 @@
 
 #include "port/game_random.h"
 #include "testkit/ctr_writer.h"
+#include "testkit/deck_file_writer.h"
 #include "testkit/demo/canvas.h"
 #include "testkit/demo/demo_data.h"
 #include "testkit/model_writer.h"
 #include "testkit/resource_data.h"
 #include "testkit/routing_writer.h"
+
+namespace demo_layout {
+struct DemoDeckPlan;
+}
 
 namespace kalv::testkit::demo {
 
@@ -54,6 +59,9 @@ void AddFaces(DemoSet& set);    // the player's faces beside the sentence menus
 std::string DemoRoutines();
 // The route network the demo's ROUTING.DAT is written from.
 RoutingDescription DemoRoutes();
+// The scenery standing in room `room` (an index into the plan's rooms): the Docking Bay's and the
+// Sickbay's own, and a few pieces by size in any other room, clear of the crew's routes.
+std::vector<DeckObject> DemoRoomObjects(const demo_layout::DemoDeckPlan& plan, std::int32_t room);
 // The Dock room a machine (an item kind) stands in, or -1 for a machine the demo does not place.
 std::int32_t DemoMachineCell(std::int32_t kind);
 

@@ -3,9 +3,12 @@
 // from the demo CD by the game's loader with no complaint, answering for both demo decks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "demo_world.h"
+#include "testkit/demo/demo_deck_models.h"
 #include "testkit/demo/demo_set.h"
 #include "testkit/demo/demo_station_layout.h"
 #include "world/position.h"
@@ -83,6 +86,43 @@ TEST(DemoRoutes, EverySegmentLiesInItsRoomAndOnlyTheAirlockIsBehindAClosedLink) 
         EXPECT_EQ(unreached, behind);
     }
     EXPECT_EQ(closed, 1);
+}
+
+// Scenery standing on a crew route is walked through, and a crew member lying down at a room's
+// middle place disappears inside it: every piece on the floor keeps a figure's width (about 120
+// units) beside every route segment of its room, where the crew walk and stand.
+TEST(DemoRoutes, NoSceneryStandsOnTheCrewsRoutes) {
+    constexpr double kFigureWidth = 120;
+    const tk::RoutingDescription routes = kalv::testkit::demo::DemoRoutes();
+    for (const dl::DemoDeckPlan& plan : dl::kDemoDecks) {
+        const tk::RoutingGraphDescription& graph =
+            *routes.graphs[static_cast<std::size_t>(plan.deck)];
+        for (std::int32_t r = 0; r < plan.roomCount; ++r) {
+            const dl::DemoRoom& room = plan.rooms[r];
+            for (const tk::DeckObject& object : kalv::testkit::demo::DemoRoomObjects(plan, r)) {
+                // Emitters, hovering pieces and what stands outside the hull are not in the way.
+                if (object.emitter >= 0 || object.height > 0 || object.always) continue;
+                const double reach = kalv::testkit::demo::SceneryReach(object.model) + kFigureWidth;
+                for (const tk::RoutingLink& link : graph.links)
+                    for (std::size_t s = 0; s < link.cells.size(); ++s) {
+                        if (link.cells[s] != room.cell) continue;
+                        const tk::RoutingPoint& a =
+                            routes.points[static_cast<std::size_t>(link.points[s])];
+                        const tk::RoutingPoint& b =
+                            routes.points[static_cast<std::size_t>(link.points[s + 1])];
+                        const double dx = b.x - a.x, dy = b.y - a.y;
+                        const double t = std::clamp(
+                            ((object.x - a.x) * dx + (object.y - a.y) * dy) / (dx * dx + dy * dy),
+                            0.0, 1.0);
+                        const double d = std::hypot(object.x - (a.x + t * dx), object.y - (a.y + t * dy));
+                        EXPECT_GE(d, reach) << plan.name << ", " << room.name << ": model "
+                                            << object.model << " at " << object.x << ","
+                                            << object.y << " beside " << a.x << "," << a.y
+                                            << " - " << b.x << "," << b.y;
+                    }
+            }
+        }
+    }
 }
 
 // The demo CD's numbered files, with the route network freed after each test.

@@ -172,5 +172,28 @@ TEST_F(EndingScore, TheScoreIsDrawnFromTheFirstFrameAndThePanelFromFiveSeconds) 
     EXPECT_EQ(world.streams.error.Text(), "");
 }
 
+// Each ending picture of the demo set carries its caption in the brightest grey (index 255) where
+// neither the score nor the panel covers it: once the panel is shown, rows of the caption's
+// letters are still there. (Ending 2 has its panel at the top, the others at the bottom.)
+TEST_F(EndingScore, EveryEndingsCaptionStaysInSightBesideTheScoreAndThePanel) {
+    constexpr std::uint8_t kCaptionColour = 255;
+    for (std::int32_t ending = 1; ending <= kLastEnding; ++ending) {
+        SCOPED_TRACE(ending);
+        g_EndingNumber = ending;
+        g_ProcessorSwitch.Switch(PROC_ENDING);
+        ASSERT_EQ(Process(), 1);
+        world.clock.Advance(kEndingWaitMilliseconds + 10);
+        ASSERT_EQ(Process(), 1);
+        const Pixels shown = Frame();
+        int captionRows = 0;
+        for (int y = 0; y < kGameViewHeight; ++y) {
+            const auto row = shown.begin() + static_cast<std::ptrdiff_t>(y) * kGameViewWidth;
+            if (std::count(row, row + kGameViewWidth, kCaptionColour) >= 6) ++captionRows;
+        }
+        EXPECT_GE(captionRows, 4) << "the caption is covered";
+        g_ProcessorSwitch.Switch(PROC_NONE);
+    }
+}
+
 } // namespace
 } // namespace shell_test
