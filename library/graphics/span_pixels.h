@@ -383,6 +383,15 @@ inline void BlendThroughRow(const std::uint8_t* __restrict row, std::uint8_t* __
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
+// The indices of a permute: entry k is (scale * k + offset) & mask.
+template <class T, std::uint32_t kCount> struct PermuteIndices {
+    alignas(64) T at[kCount] = {};
+    constexpr PermuteIndices(std::uint32_t scale, std::uint32_t offset, std::uint32_t mask) {
+        for (std::uint32_t k = 0; k < kCount; ++k)
+            at[k] = static_cast<T>((scale * k + offset) & mask);
+    }
+};
+
 // Sixteen lanes of a value stepped as pixels step it: lane i holds start plus i steps (wrapping
 // as i additions do).
 [[gnu::target("avx512f"), gnu::always_inline]] inline __m512i SteppedLanes(std::uint32_t start,
@@ -406,13 +415,7 @@ PaintAlongRowByPermutes(const std::uint8_t* __restrict row, std::uint8_t* __rest
     const __m512i entries128 = _mm512_loadu_si512(row + 128);
     const __m512i entries192 = _mm512_loadu_si512(row + 192);
     // The top byte of each of the 32 words of two registers, in order, in both halves.
-    static constexpr struct TopBytes {
-        alignas(64) std::uint8_t at[64] = {};
-        constexpr TopBytes() {
-            for (std::uint32_t k = 0; k < 64; ++k)
-                at[k] = static_cast<std::uint8_t>((4 * k + 3) & 0x7F);
-        }
-    } kTops;
+    static constexpr PermuteIndices<std::uint8_t, 64> kTops(4, 3, 0x7F);
     const __m512i tops = _mm512_load_si512(kTops.at);
     const __m512i stride = _mm512_set1_epi32(static_cast<int>(step * 16));
     __m512i us = SteppedLanes(u, step);
@@ -544,13 +547,7 @@ PaintAlongRowByWordPermutes(const std::uint16_t* __restrict row, std::uint16_t* 
     for (int k = 0; k < 8; ++k)
         entries[k] = _mm512_loadu_si512(row + 32 * k);
     // The high half of each of the 32 words of two registers, in order.
-    static constexpr struct HighHalves {
-        alignas(64) std::uint16_t at[32] = {};
-        constexpr HighHalves() {
-            for (std::uint32_t k = 0; k < 32; ++k)
-                at[k] = static_cast<std::uint16_t>(2 * k + 1);
-        }
-    } kHighs;
+    static constexpr PermuteIndices<std::uint16_t, 32> kHighs(2, 1, 0xFFFF);
     const __m512i highs = _mm512_load_si512(kHighs.at);
     const __m512i stride = _mm512_set1_epi32(static_cast<int>(step * 16));
     __m512i us = SteppedLanes(u, step);
