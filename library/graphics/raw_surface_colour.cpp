@@ -1,5 +1,6 @@
 // A surface's colour operations: the system palette, brightness, the pixel tables, the colour
 // tables and their application to the driver and to the bitmaps of the top-level surfaces.
+#include <cstdint>
 #include <cstring>
 
 #include "core/output_stream.h"
@@ -18,6 +19,34 @@ constexpr std::uint16_t kBlendMask555 = 0x7BDF;
 // Stand-ins for the tables of a surface that has none yet.
 const std::uint8_t g_noInverse[kInverseTableBytes] = {};
 const std::uint8_t g_noPairs[kPairTableBytes] = {};
+
+// What the colour tables' computation last gave: the working palette it started from and a
+// fingerprint of the three tables it wrote. A surface given the same palette again (the ending's
+// view gives its palette at every frame) whose blocks still hold exactly that result has nothing
+// to compute: the 32768 x 256 distances of the inverse table are not measured again.
+struct ComputedTables {
+    bool made = false;
+    PaletteEntry palette[kPaletteEntries] = {};
+    std::uint64_t fingerprint = 0;
+};
+ComputedTables g_lastComputed;
+
+// FNV-1a over the three tables, eight bytes at a time.
+std::uint64_t Fingerprint(const std::uint8_t* inverse, const std::uint8_t* modulate,
+                          const std::uint8_t* average) {
+    std::uint64_t hash = 0xCBF29CE484222325ull;
+    const auto add = [&hash](const std::uint8_t* bytes, std::uint32_t count) {
+        for (std::uint32_t at = 0; at < count; at += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes + at, sizeof word);
+            hash = (hash ^ word) * 0x100000001B3ull;
+        }
+    };
+    add(inverse, kInverseTableBytes);
+    add(modulate, kPairTableBytes);
+    add(average, kPairTableBytes);
+    return hash;
+}
 
 } // namespace
 
@@ -107,9 +136,19 @@ void CRawSurface::LoadColourTables(const PaletteRows* clut) {
 
 void CRawSurface::BuildRemapTables() {
     if (inverse == nullptr || modulate == nullptr || average == nullptr) return;
-    ComputeInverseTable(g_Colours.workingPalette, BlockBytes(inverse));
-    ComputeBlendTables(g_Colours.workingPalette, BlockBytes(inverse), BlockBytes(modulate),
-                       BlockBytes(average));
+    std::uint8_t* const inverseBytes = BlockBytes(inverse);
+    std::uint8_t* const modulateBytes = BlockBytes(modulate);
+    std::uint8_t* const averageBytes = BlockBytes(average);
+    ComputedTables& last = g_lastComputed;
+    const bool samePalette = last.made && std::memcmp(last.palette, g_Colours.workingPalette,
+                                                      sizeof last.palette) == 0;
+    if (samePalette && Fingerprint(inverseBytes, modulateBytes, averageBytes) == last.fingerprint)
+        return;
+    ComputeInverseTable(g_Colours.workingPalette, inverseBytes);
+    ComputeBlendTables(g_Colours.workingPalette, inverseBytes, modulateBytes, averageBytes);
+    std::memcpy(last.palette, g_Colours.workingPalette, sizeof last.palette);
+    last.fingerprint = Fingerprint(inverseBytes, modulateBytes, averageBytes);
+    last.made = true;
 }
 
 void CRawSurface::SetColourTables(const PaletteRows* clut) {

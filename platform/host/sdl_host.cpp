@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -433,8 +434,11 @@ private:
                     InputClose(window);
                     break;
                 case SDL_WINDOWEVENT_EXPOSED:
-                    // The full screen is drawn at every pump anyway.
-                    if (!IsFullScreen(event.window.windowID)) shown_[window].stale = true;
+                    if (IsFullScreen(event.window.windowID)) {
+                        fullScreenStale_ = true;
+                    } else {
+                        shown_[window].stale = true;
+                    }
                     break;
                 default:
                     break;
@@ -624,9 +628,14 @@ private:
     }
 
     // The full screen, or a windowed DirectDraw program's primary surface, in one window.
+    // Only when what it shows changed (or the window was uncovered): the picture of an
+    // unchanged screen, made and copied out at every pump, was most of a paused game's work.
     void PresentScreen() {
+        // Taken before the picture: a change in between shows at the next pump.
+        const std::optional<std::uint64_t> stamp = FullScreenStamp();
+        if (stamp && fullScreen_ && *stamp == fullScreenStamp_ && !fullScreenStale_) return;
         Picture& picture = fullScreenPicture_;
-        if (!FullScreenPicture(picture) || picture.width <= 0 || picture.height <= 0) {
+        if (!stamp || !FullScreenPicture(picture) || picture.width <= 0 || picture.height <= 0) {
             if (fullScreen_) SDL_DestroyWindow(fullScreen_);
             fullScreen_ = nullptr;
             return;
@@ -656,6 +665,8 @@ private:
         if (target && source) {
             SDL_BlitScaled(source, nullptr, target, nullptr);
             SDL_UpdateWindowSurface(fullScreen_);
+            fullScreenStamp_ = *stamp;
+            fullScreenStale_ = false;
         }
         if (source) SDL_FreeSurface(source);
     }
@@ -672,6 +683,8 @@ private:
     int fullScreenScale_ = 1;
     int fullScreenWidth_ = 0;
     int fullScreenHeight_ = 0;
+    std::uint64_t fullScreenStamp_ = 0; // of the picture the full screen shows
+    bool fullScreenStale_ = true;       // shown again at the next pump whatever the stamp says
 };
 
 } // namespace

@@ -581,6 +581,37 @@ bool DirectDrawPicture(Picture& picture) {
     return true;
 }
 
+std::optional<std::uint64_t> DirectDrawStamp() {
+    auto& w = State();
+    Guard lock(w.mutex);
+    FakeSurface* s = w.primary;
+    if (s == nullptr || (w.exclusive && w.switchedAway)) return std::nullopt;
+    const std::uint64_t shape[6] = {static_cast<std::uint64_t>(s->width),
+                                    static_cast<std::uint64_t>(s->height),
+                                    static_cast<std::uint64_t>(s->format.bits),
+                                    s->format.red,
+                                    s->format.green,
+                                    s->format.blue};
+    std::uint64_t stamp = StampBytes(kStampStart, shape, sizeof shape);
+    if (s->format.bits == 8) {
+        // The colours as DirectDrawPicture takes them: the palette's, or the system palette's.
+        Rgb colours[256] = {};
+        if (s->palette) {
+            for (int i = 0; i < 256; ++i) {
+                const PALETTEENTRY& e = s->palette->entries[static_cast<std::size_t>(i)];
+                colours[i] = MakeRgb(e.peRed, e.peGreen, e.peBlue);
+            }
+        } else {
+            auto& g = Gdi();
+            GdiLock gdi(g.mutex);
+            for (int i = 0; i < 256; ++i)
+                colours[i] = SystemColourLocked(i);
+        }
+        stamp = StampBytes(stamp, colours, sizeof colours);
+    }
+    return StampBytes(stamp, s->pixels.data(), s->pixels.size());
+}
+
 HWND DirectDrawWindow() {
     auto& w = State();
     Guard lock(w.mutex);

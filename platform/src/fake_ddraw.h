@@ -5,6 +5,9 @@
 // to hear of it).
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include "gdi_state.h"
 #include "plat/ddraw.h"
 
@@ -37,6 +40,9 @@ void LoseDirectDrawSurfaces();
 bool DirectDrawShown();
 // What the primary surface shows; false when it does not show.
 bool DirectDrawPicture(Picture& picture);
+// A fingerprint of what DirectDrawPicture would show (the primary's size, format, pixels and
+// colours); nothing when it does not show.
+std::optional<std::uint64_t> DirectDrawStamp();
 HWND DirectDrawWindow();
 void ResetDirectDraw();
 

@@ -134,6 +134,33 @@ bool FullScreenPicture(Picture& picture) {
     return VgaPicture(picture) || DirectDrawPicture(picture);
 }
 
+std::optional<std::uint64_t> FullScreenStamp() {
+    if (std::optional<std::uint64_t> stamp = VgaStamp()) return stamp;
+    return DirectDrawStamp();
+}
+
+// Four lanes of eight bytes, so that the multiplications do not wait for one another: a
+// screen's memory is read at a small part of the cost of making its picture.
+std::uint64_t StampBytes(std::uint64_t stamp, const void* bytes, std::size_t count) {
+    constexpr std::uint64_t kPrime = 0x100000001B3ull;
+    const auto* at = static_cast<const std::uint8_t*>(bytes);
+    std::uint64_t lanes[4] = {stamp, stamp ^ 1, stamp ^ 2, stamp ^ 3};
+    std::size_t done = 0;
+    for (; done + 32 <= count; done += 32) {
+        for (int lane = 0; lane < 4; ++lane) {
+            std::uint64_t word;
+            std::memcpy(&word, at + done + 8 * lane, sizeof word);
+            lanes[lane] = (lanes[lane] ^ word) * kPrime;
+        }
+    }
+    std::uint64_t mixed = stamp ^ count;
+    for (std::uint64_t lane : lanes)
+        mixed = (mixed ^ lane) * kPrime;
+    for (; done < count; ++done)
+        mixed = (mixed ^ at[done]) * kPrime;
+    return mixed;
+}
+
 HWND FullScreenWindow() {
     const VgaView vga = ReadVga();
     return vga.mode != VgaMode::Desktop ? vga.owner : DirectDrawWindow();

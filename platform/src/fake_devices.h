@@ -8,6 +8,9 @@
 // everywhere; tests offer them through the test control.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +45,13 @@ bool FullScreenShown();
 // What the full screen shows while a DisplayDib mode is on or DirectDraw has a primary
 // surface; false when neither holds it.
 bool FullScreenPicture(Picture& picture);
+// A fingerprint of what the full screen shows, taken from the device's memory and colours
+// without making the picture; nothing while neither device holds the full screen. A host shows
+// the full screen again only when it changed: a paused game redraws the same picture.
+std::optional<std::uint64_t> FullScreenStamp();
+// Bytes mixed into a fingerprint.
+std::uint64_t StampBytes(std::uint64_t stamp, const void* bytes, std::size_t count);
+constexpr std::uint64_t kStampStart = 0xCBF29CE484222325ull;
 // The window that takes the input while the full screen shows (null: none).
 HWND FullScreenWindow();
 

@@ -295,6 +295,22 @@ bool VgaPicture(Picture& picture) {
     return true;
 }
 
+std::optional<std::uint64_t> VgaStamp() {
+    auto& v = State();
+    std::lock_guard lock(v.mutex);
+    if (v.view.mode == VgaMode::Desktop || v.memory == nullptr) return std::nullopt;
+    Flush(v);
+    Propagate(v);
+    const bool planar = v.view.mode == VgaMode::Planar320x240;
+    std::uint64_t stamp = kStampStart;
+    const std::uint64_t place[2] = {planar ? 1u : 0u, v.view.startAddress};
+    stamp = StampBytes(stamp, place, sizeof place);
+    stamp = StampBytes(stamp, v.view.dac.data(), sizeof v.view.dac);
+    for (int segment = planar ? 0 : kLinear; segment < (planar ? 4 : kLinear + 1); ++segment)
+        stamp = StampBytes(stamp, Segment(v, segment), kVgaPlaneBytes);
+    return stamp;
+}
+
 void ResetVga() {
     auto& v = State();
     std::lock_guard lock(v.mutex);

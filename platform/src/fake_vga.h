@@ -11,6 +11,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "gdi_state.h"
@@ -42,6 +44,9 @@ VgaView ReadVga();
 std::vector<BYTE> ReadVgaMemory(int segment);
 // What the VGA shows in a DisplayDib mode, through the DAC; false on the desktop.
 bool VgaPicture(Picture& picture);
+// A fingerprint of what VgaPicture would show (the mode, the start address, the DAC and the
+// memory it reads); nothing on the desktop.
+std::optional<std::uint64_t> VgaStamp();
 void ResetVga();
 
 } // namespace plat::detail

@@ -2,6 +2,8 @@
 // and drawing into its rows, clip rectangles, exclusions, brightness, palettes and colour tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -189,6 +191,66 @@ TEST_F(SurfaceTest, APaletteBuildsTheColourTablesOnceAndHandsThemToTheDriver) {
     EXPECT_EQ(g_Colours.basePalette[0], (PaletteEntry{0, 0, 0, 0})) << "the static colours stay";
     EXPECT_EQ(BlockBytes(s.inverse)[ColourKey(0, 0, 248)], 13);
     EXPECT_EQ(s.paletteSet, 1);
+}
+
+// A palette given again finds its colour tables computed, but only while the blocks still hold
+// what computing them from that palette gives: tables copied in from a colour table resource,
+// tables written over, another surface's own blocks and another palette in between are computed
+// again, so that every case ends with the tables of the palette in force.
+TEST_F(SurfaceTest, APaletteGivenAgainLeavesTheColourTablesOfThePaletteInForce) {
+    std::vector<kalv::testkit::Rgb> rows(256);
+    rows[12] = {200, 100, 50};
+    rows[13] = {0, 0, 248};
+    const kalv::testkit::Bytes data = kalv::testkit::ClutData(rows);
+    // The resource's own tables, which a computation would not give: every entry 13.
+    kalv::testkit::Bytes tables = data;
+    std::fill(tables.begin() + 1024, tables.end(), 13);
+    const PaletteRows clut{tables.data(), 256, tables.data() + 1024, tables.data() + 1024 + 32768,
+                           tables.data() + 1024 + 32768 + 65536};
+    PaletteEntry first[256] = {}, second[256] = {};
+    first[40] = {0, 248, 0, 0};
+    for (int i = 12; i < 246; ++i)
+        first[i].red = static_cast<std::uint8_t>(i);
+    std::copy(std::begin(first), std::end(first), second);
+    second[40] = {248, 0, 0, 0};
+
+    struct Case {
+        const char* name;
+        // What happens between the first palette and the same palette given again.
+        std::function<void(CRawSurface&, CRawSurface&)> between;
+        bool otherSurface; // the palette is given again to a surface with blocks of its own
+    } const cases[] = {
+        {"nothing", [](CRawSurface&, CRawSurface&) {}, false},
+        {"another palette", [&](CRawSurface& s, CRawSurface&) { s.SetPalette(second); }, false},
+        {"a colour table resource's tables",
+         [&](CRawSurface& s, CRawSurface&) { s.SetClutPalette(clut); }, false},
+        {"a table written over",
+         [](CRawSurface& s, CRawSurface&) { BlockBytes(s.average)[0x1234] ^= 0xFF; }, false},
+        {"nothing, to another surface", [](CRawSurface&, CRawSurface&) {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRawSurface& s = Make({16, 16});
+        CRawSurface& other = Make({16, 16});
+        other.ShareColourTables(nullptr);
+        s.SetPalette(first);
+        c.between(s, other);
+        CRawSurface& again = c.otherSurface ? other : s;
+        again.SetPalette(first);
+
+        std::vector<std::uint8_t> inverse(kInverseTableBytes), modulate(kPairTableBytes),
+            average(kPairTableBytes);
+        ComputeInverseTable(g_Colours.workingPalette, inverse.data());
+        ComputeBlendTables(g_Colours.workingPalette, inverse.data(), modulate.data(),
+                           average.data());
+        ASSERT_EQ(inverse[ColourKey(0, 248, 0)], 40) << "the palette in force is the first";
+        const auto same = [](CMEM* block, const std::vector<std::uint8_t>& expected) {
+            return std::equal(expected.begin(), expected.end(), BlockBytes(block));
+        };
+        EXPECT_TRUE(same(again.inverse, inverse));
+        EXPECT_TRUE(same(again.modulate, modulate));
+        EXPECT_TRUE(same(again.average, average));
+    }
 }
 
 } // namespace

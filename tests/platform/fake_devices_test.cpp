@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "fake_devices.h"
 #include "plat/ddraw.h"
 #include "plat/dispdib.h"
 #include "plat/module.h"
@@ -105,6 +106,28 @@ TEST_F(FakeVga, TheLinearModeShowsTheWindowRowForRowAndTheDacCountsOn) {
     EXPECT_EQ(display(nullptr, nullptr, DISPLAYDIB_BEGIN | 0x3), DISPLAYDIB_INVALIDFORMAT);
 }
 
+// The full screen's fingerprint, by which a host shows it again only when it changed: the same
+// while nothing changes, another after a write into a plane, a DAC entry or the start address,
+// and nothing on the desktop.
+TEST_F(FakeVga, TheFullScreenStampFollowsThePlanesTheDacAndTheStart) {
+    EXPECT_FALSE(plat::detail::FullScreenStamp()) << "the desktop";
+    EXPECT_EQ(display(nullptr, nullptr, 0x8215), DISPLAYDIB_NOERROR);
+    const auto first = plat::detail::FullScreenStamp();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(plat::detail::FullScreenStamp(), first) << "nothing changed";
+    MapMask(0x04);
+    window[100] = 0x33;
+    const auto written = plat::detail::FullScreenStamp();
+    EXPECT_NE(written, first) << "a plane's byte, still in the window";
+    WritePortByte(kVgaDacWriteIndex, 0x33);
+    for (BYTE c : {9, 9, 9})
+        WritePortByte(kVgaDacData, c);
+    const auto coloured = plat::detail::FullScreenStamp();
+    EXPECT_NE(coloured, written) << "the DAC";
+    WritePortWord(kVgaCrtIndex, static_cast<WORD>(0x50 << 8 | kVgaStartLow));
+    EXPECT_NE(plat::detail::FullScreenStamp(), coloured) << "the start address";
+}
+
 class FakeDirectDraw : public window_test::WindowTest {
 protected:
     void SetUp() override {
@@ -193,6 +216,51 @@ TEST_F(FakeDirectDraw, TheExclusiveProgramLosesVideoMemoryWhileSwitchedAway) {
     system->Release();
     primary->Release();
     EXPECT_EQ(plat::testing::ReadDirectDraw().surfaces, 0) << "the back buffer went with it";
+}
+
+// The full screen's fingerprint under DirectDraw: the same while the primary's pixels and
+// colours stay, another after a copy onto it or a palette change, and nothing while the program
+// is switched away.
+TEST_F(FakeDirectDraw, TheFullScreenStampFollowsThePrimarysPixelsAndPalette) {
+    HWND window = MakeShown(0, 0, 640, 480);
+    ASSERT_EQ(dd->SetCooperativeLevel(window, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
+    ASSERT_EQ(dd->SetDisplayMode(640, 480, 8), DD_OK);
+    EXPECT_FALSE(plat::detail::FullScreenStamp()) << "no primary yet";
+    auto d = Description(DDSD_CAPS, DDSCAPS_PRIMARYSURFACE);
+    IDirectDrawSurface* primary = nullptr;
+    ASSERT_EQ(dd->CreateSurface(&d, &primary, nullptr), DD_OK);
+    const auto first = plat::detail::FullScreenStamp();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(plat::detail::FullScreenStamp(), first) << "nothing changed";
+
+    IDirectDrawSurface* system =
+        Offscreen(8, 8, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY, true);
+    DDBLTFX fill;
+    fill.dwSize = kBltFxSize;
+    fill.dwFillColor = 5;
+    ASSERT_EQ(system->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fill), DD_OK);
+    ASSERT_EQ(primary->BltFast(16, 16, system, nullptr, 0), DD_OK);
+    const auto copied = plat::detail::FullScreenStamp();
+    EXPECT_NE(copied, first) << "a copy onto the primary";
+    ASSERT_EQ(primary->BltFast(16, 16, system, nullptr, 0), DD_OK);
+    EXPECT_EQ(plat::detail::FullScreenStamp(), copied) << "the same copy again";
+
+    PALETTEENTRY colours[256] = {};
+    IDirectDrawPalette* palette = nullptr;
+    ASSERT_EQ(dd->CreatePalette(DDPCAPS_8BIT | DDPCAPS_ALLOW256, colours, &palette, nullptr),
+              DD_OK);
+    ASSERT_EQ(primary->SetPalette(palette), DD_OK);
+    const auto paletted = plat::detail::FullScreenStamp();
+    colours[5] = {200, 10, 10, 0};
+    ASSERT_EQ(palette->SetEntries(0, 0, 256, colours), DD_OK);
+    EXPECT_NE(plat::detail::FullScreenStamp(), paletted) << "a colour of the palette";
+
+    plat::testing::SwitchToOtherProgram();
+    Pump();
+    EXPECT_FALSE(plat::detail::FullScreenStamp()) << "switched away";
+    palette->Release();
+    system->Release();
+    primary->Release();
 }
 
 TEST_F(FakeDirectDraw, CopiesKeepToTheirRectanglesAndFormats) {

@@ -4,17 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <optional>
 #include <vector>
 
-#include "demo_world.h"
-#include "graphics/primitives.h"
+#include "demo_game_window.h"
 #include "port/graphics_glue.h"
 #include "port/numbered_data.h"
 #include "port/prim_records.h"
 #include "port/screen_text.h"
 #include "shell/ending_processor.h"
-#include "shell/game_main.h"
 #include "shell_fixture.h"
 
 namespace shell_test {
@@ -66,33 +63,10 @@ constexpr int kPanelWidth = 160, kPanelHeight = 18;
 
 class EndingScore : public ::testing::Test {
 protected:
-    EndingScore() : world(graphics_test::WorldOptions(8)) {
-        primitives.Initialise(*cerr, world.manager->Options());
-        world.Driver().BindPrimitives();
-        SubSystemManager().Options().AddSwitch("async", 0, 128);
-        SetProcessorMaker(PROC_ENDING, &MakeEndingProcessor);
-    }
-    ~EndingScore() override {
-        g_ProcessorSwitch.Switch(PROC_NONE);
-        if (started) StopGameModules();
-        Qeb_RSRC::InstallResourceList(nullptr);
-        SubSystemManager().Options().RemoveSwitch("async");
-        delete world.window;
-        world.window = nullptr;
-        primitives.Quit(*cerr);
-        world.manager->Remove(&primitives);
-        BindSoftwarePrimitives();
-    }
-    // The demo CD's root file, the game window, and the game's modules with the screen font
-    // and its glyph images, as the game starts them.
+    EndingScore() { SetProcessorMaker(PROC_ENDING, &MakeEndingProcessor); }
     void SetUp() override {
-        cd.emplace(world.drive.drives);
-        ASSERT_TRUE(cd->Open(*world.vezRes)) << world.streams.error.Text();
-        world.Driver().SizeFromResources();
-        window = world.OpenWindow();
-        Qeb_RSRC::InstallResourceList(nullptr);
-        StartGameModules();
-        started = true;
+        ASSERT_TRUE(game.started) << world.streams.error.Text();
+        window = game.window;
         ASSERT_TRUE(TextSystemOn()) << world.streams.error.Text();
     }
 
@@ -109,11 +83,9 @@ protected:
         return ReadSurface(*window);
     }
 
-    ShellWorld world;
-    CPrimitivesInit primitives;
-    std::optional<demo_test::DemoCd> cd;
+    DemoGameWindow game;
+    ShellWorld& world = game.world;
     CGameWindow* window = nullptr;
-    bool started = false;
     ProcessorId next = PROC_NONE;
 };
 
