@@ -1,7 +1,9 @@
 // The opaque kinds' road: a polygon's spans drawn as its edges are walked, without a node
 // chain, for each member, bank and kind.
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "graphics/polygon_edges.h"
@@ -218,6 +220,48 @@ template <class Bank> std::uint64_t FlatPattern(const Bank& tables, const NodeLo
                              : PixelPattern(static_cast<std::uint16_t>(pixel));
 }
 
+// Masks that keep the pixels of an 8-byte block a coverage bit hides, by the block's coverage
+// bits (the block's first pixel at the top bit).
+template <class Pixel> struct CoveredBlocks {
+    static constexpr std::uint32_t kPixels = 8 / sizeof(Pixel);
+    static constexpr std::array<std::uint64_t, 1u << kPixels> kKeep = [] {
+        std::array<std::uint64_t, 1u << kPixels> keep{};
+        constexpr std::uint64_t kPixelBits = (std::uint64_t{1} << (8 * sizeof(Pixel))) - 1;
+        for (std::uint32_t bits = 0; bits < keep.size(); ++bits) {
+            for (std::uint32_t p = 0; p < kPixels; ++p) {
+                if ((bits >> (kPixels - 1 - p)) & 1)
+                    keep[bits] |= kPixelBits << (8 * sizeof(Pixel) * p);
+            }
+        }
+        return keep;
+    }();
+};
+
+// Stores the pixels drawn made for a span of up to 33 pixels from x into dest where the coverage
+// (mask at the word of pixel x) leaves them clear, eight bytes at a time.
+template <class Pixel>
+[[gnu::always_inline]] inline void StoreClear(Pixel* dest, const Pixel* drawn, std::uint32_t pixels,
+                                              std::int32_t x, const std::uint32_t* mask) {
+    // The coverage bits from pixel x on, x's at the top.
+    const auto offset = static_cast<std::uint32_t>(x) % 32;
+    std::uint64_t covered = std::uint64_t{mask[0]} << 32;
+    if (offset + pixels > 32) covered |= mask[1];
+    covered <<= offset;
+    using Blocks = CoveredBlocks<Pixel>;
+    std::uint32_t p = 0;
+    for (; p + Blocks::kPixels <= pixels; p += Blocks::kPixels) {
+        const std::uint64_t keep = Blocks::kKeep[covered >> (64 - Blocks::kPixels)];
+        covered <<= Blocks::kPixels;
+        std::uint64_t was, made;
+        std::memcpy(&was, dest + p, sizeof was);
+        std::memcpy(&made, drawn + p, sizeof made);
+        was = (was & keep) | (made & ~keep);
+        std::memcpy(dest + p, &was, sizeof was);
+    }
+    for (; p < pixels; ++p, covered <<= 1)
+        dest[p] = (covered >> 63) != 0 ? dest[p] : drawn[p];
+}
+
 // Draws the lines of one polygon as the chain road would draw them: each span cut to the frame
 // and tested against the coverage (or, for a polygon inside the frame with the span buffer off,
 // straight into its row), a short one (below kFillBlockLeast pixels) drawn here as
@@ -271,15 +315,7 @@ public:
                     Pixel drawn[span_pixels::kFillBlockLeast];
                     PaintShort<Bank, K>(m_tables, drawn, pixels, left.word,
                                         ShortSteps(left, right, pixels));
-                    // The coverage bits from pixel xl on, xl's at the top (a span of up to 11
-                    // pixels reaches into the next word at most).
-                    const auto offset = static_cast<std::uint32_t>(xl) % 32;
-                    std::uint64_t covered = std::uint64_t{mask[0]} << 32;
-                    if (offset + pixels > 32) covered |= mask[1];
-                    covered <<= offset;
-                    Pixel* dest = static_cast<Pixel*>(row) + xl;
-                    for (std::uint32_t p = 0; p < pixels; ++p, covered <<= 1)
-                        dest[p] = (covered >> 63) != 0 ? dest[p] : drawn[p];
+                    StoreClear(static_cast<Pixel*>(row) + xl, drawn, pixels, xl, mask);
                     return;
                 }
             }
@@ -464,40 +500,13 @@ void WalkTriangleSides(Batch& batch, const WorkVertex& top, const WorkVertex& mi
     }
 }
 
-// The widest box of a small triangle's corners, in pixels: its spans are drawn by PaintShort and
-// FillSmallRun (at most 32 bytes) whatever their length.
-constexpr std::int32_t kSmallTriangleWidth = 16;
-
-// WalkTriangleSides for a small triangle (its box at most kSmallTriangleWidth pixels across, at
-// most kReciprocals + 1 lines) whose lines go straight into their rows: every span drawn here,
-// every step by the table, with no call in the walk, so that the sides, the rows and the tables
-// stay in registers.
-template <class M, class Bank, std::uint32_t kKind, bool kMidOnTheRight>
+// The lines of a small triangle (at most kReciprocals + 1 of them) from top to bottom, its middle
+// corner on line k, walked as WalkTriangleSides walks them with every step by the table, each
+// handed to line(i, left, right).
+template <class M, class K, bool kMidOnTheRight, class Line>
 [[gnu::always_inline]] inline void
-WalkSmallTriangle(const COpaqueSpans frame, const Bank tables, const NodeLook& look,
-                  const WorkVertex& top, const WorkVertex& mid, const WorkVertex& bottom,
-                  std::uint32_t n, std::uint32_t k) {
-    using K = span_pixels::KindTraits<kKind>;
-    using Pixel = typename Bank::Pixel;
-    std::uint64_t pattern = 0;
-    if constexpr (K::flat) pattern = FlatPattern(tables, look);
-    const auto line = [&](std::uint32_t i, const SideValues<K>& left, const SideValues<K>& right)
-        __attribute__((always_inline)) {
-        const std::int32_t leftX = EndX<M>(left.X());
-        std::int32_t rightX = EndX<M>(right.X());
-        // The flat member's mend (the top line takes its corners as they are).
-        if (M::kFlat && i != 0 && rightX == leftX - kOnePixel) rightX = leftX;
-        frame.DrawDirect(i, leftX, rightX, [&](void* row, std::int32_t xl, std::int32_t xr) {
-            const auto pixels = static_cast<std::uint32_t>(xr - xl) + 1;
-            Pixel* const dest = static_cast<Pixel*>(row) + xl;
-            if constexpr (K::flat)
-                FillSmallRun(reinterpret_cast<std::uint8_t*>(dest), pattern,
-                             pixels * sizeof(Pixel));
-            else
-                PaintShort<Bank, K>(tables, dest, pixels, left.word,
-                                    ShortSteps(left, right, pixels));
-        });
-    };
+StepSmallTriangle(const Line& line, const WorkVertex& top, const WorkVertex& mid,
+                  const WorkVertex& bottom, std::uint32_t n, std::uint32_t k) {
     using Side = PackedSide<K>;
     const SideValues<K> topValues = Side::Corner(top), midValues = Side::Corner(mid),
                         bottomValues = Side::Corner(bottom);
@@ -533,6 +542,98 @@ WalkSmallTriangle(const COpaqueSpans frame, const Bank tables, const NodeLook& l
     }
 }
 
+// The widest box of a small triangle's corners, in pixels: its spans are drawn by PaintShort and
+// FillSmallRun (at most 32 bytes) whatever their length.
+constexpr std::int32_t kSmallTriangleWidth = 16;
+
+// WalkTriangleSides for a small triangle (its box at most kSmallTriangleWidth pixels across, at
+// most kReciprocals + 1 lines) whose lines go straight into their rows: every span drawn here,
+// every step by the table, with no call in the walk, so that the sides, the rows and the tables
+// stay in registers.
+template <class M, class Bank, std::uint32_t kKind, bool kMidOnTheRight>
+[[gnu::always_inline]] inline void
+WalkSmallTriangle(const COpaqueSpans frame, const Bank tables, const NodeLook& look,
+                  const WorkVertex& top, const WorkVertex& mid, const WorkVertex& bottom,
+                  std::uint32_t n, std::uint32_t k) {
+    using K = span_pixels::KindTraits<kKind>;
+    using Pixel = typename Bank::Pixel;
+    std::uint64_t pattern = 0;
+    if constexpr (K::flat) pattern = FlatPattern(tables, look);
+    const auto line = [&](std::uint32_t i, const SideValues<K>& left, const SideValues<K>& right)
+        __attribute__((always_inline)) {
+        const std::int32_t leftX = EndX<M>(left.X());
+        std::int32_t rightX = EndX<M>(right.X());
+        // The flat member's mend (the top line takes its corners as they are).
+        if (M::kFlat && i != 0 && rightX == leftX - kOnePixel) rightX = leftX;
+        frame.DrawDirect(i, leftX, rightX, [&](void* row, std::int32_t xl, std::int32_t xr) {
+            const auto pixels = static_cast<std::uint32_t>(xr - xl) + 1;
+            Pixel* const dest = static_cast<Pixel*>(row) + xl;
+            if constexpr (K::flat)
+                FillSmallRun(reinterpret_cast<std::uint8_t*>(dest), pattern,
+                             pixels * sizeof(Pixel));
+            else
+                PaintShort<Bank, K>(tables, dest, pixels, left.word,
+                                    ShortSteps(left, right, pixels));
+        });
+    };
+    StepSmallTriangle<M, K, kMidOnTheRight>(line, top, mid, bottom, n, k);
+}
+
+// The widest box of a small triangle drawn through the coverage, in pixels: a flat one's spans
+// are filled by FillSmallRun (at most 32 bytes), the others' made by PaintShort, and every span
+// then lies on one or two coverage words.
+template <class K>
+constexpr std::int32_t kCoveredTriangleWidth = K::flat ? kSmallTriangleWidth : 32;
+
+// A small triangle (its box narrower than kCoveredTriangleWidth, at most kReciprocals + 1 lines)
+// with the span buffer on: its lines are walked as WalkSmallTriangle walks them, each span cut
+// to the frame, tested against the coverage of its line and covered by COpaqueSpans, and drawn
+// here whole or, where the coverage partly hides it, made aside and its clear pixels stored,
+// with no call in the walk.
+template <class M, class Bank, std::uint32_t kKind, bool kMidOnTheRight>
+[[gnu::noinline]] void WalkSmallTriangleCovered(const COpaqueSpans frame, const NodeLook& look,
+                                                const WorkVertex& top, const WorkVertex& mid,
+                                                const WorkVertex& bottom, std::uint32_t n,
+                                                std::uint32_t k) {
+    using K = span_pixels::KindTraits<kKind>;
+    using Pixel = typename Bank::Pixel;
+    const Bank tables(look.texture);
+    std::uint64_t pattern = 0;
+    if constexpr (K::flat) pattern = FlatPattern(tables, look);
+    // No span is wider than two coverage words, so the fillers of the kind are never asked for.
+    static const SpanNode unused{};
+    const auto node = []() -> const SpanNode& { return unused; };
+    const auto line = [&](std::uint32_t i, const SideValues<K>& left, const SideValues<K>& right)
+        __attribute__((always_inline)) {
+        const auto paint = [&](Pixel * dest, std::uint32_t pixels) __attribute__((always_inline)) {
+            if constexpr (K::flat)
+                FillSmallRun(reinterpret_cast<std::uint8_t*>(dest), pattern,
+                             pixels * sizeof(Pixel));
+            else
+                PaintShort<Bank, K>(tables, dest, pixels, left.word,
+                                    ShortSteps(left, right, pixels));
+        };
+        const auto fill = [&](void* row, std::int32_t xl, std::int32_t xr)
+            __attribute__((always_inline)) {
+            paint(static_cast<Pixel*>(row) + xl, static_cast<std::uint32_t>(xr - xl) + 1);
+        };
+        const auto fillMasked = [&](void* row, std::int32_t xl, std::int32_t xr,
+                                    const std::uint32_t* mask) __attribute__((always_inline)) {
+            const auto pixels = static_cast<std::uint32_t>(xr - xl) + 1;
+            // Room for 32 pixels, the widest span and FillSmallRun's widest store.
+            Pixel drawn[32];
+            paint(drawn, pixels);
+            StoreClear(static_cast<Pixel*>(row) + xl, drawn, pixels, xl, mask);
+        };
+        const std::int32_t leftX = EndX<M>(left.X());
+        std::int32_t rightX = EndX<M>(right.X());
+        // The flat member's mend (the top line takes its corners as they are).
+        if (M::kFlat && i != 0 && rightX == leftX - kOnePixel) rightX = leftX;
+        frame.DrawWith(i, leftX, rightX, fill, fillMasked, node);
+    };
+    StepSmallTriangle<M, K, kMidOnTheRight>(line, top, mid, bottom, n, k);
+}
+
 // WalkOpaqueIn for a triangle from top to bottom whose middle corner lies on the right or not.
 template <class M, class Bank, std::uint32_t kKind>
 void WalkTriangleIn(CSpanBuffer& buffer, const WorkVertex& top, const WorkVertex& mid,
@@ -556,6 +657,16 @@ void WalkTriangleIn(CSpanBuffer& buffer, const WorkVertex& top, const WorkVertex
                                                          k);
             return;
         }
+    }
+    if (SpanBufferActive != 0 &&
+        boxRight - boxLeft < kCoveredTriangleWidth<span_pixels::KindTraits<kKind>> &&
+        n <= span_pixels::kReciprocals + 1) {
+        const COpaqueSpans frame(buffer, kind, top.y);
+        if (midOnTheRight)
+            WalkSmallTriangleCovered<M, Bank, kKind, true>(frame, look, top, mid, bottom, n, k);
+        else
+            WalkSmallTriangleCovered<M, Bank, kKind, false>(frame, look, top, mid, bottom, n, k);
+        return;
     }
     LineBatch<M, Bank, kKind> batch(buffer, kind, top.y, n, boxLeft, boxRight, look);
     using Batch = decltype(batch);
