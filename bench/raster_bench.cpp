@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "bench_support.h"
@@ -82,6 +83,9 @@ struct Draw {
 };
 
 enum Scene { kLargeFlat, kLargeTextured, kSmall, kSemiTransparent, kWholeScene, kBusy };
+
+// The parts of a busy frame after its polygons, in the order it draws them.
+enum FramePart { kPolygons, kSceneSprites, kUncoveredFill, kTiles, kSprites, kText };
 
 // A glyph of a font of 8 x 12 cells: strokes chosen by the glyph's bits, run-length coded as
 // the font's images are (each row's skips and literal runs, then 0x80).
@@ -270,8 +274,10 @@ public:
     }
 
     // One frame; with the span buffer on (the scene pass), the uncovered pixels are filled. The
-    // overlay's sprites in the scene go with the polygons, the rest after the fill.
-    void Frame(const std::vector<Draw>& draws, bool scene, const Overlay* overlay = nullptr) {
+    // overlay's sprites in the scene go with the polygons, the rest after the fill. A frame drawn
+    // up to one of its parts leaves out the later ones (and a scene's fill up to kSceneSprites).
+    void Frame(const std::vector<Draw>& draws, bool scene, const Overlay* overlay = nullptr,
+               FramePart upTo = kText) {
         m_surface->LockPixels(0);
         m_surface->BeginFrame();
         m_surface->spanBuffer->flushFlag = 1;
@@ -280,28 +286,31 @@ public:
             RasterPolygon p = d.polygon;
             d.renderer->Draw(&p);
         }
-        if (overlay) {
+        if (overlay && upTo >= kSceneSprites) {
             for (const SpriteCommand& c : overlay->sceneSprites)
                 DrawSpriteTexels(c, kSpanTextured | kSpanKeyed, m_texels.data());
         }
         SpanBufferActive = 0;
-        if (scene) RasterFlushLines(kWidth, kHeight);
-        if (overlay) DrawOverlay(*overlay);
+        if (scene && upTo >= kUncoveredFill) RasterFlushLines(kWidth, kHeight);
+        if (overlay) DrawOverlay(*overlay, upTo);
         m_surface->EndFrame();
         m_surface->UnlockPixels(0);
     }
 
-    void DrawOverlay(const Overlay& o) {
-        for (const TileCommand& t : o.tiles)
-            m_tile.DrawTile(t);
+    void DrawOverlay(const Overlay& o, FramePart upTo) {
+        if (upTo >= kTiles) {
+            for (const TileCommand& t : o.tiles)
+                m_tile.DrawTile(t);
+        }
         std::uint32_t i = 0;
         for (const SpriteCommand& c : o.sprites) {
+            if (upTo < kSprites) break;
             const std::uint16_t kind = ++i % 4 == 0
                                            ? kSpanTextured | kSpanKeyed | kSpanSemiTransparent
                                            : kSpanTextured | kSpanKeyed;
             DrawSpriteTexels(c, kind, m_texels.data());
         }
-        DrawText(o);
+        if (upTo >= kText) DrawText(o);
     }
 
     void DrawText(const Overlay& o) {
@@ -327,7 +336,8 @@ public:
     }
 
     // The time of finding every code of the text's glyphs from the one before it, as any decoder
-    // of their rows must (a literal run's code is followed by its pixels), nothing drawn.
+    // of their rows must (a literal run's code is followed by its pixels), nothing drawn. Glyphs
+    // kept decoded from an earlier draw are not walked again and may go under it.
     double TimeCodeWalk(const Overlay& o) {
         std::uint32_t sum = 0;
         const auto start = std::chrono::steady_clock::now();
@@ -421,10 +431,10 @@ std::vector<std::uint8_t> FramePixels(Rasteriser& r, const std::vector<Draw>& dr
 
 // The time of one frame drawn by the former span path or by the fast one.
 double TimeFrame(Rasteriser& r, const std::vector<Draw>& draws, bool pass, bool former,
-                 const Overlay* overlay = nullptr) {
+                 const Overlay* overlay = nullptr, FramePart upTo = kText) {
     RasterUseFormerSpans = ImageUseFormerRows = former;
     const auto start = std::chrono::steady_clock::now();
-    r.Frame(draws, pass, overlay);
+    r.Frame(draws, pass, overlay, upTo);
     const double seconds = Seconds(start);
     RasterUseFormerSpans = ImageUseFormerRows = false;
     return seconds;
@@ -471,13 +481,14 @@ void RunScene(benchmark::State& state, Scene scene) {
         state.counters["frames_per_second"] = frames / drawing;
         state.counters["frame_budget_share"] = drawing / frames / (1.0 / 30);
         // The text alone: its share of the fast frame, its quick rows against the former ones,
-        // and the former rows against the walk of the codes, which no decoder goes under.
+        // and the former rows against the walk of the codes, which no decoder that walks them each
+        // draw goes under.
         state.counters["text_share"] = text[0] / drawing;
         state.counters["text_vs_former"] = text[1] / text[0];
         state.counters["text_floor_vs_former"] = text[1] / codeWalk;
         // The room alone (its polygons and the fill of the uncovered pixels), fast against
-        // former; and the best ratio the whole frame could print with its text drawn as fast as
-        // the codes can be walked and the room as it is now.
+        // former; and the ratio the whole frame would print with its text drawn as fast as the
+        // codes can be walked and the room as it is now.
         state.counters["room_vs_former"] = room[0] > 0 ? room[1] / room[0] : 0;
         state.counters["text_at_floor_vs_former"] = former / (drawing - text[0] + codeWalk);
     }
@@ -509,6 +520,56 @@ void BM_BusyFrame(benchmark::State& state) {
 
 BENCHMARK(BM_Scene)->Arg(8)->Arg(16)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BusyFrame)->Arg(8)->Arg(16)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// Where the busy frame's time goes: frames drawn up to each of its parts in turn (an empty
+// frame, its large quads, its medium quads, its small triangles, its semi-transparent quads,
+// drawn as the frame ends, the sprites in the scene, the fill of the uncovered pixels, the tiles,
+// the sprites and the text), each part's time the difference from the frame before it, in
+// microseconds, by the fast path ("fast_") and by the former one ("former_").
+void BM_BusyFrameSplit(benchmark::State& state) {
+    const int bytes = static_cast<int>(state.range(0)) / 8;
+    Heap heap;
+    Rasteriser r(bytes);
+    const std::vector<Draw> draws = r.Make(kBusy);
+    const Overlay overlay = r.MakeOverlay();
+    struct Step {
+        const char* name;
+        std::size_t polygons;
+        FramePart upTo;
+    };
+    // The polygons come in the busy room's order: 6 large quads, 60 medium, 420 triangles, 14
+    // semi-transparent quads.
+    const Step steps[] = {{"empty", 0, kPolygons},       {"large", 6, kPolygons},
+                          {"medium", 66, kPolygons},     {"triangles", 486, kPolygons},
+                          {"semi", 500, kPolygons},      {"scene_sprites", 500, kSceneSprites},
+                          {"fill", 500, kUncoveredFill}, {"tiles", 500, kTiles},
+                          {"sprites", 500, kSprites},    {"text", 500, kText}};
+    constexpr std::size_t kSteps = std::size(steps);
+    std::vector<std::vector<Draw>> prefixes;
+    for (const Step& step : steps)
+        prefixes.emplace_back(draws.begin(), draws.begin() + static_cast<long>(step.polygons));
+    double times[2][kSteps] = {};
+    double whole = 0;
+    for (auto _ : state) {
+        for (const bool former : {false, true}) {
+            for (std::size_t i = 0; i < kSteps; ++i)
+                times[former][i] +=
+                    TimeFrame(r, prefixes[i], true, former, &overlay, steps[i].upTo);
+        }
+        const double seconds = times[0][kSteps - 1];
+        state.SetIterationTime(seconds - whole);
+        whole = seconds;
+    }
+    const double frames = static_cast<double>(state.iterations());
+    for (const bool former : {false, true}) {
+        for (std::size_t i = 0; i < kSteps; ++i) {
+            const double before = i == 0 ? 0 : times[former][i - 1];
+            state.counters[std::string(former ? "former_" : "fast_") + steps[i].name] =
+                (times[former][i] - before) / frames * 1e6;
+        }
+    }
+}
+BENCHMARK(BM_BusyFrameSplit)->Arg(8)->Arg(16)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // ---- the floor of the small triangles --------------------------------------------------------
 

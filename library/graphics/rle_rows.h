@@ -191,36 +191,20 @@ inline void CopySmall(std::uint8_t* out, const std::uint8_t* source, std::size_t
     }
 }
 
-// DrawRows for an image drawn whole (no rows or columns cut, no mirror, no depth mode): the same
-// pixels, each code decoded with less work and the short literal runs copied by CopySmall.
-template <typename Pixel, bool kLookup> void DrawRowsWhole(const ImageJob<Pixel>& job) {
-    const std::uint8_t* code = job.code;
-    const std::uint8_t* const end = job.end;
-    const std::int64_t width = job.window.count;
-    // In registers: the pixel stores go through bytes, which could alias the job.
-    const Pixel* const table = job.table;
-    const CLineTable& lines = *job.lines;
-    const std::ptrdiff_t offset = std::ptrdiff_t{job.x} * std::ptrdiff_t{sizeof(Pixel)};
-    // The written pixels of a literal run from column on (none when written is not positive).
-    const auto write = [table](std::uint8_t* out, std::int64_t column, const std::uint8_t* source,
-                               std::int64_t written) {
-        if constexpr (kLookup) {
-            std::uint8_t* at = out + column * std::int64_t{sizeof(Pixel)};
-            for (std::int64_t k = 0; k < written; ++k, at += sizeof(Pixel))
-                Store<Pixel>(at, table[source[k]]);
-        } else if (written > 16) {
-            std::memcpy(out + column, source, static_cast<std::size_t>(written));
-        } else if (written > 0) {
-            CopySmall(out + column, source, static_cast<std::size_t>(written));
-        }
-    };
-    for (std::int32_t r = 0, y = job.y; r < job.rows && code; ++r, ++y) {
-        std::uint8_t* row = lines.Row(y);
-        if (row == nullptr) {
+// The walk of the rows of an image drawn whole (no rows or columns cut, no mirror, no depth
+// mode), the parse DrawRows makes with less work a code: rowAt(r) gives where row r's pixels go
+// (null: the row is consumed, nothing written), and write(out, column, source, written) writes
+// the pixels of a literal run that lie inside the width (none when written is not positive).
+template <class RowAt, class Write>
+[[gnu::always_inline]] inline void
+WalkRowsWhole(const std::uint8_t* code, const std::uint8_t* const end, std::int32_t rows,
+              std::int64_t width, const RowAt& rowAt, const Write& write) {
+    for (std::int32_t r = 0; r < rows && code; ++r) {
+        const auto out = rowAt(r);
+        if (out == nullptr) {
             code = SkipRow(code, end);
             continue;
         }
-        std::uint8_t* const out = row + offset;
         std::int64_t column = 0;
         for (;;) {
             if (code == end) return;
@@ -243,6 +227,34 @@ template <typename Pixel, bool kLookup> void DrawRowsWhole(const ImageJob<Pixel>
             column += n;
         }
     }
+}
+
+// DrawRows for an image drawn whole: the same pixels, each code decoded with less work and the
+// short literal runs copied by CopySmall.
+template <typename Pixel, bool kLookup> void DrawRowsWhole(const ImageJob<Pixel>& job) {
+    // In registers: the pixel stores go through bytes, which could alias the job.
+    const Pixel* const table = job.table;
+    const CLineTable& lines = *job.lines;
+    const std::int32_t y = job.y;
+    const std::ptrdiff_t offset = std::ptrdiff_t{job.x} * std::ptrdiff_t{sizeof(Pixel)};
+    WalkRowsWhole(
+        job.code, job.end, job.rows, job.window.count,
+        [&lines, y, offset](std::int32_t r) -> std::uint8_t* {
+            std::uint8_t* row = lines.Row(y + r);
+            return row == nullptr ? nullptr : row + offset;
+        },
+        [table](std::uint8_t* out, std::int64_t column, const std::uint8_t* source,
+                std::int64_t written) {
+            if constexpr (kLookup) {
+                std::uint8_t* at = out + column * std::int64_t{sizeof(Pixel)};
+                for (std::int64_t k = 0; k < written; ++k, at += sizeof(Pixel))
+                    Store<Pixel>(at, table[source[k]]);
+            } else if (written > 16) {
+                std::memcpy(out + column, source, static_cast<std::size_t>(written));
+            } else if (written > 0) {
+                CopySmall(out + column, source, static_cast<std::size_t>(written));
+            }
+        });
 }
 
 template <typename Pixel> using RowsRoutine = void (*)(const ImageJob<Pixel>&);

@@ -10,6 +10,7 @@
 #include "graphics/palette.h"
 #include "graphics/rect_clip.h"
 #include "graphics/remap_table.h"
+#include "graphics/rle_decoded_images.h"
 #include "graphics/rle_rows.h"
 #include "graphics/screen_surface.h"
 #include "graphics/texture_hold.h"
@@ -110,11 +111,11 @@ std::int32_t DrawPixels(CRawSurface& surface, const ImageCommand& command,
         job.x = rect.x;
         job.y = rect.y;
         if constexpr (sizeof(Pixel) == 1) {
-            rle::DrawRowsWhole<Pixel, false>(job);
+            if (!rle::DrawDecodedWhole(job)) rle::DrawRowsWhole<Pixel, false>(job);
         } else {
             // A surface made without a parent holds 15-bit pixels; any other the device's.
             job.table = surface.topLevel ? g_Colours.paletteKeys : g_Colours.palettePixels;
-            rle::DrawRowsWhole<Pixel, true>(job);
+            if (!rle::DrawDecodedWhole(job)) rle::DrawRowsWhole<Pixel, true>(job);
         }
         return 1;
     }

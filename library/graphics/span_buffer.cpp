@@ -6,6 +6,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include "core/memory_broker.h"
 #include "core/memory_handle.h"
 #include "graphics/graphics_memory.h"
@@ -529,6 +533,24 @@ bool CSpanBuffer::CoversBox(std::int32_t top, std::int32_t bottom, std::int32_t 
             : 0;
     const std::size_t stride = m_coverageWords + kRowHeader;
     const std::uint32_t* row = m_rows[top];
+    if (last <= first + 1) {
+        // A box of one or two words a line (a small polygon's): the lines' open bits gathered
+        // four lines at a time, without a branch a line on what the coverage holds.
+        const std::uint32_t* coverage = row + kRowHeader;
+        auto open = [&](std::size_t k) {
+            const std::uint32_t* words = coverage + k * stride;
+            return (head & ~words[first]) | (tail & ~words[last]);
+        };
+        const auto lines = static_cast<std::size_t>(bottom - top + 1);
+        std::size_t k = 0;
+        for (; k + 4 <= lines; k += 4) {
+            if ((open(k) | open(k + 1) | open(k + 2) | open(k + 3)) != 0) return false;
+        }
+        std::uint32_t rest = 0;
+        for (; k < lines; ++k)
+            rest |= open(k);
+        return rest == 0;
+    }
     for (std::int32_t line = top; line <= bottom; ++line, row += stride) {
         if (summary != 0 && (row[0] & summary) == summary) continue;
         const std::uint32_t* coverage = row + kRowHeader;
@@ -715,6 +737,45 @@ struct ClearMaskTable {
 };
 constexpr ClearMaskTable kClearMasks;
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define KALV_MASKED_FILL 1
+
+// The bits of a word in the opposite order: a coverage word's first pixel (bit 31) becomes
+// lane 0 of a mask.
+struct ReversedBytes {
+    std::uint8_t of[256] = {};
+    constexpr ReversedBytes() {
+        for (std::uint32_t b = 0; b < 256; ++b) {
+            for (std::uint32_t j = 0; j < 8; ++j)
+                of[b] |= static_cast<std::uint8_t>(((b >> j) & 1) << (7 - j));
+        }
+    }
+};
+constexpr ReversedBytes kReversed;
+
+std::uint32_t Reversed(std::uint32_t word) {
+    return std::uint32_t{kReversed.of[word & 0xFF]} << 24 |
+           std::uint32_t{kReversed.of[(word >> 8) & 0xFF]} << 16 |
+           std::uint32_t{kReversed.of[(word >> 16) & 0xFF]} << 8 | kReversed.of[word >> 24];
+}
+
+bool HasMaskedStores() {
+    static const bool has =
+        __builtin_cpu_supports("avx512bw") != 0 && __builtin_cpu_supports("avx512vl") != 0;
+    return has;
+}
+
+// The pixel into the 32 pixels (of 1 or 2 bytes) from p whose lane bit is set; the others are
+// not touched.
+[[gnu::target("avx512f,avx512bw,avx512vl")]] void
+StoreThroughMask(std::uint8_t* p, std::uint32_t lanes, std::uint32_t bytes, std::uint16_t pixel) {
+    if (bytes == 1)
+        _mm256_mask_storeu_epi8(p, lanes, _mm256_set1_epi8(static_cast<char>(pixel)));
+    else
+        _mm512_mask_storeu_epi16(p, lanes, _mm512_set1_epi16(static_cast<short>(pixel)));
+}
+#endif
+
 // The pixel the fillers in use draw for the background node, and its size in bytes: 1 or 2 for
 // the fillers of a bank, 0 when they are not a bank's.
 struct Background {
@@ -785,9 +846,16 @@ struct Background {
     }
 
     // The 32 pixels from x whose bit is set in clear (bit 31 the first) become the pixel; the
-    // others are written back as they are. Eight pixels at a time through the mask table.
+    // others are written back as they are. By one masked store where the processor has them,
+    // else eight pixels at a time through the mask table.
     void Blend(std::uint8_t* row, std::uint32_t x, std::uint32_t clear) const {
         std::uint8_t* p = row + std::size_t{x} * bytes;
+#if defined(KALV_MASKED_FILL)
+        if (HasMaskedStores()) {
+            StoreThroughMask(p, Reversed(clear), bytes, pixel);
+            return;
+        }
+#endif
         for (std::uint32_t k = 0; k < 4; ++k) {
             const std::uint32_t bits = (clear >> (24 - 8 * k)) & 0xFF;
             if (bytes == 1) {

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -173,6 +174,8 @@ inline std::int32_t WholeStepByReciprocal(std::int32_t dx, std::int32_t n) {
 using FourWords = std::uint32_t __attribute__((vector_size(16)));
 using FourInts = std::int32_t __attribute__((vector_size(16)));
 using FourDoubles = double __attribute__((vector_size(32)));
+// Sixteen words in a 64-byte register, for the arithmetic of the vector routines below.
+using Lanes = std::uint32_t __attribute__((vector_size(64)));
 
 // DivideByReciprocal of four dividends at once (0 <= n <= kReciprocals). On SSE2 two pairs of
 // doubles, the reciprocal loaded into both halves of a register: the vector extension's
@@ -245,6 +248,8 @@ struct Interpolants {
 constexpr std::uint32_t kFillBlock = 256;
 // Shorter runs are drawn pixel by pixel, each worked out in full.
 constexpr std::uint32_t kFillBlockLeast = 12;
+// Shorter runs along a texture row are drawn pixel by pixel rather than by permutes.
+constexpr std::uint32_t kPermutedRowLeast = 16;
 
 // What a block keeps of a pixel's shade colour: the key of the lit lookup for the kinds that
 // light texels, the colour itself for the others.
@@ -379,6 +384,189 @@ inline void BlendThroughRow(const std::uint8_t* __restrict row, std::uint8_t* __
     BlendThroughRowByWords(row, dest, count);
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// The indices of a permute: entry k is (scale * k + offset) & mask.
+template <class T, std::uint32_t kCount> struct PermuteIndices {
+    alignas(64) T at[kCount] = {};
+    constexpr PermuteIndices(std::uint32_t scale, std::uint32_t offset, std::uint32_t mask) {
+        for (std::uint32_t k = 0; k < kCount; ++k)
+            at[k] = static_cast<T>((scale * k + offset) & mask);
+    }
+};
+
+// Sixteen lanes of a value stepped as pixels step it: lane i holds start plus i steps (wrapping
+// as i additions do).
+[[gnu::target("avx512f"), gnu::always_inline]] inline __m512i SteppedLanes(std::uint32_t start,
+                                                                           std::uint32_t step) {
+    return _mm512_add_epi32(
+        _mm512_set1_epi32(static_cast<int>(start)),
+        _mm512_mullo_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                           _mm512_set1_epi32(static_cast<int>(step))));
+}
+
+// Unlit opaque 8-bit texels along one texture row by 64-byte byte permutes: the row's 256 texels
+// are four registers, and the texels of 64 pixels are looked up at once by the top bytes of their
+// u, which 64 lanes step as the pixels do (u plus i steps wraps as i additions do). Keyed texels
+// 0 are not stored; the last pixels go through a mask, which reads and writes none past the span.
+// Answers u past the pixels.
+[[gnu::target("avx512f,avx512bw,avx512vbmi")]] inline std::uint32_t
+PaintAlongRowByPermutes(const std::uint8_t* __restrict row, std::uint8_t* __restrict dest,
+                        std::uint32_t count, std::uint32_t u, std::uint32_t step, bool keyed) {
+    const __m512i entries0 = _mm512_loadu_si512(row);
+    const __m512i entries64 = _mm512_loadu_si512(row + 64);
+    const __m512i entries128 = _mm512_loadu_si512(row + 128);
+    const __m512i entries192 = _mm512_loadu_si512(row + 192);
+    // The top byte of each of the 32 words of two registers, in order, in both halves.
+    static constexpr PermuteIndices<std::uint8_t, 64> kTops(4, 3, 0x7F);
+    const __m512i tops = _mm512_load_si512(kTops.at);
+    const __m512i stride = _mm512_set1_epi32(static_cast<int>(step * 16));
+    __m512i us = SteppedLanes(u, step);
+    for (std::uint32_t i = 0; i < count; i += 64) {
+        const __m512i us16 = _mm512_add_epi32(us, stride);
+        const __m512i us32 = _mm512_add_epi32(us16, stride);
+        const __m512i us48 = _mm512_add_epi32(us32, stride);
+        const __m512i low = _mm512_permutex2var_epi8(us, tops, us16);
+        const __m512i high = _mm512_permutex2var_epi8(us32, tops, us48);
+        us = _mm512_add_epi32(us48, stride);
+        const __m512i indices = _mm512_mask_blend_epi64(0xF0, low, high);
+        const __m512i texels = _mm512_mask_blend_epi8(
+            _mm512_movepi8_mask(indices), _mm512_permutex2var_epi8(entries0, indices, entries64),
+            _mm512_permutex2var_epi8(entries128, indices, entries192));
+        const std::uint32_t left = count - i;
+        __mmask64 pixels = left >= 64 ? ~__mmask64{0} : (__mmask64{1} << left) - 1;
+        if (keyed) pixels &= _mm512_test_epi8_mask(texels, texels);
+        _mm512_mask_storeu_epi8(dest + i, pixels, texels);
+    }
+    return u + count * step;
+}
+
+// The bytes of a table whose size is a multiple of four at 16 indices inside it, each read within
+// the aligned four bytes that hold it, so that no read passes the table's end.
+[[gnu::target("avx512f"), gnu::always_inline]] inline __m512i GatherBytes(const std::uint8_t* table,
+                                                                          __m512i indices) {
+    const Lanes at = Lanes(indices);
+    const Lanes words = Lanes(
+        _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, __m512i(at & ~3u), table, 1));
+    return __m512i(words >> ((at & 3) * 8) & 0xFF);
+}
+
+// The 16-bit entries of a table of 256 held in eight registers of 32, looked up by 32 indices
+// (0 to 255, a word each) at once: each from a quarter of the table by its low six bits, the
+// quarter by its top two.
+[[gnu::target("avx512f,avx512bw"), gnu::always_inline]] inline __m512i
+LookUpWords(const __m512i (&entries)[8], __m512i indices) {
+    const __mmask32 odd = _mm512_test_epi16_mask(indices, _mm512_set1_epi16(0x40));
+    const __m512i low =
+        _mm512_mask_blend_epi16(odd, _mm512_permutex2var_epi16(entries[0], indices, entries[1]),
+                                _mm512_permutex2var_epi16(entries[2], indices, entries[3]));
+    const __m512i high =
+        _mm512_mask_blend_epi16(odd, _mm512_permutex2var_epi16(entries[4], indices, entries[5]),
+                                _mm512_permutex2var_epi16(entries[6], indices, entries[7]));
+    return _mm512_mask_blend_epi16(_mm512_test_epi16_mask(indices, _mm512_set1_epi16(0x80)), low,
+                                   high);
+}
+
+// The words of a table of 16-bit entries whose count is even at 16 indices inside it, each read
+// within the aligned pair of entries that holds it, so that no read passes the table's end.
+[[gnu::target("avx512f"), gnu::always_inline]] inline __m512i
+GatherWords(const std::uint16_t* table, __m512i indices) {
+    const Lanes at = Lanes(indices);
+    const Lanes words = Lanes(_mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF,
+                                                          __m512i((at & ~1u) * 2), table, 1));
+    return __m512i(words >> ((at & 1) * 16) & 0xFFFF);
+}
+
+// Lit opaque or keyed texels along one texture row, 16 pixels at a time: their shade colours
+// stepped in lanes as the shade pass steps them, the texels looked up in the row held in
+// registers, and the lit texels gathered: the 8-bit bank's from the inverse and the modulate
+// tables (32768 and 65536 entries), the 5:5:5 bank's from the shade table (65536). The
+// interpolants step past the pixels.
+template <class Bank>
+[[gnu::target("avx512f,avx512bw,avx512vbmi")]] inline void
+PaintLitAlongRowByGathers(const Bank& bank, const typename Bank::Pixel* __restrict row,
+                          typename Bank::Pixel* __restrict dest, std::uint32_t count,
+                          Interpolants& at, bool keyed) {
+    constexpr bool kBytes = sizeof(typename Bank::Pixel) == 1;
+    // The row: four registers of 64 bytes, or eight of 32 words.
+    __m512i entries[8];
+    for (std::uint32_t k = 0; k < (kBytes ? 4 : 8); ++k)
+        entries[k] = _mm512_loadu_si512(row + (kBytes ? 64 : 32) * k);
+    __m512i us = SteppedLanes(at.uv, at.uvStep);
+    __m512i reds = SteppedLanes(at.redGreen >> 16, at.redStep);
+    __m512i greens = SteppedLanes(at.redGreen & 0xFFFF, at.greenStep);
+    __m512i blues = SteppedLanes(at.blue >> 16, at.blueStep >> 16);
+    // Sixteen steps, wrapping as sixteen additions do.
+    const __m512i uStride = _mm512_set1_epi32(static_cast<int>(at.uvStep * 16));
+    const __m512i redStride = _mm512_set1_epi32(static_cast<int>(at.redStep * 16u));
+    const __m512i greenStride = _mm512_set1_epi32(static_cast<int>(at.greenStep * 16u));
+    const __m512i blueStride = _mm512_set1_epi32(static_cast<int>((at.blueStep >> 16) * 16));
+    for (std::uint32_t i = 0; i < count; i += 16) {
+        // The top five bits of each 16-bit component make the shade colour.
+        const Lanes shade = ((Lanes(reds) >> 11 & 0x1F) << 10) |
+                            ((Lanes(greens) >> 11 & 0x1F) << 5) | (Lanes(blues) >> 11 & 0x1F);
+        // Each lane's u byte in its low byte (word); its other bytes (word) pick entries not kept.
+        const auto indices = __m512i(Lanes(us) >> 24);
+        Lanes texels;
+        __m512i lit;
+        if constexpr (kBytes) {
+            texels = Lanes(_mm512_mask_blend_epi8(
+                         _mm512_movepi8_mask(indices),
+                         _mm512_permutex2var_epi8(entries[0], indices, entries[1]),
+                         _mm512_permutex2var_epi8(entries[2], indices, entries[3]))) &
+                     0xFF;
+            lit = GatherBytes(
+                bank.modulate,
+                __m512i(Lanes(GatherBytes(bank.inverse, __m512i(shade))) << 8 | texels));
+        } else {
+            texels = Lanes(LookUpWords(entries, indices)) & 0xFFFF;
+            lit = GatherWords(bank.shadeTable,
+                              __m512i((texels & kShadeSumMask) + (shade & kShadeSumMask)));
+        }
+        const std::uint32_t left = count - i;
+        __mmask16 pixels =
+            left >= 16 ? __mmask16{0xFFFF} : static_cast<__mmask16>((1u << left) - 1);
+        if (keyed) pixels &= _mm512_test_epi32_mask(__m512i(texels), __m512i(texels));
+        if constexpr (kBytes)
+            _mm512_mask_cvtepi32_storeu_epi8(dest + i, pixels, lit);
+        else
+            _mm512_mask_cvtepi32_storeu_epi16(dest + i, pixels, lit);
+        us = _mm512_add_epi32(us, uStride);
+        reds = _mm512_add_epi32(reds, redStride);
+        greens = _mm512_add_epi32(greens, greenStride);
+        blues = _mm512_add_epi32(blues, blueStride);
+    }
+    at.uv += count * at.uvStep;
+    at.redGreen += count * at.redGreenStep;
+    at.blue += count * at.blueStep;
+}
+
+// The same for unlit 16-bit texels, which are the pixels of the 5:5:5 bank: the row's 256 texels
+// are eight registers, and 32 pixels take theirs at once by their u's top bytes.
+[[gnu::target("avx512f,avx512bw")]] inline std::uint32_t
+PaintAlongRowByWordPermutes(const std::uint16_t* __restrict row, std::uint16_t* __restrict dest,
+                            std::uint32_t count, std::uint32_t u, std::uint32_t step, bool keyed) {
+    __m512i entries[8];
+    for (int k = 0; k < 8; ++k)
+        entries[k] = _mm512_loadu_si512(row + 32 * k);
+    // The high half of each of the 32 words of two registers, in order.
+    static constexpr PermuteIndices<std::uint16_t, 32> kHighs(2, 1, 0xFFFF);
+    const __m512i highs = _mm512_load_si512(kHighs.at);
+    const __m512i stride = _mm512_set1_epi32(static_cast<int>(step * 16));
+    __m512i us = SteppedLanes(u, step);
+    for (std::uint32_t i = 0; i < count; i += 32) {
+        const __m512i us16 = _mm512_add_epi32(us, stride);
+        const __m512i indices = _mm512_srli_epi16(_mm512_permutex2var_epi16(us, highs, us16), 8);
+        us = _mm512_add_epi32(us16, stride);
+        const __m512i texels = LookUpWords(entries, indices);
+        const std::uint32_t left = count - i;
+        __mmask32 pixels = left >= 32 ? ~__mmask32{0} : (__mmask32{1} << left) - 1;
+        if (keyed) pixels &= _mm512_test_epi16_mask(texels, texels);
+        _mm512_mask_storeu_epi16(dest + i, pixels, texels);
+    }
+    return u + count * step;
+}
+#endif
+
 // Textured pixels whose v does not step: every texel comes from the one texture row, at u's
 // integer byte, so the texel reads need no index pass and the row's address stays in a
 // register.
@@ -389,6 +577,15 @@ void PaintAlongRow(const Bank& bank, typename Bank::Pixel* __restrict dest, std:
     const auto* __restrict row = bank.texture + (at.uv & 0xFF00);
     std::uint32_t u = at.uv;
     const std::uint32_t step = at.uvStep;
+#if defined(__x86_64__) && defined(__GNUC__)
+    // Unlit opaque or keyed 8-bit texels are the pixels themselves.
+    if constexpr (std::is_same_v<Bank, Bank8> && !K::shaded && !K::semi) {
+        if (count >= kPermutedRowLeast && HasBytePermutes()) {
+            at.uv = PaintAlongRowByPermutes(row, dest, count, u, step, K::keyed);
+            return;
+        }
+    }
+#endif
     if constexpr (!K::shaded) {
 #pragma GCC unroll 8
         for (std::uint32_t i = 0; i < count; ++i) {
@@ -396,6 +593,15 @@ void PaintAlongRow(const Bank& bank, typename Bank::Pixel* __restrict dest, std:
             u += step;
         }
     } else {
+#if defined(__x86_64__) && defined(__GNUC__)
+        // Lit opaque or keyed texels by gathers, when the processor has them.
+        if constexpr ((std::is_same_v<Bank, Bank8> || std::is_same_v<Bank, Bank555>)&&!K::semi) {
+            if (count >= kPermutedRowLeast && HasBytePermutes()) {
+                PaintLitAlongRowByGathers<Bank>(bank, row, dest, count, at, K::keyed);
+                return;
+            }
+        }
+#endif
         std::uint16_t keys[kFillBlock];
         while (count > 0) {
             const std::uint32_t n = std::min(count, kFillBlock);
@@ -439,6 +645,16 @@ void PaintPixels(const Bank& bank, typename Bank::Pixel* __restrict dest, std::u
                 return;
             }
         }
+#if defined(__x86_64__) && defined(__GNUC__)
+        // Unlit opaque or keyed 16-bit texels along a row, when the processor has the permutes.
+        if constexpr (std::is_same_v<Bank, Bank555> && K::textured && !K::shaded && !K::semi) {
+            if ((at.uvStep & 0xFFFF) == 0 && count >= kPermutedRowLeast && HasBytePermutes()) {
+                at.uv = PaintAlongRowByWordPermutes(bank.texture + (at.uv & 0xFF00), dest, count,
+                                                    at.uv, at.uvStep, K::keyed);
+                return;
+            }
+        }
+#endif
         std::uint32_t uv = at.uv, redGreen = at.redGreen, blue = at.blue;
         const std::uint32_t uvStep = at.uvStep, redGreenStep = at.redGreenStep;
         const std::uint32_t blueStep = at.blueStep;

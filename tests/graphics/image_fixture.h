@@ -65,12 +65,12 @@ private:
 constexpr std::uint8_t kBackground8 = 0xEE;
 constexpr std::uint16_t kBackground16 = 0x0842;
 
-// A world of the mode with a 32 x 24 surface of the background; images are added with Add and
-// become resources at Open.
+// A world of the mode with a surface of the background (32 x 24 unless told); images are added
+// with Add and become resources at Open.
 class ImageWorld {
 public:
-    explicit ImageWorld(int desktop)
-        : world(desktop), surface(world.MakeSurface({32, 24})), eight(desktop == kDesktop8) {
+    explicit ImageWorld(int desktop, CSize size = {32, 24})
+        : world(desktop), surface(world.MakeSurface(size)), eight(desktop == kDesktop8) {
         FillSurface(surface, Back());
     }
 

@@ -4,7 +4,9 @@
 // rows of whole images against the former rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "graphics/remap_table.h"
 #include "graphics/rle_line_decoders.h"
@@ -301,6 +303,107 @@ TEST_P(RleImage, QuickRowsDrawWhatTheFormerRowsDraw) {
         ASSERT_EQ(drawn[0], drawn[1]) << "image " << trial;
     }
     delete remap;
+}
+
+// Whole images are kept decoded between draws. Drawn by the quick rows twice (the second time
+// from what was kept) and by the former rows over the same pixels: images whose rows take 16,
+// 32 and 64 bytes and more than 64 (not kept), more distinct images than are kept at once, one
+// buffer whose codes change in place between draws, and a palette changed between two draws of
+// the same bytes; every pixel must come out the same.
+class RleKeptImage : public ::testing::TestWithParam<ModeCase> {
+protected:
+    RleKeptImage() : w(GetParam().desktop, {80, 20}) { w.Open(); }
+
+    // The surface's pixels after the image is drawn at (x, y) over the background.
+    std::vector<std::uint32_t> Drawn(const Bytes& coded, std::uint16_t width, std::uint16_t height,
+                                     std::int16_t x, std::int16_t y, bool former) {
+        const RleImageData image{coded.data(), coded.size(), 0, 0, width, height};
+        FillSurface(w.surface, w.Back());
+        ImageUseFormerRows = former;
+        {
+            Frame frame(w.surface);
+            DrawRlePixels(w.surface, ImageCommand{x, y, 0, ImageFlag::kAtCorner, nullptr, 0},
+                          image);
+        }
+        ImageUseFormerRows = false;
+        std::vector<std::uint32_t> pixels;
+        for (int line = 0; line < 20; ++line) {
+            const std::vector<std::uint32_t> row = w.Row(0, line, 80);
+            pixels.insert(pixels.end(), row.begin(), row.end());
+        }
+        return pixels;
+    }
+    // Drawn by the former rows, then twice by the quick ones.
+    void ExpectSame(const Bytes& coded, std::uint16_t width, std::uint16_t height, std::int16_t x,
+                    std::int16_t y, const std::string& what) {
+        const std::vector<std::uint32_t> former = Drawn(coded, width, height, x, y, true);
+        EXPECT_EQ(Drawn(coded, width, height, x, y, false), former) << what;
+        EXPECT_EQ(Drawn(coded, width, height, x, y, false), former) << what << ", kept";
+    }
+
+    // Rows of skips and literal runs over the width, some running past it, some rows without
+    // their end.
+    static Bytes RandomImage(kalv::test::Random15& random, int width, int height) {
+        Bytes coded;
+        for (int row = 0; row < height; ++row) {
+            for (int column = 0; column < width + 4;) {
+                const int run = random.Between(1, std::max(2, width / 3));
+                if (random.Between(0, 1) == 0) {
+                    coded.push_back(static_cast<std::uint8_t>(run));
+                } else {
+                    coded.push_back(static_cast<std::uint8_t>(0x80 + run));
+                    for (int k = 0; k < run; ++k)
+                        coded.push_back(static_cast<std::uint8_t>(random.Next()));
+                }
+                column += run;
+            }
+            if (random.Between(0, 7) != 0) coded.push_back(0x80);
+        }
+        return coded;
+    }
+
+    ImageWorld w;
+};
+
+INSTANTIATE_TEST_SUITE_P(Modes, RleKeptImage, ::testing::ValuesIn(kModes), ModeName);
+
+TEST_P(RleKeptImage, KeptImagesDrawWhatTheirBytesSayNow) {
+    kalv::test::Random15 random{GetParam().desktop == kDesktop8 ? 64u : 65u};
+    for (const int width : {1, 8, 15, 16, 17, 31, 32, 33, 63, 64, 65, 70}) {
+        const Bytes coded = RandomImage(random, width, 6);
+        ExpectSame(coded, static_cast<std::uint16_t>(width), 6, 3, 2,
+                   "width " + std::to_string(width));
+    }
+    // More images than are kept at once, each in its own buffer, drawn in two rounds.
+    std::vector<Bytes> many;
+    for (int i = 0; i < 300; ++i)
+        many.push_back(RandomImage(random, 8, 12));
+    for (int round = 0; round < 2; ++round) {
+        for (std::size_t i = 0; i < many.size(); i += 7)
+            ExpectSame(many[i], 8, 12, 10, 4, "image " + std::to_string(i));
+    }
+    // The same buffer with other codes: a pixel, a run's length, the data cut short.
+    Bytes coded = RandomImage(random, 12, 5);
+    ExpectSame(coded, 12, 5, 0, 0, "before");
+    coded[1] ^= 0x5A;
+    ExpectSame(coded, 12, 5, 0, 0, "a changed byte");
+    coded[0] = 0x83;
+    ExpectSame(coded, 12, 5, 0, 0, "a changed code");
+    coded.resize(coded.size() / 2);
+    ExpectSame(coded, 12, 5, 0, 0, "cut short");
+}
+
+TEST_P(RleKeptImage, AKeptImageTakesTheColoursOfThePaletteAsItIsNow) {
+    const Bytes coded = {0x01, 0x83, 5, 6, 7, 0x80, 0x82, 7, 5, 0x80};
+    Drawn(coded, 4, 2, 2, 1, false);
+    EXPECT_EQ(w.Row(2, 1, 4), w.Expect({-1, 5, 6, 7}));
+    g_Colours.paletteKeys[6] = Key15(99);
+    g_Colours.palettePixels[6] = Device16(99);
+    const std::vector<std::uint32_t> after = Drawn(coded, 4, 2, 2, 1, false);
+    EXPECT_EQ(after, Drawn(coded, 4, 2, 2, 1, true));
+    EXPECT_EQ(w.Row(2, 1, 4), w.eight ? w.Expect({-1, 5, 6, 7}) : w.Expect({-1, 5, 99, 7}))
+        << "8-bit pixels are the codes; 16-bit ones the palette's entries";
+    EXPECT_EQ(w.Row(2, 2, 4), w.Expect({7, 5, -1, -1}));
 }
 
 // A 16-bit surface made without a parent holds 15-bit pixels; a child the device's.

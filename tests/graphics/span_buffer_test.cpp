@@ -318,7 +318,7 @@ TEST_P(SpanBufferTest, WideSpansCoverAsTheFormerInsertionDoesOverSeededSpans) {
             // Boxes over the coverage so drawn, against its bits one by one.
             for (int i = 0; i < 200; ++i) {
                 const auto top = static_cast<std::int32_t>(random() % kLines);
-                const auto bottom = top + static_cast<std::int32_t>(random() % 4);
+                const auto bottom = top + static_cast<std::int32_t>(random() % 6);
                 const auto left = static_cast<std::int32_t>(random() % kWidth);
                 const auto right = left + static_cast<std::int32_t>(random() % 200);
                 // The frame's lines run on to a whole number of 8-line cells.
