@@ -26,22 +26,6 @@ std::int32_t CellOf(std::int32_t at, std::int32_t size, std::int32_t shift) {
     return shift >= 0 ? at >> shift : at / size;
 }
 
-// Writes value into columns cells (at least one) of rows rows from cells on, a row being
-// stride cells: the few cells a row of a small rectangle touches as overlapping stores, longer
-// runs by memset.
-inline void FillCellRows(std::uint8_t* cells, std::ptrdiff_t stride, std::int32_t columns,
-                         std::int32_t rows, std::uint8_t value) {
-    const auto n = static_cast<std::size_t>(columns);
-    if (n <= 16) {
-        const std::uint64_t pattern = BytePattern(value);
-        for (; rows > 0; --rows, cells += stride)
-            FillSmall(cells, pattern, n);
-        return;
-    }
-    for (; rows > 0; --rows, cells += stride)
-        std::memset(cells, value, n);
-}
-
 } // namespace
 
 void CDirtyMap::FreeCells() {
@@ -103,24 +87,6 @@ void CDirtyMap::Reset() {
     m_mark = 'P';
 }
 
-void CDirtyMap::MarkRect(const CRect& rect) {
-    m_count = -1;
-    const std::int32_t x = rect.x, y = rect.y, w = rect.width, h = rect.height;
-    // The usual rectangle, right of and below the map's corner, on cells whose sides are
-    // powers of two, is marked here; any other goes the general way.
-    if ((x | y | m_columnShift | m_rowShift) < 0 || m_cellBytes == nullptr) {
-        MarkCut(rect);
-        return;
-    }
-    if (w <= 0 || h <= 0) return;
-    const std::int32_t c0 = x >> m_columnShift, r0 = y >> m_rowShift;
-    const std::int32_t c1 = std::min(((x + w - 1) >> m_columnShift) + 1, m_columns);
-    const std::int32_t r1 = std::min(((y + h - 1) >> m_rowShift) + 1, m_rows);
-    if (c1 <= c0 || r1 <= r0) return;
-    FillCellRows(m_cellBytes + r0 * m_columns + c0, m_columns, c1 - c0, r1 - r0, m_mark);
-    m_markedArea += static_cast<std::uint32_t>(w) * static_cast<std::uint32_t>(h);
-}
-
 void CDirtyMap::MarkCut(const CRect& rect) {
     if (m_cellBytes == nullptr || m_cell.width <= 0 || m_cell.height <= 0) return;
     // A rectangle reaching left of or above the map is cut at its edge.
@@ -135,7 +101,7 @@ void CDirtyMap::MarkCut(const CRect& rect) {
     const std::int32_t r1 =
         std::min(CellOf(bottom + m_cell.height - 1, m_cell.height, m_rowShift), m_rows);
     if (c1 <= c0 || r1 <= r0) return;
-    FillCellRows(m_cellBytes + r0 * m_columns + c0, m_columns, c1 - c0, r1 - r0, m_mark);
+    FillCells(m_cellBytes + r0 * m_columns + c0, m_columns, c1 - c0, r1 - r0, m_mark);
     m_markedArea +=
         static_cast<std::uint32_t>(rect.width) * static_cast<std::uint32_t>(rect.height);
 }

@@ -6,10 +6,14 @@
 // lowercase twins, which are listed with tag 0 instead of 1.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "core/point_rect.h"
 #include "graphics/graphics_driver.h"
+#include "graphics/small_fill.h"
 
 class CMEM;
 
@@ -40,7 +44,24 @@ public:
     void Reset();
     // Writes the current mark value into every cell the rectangle touches (the part of it
     // inside the map) and makes the list stale.
-    void MarkRect(const CRect& rect);
+    // Small rectangles are marked at every draw, so the usual one is marked without a call.
+    void MarkRect(const CRect& rect) {
+        m_count = -1;
+        const std::int32_t x = rect.x, y = rect.y, w = rect.width, h = rect.height;
+        // The usual rectangle, right of and below the map's corner, on cells whose sides are
+        // powers of two, is marked here; any other goes the general way.
+        if ((x | y | m_columnShift | m_rowShift) < 0 || m_cellBytes == nullptr) {
+            MarkCut(rect);
+            return;
+        }
+        if (w <= 0 || h <= 0) return;
+        const std::int32_t c0 = x >> m_columnShift, r0 = y >> m_rowShift;
+        const std::int32_t c1 = std::min(((x + w - 1) >> m_columnShift) + 1, m_columns);
+        const std::int32_t r1 = std::min(((y + h - 1) >> m_rowShift) + 1, m_rows);
+        if (c1 <= c0 || r1 <= r0) return;
+        FillCells(m_cellBytes + r0 * m_columns + c0, m_columns, c1 - c0, r1 - r0, m_mark);
+        m_markedArea += static_cast<std::uint32_t>(w) * static_cast<std::uint32_t>(h);
+    }
     void MarkRectWith(const CRect& rect, std::uint8_t value);
     void UseAlternateMark();
     // The number of rectangles, merging the marked cells first when the list is stale.
@@ -66,6 +87,21 @@ private:
     // MarkRect's way for rectangles reaching left of or above the map and for cells whose sides
     // are not powers of two.
     void MarkCut(const CRect& rect);
+    // Writes value into columns cells (at least one) of rows rows from cells on, a row being
+    // stride cells: the few cells a row of a small rectangle touches as overlapping stores,
+    // longer runs by memset.
+    static void FillCells(std::uint8_t* cells, std::ptrdiff_t stride, std::int32_t columns,
+                          std::int32_t rows, std::uint8_t value) {
+        const auto n = static_cast<std::size_t>(columns);
+        if (n <= 16) {
+            const std::uint64_t pattern = BytePattern(value);
+            for (; rows > 0; --rows, cells += stride)
+                FillSmall(cells, pattern, n);
+            return;
+        }
+        for (; rows > 0; --rows, cells += stride)
+            std::memset(cells, value, n);
+    }
     void FreeCells();
 
     std::int32_t m_initialised = 0;

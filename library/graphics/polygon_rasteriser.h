@@ -38,7 +38,10 @@ class CSoftFlatPoly : public CPolygon {
 public:
     CSoftFlatPoly() : CSoftFlatPoly(0, 0) {}
 
-    void Render() override;
+    void Render() final;
+    // The record drawn by this class's own Render, called directly: every polygon is drawn
+    // through here, and no member draws a record otherwise.
+    void Draw(RasterPolygon* record) final;
     // Rasterise three or four corners of the work copy that lie inside the clip rectangle.
     virtual void DrawTriangle(const WorkVertex* corners);
     virtual void DrawQuad(const WorkVertex* corners);

@@ -67,9 +67,8 @@ std::uint32_t CSoftFlatPoly::KindFor(const RasterPolygon& record) const {
 bool CSoftFlatPoly::TakeTexture(const RasterPolygon& record, bool whole) {
     const std::size_t texelBytes =
         g_pDrawSurface && g_pDrawSurface->lines.bytesPerPixel == 1 ? 1 : sizeof(std::uint16_t);
-    m_texture =
-        m_hold.Take(record.textureId, record.textureHandle,
-                    whole ? kTextureRows : RowsReached(record, m_count), texelBytes, m_buffer);
+    m_texture = m_hold.TakeReaching(record.textureId, record.textureHandle, texelBytes, m_buffer,
+                                    [&] { return whole ? kTextureRows : RowsReached(record, m_count); });
     return m_texture != nullptr;
 }
 
@@ -82,6 +81,11 @@ void CSoftFlatPoly::KeepTexture() {
         m_hold.Drop();
     else
         m_hold.Keep();
+}
+
+void CSoftFlatPoly::Draw(RasterPolygon* record) {
+    current = record;
+    CSoftFlatPoly::Render();
 }
 
 void CSoftFlatPoly::Render() {

@@ -17,30 +17,27 @@ namespace {
 // draw can address lies inside memory of the texture's own (32-bit texels at most).
 alignas(16) std::uint8_t g_paddedTexture[kTextureRowTexels * kTextureRows * sizeof(std::uint32_t)];
 
-// The hold whose texture is kept between draws (main thread only).
-CTextureHold* g_kept = nullptr;
-
 } // namespace
 
 void ReleaseKeptTexture() {
-    if (g_kept) g_kept->Drop();
+    if (CTextureHold::s_kept) CTextureHold::s_kept->Drop();
 }
 
-void CTextureHold::Keep() {
+void CTextureHold::KeepAnother() {
     if (m_base == nullptr) {
         Drop();
         return;
     }
-    if (g_kept != this) ReleaseKeptTexture();
-    g_kept = this;
+    if (s_kept != this) ReleaseKeptTexture();
+    s_kept = this;
 }
 
 const void* CTextureHold::Take(ResourceId id, CMEM* handle, std::size_t rows,
                                std::size_t texelBytes, CSpanBuffer* buffer) {
     const std::size_t rowBytes = kTextureRowTexels * texelBytes;
     const std::size_t needed = std::min(rows, kTextureRows) * rowBytes;
-    if (g_kept == this) {
-        g_kept = nullptr;
+    if (s_kept == this) {
+        s_kept = nullptr;
         if (id == m_id && (id != 0 || handle == m_handle) && texelBytes == m_texelBytes &&
             needed <= m_available) {
             // The same texture, still held since the last draw, read in place as then.
@@ -117,7 +114,7 @@ const void* CTextureHold::Take(ResourceId id, CMEM* handle, std::size_t rows,
 }
 
 void CTextureHold::Drop() {
-    if (g_kept == this) g_kept = nullptr;
+    if (s_kept == this) s_kept = nullptr;
     m_base = nullptr;
     m_available = 0;
     if (m_data) {

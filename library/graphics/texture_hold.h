@@ -34,14 +34,40 @@ public:
     // the same and its own memory holds the rows; any other is let go first.
     const void* Take(ResourceId id, CMEM* handle, std::size_t rows, std::size_t texelBytes,
                      CSpanBuffer* buffer);
+    // Take for a draw that may reach every row: the rows are only worked out (by rows()) when
+    // the texture kept from the last draw is not the same or its memory does not hold all 256,
+    // and that texture, read in place, is taken again without a call.
+    template <class Rows>
+    const void* TakeReaching(ResourceId id, CMEM* handle, std::size_t texelBytes,
+                             CSpanBuffer* buffer, Rows rows) {
+        if (s_kept == this && m_resource == nullptr && id == m_id &&
+            (id != 0 || handle == m_handle) && texelBytes == m_texelBytes &&
+            m_available >= kTextureRows * kTextureRowTexels * texelBytes) {
+            s_kept = nullptr;
+            return m_base;
+        }
+        return Take(id, handle, rows(), texelBytes, buffer);
+    }
     void Drop();
     // Ends a draw but keeps the texture held for a run of draws of the same texture by this
     // hold. One texture is kept at a time: it is let go by the next Take of any hold, by
     // ReleaseKeptTexture and when the span buffer's frame begins or ends, so that between runs
     // nothing finds it locked that would not find it so otherwise.
-    void Keep();
+    void Keep() {
+        if (m_base != nullptr && (s_kept == nullptr || s_kept == this))
+            s_kept = this;
+        else
+            KeepAnother();
+    }
 
 private:
+    friend void ReleaseKeptTexture();
+    // Keep when another hold's texture is kept, or when this one holds nothing to keep.
+    void KeepAnother();
+
+    // The hold whose texture is kept between draws (main thread only).
+    static inline CTextureHold* s_kept = nullptr;
+
     CDriverResource* m_resource = nullptr;
     CMEM* m_data = nullptr;
     CRawSurface* m_surface = nullptr;
