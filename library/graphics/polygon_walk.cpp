@@ -500,6 +500,19 @@ void WalkTriangleSides(Batch& batch, const WorkVertex& top, const WorkVertex& mi
     }
 }
 
+// The pixels of a span of at most 32 bytes from its ends' values: a flat kind's filled with the
+// pattern of its colour, the others' made by PaintShort.
+template <class Bank, class K>
+[[gnu::always_inline]] inline void
+PaintSmall(const Bank& tables, std::uint64_t pattern, typename Bank::Pixel* dest,
+           std::uint32_t pixels, const SideValues<K>& left, const SideValues<K>& right) {
+    if constexpr (K::flat)
+        FillSmallRun(reinterpret_cast<std::uint8_t*>(dest), pattern,
+                     pixels * sizeof(typename Bank::Pixel));
+    else
+        PaintShort<Bank, K>(tables, dest, pixels, left.word, ShortSteps(left, right, pixels));
+}
+
 // The lines of a small triangle (at most kReciprocals + 1 of them) from top to bottom, its middle
 // corner on line k, walked as WalkTriangleSides walks them with every step by the table, each
 // handed to line(i, left, right).
@@ -566,14 +579,8 @@ WalkSmallTriangle(const COpaqueSpans frame, const Bank tables, const NodeLook& l
         // The flat member's mend (the top line takes its corners as they are).
         if (M::kFlat && i != 0 && rightX == leftX - kOnePixel) rightX = leftX;
         frame.DrawDirect(i, leftX, rightX, [&](void* row, std::int32_t xl, std::int32_t xr) {
-            const auto pixels = static_cast<std::uint32_t>(xr - xl) + 1;
-            Pixel* const dest = static_cast<Pixel*>(row) + xl;
-            if constexpr (K::flat)
-                FillSmallRun(reinterpret_cast<std::uint8_t*>(dest), pattern,
-                             pixels * sizeof(Pixel));
-            else
-                PaintShort<Bank, K>(tables, dest, pixels, left.word,
-                                    ShortSteps(left, right, pixels));
+            PaintSmall<Bank, K>(tables, pattern, static_cast<Pixel*>(row) + xl,
+                                static_cast<std::uint32_t>(xr - xl) + 1, left, right);
         });
     };
     StepSmallTriangle<M, K, kMidOnTheRight>(line, top, mid, bottom, n, k);
@@ -606,12 +613,7 @@ template <class M, class Bank, std::uint32_t kKind, bool kMidOnTheRight>
     const auto line = [&](std::uint32_t i, const SideValues<K>& left, const SideValues<K>& right)
         __attribute__((always_inline)) {
         const auto paint = [&](Pixel * dest, std::uint32_t pixels) __attribute__((always_inline)) {
-            if constexpr (K::flat)
-                FillSmallRun(reinterpret_cast<std::uint8_t*>(dest), pattern,
-                             pixels * sizeof(Pixel));
-            else
-                PaintShort<Bank, K>(tables, dest, pixels, left.word,
-                                    ShortSteps(left, right, pixels));
+            PaintSmall<Bank, K>(tables, pattern, dest, pixels, left, right);
         };
         const auto fill = [&](void* row, std::int32_t xl, std::int32_t xr)
             __attribute__((always_inline)) {
