@@ -261,7 +261,9 @@ std::vector<DeckObject> DemoRoomObjects(const dl::DemoDeckPlan& plan, std::int32
                 {0, sc::kConsole, -1, 0, 0, -1000, 0, 7600, false}};
     std::vector<DeckObject> objects;
     const dl::DemoRoom& r = plan.rooms[room];
-    Furnish(r, RoomRoutes(DemoRoutes(), plan.deck, r.cell), objects);
+    // The route network is the same for every room: built once.
+    static const RoutingDescription routes = DemoRoutes();
+    Furnish(r, RoomRoutes(routes, plan.deck, r.cell), objects);
     return objects;
 }
 
