@@ -172,28 +172,62 @@ void CSoftTile::DrawTile(const TileCommand& command) {
 
 namespace {
 
-// A sprite's rows as span nodes of the kind, the texels of its source window (in texture) spread
-// over its rectangle; false when the pool cannot give the nodes.
+// The span node of a sprite's row (from 0): the texels of its source window (in texture) spread
+// over its rectangle.
+void SpriteRow(SpanNode& node, const CRect& r, const SourceWindow& source, std::int32_t vStep,
+               std::int32_t row, const void* texture, std::uint16_t kind) {
+    node.left = SpanEnd{};
+    node.right = SpanEnd{};
+    node.left.x = Fixed16(r.x);
+    node.right.x = Fixed16(r.x + r.width - 1);
+    // The first and last texel columns land exactly on the first and last pixel.
+    node.left.u = Fixed8(source.u);
+    node.right.u = Fixed8(source.u + source.width - 1);
+    node.left.v = node.right.v = static_cast<std::uint16_t>(Fixed8(source.v) + row * vStep);
+    node.texture = texture;
+    node.colour = 0x7C00;
+    node.kind = kind;
+}
+
+// With the span buffer off every span is drawn as it comes: on the fast path a sprite's rows are
+// drawn straight from one node on the stack, the pixels the buffer's insertion of its chain draws.
+// The pool must still have a node a row (the deferred spans drawn early when it has not), as for
+// the chain; false when even then it has not.
+bool DrawSpriteRowsAtOnce(const CRect& r, CSpanBuffer& buffer, const SourceWindow& source,
+                          std::int32_t vStep, const void* texture, std::uint16_t kind) {
+    if (!buffer.ReserveOpaque(static_cast<std::uint32_t>(r.height))) return false;
+    // Placed as the insertion places a span: moved by the drawing origin, cut to the frame.
+    const std::int32_t top = r.y + RasterOrigin.line;
+    const auto moved = [](std::int32_t x) {
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(Fixed16(x)) +
+                                         static_cast<std::uint32_t>(RasterOrigin.x)) >>
+               16;
+    };
+    const std::int32_t xl = std::max(moved(r.x), 0);
+    const std::int32_t xr = std::min(moved(r.x + r.width - 1), buffer.Width() - 1);
+    if (xr < xl) return true;
+    const FillSpanRoutine fill = RasterFillers.fill[kind & kSpanKindMask];
+    const std::int32_t first = std::max(top, 0), last = std::min(top + r.height, buffer.Lines());
+    SpanNode node{};
+    for (std::int32_t line = first; line < last; ++line) {
+        SpriteRow(node, r, source, vStep, line - top, texture, kind);
+        fill(buffer.PixelRow(line), node, xl, xr);
+    }
+    return true;
+}
+
+// A sprite's rows as span nodes of the kind; false when the pool cannot give the nodes.
 bool DrawSpriteRows(const RectangleDraw& draw, CSpanBuffer& buffer, const SourceWindow& source,
                     const void* texture, std::uint16_t kind) {
     const CRect& r = draw.rect;
+    const std::int32_t vStep = source.height * 256 / r.height;
+    if (!RasterUseFormerSpans && !SpanBufferActive)
+        return DrawSpriteRowsAtOnce(r, buffer, source, vStep, texture, kind);
     SpanNode* first = RectangleDraw::TakeRows(buffer, r.height);
     if (first == nullptr) return false;
-    const std::int32_t vStep = source.height * 256 / r.height;
     std::int32_t row = 0;
-    for (SpanNode* node = first; node != nullptr; node = node->next, ++row) {
-        node->left = SpanEnd{};
-        node->right = SpanEnd{};
-        node->left.x = Fixed16(r.x);
-        node->right.x = Fixed16(r.x + r.width - 1);
-        // The first and last texel columns land exactly on the first and last pixel.
-        node->left.u = Fixed8(source.u);
-        node->right.u = Fixed8(source.u + source.width - 1);
-        node->left.v = node->right.v = static_cast<std::uint16_t>(Fixed8(source.v) + row * vStep);
-        node->texture = texture;
-        node->colour = 0x7C00;
-        node->kind = kind;
-    }
+    for (SpanNode* node = first; node != nullptr; node = node->next, ++row)
+        SpriteRow(*node, r, source, vStep, row, texture, kind);
     buffer.InsertChain(r.y, first, kind);
     return true;
 }

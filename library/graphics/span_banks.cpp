@@ -13,6 +13,7 @@
 #include "graphics/span_fixed.h"
 #include "graphics/span_mask_walk.h"
 #include "graphics/span_pixels.h"
+#include "graphics/span_row_fillers.h"
 
 using namespace span_pixels;
 
@@ -153,8 +154,8 @@ template <class Bank> constexpr SpanRoutineBank MakeBank() {
 template <class Bank, std::uint32_t... kKinds>
 constexpr SpanFillerBank MakeFillerBank(std::integer_sequence<std::uint32_t, kKinds...>) {
     return SpanFillerBank{
-        {&SpanFiller<Bank, RoutineKind(kKinds)>::Fill...},
-        {&SpanFiller<Bank, RoutineKind(kKinds)>::FillMasked...},
+        {&FillerOf<Bank, RoutineKind(kKinds)>::Fill...},
+        {&FillerOf<Bank, RoutineKind(kKinds)>::FillMasked...},
     };
 }
 

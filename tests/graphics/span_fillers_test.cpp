@@ -76,6 +76,57 @@ const BankCase kBanks[] = {
     {"pixel table", kRasterBankPixelTable, 2},
 };
 
+// Spans of any ends, and spans along one texture row (v alike at both ends, as a sprite's rows
+// are), which the short spans of the keyed and semi-transparent kinds are drawn by vectors.
+struct SpanShape {
+    const char* name;
+    bool alongRow;
+};
+
+const SpanShape kShapes[] = {{"any ends", false}, {"along a texture row", true}};
+
+// 300 random spans of every kind drawn by the bank's fillers and by its run routines.
+void DrawSpansOfEveryKind(Random15& random, const BankCase& b, const SpanShape& shape,
+                          const std::vector<std::uint8_t>& texture8,
+                          const std::vector<std::uint16_t>& texture16) {
+    RasterDispatch = RasterBanks[b.bank];
+    const SpanFillerBank& fillers = RasterFillerBanks[b.bank];
+    const void* texture = b.bytes == 1 ? static_cast<const void*>(texture8.data())
+                                       : static_cast<const void*>(texture16.data());
+    for (std::uint32_t kind = 0; kind < kSpanKindCount; ++kind) {
+        for (int trial = 0; trial < 300; ++trial) {
+            SpanNode node = RandomNode(random, texture);
+            if (shape.alongRow) node.right.v = node.left.v;
+            const std::int32_t pixels = trial % 50 == 0 ? kWideRowPixels : kRowPixels;
+            // Mostly short spans, now and then one pixel or most of the row.
+            const std::int32_t xl = random.Between(0, pixels - 1);
+            const std::int32_t longest = pixels - 1 - xl;
+            const std::int32_t pick = random.Between(0, 9);
+            const std::int32_t n = pick == 0  ? 0
+                                   : pick < 7 ? random.Between(0, std::min(longest, 20))
+                                              : random.Between(0, longest);
+            const std::int32_t xr = std::min(xl + n, pixels - 1);
+            const bool masked = random.Between(0, 1) == 1;
+            const std::vector<std::uint32_t> mask = RandomMask(random, pixels);
+            std::vector<std::uint8_t> former(static_cast<std::size_t>(pixels) * b.bytes);
+            for (std::uint8_t& byte : former)
+                byte = static_cast<std::uint8_t>(random.Next());
+            std::vector<std::uint8_t> fast = former;
+            const std::uint32_t* words = mask.data() + xl / 32;
+            if (masked) {
+                RasterDrawMaskedSpan(former.data(), node, xl, xr, kind, words);
+                fillers.fillMasked[kind](fast.data(), node, xl, xr, words);
+            } else {
+                RasterDrawSpan(former.data(), node, xl, xr, kind);
+                fillers.fill[kind](fast.data(), node, xl, xr);
+            }
+            ASSERT_EQ(fast, former)
+                << b.name << " bank, " << shape.name << ", kind " << kind << ", pixels " << xl
+                << " to " << xr << (masked ? " through a mask" : "");
+        }
+    }
+}
+
 TEST(SpanFillers, DrawWhatTheRunRoutinesDrawOverRandomSpans) {
     PublishedTables tables;
     DispatchGuard guard;
@@ -83,41 +134,9 @@ TEST(SpanFillers, DrawWhatTheRunRoutinesDrawOverRandomSpans) {
     Random15 random{1997};
     const std::vector<std::uint8_t> texture8 = RandomTexture<std::uint8_t>(random);
     const std::vector<std::uint16_t> texture16 = RandomTexture<std::uint16_t>(random);
-    for (const BankCase& b : kBanks) {
-        RasterDispatch = RasterBanks[b.bank];
-        const SpanFillerBank& fillers = RasterFillerBanks[b.bank];
-        const void* texture = b.bytes == 1 ? static_cast<const void*>(texture8.data())
-                                           : static_cast<const void*>(texture16.data());
-        for (std::uint32_t kind = 0; kind < kSpanKindCount; ++kind) {
-            for (int trial = 0; trial < 300; ++trial) {
-                const SpanNode node = RandomNode(random, texture);
-                const std::int32_t pixels = trial % 50 == 0 ? kWideRowPixels : kRowPixels;
-                // Mostly short spans, now and then one pixel or most of the row.
-                const std::int32_t xl = random.Between(0, pixels - 1);
-                const std::int32_t longest = pixels - 1 - xl;
-                const std::int32_t pick = random.Between(0, 9);
-                const std::int32_t n = pick == 0  ? 0
-                                       : pick < 7 ? random.Between(0, std::min(longest, 20))
-                                                  : random.Between(0, longest);
-                const std::int32_t xr = std::min(xl + n, pixels - 1);
-                const bool masked = random.Between(0, 1) == 1;
-                const std::vector<std::uint32_t> mask = RandomMask(random, pixels);
-                std::vector<std::uint8_t> former(static_cast<std::size_t>(pixels) * b.bytes);
-                for (std::uint8_t& byte : former)
-                    byte = static_cast<std::uint8_t>(random.Next());
-                std::vector<std::uint8_t> fast = former;
-                const std::uint32_t* words = mask.data() + xl / 32;
-                if (masked) {
-                    RasterDrawMaskedSpan(former.data(), node, xl, xr, kind, words);
-                    fillers.fillMasked[kind](fast.data(), node, xl, xr, words);
-                } else {
-                    RasterDrawSpan(former.data(), node, xl, xr, kind);
-                    fillers.fill[kind](fast.data(), node, xl, xr);
-                }
-                ASSERT_EQ(fast, former) << b.name << " bank, kind " << kind << ", pixels " << xl
-                                        << " to " << xr << (masked ? " through a mask" : "");
-            }
-        }
+    for (const SpanShape& shape : kShapes) {
+        for (const BankCase& b : kBanks)
+            DrawSpansOfEveryKind(random, b, shape, texture8, texture16);
     }
 }
 
