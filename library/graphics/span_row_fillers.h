@@ -127,21 +127,32 @@ TexelsAlongRow(const std::uint16_t* row, std::uint32_t u, std::uint32_t step, st
     return texels;
 }
 
+// For each quarter of 64 pixels, the permute that spreads its 16 new pixels (first register) and
+// old ones (second) to 32-bit lanes: the new pixel in the low byte, the old one above it.
+struct BlendSpread {
+    alignas(64) std::uint8_t at[4][64] = {};
+    constexpr BlendSpread() {
+        for (std::uint32_t q = 0; q < 4; ++q) {
+            for (std::uint32_t k = 0; k < 16; ++k) {
+                at[q][4 * k] = static_cast<std::uint8_t>(16 * q + k);
+                at[q][4 * k + 1] = static_cast<std::uint8_t>(64 + 16 * q + k);
+            }
+        }
+    }
+};
+
 // The blends of 8-bit pixels, each the average table's entry of the old pixel (high byte) and
 // the new one (low byte), for the lanes drawn; 16 lanes a gather.
 [[gnu::target("avx512f,avx512bw,avx512vbmi")]] inline void
 BlendBytes(const std::uint8_t* average, std::uint8_t* dest, __m512i pixels, std::uint64_t drawn) {
-    using Bytes = std::uint8_t __attribute__((vector_size(16)));
-    alignas(64) Bytes fresh[4], old[4];
-    _mm512_store_si512(fresh, pixels);
-    _mm512_store_si512(old, _mm512_maskz_loadu_epi8(drawn, dest));
-    for (std::uint32_t i = 0; i < 4 && drawn >> (16 * i) != 0; ++i) {
-        const auto lanes = static_cast<__mmask16>(drawn >> (16 * i));
+    static constexpr BlendSpread kSpread;
+    const __m512i old = _mm512_maskz_loadu_epi8(drawn, dest);
+    for (std::uint32_t q = 0; q < 4; ++q) {
+        const auto lanes = static_cast<__mmask16>(drawn >> (16 * q));
         if (lanes == 0) continue;
-        const Lanes index =
-            __builtin_convertvector(old[i], Lanes) << 8 | __builtin_convertvector(fresh[i], Lanes);
-        _mm512_mask_cvtepi32_storeu_epi8(dest + 16 * i, lanes,
-                                         GatherBytes(average, __m512i(index)));
+        const __m512i index = _mm512_maskz_permutex2var_epi8(0x3333333333333333u, pixels,
+                                                             _mm512_load_si512(kSpread.at[q]), old);
+        _mm512_mask_cvtepi32_storeu_epi8(dest + 16 * q, lanes, GatherBytes(average, index));
     }
 }
 
