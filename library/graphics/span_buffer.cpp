@@ -651,11 +651,50 @@ void CSpanBuffer::InsertChain(std::int32_t topLine, SpanNode* first, std::uint32
     const Painter painter = Painter::For(kind);
     std::int32_t line = topLine + RasterOrigin.line;
     if (IsDeferredSpanKind(kind)) {
+        const auto kindWord = static_cast<std::uint16_t>(kind * 4);
         for (SpanNode* node = first; node != nullptr; ++line) {
             // The insertion gives the node back to the pool or keeps it, either way with
             // another link.
             SpanNode* const next = node->next;
-            InsertDeferred(line, node, kind, painter);
+            Placement at;
+            if (!m_inFrame || !Place(line, *node, at)) {
+                g_NodePool.GiveNode(node);
+                node = next;
+                continue;
+            }
+            // A span of one or two coverage words in the scene (a sprite's or a small
+            // polygon's) is tested and its coverage kept here; the others as one at a time.
+            if (!SpanBufferActive || at.last > at.first + 1) {
+                KeepDeferred(line, node, kind, painter, at);
+                node = next;
+                continue;
+            }
+            const std::uint32_t* coverage = m_rows[line] + kRowHeader;
+            std::uint32_t head = kAllOnes >> (static_cast<std::uint32_t>(at.xl) % kWordBits);
+            std::uint32_t tail = ~(0x7FFFFFFFu >> (static_cast<std::uint32_t>(at.xr) % kWordBits));
+            if (at.first == at.last) head = tail &= head;
+            const std::uint32_t wasFirst = coverage[at.first], wasLast = coverage[at.last];
+            const std::uint32_t words = at.last - at.first + 1;
+            std::uint32_t* snapshot = nullptr;
+            if (((head & ~wasFirst) | (tail & ~wasLast)) != 0) {
+                snapshot = g_NodePool.AllocWords(words);
+                if (snapshot == nullptr) {
+                    // The store is full: the deferred spans so far are drawn now, which
+                    // empties it.
+                    Flush();
+                    snapshot = g_NodePool.AllocWords(words);
+                }
+            }
+            if (snapshot == nullptr) {
+                g_NodePool.GiveNode(node);
+            } else {
+                snapshot[0] = wasFirst;
+                snapshot[words - 1] = wasLast;
+                node->snapshot = snapshot;
+                node->kind = kindWord;
+                node->next = m_heads[line];
+                m_heads[line] = node;
+            }
             node = next;
         }
         return;
@@ -677,6 +716,11 @@ void CSpanBuffer::InsertDeferred(std::int32_t line, SpanNode* node, std::uint32_
         g_NodePool.GiveNode(node);
         return;
     }
+    KeepDeferred(line, node, kind, painter, at);
+}
+
+void CSpanBuffer::KeepDeferred(std::int32_t line, SpanNode* node, std::uint32_t kind,
+                               const Painter& painter, const Placement& at) {
     void* pixels = m_pixelRows[line];
     if (!SpanBufferActive) {
         g_NodePool.GiveNode(node);

@@ -204,6 +204,9 @@ private:
     void InsertOpaque(std::int32_t line, SpanNode* node, const Painter& painter);
     void InsertDeferred(std::int32_t line, SpanNode* node, std::uint32_t kind,
                         const Painter& painter);
+    // The same for a node placed on its line.
+    void KeepDeferred(std::int32_t line, SpanNode* node, std::uint32_t kind, const Painter& painter,
+                      const Placement& at);
     // The opaque insertion of a span reaching over more than two coverage words.
     // ReserveOpaque when the pool is short: the deferred spans are drawn early.
     bool ReserveOpaqueByFlush(std::uint32_t n);

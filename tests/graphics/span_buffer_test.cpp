@@ -167,24 +167,48 @@ TEST_P(SpanBufferTest, APoolRunningShortDrawsTheDeferredSpansEarly) {
     EXPECT_EQ(PixelAt(surface, 5, 180), Back());
 }
 
-// More deferred spans than the snapshot store has room for (34000 words against 32768): the
-// spans held so far are drawn when it is full, and every span is blended once all the same.
+// More deferred spans than the snapshot store has room for (34000 words against 32768), wide
+// ones and ones of two coverage words, inserted one by one and as a polygon's chain: the spans
+// held so far are drawn when it is full, and every span is blended once all the same.
 TEST_P(SpanBufferTest, AFullSnapshotStoreDrawsTheDeferredSpansEarly) {
-    constexpr int kSpans = 3400;
+    struct Case {
+        int spans, left, right;
+        bool chain;
+    };
     constexpr int kLines = 200;
-    {
-        Frame frame(surface, true);
-        for (int i = 0; i < kSpans; ++i)
-            Span(i % kLines, 0, 318, kBlue, kSpanSemiTransparent);
+    for (const Case& c : {Case{3400, 0, 318, false}, Case{3400, 0, 318, true},
+                          Case{17000, 40, 70, false}, Case{17000, 40, 70, true}}) {
+        FillSurface(surface, Back());
+        // Nodes enough that the store runs out before the pool.
+        surface.spanCapacity = c.spans + 1000;
+        {
+            Frame frame(surface, true);
+            for (int i = 0; i < c.spans; ++i) {
+                if (!c.chain) {
+                    Span(i % kLines, c.left, c.right, kBlue, kSpanSemiTransparent);
+                    continue;
+                }
+                CSpanBuffer* buffer = CSpanBuffer::Open();
+                SpanNode *first, *marked, *last;
+                ASSERT_TRUE(buffer->TakeChain(first, marked, last, 1, 0));
+                *first = SpanNode{};
+                first->left.x = c.left * 65536;
+                first->right.x = c.right * 65536;
+                first->colour = kBlue;
+                buffer->InsertChain(i % kLines, first, kSpanSemiTransparent);
+            }
+        }
+        for (int line : {0, 1, 199}) {
+            const int times = c.spans / kLines + (line < c.spans % kLines ? 1 : 0);
+            std::uint32_t want = Back();
+            for (int i = 0; i < times; ++i)
+                want = Blended(kBlue, want);
+            EXPECT_EQ(Line(surface, c.right - 2, line, 4), Runs({{2, want}, {2, Back()}}))
+                << c.spans << " spans " << (c.chain ? "as chains" : "one by one") << ", line "
+                << line;
+        }
+        EXPECT_EQ(PixelAt(surface, c.left, 200), Back());
     }
-    for (int line : {0, 1, 199}) {
-        const int times = kSpans / kLines + (line < kSpans % kLines ? 1 : 0);
-        std::uint32_t want = Back();
-        for (int i = 0; i < times; ++i)
-            want = Blended(kBlue, want);
-        EXPECT_EQ(Line(surface, 316, line, 4), Runs({{2, want}, {2, Back()}})) << line;
-    }
-    EXPECT_EQ(PixelAt(surface, 0, 200), Back());
 }
 
 TEST_P(SpanBufferTest, SpansAreCutToTheSurface) {
