@@ -14,6 +14,7 @@
 #include "support/random15.h"
 #include "support/raster_fixture.h"
 #include "support/raster_world.h"
+#include "support/span_path_frames.h"
 
 namespace {
 
@@ -222,15 +223,7 @@ TEST_P(SpanPaths, TheFastAndTheFormerPathDrawTheSamePixels) {
     const PixelTableBank bank(c.pixelTable);
     CPolygon* const renderers[] = {g_pPolyF,      g_pPolyG,      g_pPolyT,      g_pPolyGT,
                                    g_pPolyFTrans, g_pPolyGTrans, g_pPolyTTrans, g_pPolyGTTrans};
-    const std::size_t rowBytes = std::size_t{320} * surface.lines.bytesPerPixel;
-    const std::size_t bytes = rowBytes * 240;
-    auto drawFrame = [&](bool former, std::uint32_t seed, std::vector<std::uint8_t>& pixels) {
-        Random15 random{seed};
-        surface.LockPixels(0);
-        for (int y = 0; y < 240; ++y)
-            std::memcpy(surface.lines.Row(y), pixels.data() + y * rowBytes, rowBytes);
-        RasterUseFormerSpans = former;
-        surface.BeginFrame();
+    raster_test::ExpectPathsDrawAlike(surface, c.seed, 12, [&](Random15& random) {
         if (c.pixelTable) {
             ASSERT_EQ(RasterBankInUse, kRasterBankPixelTable);
         }
@@ -258,26 +251,7 @@ TEST_P(SpanPaths, TheFastAndTheFormerPathDrawTheSamePixels) {
         const std::int32_t width = partial ? random.Between(1, 320) : 320;
         const std::int32_t lines = partial ? random.Between(1, 240) : 240;
         if (active) RasterFlushLines(width, lines);
-        surface.EndFrame();
-        RasterUseFormerSpans = false;
-        for (int y = 0; y < 240; ++y)
-            std::memcpy(pixels.data() + y * rowBytes, surface.lines.Row(y), rowBytes);
-        surface.UnlockPixels(0);
-    };
-    Random15 start{c.seed};
-    std::vector<std::uint8_t> former(bytes);
-    for (std::uint8_t& byte : former)
-        byte = static_cast<std::uint8_t>(start.Next());
-    std::vector<std::uint8_t> fast = former;
-    for (int frame = 0; frame < 12; ++frame) {
-        const std::uint32_t seed = c.seed + static_cast<std::uint32_t>(frame) * 7919u;
-        drawFrame(true, seed, former);
-        drawFrame(false, seed, fast);
-        const auto at = std::mismatch(fast.begin(), fast.end(), former.begin());
-        ASSERT_TRUE(at.first == fast.end())
-            << "frame " << frame << ", byte " << (at.first - fast.begin()) << ": " << int(*at.first)
-            << " against " << int(*at.second);
-    }
+    });
 }
 
 const PathCase kPaths[] = {

@@ -12,6 +12,7 @@
 #include "graphics/span_dispatch.h"
 #include "support/random15.h"
 #include "support/raster_world.h"
+#include "support/span_path_frames.h"
 
 namespace graphics_test {
 namespace {
@@ -61,7 +62,6 @@ TEST_P(SpritePaths, TheFastAndTheFormerPathDrawTheSamePixels) {
     std::vector<std::uint16_t> texture(kTextureEntries);
     for (std::uint16_t& t : texture)
         t = texels.Between(0, 4) == 0 ? 0 : static_cast<std::uint16_t>(texels.Next());
-    const std::size_t rowBytes = std::size_t{320} * surface.lines.bytesPerPixel;
     auto draw = [&](Random15& random, CRawSurface& target) {
         const std::int32_t count = random.Between(0, 40);
         for (std::int32_t i = 0; i < count; ++i) {
@@ -72,13 +72,7 @@ TEST_P(SpritePaths, TheFastAndTheFormerPathDrawTheSamePixels) {
         }
         target.SetDrawOffset(CPoint(0, 0));
     };
-    auto drawFrame = [&](bool former, std::uint32_t seed, std::vector<std::uint8_t>& pixels) {
-        Random15 random{seed};
-        surface.LockPixels(0);
-        for (int y = 0; y < 240; ++y)
-            std::memcpy(surface.lines.Row(y), pixels.data() + y * rowBytes, rowBytes);
-        RasterUseFormerSpans = former;
-        surface.BeginFrame();
+    raster_test::ExpectPathsDrawAlike(surface, c.seed, 16, [&](Random15& random) {
         SpanBufferActive = random.Between(0, 1);
         draw(random, surface);
         child.LockPixels(0);
@@ -89,26 +83,7 @@ TEST_P(SpritePaths, TheFastAndTheFormerPathDrawTheSamePixels) {
         // The sprites over the scene: drawn at once, the scene's deferred spans still held.
         SpanBufferActive = 0;
         draw(random, surface);
-        surface.EndFrame();
-        RasterUseFormerSpans = false;
-        for (int y = 0; y < 240; ++y)
-            std::memcpy(pixels.data() + y * rowBytes, surface.lines.Row(y), rowBytes);
-        surface.UnlockPixels(0);
-    };
-    Random15 start{c.seed};
-    std::vector<std::uint8_t> former(rowBytes * 240);
-    for (std::uint8_t& byte : former)
-        byte = static_cast<std::uint8_t>(start.Next());
-    std::vector<std::uint8_t> fast = former;
-    for (int frame = 0; frame < 16; ++frame) {
-        const std::uint32_t seed = c.seed + static_cast<std::uint32_t>(frame) * 7919u;
-        drawFrame(true, seed, former);
-        drawFrame(false, seed, fast);
-        const auto at = std::mismatch(fast.begin(), fast.end(), former.begin());
-        ASSERT_TRUE(at.first == fast.end())
-            << "frame " << frame << ", byte " << (at.first - fast.begin()) << ": " << int(*at.first)
-            << " against " << int(*at.second);
-    }
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeded, SpritePaths, ::testing::ValuesIn(kSprites),
