@@ -166,6 +166,8 @@ struct PathCase {
     // 16-bit pixels through the pixel table and the blend mask, as at another brightness.
     bool pixelTable = false;
     bool anyKind = false;
+    // The fast path's portable span routines where the processor has vector ones.
+    bool portable = false;
 };
 
 // The 16-bit bank through the pixel table for the guard's life, then the 5:5:5 one again.
@@ -211,6 +213,7 @@ TEST_P(SpanPaths, TheFastAndTheFormerPathDrawTheSamePixels) {
         for (int y = 0; y < 240; ++y)
             std::memcpy(surface.lines.Row(y), pixels.data() + y * rowBytes, rowBytes);
         RasterUseFormerSpans = former;
+        RasterUseSpanVectors = !c.portable;
         surface.BeginFrame();
         if (c.pixelTable) {
             ASSERT_EQ(RasterBankInUse, kRasterBankPixelTable);
@@ -241,6 +244,7 @@ TEST_P(SpanPaths, TheFastAndTheFormerPathDrawTheSamePixels) {
         if (active) RasterFlushLines(width, lines);
         surface.EndFrame();
         RasterUseFormerSpans = false;
+        RasterUseSpanVectors = true;
         for (int y = 0; y < 240; ++y)
             std::memcpy(pixels.data() + y * rowBytes, surface.lines.Row(y), rowBytes);
         surface.UnlockPixels(0);
@@ -273,6 +277,9 @@ const PathCase kPaths[] = {
     {"Palette8AnyKind", kDesktop8, 1123, 12000, 0, false, true},
     {"Pixels16AnyKind", kDesktop16, 5813, 12000, 0, false, true},
     {"PixelTable16AnyKind", kDesktop16, 2113, 12000, 0, true, true},
+    {"Palette8Portable", kDesktop8, 1997, 12000, 0, false, false, true},
+    {"Pixels16Portable", kDesktop16, 1997, 12000, 0, false, false, true},
+    {"PixelTable16Portable", kDesktop16, 2024, 12000, 0, true, false, true},
 };
 
 // Polygons taller than the reciprocal table reaches, on a surface of more lines than it holds:
