@@ -741,8 +741,11 @@ PaintOpen(const Bank& tables, std::uint32_t flat, typename Bank::Pixel* dest, st
           std::uint32_t open, const SideValues<K>& left, const SideValues<K>& right) {
     FourWords at{}, steps{};
     if constexpr (!K::flat) {
+        // ShortSteps without its branches: the table's entry for no steps is 0, and a quotient
+        // by one is the difference.
         at = left.word;
-        steps = ShortSteps(left, right, pixels);
+        steps = span_pixels::PackedStepsByReciprocal(left.word, right.word,
+                                                     static_cast<std::int32_t>(pixels) - 1);
     }
     const auto paint = [&](std::uint32_t from)
         __attribute__((always_inline, target(KALV_SHORT_SPAN_VECTORS))) {
