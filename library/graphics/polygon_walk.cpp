@@ -6,6 +6,10 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include "graphics/polygon_edges.h"
 #include "graphics/small_fill.h"
 #include "graphics/span_buffer.h"
@@ -177,6 +181,16 @@ template <class M, class K> void MendCorner(const PackedSide<K>& left, PackedSid
     }
 }
 
+// The whole pixels of a line's ends from its sides' x, with the flat member's mend (the top
+// line, i = 0, takes its corners as they are).
+template <class M>
+[[gnu::always_inline]] inline void LineEnds(std::uint32_t i, std::uint32_t left, std::uint32_t right,
+                                            std::int32_t& leftX, std::int32_t& rightX) {
+    leftX = EndX<M>(left);
+    rightX = EndX<M>(right);
+    if (M::kFlat && i != 0 && rightX == leftX - kOnePixel) rightX = leftX;
+}
+
 // A line as the walk leaves it: the values of both sides.
 template <class K> struct WalkedLine { SideValues<K> left, right; };
 
@@ -321,10 +335,8 @@ public:
             }
             span_pixels::SpanFiller<Bank, kKind>::FillMasked(row, makeNode(), xl, xr, mask);
         };
-        const std::int32_t leftX = EndX<M>(left.X());
-        std::int32_t rightX = EndX<M>(right.X());
-        // The flat member's mend (the top line takes its corners as they are).
-        if (M::kFlat && i != 0 && rightX == leftX - kOnePixel) rightX = leftX;
+        std::int32_t leftX, rightX;
+        LineEnds<M>(i, left.X(), right.X(), leftX, rightX);
         if constexpr (kDirect)
             m_frame.DrawDirect(i, leftX, rightX, fill);
         else
@@ -574,10 +586,8 @@ WalkSmallTriangle(const COpaqueSpans frame, const Bank tables, const NodeLook& l
     if constexpr (K::flat) pattern = FlatPattern(tables, look);
     const auto line = [&](std::uint32_t i, const SideValues<K>& left, const SideValues<K>& right)
         __attribute__((always_inline)) {
-        const std::int32_t leftX = EndX<M>(left.X());
-        std::int32_t rightX = EndX<M>(right.X());
-        // The flat member's mend (the top line takes its corners as they are).
-        if (M::kFlat && i != 0 && rightX == leftX - kOnePixel) rightX = leftX;
+        std::int32_t leftX, rightX;
+        LineEnds<M>(i, left.X(), right.X(), leftX, rightX);
         frame.DrawDirect(i, leftX, rightX, [&](void* row, std::int32_t xl, std::int32_t xr) {
             PaintSmall<Bank, K>(tables, pattern, static_cast<Pixel*>(row) + xl,
                                 static_cast<std::uint32_t>(xr - xl) + 1, left, right);
@@ -627,14 +637,155 @@ template <class M, class Bank, std::uint32_t kKind, bool kMidOnTheRight>
             paint(drawn, pixels);
             StoreClear(static_cast<Pixel*>(row) + xl, drawn, pixels, xl, mask);
         };
-        const std::int32_t leftX = EndX<M>(left.X());
-        std::int32_t rightX = EndX<M>(right.X());
-        // The flat member's mend (the top line takes its corners as they are).
-        if (M::kFlat && i != 0 && rightX == leftX - kOnePixel) rightX = leftX;
+        std::int32_t leftX, rightX;
+        LineEnds<M>(i, left.X(), right.X(), leftX, rightX);
         frame.DrawWith(i, leftX, rightX, fill, fillMasked, node);
     };
     StepSmallTriangle<M, K, kMidOnTheRight>(line, top, mid, bottom, n, k);
 }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define KALV_SHORT_SPAN_VECTORS "avx512f,avx512bw,avx512vl,avx512dq"
+
+// Whether the processor has the vector operations the walk below draws with, asked once.
+bool HasShortSpanVectors() {
+    static const bool has =
+        __builtin_cpu_supports("avx512bw") != 0 && __builtin_cpu_supports("avx512vl") != 0 &&
+        __builtin_cpu_supports("avx512dq") != 0;
+    return has;
+}
+
+// The entries (bytes or 16-bit words) of a table at 16 indices, in the lanes set: each read
+// within the aligned four bytes that hold it, so that no read passes the table's end or, in a
+// texture, the end of the texel row.
+template <class T>
+[[gnu::target(KALV_SHORT_SPAN_VECTORS), gnu::always_inline]] inline __m512i
+GatherEntries(const T* table, __m512i indices, __mmask16 lanes) {
+    using span_pixels::Lanes;
+    const Lanes offsets = Lanes(indices) * std::uint32_t{sizeof(T)};
+    const __m512i words =
+        _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), lanes, __m512i(offsets & ~3u), table, 1);
+    return __m512i(Lanes(words) >> ((offsets & 3) * 8) & (sizeof(T) == 1 ? 0xFF : 0xFFFF));
+}
+
+// The pixels of 16 lanes of a short span of an opaque kind, lane j pixel from + j, each made as
+// PaintShort makes it from the left end's values and their steps a pixel (lane j's values are
+// those from + j additions of the steps reach); only the lanes set read tables.
+template <class Bank, class K>
+[[gnu::target(KALV_SHORT_SPAN_VECTORS), gnu::always_inline]] inline __m512i
+PixelLanes(const Bank& tables, FourWords at, FourWords steps, std::uint32_t from,
+           __mmask16 lanes) {
+    using span_pixels::Lanes;
+    const Lanes j = Lanes{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15} + from;
+    const auto stepped = [&](std::uint32_t w)
+        __attribute__((always_inline, target(KALV_SHORT_SPAN_VECTORS))) {
+        return at[w] + j * steps[w];
+    };
+    Lanes texel{}, shade{};
+    if constexpr (K::textured) {
+        // v's integer byte above u's (SpanTexelIndex).
+        const Lanes uv = stepped(3);
+        texel = Lanes(GatherEntries(tables.texture, __m512i((uv & 0xFF00) | uv >> 24), lanes));
+    }
+    if constexpr (K::shaded) {
+        // SpanShadeColour.
+        const Lanes redGreen = stepped(1), blue = stepped(2);
+        shade = (redGreen >> 27) << 10 | ((redGreen >> 11) & 0x1F) << 5 | blue >> 27;
+    }
+    constexpr bool kBytes = sizeof(typename Bank::Pixel) == 1;
+    Lanes colour;
+    if constexpr (K::textured && K::shaded) {
+        if constexpr (kBytes) {
+            const Lanes key = Lanes(GatherEntries(tables.inverse, __m512i(shade), lanes));
+            colour = Lanes(GatherEntries(tables.modulate, __m512i(key << 8 | texel), lanes));
+        } else {
+            colour = Lanes(GatherEntries(
+                tables.shadeTable, __m512i((texel & kShadeSumMask) + (shade & kShadeSumMask)),
+                lanes));
+        }
+    } else if constexpr (K::textured) {
+        colour = texel;
+    } else if constexpr (kBytes) {
+        colour = Lanes(GatherEntries(tables.inverse, __m512i(shade), lanes));
+    } else {
+        colour = shade;
+    }
+    if constexpr (std::is_same_v<Bank, span_pixels::BankPixelTable>)
+        colour = Lanes(GatherEntries(tables.pixels, __m512i(colour & kColour15Mask), lanes));
+    return __m512i(colour);
+}
+
+// The lanes of pixels from + j whose bits are set in open (pixel p at bit 31 - p).
+[[gnu::target(KALV_SHORT_SPAN_VECTORS), gnu::always_inline]] inline __mmask16
+OpenLanes(std::uint32_t open, std::uint32_t from) {
+    // Shifts of 0 to 31 (from is 0 or 16).
+    using span_pixels::Lanes;
+    const Lanes shifts = Lanes{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15} + from;
+    return _mm512_movepi32_mask(__m512i((Lanes{} + open) << shifts));
+}
+
+template <class Pixel>
+[[gnu::target(KALV_SHORT_SPAN_VECTORS), gnu::always_inline]] inline void
+StoreLanes(Pixel* dest, __m512i pixels, __mmask16 lanes) {
+    if constexpr (sizeof(Pixel) == 1)
+        _mm512_mask_cvtepi32_storeu_epi8(dest, lanes, pixels);
+    else
+        _mm512_mask_cvtepi32_storeu_epi16(dest, lanes, pixels);
+}
+
+// The pixels of a span of at most 32 from dest whose bits are set in open (pixel p at bit
+// 31 - p), each as PaintSmall makes it, 16 at a time, the others left as they are.
+template <class Bank, class K>
+[[gnu::target(KALV_SHORT_SPAN_VECTORS), gnu::always_inline]] inline void
+PaintOpen(const Bank& tables, std::uint32_t flat, typename Bank::Pixel* dest, std::uint32_t pixels,
+          std::uint32_t open, const SideValues<K>& left, const SideValues<K>& right) {
+    FourWords at{}, steps{};
+    if constexpr (!K::flat) {
+        // ShortSteps without its branches: the table's entry for no steps is 0, and a quotient
+        // by one is the difference.
+        at = left.word;
+        steps = span_pixels::PackedStepsByReciprocal(left.word, right.word,
+                                                     static_cast<std::int32_t>(pixels) - 1);
+    }
+    const auto paint = [&](std::uint32_t from)
+        __attribute__((always_inline, target(KALV_SHORT_SPAN_VECTORS))) {
+        const __mmask16 lanes = OpenLanes(open, from);
+        StoreLanes(dest + from,
+                   K::flat ? __m512i(span_pixels::Lanes{} + flat)
+                           : PixelLanes<Bank, K>(tables, at, steps, from, lanes),
+                   lanes);
+    };
+    paint(0);
+    if ((open & 0xFFFF) != 0) paint(16);
+}
+
+// WalkSmallTriangleCovered on processors with the vector operations: each span's clear pixels
+// made and stored 16 at a time through the coverage (DrawOpen), with no copy aside. flatten
+// brings the line and span routines, built for these operations, into the walk.
+template <class M, class Bank, std::uint32_t kKind, bool kMidOnTheRight>
+[[gnu::noinline, gnu::flatten, gnu::target(KALV_SHORT_SPAN_VECTORS)]] void
+WalkSmallTriangleByVectors(const COpaqueSpans frame, const NodeLook& look, const WorkVertex& top,
+                           const WorkVertex& mid, const WorkVertex& bottom, std::uint32_t n,
+                           std::uint32_t k) {
+    using K = span_pixels::KindTraits<kKind>;
+    using Pixel = typename Bank::Pixel;
+    const Bank tables(look.texture);
+    std::uint32_t flat = 0;
+    if constexpr (K::flat) flat = tables.Finish(Bank::FlatPixel(look.colour));
+    const auto line = [&](std::uint32_t i, const SideValues<K>& left, const SideValues<K>& right)
+        __attribute__((target(KALV_SHORT_SPAN_VECTORS))) {
+        std::int32_t leftX, rightX;
+        LineEnds<M>(i, left.X(), right.X(), leftX, rightX);
+        frame.DrawOpen(i, leftX, rightX,
+                       [&](void* row, std::int32_t xl, std::uint32_t pixels, std::uint32_t open)
+                           __attribute__((target(KALV_SHORT_SPAN_VECTORS))) {
+                               PaintOpen<Bank, K>(tables, flat, static_cast<Pixel*>(row) + xl,
+                                                  pixels, open, left, right);
+                           });
+    };
+    StepSmallTriangle<M, K, kMidOnTheRight>(line, top, mid, bottom, n, k);
+}
+#endif
 
 // WalkOpaqueIn for a triangle from top to bottom whose middle corner lies on the right or not.
 template <class M, class Bank, std::uint32_t kKind>
@@ -664,6 +815,17 @@ void WalkTriangleIn(CSpanBuffer& buffer, const WorkVertex& top, const WorkVertex
         boxRight - boxLeft < kCoveredTriangleWidth<span_pixels::KindTraits<kKind>> &&
         n <= span_pixels::kReciprocals + 1) {
         const COpaqueSpans frame(buffer, kind, top.y);
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (RasterUseSpanVectors && HasShortSpanVectors()) {
+            if (midOnTheRight)
+                WalkSmallTriangleByVectors<M, Bank, kKind, true>(frame, look, top, mid, bottom, n,
+                                                                 k);
+            else
+                WalkSmallTriangleByVectors<M, Bank, kKind, false>(frame, look, top, mid, bottom, n,
+                                                                  k);
+            return;
+        }
+#endif
         if (midOnTheRight)
             WalkSmallTriangleCovered<M, Bank, kKind, true>(frame, look, top, mid, bottom, n, k);
         else

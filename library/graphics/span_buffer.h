@@ -319,6 +319,46 @@ public:
         if (coverage[last] == 0xFFFFFFFFu && last < 32) row[0] |= 0x80000000u >> last;
     }
 
+    // DrawWith for a span of at most 32 pixels (its x ends at most 31 pixels apart) whose painter
+    // stores only the pixels the coverage leaves clear: paint(pixels, xl, count, open) draws the
+    // count pixels from xl (the span cut to the frame) whose bits are set in open, pixel
+    // xl + p at bit 31 - p. The span is covered as DrawWith covers it.
+    template <class Paint>
+    [[gnu::always_inline]] void DrawOpen(std::uint32_t i, std::int32_t leftX, std::int32_t rightX,
+                                         const Paint& paint) const {
+        const std::int32_t line = m_topLine + static_cast<std::int32_t>(i);
+        if (line < 0 || line >= m_lines) return;
+        const std::int32_t xl = std::max(Moved(leftX), 0);
+        const std::int32_t xr = std::min(Moved(rightX), m_width - 1);
+        if (xr < xl) return;
+        const auto count = static_cast<std::uint32_t>(xr - xl) + 1;
+        void* pixels = m_pixelRows[line];
+        if (!m_active) {
+            paint(pixels, xl, count, 0xFFFFFFFFu << (32 - count));
+            return;
+        }
+        std::uint32_t* row = m_rows[line];
+        const auto offset = static_cast<std::uint32_t>(xl) % 32;
+        const auto first = static_cast<std::uint32_t>(xl) / 32;
+        const auto last = static_cast<std::uint32_t>(xr) / 32;
+        std::uint32_t head = 0xFFFFFFFFu >> offset;
+        std::uint32_t tail = ~(0x7FFFFFFFu >> (static_cast<std::uint32_t>(xr) % 32));
+        if (first == last) head = tail &= head;
+        std::uint32_t* coverage = row + kCoverageHeaderWords;
+        const std::uint32_t wasFirst = coverage[first], wasLast = coverage[last];
+        const std::uint32_t openFirst = head & ~wasFirst;
+        const std::uint32_t openLast = first == last ? 0 : tail & ~wasLast;
+        if ((openFirst | openLast) == 0) return; // every pixel covered
+        row[1] = 1;
+        const std::uint64_t open = (std::uint64_t{openFirst} << 32 | openLast) << offset;
+        paint(pixels, xl, count, static_cast<std::uint32_t>(open >> 32));
+        coverage[first] = wasFirst | head;
+        coverage[last] |= tail;
+        // The summary keeps a bit for each of the first 32 words.
+        if (coverage[first] == 0xFFFFFFFFu && first < 32) row[0] |= 0x80000000u >> first;
+        if (coverage[last] == 0xFFFFFFFFu && last < 32) row[0] |= 0x80000000u >> last;
+    }
+
     // Whether the spans of a polygon of n lines whose ends lie between the whole pixels left and
     // right (relative to the drawing origin) can go straight to the rows through DrawDirect: the
     // span buffer is off and every line and pixel lies inside the frame.

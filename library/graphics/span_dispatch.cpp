@@ -15,6 +15,7 @@ void WalkMask(const SpanRoutineBank& bank, std::uint32_t kind, std::int32_t xl, 
 } // namespace
 
 bool RasterUseFormerSpans = false;
+bool RasterUseSpanVectors = true;
 RasterBank RasterBankInUse = kRasterBank8;
 
 void RasterSelectBank(std::int32_t mode, std::uint16_t mask) {

@@ -22,6 +22,11 @@ extern RasterBank RasterBankInUse;
 // as the reference the fast one is checked and timed against.
 extern bool RasterUseFormerSpans;
 
+// Set (as it starts), the fast path paints the spans of small opaque triangles through the
+// coverage with the vector operations where the processor has them; clear, it paints them by
+// the portable routines, which then stay checked on such processors too. Same pixels either way.
+extern bool RasterUseSpanVectors;
+
 // The spans below are drawn with the current bank's run routines of the given kind (low four
 // bits) from pixel xl to pixel xr of the line whose first pixel is at row. A span whose
 // right end lies left of its left end has no pixels and is not drawn.

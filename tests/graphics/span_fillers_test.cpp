@@ -186,6 +186,8 @@ struct PathCase {
     // 16-bit pixels through the pixel table and the blend mask, as at another brightness.
     bool pixelTable = false;
     bool anyKind = false;
+    // The fast path's portable span routines where the processor has vector ones.
+    bool portable = false;
 };
 
 // The 16-bit bank through the pixel table for the guard's life, then the 5:5:5 one again.
@@ -223,6 +225,8 @@ TEST_P(SpanPaths, TheFastAndTheFormerPathDrawTheSamePixels) {
     const PixelTableBank bank(c.pixelTable);
     CPolygon* const renderers[] = {g_pPolyF,      g_pPolyG,      g_pPolyT,      g_pPolyGT,
                                    g_pPolyFTrans, g_pPolyGTrans, g_pPolyTTrans, g_pPolyGTTrans};
+    // The portable cases draw the fast path without the vector walks.
+    RasterUseSpanVectors = !c.portable;
     raster_test::ExpectPathsDrawAlike(surface, c.seed, 12, [&](Random15& random) {
         if (c.pixelTable) {
             ASSERT_EQ(RasterBankInUse, kRasterBankPixelTable);
@@ -252,6 +256,7 @@ TEST_P(SpanPaths, TheFastAndTheFormerPathDrawTheSamePixels) {
         const std::int32_t lines = partial ? random.Between(1, 240) : 240;
         if (active) RasterFlushLines(width, lines);
     });
+    RasterUseSpanVectors = true;
 }
 
 const PathCase kPaths[] = {
@@ -266,6 +271,9 @@ const PathCase kPaths[] = {
     {"Palette8AnyKind", kDesktop8, 1123, 12000, 0, false, true},
     {"Pixels16AnyKind", kDesktop16, 5813, 12000, 0, false, true},
     {"PixelTable16AnyKind", kDesktop16, 2113, 12000, 0, true, true},
+    {"Palette8Portable", kDesktop8, 1997, 12000, 0, false, false, true},
+    {"Pixels16Portable", kDesktop16, 1997, 12000, 0, false, false, true},
+    {"PixelTable16Portable", kDesktop16, 2024, 12000, 0, true, false, true},
 };
 
 // Polygons taller than the reciprocal table reaches, on a surface of more lines than it holds:
