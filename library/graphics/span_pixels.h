@@ -443,6 +443,73 @@ template <class T, std::uint32_t kCount> struct PermuteIndices {
                            _mm512_set1_epi32(static_cast<int>(step))));
 }
 
+// The top bytes of the 64 u's from us on, each lane of us stepping 16 pixels by stride (u plus
+// i steps wraps as i additions do), in pixel order; us moves 64 pixels on.
+[[gnu::target("avx512f,avx512bw,avx512vbmi"), gnu::always_inline]] inline __m512i
+TopBytes(__m512i& us, __m512i stride) {
+    // The top byte of each of the 32 words of two registers, in order, in both halves.
+    static constexpr PermuteIndices<std::uint8_t, 64> kTops(4, 3, 0x7F);
+    const __m512i tops = _mm512_load_si512(kTops.at);
+    const __m512i us16 = _mm512_add_epi32(us, stride);
+    const __m512i us32 = _mm512_add_epi32(us16, stride);
+    const __m512i us48 = _mm512_add_epi32(us32, stride);
+    const __m512i low = _mm512_permutex2var_epi8(us, tops, us16);
+    const __m512i high = _mm512_permutex2var_epi8(us32, tops, us48);
+    us = _mm512_add_epi32(us48, stride);
+    return _mm512_mask_blend_epi64(0xF0, low, high);
+}
+
+// The bytes of a table of 256 held in four registers, looked up by 64 byte indices at once, the
+// half of the table chosen by each index's top bit.
+[[gnu::target("avx512f,avx512bw,avx512vbmi"), gnu::always_inline]] inline __m512i
+LookUpBytes(const __m512i (&entries)[4], __m512i indices) {
+    return _mm512_mask_blend_epi8(_mm512_movepi8_mask(indices),
+                                  _mm512_permutex2var_epi8(entries[0], indices, entries[1]),
+                                  _mm512_permutex2var_epi8(entries[2], indices, entries[3]));
+}
+
+// A row of 256 16-bit texels as its low bytes and its high bytes, four registers each, so that
+// 64 pixels look theirs up by byte permutes (a word permute costs three times as much) and
+// weave the two halves back into words.
+[[gnu::target("avx512f,avx512bw,avx512vbmi"), gnu::always_inline]] inline void
+SplitTexelRow(const std::uint16_t* row, __m512i (&low)[4], __m512i (&high)[4]) {
+    static constexpr PermuteIndices<std::uint8_t, 64> kLowBytes(2, 0, 0x7F);
+    static constexpr PermuteIndices<std::uint8_t, 64> kHighBytes(2, 1, 0x7F);
+    const __m512i lows = _mm512_load_si512(kLowBytes.at);
+    const __m512i highs = _mm512_load_si512(kHighBytes.at);
+    for (std::uint32_t k = 0; k < 4; ++k) {
+        const __m512i first = _mm512_loadu_si512(row + 64 * k);
+        const __m512i second = _mm512_loadu_si512(row + 64 * k + 32);
+        low[k] = _mm512_permutex2var_epi8(first, lows, second);
+        high[k] = _mm512_permutex2var_epi8(first, highs, second);
+    }
+}
+
+// The indices that weave 64 low bytes (first register) and 64 high bytes (second) into the words
+// of pixels 32 * half on.
+struct WeaveIndices {
+    alignas(64) std::uint8_t at[2][64] = {};
+    constexpr WeaveIndices() {
+        for (std::uint32_t half = 0; half < 2; ++half) {
+            for (std::uint32_t j = 0; j < 32; ++j) {
+                at[half][2 * j] = static_cast<std::uint8_t>(32 * half + j);
+                at[half][2 * j + 1] = static_cast<std::uint8_t>(64 + 32 * half + j);
+            }
+        }
+    }
+};
+inline constexpr WeaveIndices kWeave;
+
+// The 64 texels of a split row at 64 byte indices, as two registers of 32 words.
+[[gnu::target("avx512f,avx512bw,avx512vbmi"), gnu::always_inline]] inline void
+LookUpTexelWords(const __m512i (&low)[4], const __m512i (&high)[4], __m512i indices,
+                 __m512i& first, __m512i& second) {
+    const __m512i lows = LookUpBytes(low, indices);
+    const __m512i highs = LookUpBytes(high, indices);
+    first = _mm512_permutex2var_epi8(lows, _mm512_load_si512(kWeave.at[0]), highs);
+    second = _mm512_permutex2var_epi8(lows, _mm512_load_si512(kWeave.at[1]), highs);
+}
+
 // Unlit opaque 8-bit texels along one texture row by 64-byte byte permutes: the row's 256 texels
 // are four registers, and the texels of 64 pixels are looked up at once by the top bytes of their
 // u, which 64 lanes step as the pixels do (u plus i steps wraps as i additions do). Keyed texels
@@ -453,26 +520,13 @@ template <class Cover = WholeSpan>
 PaintAlongRowByPermutes(const std::uint8_t* __restrict row, std::uint8_t* __restrict dest,
                         std::uint32_t count, std::uint32_t u, std::uint32_t step, bool keyed,
                         const Cover& cover = {}) {
-    const __m512i entries0 = _mm512_loadu_si512(row);
-    const __m512i entries64 = _mm512_loadu_si512(row + 64);
-    const __m512i entries128 = _mm512_loadu_si512(row + 128);
-    const __m512i entries192 = _mm512_loadu_si512(row + 192);
-    // The top byte of each of the 32 words of two registers, in order, in both halves.
-    static constexpr PermuteIndices<std::uint8_t, 64> kTops(4, 3, 0x7F);
-    const __m512i tops = _mm512_load_si512(kTops.at);
+    __m512i entries[4];
+    for (std::uint32_t k = 0; k < 4; ++k)
+        entries[k] = _mm512_loadu_si512(row + 64 * k);
     const __m512i stride = _mm512_set1_epi32(static_cast<int>(step * 16));
     __m512i us = SteppedLanes(u, step);
     for (std::uint32_t i = 0; i < count; i += 64) {
-        const __m512i us16 = _mm512_add_epi32(us, stride);
-        const __m512i us32 = _mm512_add_epi32(us16, stride);
-        const __m512i us48 = _mm512_add_epi32(us32, stride);
-        const __m512i low = _mm512_permutex2var_epi8(us, tops, us16);
-        const __m512i high = _mm512_permutex2var_epi8(us32, tops, us48);
-        us = _mm512_add_epi32(us48, stride);
-        const __m512i indices = _mm512_mask_blend_epi64(0xF0, low, high);
-        const __m512i texels = _mm512_mask_blend_epi8(
-            _mm512_movepi8_mask(indices), _mm512_permutex2var_epi8(entries0, indices, entries64),
-            _mm512_permutex2var_epi8(entries128, indices, entries192));
+        const __m512i texels = LookUpBytes(entries, TopBytes(us, stride));
         const std::uint32_t left = count - i;
         __mmask64 pixels = left >= 64 ? ~__mmask64{0} : (__mmask64{1} << left) - 1;
         pixels &= cover.Clear(i);
@@ -597,31 +651,28 @@ PaintLitAlongRowByGathers(const Bank& bank, const typename Bank::Pixel* __restri
     at.blue += count * at.blueStep;
 }
 
-// The same for unlit 16-bit texels, which are the pixels of the 5:5:5 bank: the row's 256 texels
-// are eight registers, and 32 pixels take theirs at once by their u's top bytes.
+// The same for unlit 16-bit texels, which are the pixels of the 5:5:5 bank: the row split into
+// its low and high bytes, and 64 pixels take theirs at once by their u's top bytes.
 template <class Cover = WholeSpan>
-[[gnu::target("avx512f,avx512bw")]] inline std::uint32_t
+[[gnu::target("avx512f,avx512bw,avx512vbmi")]] inline std::uint32_t
 PaintAlongRowByWordPermutes(const std::uint16_t* __restrict row, std::uint16_t* __restrict dest,
                             std::uint32_t count, std::uint32_t u, std::uint32_t step, bool keyed,
                             const Cover& cover = {}) {
-    __m512i entries[8];
-    for (int k = 0; k < 8; ++k)
-        entries[k] = _mm512_loadu_si512(row + 32 * k);
-    // The high half of each of the 32 words of two registers, in order.
-    static constexpr PermuteIndices<std::uint16_t, 32> kHighs(2, 1, 0xFFFF);
-    const __m512i highs = _mm512_load_si512(kHighs.at);
+    __m512i low[4], high[4];
+    SplitTexelRow(row, low, high);
     const __m512i stride = _mm512_set1_epi32(static_cast<int>(step * 16));
     __m512i us = SteppedLanes(u, step);
-    for (std::uint32_t i = 0; i < count; i += 32) {
-        const __m512i us16 = _mm512_add_epi32(us, stride);
-        const __m512i indices = _mm512_srli_epi16(_mm512_permutex2var_epi16(us, highs, us16), 8);
-        us = _mm512_add_epi32(us16, stride);
-        const __m512i texels = LookUpWords(entries, indices);
+    for (std::uint32_t i = 0; i < count; i += 64) {
         const std::uint32_t left = count - i;
-        __mmask32 pixels = left >= 32 ? ~__mmask32{0} : (__mmask32{1} << left) - 1;
-        pixels &= static_cast<__mmask32>(cover.Clear(i));
-        if (keyed) pixels &= _mm512_test_epi16_mask(texels, texels);
-        _mm512_mask_storeu_epi16(dest + i, pixels, texels);
+        __mmask64 pixels = left >= 64 ? ~__mmask64{0} : (__mmask64{1} << left) - 1;
+        pixels &= cover.Clear(i);
+        __m512i texels[2];
+        LookUpTexelWords(low, high, TopBytes(us, stride), texels[0], texels[1]);
+        for (std::uint32_t h = 0; h < 2; ++h) {
+            auto stored = static_cast<__mmask32>(pixels >> (32 * h));
+            if (keyed) stored &= _mm512_test_epi16_mask(texels[h], texels[h]);
+            _mm512_mask_storeu_epi16(dest + i + 32 * h, stored, texels[h]);
+        }
     }
     return u + count * step;
 }
@@ -697,15 +748,12 @@ PaintShadesByWords(std::uint16_t* __restrict dest, std::uint32_t count, Interpol
 // stepped in 16-bit lanes, each lit texel worked out by LitWords. The interpolants step past the
 // pixels.
 template <class Cover = WholeSpan>
-[[gnu::target("avx512f,avx512bw")]] inline void
+[[gnu::target("avx512f,avx512bw,avx512vbmi")]] inline void
 PaintLitAlongRowByWords(const std::uint16_t* __restrict row, std::uint16_t* __restrict dest,
                         std::uint32_t count, Interpolants& at, bool keyed,
                         const Cover& cover = {}) {
-    __m512i entries[8];
-    for (int k = 0; k < 8; ++k)
-        entries[k] = _mm512_loadu_si512(row + 32 * k);
-    static constexpr PermuteIndices<std::uint16_t, 32> kHighs(2, 1, 0xFFFF);
-    const __m512i highs = _mm512_load_si512(kHighs.at);
+    __m512i low[4], high[4];
+    SplitTexelRow(row, low, high);
     const __m512i uStride = _mm512_set1_epi32(static_cast<int>(at.uvStep * 16));
     const std::uint32_t blueStep = at.blueStep >> 16;
     __m512i us = SteppedLanes(at.uv, at.uvStep);
@@ -715,66 +763,44 @@ PaintLitAlongRowByWords(const std::uint16_t* __restrict row, std::uint16_t* __re
     const __m512i redStride = _mm512_set1_epi16(static_cast<short>(at.redStep * 32u));
     const __m512i greenStride = _mm512_set1_epi16(static_cast<short>(at.greenStep * 32u));
     const __m512i blueStride = _mm512_set1_epi16(static_cast<short>(blueStep * 32u));
-    for (std::uint32_t i = 0; i < count; i += 32) {
+    for (std::uint32_t i = 0; i < count; i += 64) {
         const std::uint32_t left = count - i;
-        __mmask32 pixels = left >= 32 ? ~__mmask32{0} : (__mmask32{1} << left) - 1;
-        pixels &= static_cast<__mmask32>(cover.Clear(i));
-        const __m512i us16 = _mm512_add_epi32(us, uStride);
+        __mmask64 pixels = left >= 64 ? ~__mmask64{0} : (__mmask64{1} << left) - 1;
+        pixels &= cover.Clear(i);
+        const __m512i indices = TopBytes(us, uStride);
         if (pixels != 0) {
-            const __m512i indices =
-                _mm512_srli_epi16(_mm512_permutex2var_epi16(us, highs, us16), 8);
-            const __m512i texels = LookUpWords(entries, indices);
-            const __m512i shade = _mm512_ternarylogic_epi32(
-                _mm512_slli_epi16(_mm512_srli_epi16(reds, 11), 10),
-                _mm512_slli_epi16(_mm512_srli_epi16(greens, 11), 5), _mm512_srli_epi16(blues, 11),
-                0xFE);
-            if (keyed) pixels &= _mm512_test_epi16_mask(texels, texels);
-            _mm512_mask_storeu_epi16(dest + i, pixels, LitWords(texels, shade));
+            __m512i texels[2];
+            LookUpTexelWords(low, high, indices, texels[0], texels[1]);
+            for (std::uint32_t h = 0; h < 2; ++h) {
+                const __m512i shade = _mm512_ternarylogic_epi32(
+                    _mm512_slli_epi16(_mm512_srli_epi16(reds, 11), 10),
+                    _mm512_slli_epi16(_mm512_srli_epi16(greens, 11), 5),
+                    _mm512_srli_epi16(blues, 11), 0xFE);
+                auto stored = static_cast<__mmask32>(pixels >> (32 * h));
+                if (keyed) stored &= _mm512_test_epi16_mask(texels[h], texels[h]);
+                _mm512_mask_storeu_epi16(dest + i + 32 * h, stored, LitWords(texels[h], shade));
+                reds = _mm512_add_epi16(reds, redStride);
+                greens = _mm512_add_epi16(greens, greenStride);
+                blues = _mm512_add_epi16(blues, blueStride);
+            }
+        } else {
+            reds = _mm512_add_epi16(reds, _mm512_add_epi16(redStride, redStride));
+            greens = _mm512_add_epi16(greens, _mm512_add_epi16(greenStride, greenStride));
+            blues = _mm512_add_epi16(blues, _mm512_add_epi16(blueStride, blueStride));
         }
-        us = _mm512_add_epi32(us16, uStride);
-        reds = _mm512_add_epi16(reds, redStride);
-        greens = _mm512_add_epi16(greens, greenStride);
-        blues = _mm512_add_epi16(blues, blueStride);
     }
     at.uv += count * at.uvStep;
     at.redGreen += count * at.redGreenStep;
     at.blue += count * at.blueStep;
 }
 
-// Shaded untextured 8-bit pixels, 16 at a time: their shade colours stepped in lanes as the
-// shade pass steps them, the palette indices gathered from the inverse table.
-template <class Cover = WholeSpan>
-[[gnu::target("avx512f,avx512bw")]] inline void
-PaintShadesByGathers(const Bank8& bank, std::uint8_t* __restrict dest, std::uint32_t count,
-                     Interpolants& at, const Cover& cover = {}) {
-    __m512i reds = SteppedLanes(at.redGreen >> 16, at.redStep);
-    __m512i greens = SteppedLanes(at.redGreen & 0xFFFF, at.greenStep);
-    __m512i blues = SteppedLanes(at.blue >> 16, at.blueStep >> 16);
-    const __m512i redStride = _mm512_set1_epi32(static_cast<int>(at.redStep * 16u));
-    const __m512i greenStride = _mm512_set1_epi32(static_cast<int>(at.greenStep * 16u));
-    const __m512i blueStride = _mm512_set1_epi32(static_cast<int>((at.blueStep >> 16) * 16));
-    for (std::uint32_t i = 0; i < count; i += 16) {
-        const Lanes shade = ((Lanes(reds) >> 11 & 0x1F) << 10) |
-                            ((Lanes(greens) >> 11 & 0x1F) << 5) | (Lanes(blues) >> 11 & 0x1F);
-        const std::uint32_t left = count - i;
-        __mmask16 pixels =
-            left >= 16 ? __mmask16{0xFFFF} : static_cast<__mmask16>((1u << left) - 1);
-        pixels &= static_cast<__mmask16>(cover.Clear(i));
-        _mm512_mask_cvtepi32_storeu_epi8(dest + i, pixels,
-                                         GatherBytes(bank.inverse, __m512i(shade), pixels));
-        reds = _mm512_add_epi32(reds, redStride);
-        greens = _mm512_add_epi32(greens, greenStride);
-        blues = _mm512_add_epi32(blues, blueStride);
-    }
-    at.redGreen += count * at.redGreenStep;
-    at.blue += count * at.blueStep;
-}
 #endif
 
 // Draws count pixels of the kind from dest by the vector painters above and steps the
 // interpolants past them, where the processor has them and the span is of a shape they draw:
 // opaque or keyed texels along one texture row (no v step), unlit or lit, in the 8-bit or the
-// 5:5:5 bank, or shaded pixels without a texture. False, drawing nothing, for any other. The
+// 5:5:5 bank, or 5:5:5 shaded pixels without a texture (the 8-bit ones, a table read each,
+// gain nothing from gathers). False, drawing nothing, for any other. The
 // cover says which of the pixels are stored (all, or those the coverage leaves clear); the
 // pixels stored are those the pixel passes below draw.
 template <class Bank, std::uint32_t kKind, class Cover>
@@ -802,11 +828,8 @@ bool PaintByLanes(const Bank& bank, typename Bank::Pixel* __restrict dest, std::
                 at.uv =
                     PaintAlongRowByWordPermutes(row, dest, count, at.uv, at.uvStep, K::keyed, cover);
             return true;
-        } else if constexpr (K::shaded) {
-            if constexpr (kBank8)
-                PaintShadesByGathers(bank, dest, count, at, cover);
-            else
-                PaintShadesByWords(dest, count, at, cover);
+        } else if constexpr (K::shaded && kBank555) {
+            PaintShadesByWords(dest, count, at, cover);
             return true;
         }
     }
