@@ -11,8 +11,10 @@
 
 namespace raster_test {
 
+// Every one of a colour's 15 bits changes the entry, so a lookup that drops or moves a bit of
+// the colour shows.
 constexpr std::uint8_t Inv(std::uint32_t colour) {
-    return static_cast<std::uint8_t>((colour >> 7) ^ (colour & 0x1F));
+    return static_cast<std::uint8_t>((colour >> 7) ^ (colour & 0x1F) ^ ((colour & 0x60) << 1));
 }
 // Entry i * 256 + j of the average table.
 constexpr std::uint8_t Avg(std::uint32_t i, std::uint32_t j) {
