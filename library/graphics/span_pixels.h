@@ -686,32 +686,48 @@ SteppedWords(std::uint32_t start, std::uint32_t step) {
                                                _mm512_set1_epi16(static_cast<short>(step))));
 }
 
+// The shade colours of 32 pixels in 16-bit lanes, each component stepped as the shade pass steps
+// it, moved on 32 pixels at a time.
+struct ShadeWords {
+    __m512i reds, greens, blues;
+    __m512i redStride, greenStride, blueStride;
+
+    [[gnu::target("avx512f,avx512bw"), gnu::always_inline]] explicit ShadeWords(
+        const Interpolants& at) {
+        const std::uint32_t blueStep = at.blueStep >> 16;
+        reds = SteppedWords(at.redGreen >> 16, at.redStep);
+        greens = SteppedWords(at.redGreen & 0xFFFF, at.greenStep);
+        blues = SteppedWords(at.blue >> 16, blueStep);
+        redStride = _mm512_set1_epi16(static_cast<short>(at.redStep * 32u));
+        greenStride = _mm512_set1_epi16(static_cast<short>(at.greenStep * 32u));
+        blueStride = _mm512_set1_epi16(static_cast<short>(blueStep * 32u));
+    }
+    // The top five bits of each component.
+    [[gnu::target("avx512f,avx512bw"), gnu::always_inline]] __m512i Colours() const {
+        return _mm512_ternarylogic_epi32(_mm512_slli_epi16(_mm512_srli_epi16(reds, 11), 10),
+                                         _mm512_slli_epi16(_mm512_srli_epi16(greens, 11), 5),
+                                         _mm512_srli_epi16(blues, 11), 0xFE);
+    }
+    [[gnu::target("avx512f,avx512bw"), gnu::always_inline]] void Next() {
+        reds = _mm512_add_epi16(reds, redStride);
+        greens = _mm512_add_epi16(greens, greenStride);
+        blues = _mm512_add_epi16(blues, blueStride);
+    }
+};
+
 // Shaded untextured 5:5:5 pixels, which are their shade colours, 32 at a time: each component
 // stepped in 16-bit lanes as the shade pass steps it. The interpolants step past the pixels.
 template <class Cover = WholeSpan>
 [[gnu::target("avx512f,avx512bw")]] inline void
 PaintShadesByWords(std::uint16_t* __restrict dest, std::uint32_t count, Interpolants& at,
                    const Cover& cover = {}) {
-    const std::uint32_t blueStep = at.blueStep >> 16;
-    __m512i reds = SteppedWords(at.redGreen >> 16, at.redStep);
-    __m512i greens = SteppedWords(at.redGreen & 0xFFFF, at.greenStep);
-    __m512i blues = SteppedWords(at.blue >> 16, blueStep);
-    const __m512i redStride = _mm512_set1_epi16(static_cast<short>(at.redStep * 32u));
-    const __m512i greenStride = _mm512_set1_epi16(static_cast<short>(at.greenStep * 32u));
-    const __m512i blueStride = _mm512_set1_epi16(static_cast<short>(blueStep * 32u));
+    ShadeWords shades(at);
     for (std::uint32_t i = 0; i < count; i += 32) {
-        // The top five bits of each component.
-        const __m512i shade = _mm512_ternarylogic_epi32(
-            _mm512_slli_epi16(_mm512_srli_epi16(reds, 11), 10),
-            _mm512_slli_epi16(_mm512_srli_epi16(greens, 11), 5), _mm512_srli_epi16(blues, 11),
-            0xFE);
         const std::uint32_t left = count - i;
         __mmask32 pixels = left >= 32 ? ~__mmask32{0} : (__mmask32{1} << left) - 1;
         pixels &= static_cast<__mmask32>(cover.Clear(i));
-        _mm512_mask_storeu_epi16(dest + i, pixels, shade);
-        reds = _mm512_add_epi16(reds, redStride);
-        greens = _mm512_add_epi16(greens, greenStride);
-        blues = _mm512_add_epi16(blues, blueStride);
+        _mm512_mask_storeu_epi16(dest + i, pixels, shades.Colours());
+        shades.Next();
     }
     at.redGreen += count * at.redGreenStep;
     at.blue += count * at.blueStep;
@@ -755,14 +771,8 @@ PaintLitAlongRowByWords(const std::uint16_t* __restrict row, std::uint16_t* __re
     __m512i low[4], high[4];
     SplitTexelRow(row, low, high);
     const __m512i uStride = _mm512_set1_epi32(static_cast<int>(at.uvStep * 16));
-    const std::uint32_t blueStep = at.blueStep >> 16;
     __m512i us = SteppedLanes(at.uv, at.uvStep);
-    __m512i reds = SteppedWords(at.redGreen >> 16, at.redStep);
-    __m512i greens = SteppedWords(at.redGreen & 0xFFFF, at.greenStep);
-    __m512i blues = SteppedWords(at.blue >> 16, blueStep);
-    const __m512i redStride = _mm512_set1_epi16(static_cast<short>(at.redStep * 32u));
-    const __m512i greenStride = _mm512_set1_epi16(static_cast<short>(at.greenStep * 32u));
-    const __m512i blueStride = _mm512_set1_epi16(static_cast<short>(blueStep * 32u));
+    ShadeWords shades(at);
     for (std::uint32_t i = 0; i < count; i += 64) {
         const std::uint32_t left = count - i;
         __mmask64 pixels = left >= 64 ? ~__mmask64{0} : (__mmask64{1} << left) - 1;
@@ -772,21 +782,15 @@ PaintLitAlongRowByWords(const std::uint16_t* __restrict row, std::uint16_t* __re
             __m512i texels[2];
             LookUpTexelWords(low, high, indices, texels[0], texels[1]);
             for (std::uint32_t h = 0; h < 2; ++h) {
-                const __m512i shade = _mm512_ternarylogic_epi32(
-                    _mm512_slli_epi16(_mm512_srli_epi16(reds, 11), 10),
-                    _mm512_slli_epi16(_mm512_srli_epi16(greens, 11), 5),
-                    _mm512_srli_epi16(blues, 11), 0xFE);
                 auto stored = static_cast<__mmask32>(pixels >> (32 * h));
                 if (keyed) stored &= _mm512_test_epi16_mask(texels[h], texels[h]);
-                _mm512_mask_storeu_epi16(dest + i + 32 * h, stored, LitWords(texels[h], shade));
-                reds = _mm512_add_epi16(reds, redStride);
-                greens = _mm512_add_epi16(greens, greenStride);
-                blues = _mm512_add_epi16(blues, blueStride);
+                _mm512_mask_storeu_epi16(dest + i + 32 * h, stored,
+                                         LitWords(texels[h], shades.Colours()));
+                shades.Next();
             }
         } else {
-            reds = _mm512_add_epi16(reds, _mm512_add_epi16(redStride, redStride));
-            greens = _mm512_add_epi16(greens, _mm512_add_epi16(greenStride, greenStride));
-            blues = _mm512_add_epi16(blues, _mm512_add_epi16(blueStride, blueStride));
+            shades.Next();
+            shades.Next();
         }
     }
     at.uv += count * at.uvStep;
