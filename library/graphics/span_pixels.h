@@ -538,12 +538,11 @@ PaintAlongRowByPermutes(const std::uint8_t* __restrict row, std::uint8_t* __rest
 
 // The bytes of a table whose size is a multiple of four at 16 indices inside it, each read within
 // the aligned four bytes that hold it, so that no read passes the table's end.
-// Lanes outside the mask read nothing and answer 0.
-[[gnu::target("avx512f"), gnu::always_inline]] inline __m512i
-GatherBytes(const std::uint8_t* table, __m512i indices, __mmask16 lanes = 0xFFFF) {
+[[gnu::target("avx512f"), gnu::always_inline]] inline __m512i GatherBytes(const std::uint8_t* table,
+                                                                          __m512i indices) {
     const Lanes at = Lanes(indices);
     const Lanes words = Lanes(
-        _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), lanes, __m512i(at & ~3u), table, 1));
+        _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, __m512i(at & ~3u), table, 1));
     return __m512i(words >> ((at & 3) * 8) & 0xFF);
 }
 
@@ -566,9 +565,9 @@ LookUpWords(const __m512i (&entries)[8], __m512i indices) {
 // The words of a table of 16-bit entries whose count is even at 16 indices inside it, each read
 // within the aligned pair of entries that holds it, so that no read passes the table's end.
 [[gnu::target("avx512f"), gnu::always_inline]] inline __m512i
-GatherWords(const std::uint16_t* table, __m512i indices, __mmask16 lanes = 0xFFFF) {
+GatherWords(const std::uint16_t* table, __m512i indices) {
     const Lanes at = Lanes(indices);
-    const Lanes words = Lanes(_mm512_mask_i32gather_epi32(_mm512_setzero_si512(), lanes,
+    const Lanes words = Lanes(_mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF,
                                                           __m512i((at & ~1u) * 2), table, 1));
     return __m512i(words >> ((at & 1) * 16) & 0xFFFF);
 }
@@ -626,16 +625,15 @@ PaintLitAlongRowByGathers(const Bank& bank, const typename Bank::Pixel* __restri
             texels = Lanes(LookUpWords(entries, indices)) & 0xFFFF;
         }
         if (keyed) pixels &= _mm512_test_epi32_mask(__m512i(texels), __m512i(texels));
-        // The lanes not stored read no table.
+        // A gather costs as much with lanes masked off: every lane reads its table.
         __m512i lit;
         if constexpr (kBytes) {
             lit = GatherBytes(
                 bank.modulate,
-                __m512i(Lanes(GatherBytes(bank.inverse, __m512i(shade), pixels)) << 8 | texels),
-                pixels);
+                __m512i(Lanes(GatherBytes(bank.inverse, __m512i(shade))) << 8 | texels));
         } else {
             lit = GatherWords(bank.shadeTable,
-                              __m512i((texels & kShadeSumMask) + (shade & kShadeSumMask)), pixels);
+                              __m512i((texels & kShadeSumMask) + (shade & kShadeSumMask)));
         }
         if constexpr (kBytes)
             _mm512_mask_cvtepi32_storeu_epi8(dest + i, pixels, lit);
@@ -824,8 +822,12 @@ bool PaintByLanes(const Bank& bank, typename Bank::Pixel* __restrict dest, std::
                     PaintLitAlongRowByWords(row, dest, count, at, K::keyed, cover);
                 else
                     PaintLitAlongRowByGathers<Bank>(bank, row, dest, count, at, K::keyed, cover);
-            } else if constexpr (K::shaded)
+            } else if constexpr (K::shaded) {
+                // Through the coverage, the 8-bit lit texels are quicker run by run: the
+                // gathers of a vector partly hidden cost them in full.
+                if constexpr (!std::is_same_v<Cover, WholeSpan>) return false;
                 PaintLitAlongRowByGathers<Bank>(bank, row, dest, count, at, K::keyed, cover);
+            }
             else if constexpr (kBank8)
                 at.uv = PaintAlongRowByPermutes(row, dest, count, at.uv, at.uvStep, K::keyed, cover);
             else
