@@ -231,6 +231,7 @@ CSoftGouraudTexturedPoly::CSoftGouraudTexturedPoly(std::uint16_t kind)
         g_shadeTable = new std::uint16_t[kShadeTableEntries];
         BuildShadeTable16(g_shadeTable);
         ShadeTable16 = g_shadeTable;
+        BuiltShadeTable16 = g_shadeTable;
     }
     ++g_shadeTableUsers;
 }
@@ -239,6 +240,7 @@ CSoftGouraudTexturedPoly::~CSoftGouraudTexturedPoly() {
     // Shared by every shaded textured renderer: the last one gives it back.
     if (--g_shadeTableUsers == 0) {
         if (ShadeTable16 == g_shadeTable) ShadeTable16 = nullptr;
+        BuiltShadeTable16 = nullptr;
         delete[] g_shadeTable;
         g_shadeTable = nullptr;
     }

@@ -1,6 +1,8 @@
 // The build of ShadeTable16.
 #include "graphics/shade_table.h"
 
+const std::uint16_t* BuiltShadeTable16 = nullptr;
+
 namespace {
 
 // One field of the result from a field sum already scaled to 7 bits: under 0 gives 0, 128

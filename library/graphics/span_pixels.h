@@ -384,6 +384,45 @@ inline void BlendThroughRow(const std::uint8_t* __restrict row, std::uint8_t* __
     BlendThroughRowByWords(row, dest, count);
 }
 
+// The pixels of a span a vector painter stores, up to 64 lanes from pixel i of the span at a
+// time (bit j for pixel i + j): every one of a span drawn whole...
+struct WholeSpan {
+    std::uint64_t Clear(std::uint32_t) const { return ~std::uint64_t{0}; }
+};
+
+// ... or those whose coverage bit is clear, for a span drawn through the coverage: mask at the
+// word of the span's first pixel, offset that pixel's place in it, words the words the span
+// reaches (none past them is read).
+struct ThroughCoverage {
+    const std::uint32_t* mask;
+    std::uint32_t offset;
+    std::uint32_t words;
+
+    ThroughCoverage(const std::uint32_t* coverage, std::int32_t xl, std::uint32_t count)
+        : mask(coverage), offset(static_cast<std::uint32_t>(xl) & 31),
+          words((offset + count + 31) / 32) {}
+
+    std::uint64_t Clear(std::uint32_t i) const {
+        const std::uint32_t at = offset + i;
+        const std::uint32_t k = at / 32, shift = at % 32;
+        // Words past the span stand for covered pixels, which are not stored.
+        auto word = [this](std::uint32_t w) -> std::uint64_t {
+            return w < words ? mask[w] : 0xFFFFFFFFu;
+        };
+        const std::uint64_t covered =
+            ((word(k) << 32 | word(k + 1)) << shift) | (word(k + 2) >> (32 - shift));
+        return Reversed(~covered);
+    }
+
+    // The bits of a word in the opposite order: coverage bit 63 (the first pixel) becomes lane 0.
+    static std::uint64_t Reversed(std::uint64_t bits) {
+        bits = __builtin_bswap64(bits);
+        bits = (bits >> 4 & 0x0F0F0F0F0F0F0F0Full) | (bits & 0x0F0F0F0F0F0F0F0Full) << 4;
+        bits = (bits >> 2 & 0x3333333333333333ull) | (bits & 0x3333333333333333ull) << 2;
+        return (bits >> 1 & 0x5555555555555555ull) | (bits & 0x5555555555555555ull) << 1;
+    }
+};
+
 #if defined(__x86_64__) && defined(__GNUC__)
 // The indices of a permute: entry k is (scale * k + offset) & mask.
 template <class T, std::uint32_t kCount> struct PermuteIndices {
@@ -404,36 +443,93 @@ template <class T, std::uint32_t kCount> struct PermuteIndices {
                            _mm512_set1_epi32(static_cast<int>(step))));
 }
 
+// The top bytes of the 64 u's from us on, each lane of us stepping 16 pixels by stride (u plus
+// i steps wraps as i additions do), in pixel order; us moves 64 pixels on.
+[[gnu::target("avx512f,avx512bw,avx512vbmi"), gnu::always_inline]] inline __m512i
+TopBytes(__m512i& us, __m512i stride) {
+    // The top byte of each of the 32 words of two registers, in order, in both halves.
+    static constexpr PermuteIndices<std::uint8_t, 64> kTops(4, 3, 0x7F);
+    const __m512i tops = _mm512_load_si512(kTops.at);
+    const __m512i us16 = _mm512_add_epi32(us, stride);
+    const __m512i us32 = _mm512_add_epi32(us16, stride);
+    const __m512i us48 = _mm512_add_epi32(us32, stride);
+    const __m512i low = _mm512_permutex2var_epi8(us, tops, us16);
+    const __m512i high = _mm512_permutex2var_epi8(us32, tops, us48);
+    us = _mm512_add_epi32(us48, stride);
+    return _mm512_mask_blend_epi64(0xF0, low, high);
+}
+
+// The bytes of a table of 256 held in four registers, looked up by 64 byte indices at once, the
+// half of the table chosen by each index's top bit.
+[[gnu::target("avx512f,avx512bw,avx512vbmi"), gnu::always_inline]] inline __m512i
+LookUpBytes(const __m512i (&entries)[4], __m512i indices) {
+    return _mm512_mask_blend_epi8(_mm512_movepi8_mask(indices),
+                                  _mm512_permutex2var_epi8(entries[0], indices, entries[1]),
+                                  _mm512_permutex2var_epi8(entries[2], indices, entries[3]));
+}
+
+// A row of 256 16-bit texels as its low bytes and its high bytes, four registers each, so that
+// 64 pixels look theirs up by byte permutes (a word permute costs three times as much) and
+// weave the two halves back into words.
+[[gnu::target("avx512f,avx512bw,avx512vbmi"), gnu::always_inline]] inline void
+SplitTexelRow(const std::uint16_t* row, __m512i (&low)[4], __m512i (&high)[4]) {
+    static constexpr PermuteIndices<std::uint8_t, 64> kLowBytes(2, 0, 0x7F);
+    static constexpr PermuteIndices<std::uint8_t, 64> kHighBytes(2, 1, 0x7F);
+    const __m512i lows = _mm512_load_si512(kLowBytes.at);
+    const __m512i highs = _mm512_load_si512(kHighBytes.at);
+    for (std::uint32_t k = 0; k < 4; ++k) {
+        const __m512i first = _mm512_loadu_si512(row + 64 * k);
+        const __m512i second = _mm512_loadu_si512(row + 64 * k + 32);
+        low[k] = _mm512_permutex2var_epi8(first, lows, second);
+        high[k] = _mm512_permutex2var_epi8(first, highs, second);
+    }
+}
+
+// The indices that weave 64 low bytes (first register) and 64 high bytes (second) into the words
+// of pixels 32 * half on.
+struct WeaveIndices {
+    alignas(64) std::uint8_t at[2][64] = {};
+    constexpr WeaveIndices() {
+        for (std::uint32_t half = 0; half < 2; ++half) {
+            for (std::uint32_t j = 0; j < 32; ++j) {
+                at[half][2 * j] = static_cast<std::uint8_t>(32 * half + j);
+                at[half][2 * j + 1] = static_cast<std::uint8_t>(64 + 32 * half + j);
+            }
+        }
+    }
+};
+inline constexpr WeaveIndices kWeave;
+
+// The 64 texels of a split row at 64 byte indices, as two registers of 32 words.
+[[gnu::target("avx512f,avx512bw,avx512vbmi"), gnu::always_inline]] inline void
+LookUpTexelWords(const __m512i (&low)[4], const __m512i (&high)[4], __m512i indices,
+                 __m512i& first, __m512i& second) {
+    const __m512i lows = LookUpBytes(low, indices);
+    const __m512i highs = LookUpBytes(high, indices);
+    first = _mm512_permutex2var_epi8(lows, _mm512_load_si512(kWeave.at[0]), highs);
+    second = _mm512_permutex2var_epi8(lows, _mm512_load_si512(kWeave.at[1]), highs);
+}
+
 // Unlit opaque 8-bit texels along one texture row by 64-byte byte permutes: the row's 256 texels
 // are four registers, and the texels of 64 pixels are looked up at once by the top bytes of their
 // u, which 64 lanes step as the pixels do (u plus i steps wraps as i additions do). Keyed texels
 // 0 are not stored; the last pixels go through a mask, which reads and writes none past the span.
 // Answers u past the pixels.
+template <class Cover = WholeSpan>
 [[gnu::target("avx512f,avx512bw,avx512vbmi")]] inline std::uint32_t
 PaintAlongRowByPermutes(const std::uint8_t* __restrict row, std::uint8_t* __restrict dest,
-                        std::uint32_t count, std::uint32_t u, std::uint32_t step, bool keyed) {
-    const __m512i entries0 = _mm512_loadu_si512(row);
-    const __m512i entries64 = _mm512_loadu_si512(row + 64);
-    const __m512i entries128 = _mm512_loadu_si512(row + 128);
-    const __m512i entries192 = _mm512_loadu_si512(row + 192);
-    // The top byte of each of the 32 words of two registers, in order, in both halves.
-    static constexpr PermuteIndices<std::uint8_t, 64> kTops(4, 3, 0x7F);
-    const __m512i tops = _mm512_load_si512(kTops.at);
+                        std::uint32_t count, std::uint32_t u, std::uint32_t step, bool keyed,
+                        const Cover& cover = {}) {
+    __m512i entries[4];
+    for (std::uint32_t k = 0; k < 4; ++k)
+        entries[k] = _mm512_loadu_si512(row + 64 * k);
     const __m512i stride = _mm512_set1_epi32(static_cast<int>(step * 16));
     __m512i us = SteppedLanes(u, step);
     for (std::uint32_t i = 0; i < count; i += 64) {
-        const __m512i us16 = _mm512_add_epi32(us, stride);
-        const __m512i us32 = _mm512_add_epi32(us16, stride);
-        const __m512i us48 = _mm512_add_epi32(us32, stride);
-        const __m512i low = _mm512_permutex2var_epi8(us, tops, us16);
-        const __m512i high = _mm512_permutex2var_epi8(us32, tops, us48);
-        us = _mm512_add_epi32(us48, stride);
-        const __m512i indices = _mm512_mask_blend_epi64(0xF0, low, high);
-        const __m512i texels = _mm512_mask_blend_epi8(
-            _mm512_movepi8_mask(indices), _mm512_permutex2var_epi8(entries0, indices, entries64),
-            _mm512_permutex2var_epi8(entries128, indices, entries192));
+        const __m512i texels = LookUpBytes(entries, TopBytes(us, stride));
         const std::uint32_t left = count - i;
         __mmask64 pixels = left >= 64 ? ~__mmask64{0} : (__mmask64{1} << left) - 1;
+        pixels &= cover.Clear(i);
         if (keyed) pixels &= _mm512_test_epi8_mask(texels, texels);
         _mm512_mask_storeu_epi8(dest + i, pixels, texels);
     }
@@ -481,11 +577,11 @@ GatherWords(const std::uint16_t* table, __m512i indices) {
 // registers, and the lit texels gathered: the 8-bit bank's from the inverse and the modulate
 // tables (32768 and 65536 entries), the 5:5:5 bank's from the shade table (65536). The
 // interpolants step past the pixels.
-template <class Bank>
+template <class Bank, class Cover = WholeSpan>
 [[gnu::target("avx512f,avx512bw,avx512vbmi")]] inline void
 PaintLitAlongRowByGathers(const Bank& bank, const typename Bank::Pixel* __restrict row,
                           typename Bank::Pixel* __restrict dest, std::uint32_t count,
-                          Interpolants& at, bool keyed) {
+                          Interpolants& at, bool keyed, const Cover& cover = {}) {
     constexpr bool kBytes = sizeof(typename Bank::Pixel) == 1;
     // The row: four registers of 64 bytes, or eight of 32 words.
     __m512i entries[8];
@@ -501,31 +597,44 @@ PaintLitAlongRowByGathers(const Bank& bank, const typename Bank::Pixel* __restri
     const __m512i greenStride = _mm512_set1_epi32(static_cast<int>(at.greenStep * 16u));
     const __m512i blueStride = _mm512_set1_epi32(static_cast<int>((at.blueStep >> 16) * 16));
     for (std::uint32_t i = 0; i < count; i += 16) {
+        const std::uint32_t left = count - i;
+        __mmask16 pixels =
+            left >= 16 ? __mmask16{0xFFFF} : static_cast<__mmask16>((1u << left) - 1);
+        pixels &= static_cast<__mmask16>(cover.Clear(i));
+        if (pixels == 0) {
+            // Sixteen pixels the coverage hides cost no gathers.
+            us = _mm512_add_epi32(us, uStride);
+            reds = _mm512_add_epi32(reds, redStride);
+            greens = _mm512_add_epi32(greens, greenStride);
+            blues = _mm512_add_epi32(blues, blueStride);
+            continue;
+        }
         // The top five bits of each 16-bit component make the shade colour.
         const Lanes shade = ((Lanes(reds) >> 11 & 0x1F) << 10) |
                             ((Lanes(greens) >> 11 & 0x1F) << 5) | (Lanes(blues) >> 11 & 0x1F);
         // Each lane's u byte in its low byte (word); its other bytes (word) pick entries not kept.
         const auto indices = __m512i(Lanes(us) >> 24);
         Lanes texels;
-        __m512i lit;
         if constexpr (kBytes) {
             texels = Lanes(_mm512_mask_blend_epi8(
                          _mm512_movepi8_mask(indices),
                          _mm512_permutex2var_epi8(entries[0], indices, entries[1]),
                          _mm512_permutex2var_epi8(entries[2], indices, entries[3]))) &
                      0xFF;
+        } else {
+            texels = Lanes(LookUpWords(entries, indices)) & 0xFFFF;
+        }
+        if (keyed) pixels &= _mm512_test_epi32_mask(__m512i(texels), __m512i(texels));
+        // A gather costs as much with lanes masked off: every lane reads its table.
+        __m512i lit;
+        if constexpr (kBytes) {
             lit = GatherBytes(
                 bank.modulate,
                 __m512i(Lanes(GatherBytes(bank.inverse, __m512i(shade))) << 8 | texels));
         } else {
-            texels = Lanes(LookUpWords(entries, indices)) & 0xFFFF;
             lit = GatherWords(bank.shadeTable,
                               __m512i((texels & kShadeSumMask) + (shade & kShadeSumMask)));
         }
-        const std::uint32_t left = count - i;
-        __mmask16 pixels =
-            left >= 16 ? __mmask16{0xFFFF} : static_cast<__mmask16>((1u << left) - 1);
-        if (keyed) pixels &= _mm512_test_epi32_mask(__m512i(texels), __m512i(texels));
         if constexpr (kBytes)
             _mm512_mask_cvtepi32_storeu_epi8(dest + i, pixels, lit);
         else
@@ -540,32 +649,200 @@ PaintLitAlongRowByGathers(const Bank& bank, const typename Bank::Pixel* __restri
     at.blue += count * at.blueStep;
 }
 
-// The same for unlit 16-bit texels, which are the pixels of the 5:5:5 bank: the row's 256 texels
-// are eight registers, and 32 pixels take theirs at once by their u's top bytes.
-[[gnu::target("avx512f,avx512bw")]] inline std::uint32_t
+// The same for unlit 16-bit texels, which are the pixels of the 5:5:5 bank: the row split into
+// its low and high bytes, and 64 pixels take theirs at once by their u's top bytes.
+template <class Cover = WholeSpan>
+[[gnu::target("avx512f,avx512bw,avx512vbmi")]] inline std::uint32_t
 PaintAlongRowByWordPermutes(const std::uint16_t* __restrict row, std::uint16_t* __restrict dest,
-                            std::uint32_t count, std::uint32_t u, std::uint32_t step, bool keyed) {
-    __m512i entries[8];
-    for (int k = 0; k < 8; ++k)
-        entries[k] = _mm512_loadu_si512(row + 32 * k);
-    // The high half of each of the 32 words of two registers, in order.
-    static constexpr PermuteIndices<std::uint16_t, 32> kHighs(2, 1, 0xFFFF);
-    const __m512i highs = _mm512_load_si512(kHighs.at);
+                            std::uint32_t count, std::uint32_t u, std::uint32_t step, bool keyed,
+                            const Cover& cover = {}) {
+    __m512i low[4], high[4];
+    SplitTexelRow(row, low, high);
     const __m512i stride = _mm512_set1_epi32(static_cast<int>(step * 16));
     __m512i us = SteppedLanes(u, step);
-    for (std::uint32_t i = 0; i < count; i += 32) {
-        const __m512i us16 = _mm512_add_epi32(us, stride);
-        const __m512i indices = _mm512_srli_epi16(_mm512_permutex2var_epi16(us, highs, us16), 8);
-        us = _mm512_add_epi32(us16, stride);
-        const __m512i texels = LookUpWords(entries, indices);
+    for (std::uint32_t i = 0; i < count; i += 64) {
         const std::uint32_t left = count - i;
-        __mmask32 pixels = left >= 32 ? ~__mmask32{0} : (__mmask32{1} << left) - 1;
-        if (keyed) pixels &= _mm512_test_epi16_mask(texels, texels);
-        _mm512_mask_storeu_epi16(dest + i, pixels, texels);
+        __mmask64 pixels = left >= 64 ? ~__mmask64{0} : (__mmask64{1} << left) - 1;
+        pixels &= cover.Clear(i);
+        __m512i texels[2];
+        LookUpTexelWords(low, high, TopBytes(us, stride), texels[0], texels[1]);
+        for (std::uint32_t h = 0; h < 2; ++h) {
+            auto stored = static_cast<__mmask32>(pixels >> (32 * h));
+            if (keyed) stored &= _mm512_test_epi16_mask(texels[h], texels[h]);
+            _mm512_mask_storeu_epi16(dest + i + 32 * h, stored, texels[h]);
+        }
     }
     return u + count * step;
 }
+
+// 32 words of a value stepped as pixels step it in 16-bit lanes: lane i holds start plus i steps.
+[[gnu::target("avx512f,avx512bw"), gnu::always_inline]] inline __m512i
+SteppedWords(std::uint32_t start, std::uint32_t step) {
+    static constexpr PermuteIndices<std::uint16_t, 32> kRamp(1, 0, 0xFFFF);
+    return _mm512_add_epi16(_mm512_set1_epi16(static_cast<short>(start)),
+                            _mm512_mullo_epi16(_mm512_load_si512(kRamp.at),
+                                               _mm512_set1_epi16(static_cast<short>(step))));
+}
+
+// The shade colours of 32 pixels in 16-bit lanes, each component stepped as the shade pass steps
+// it, moved on 32 pixels at a time.
+struct ShadeWords {
+    __m512i reds, greens, blues;
+    __m512i redStride, greenStride, blueStride;
+
+    [[gnu::target("avx512f,avx512bw"), gnu::always_inline]] explicit ShadeWords(
+        const Interpolants& at) {
+        const std::uint32_t blueStep = at.blueStep >> 16;
+        reds = SteppedWords(at.redGreen >> 16, at.redStep);
+        greens = SteppedWords(at.redGreen & 0xFFFF, at.greenStep);
+        blues = SteppedWords(at.blue >> 16, blueStep);
+        redStride = _mm512_set1_epi16(static_cast<short>(at.redStep * 32u));
+        greenStride = _mm512_set1_epi16(static_cast<short>(at.greenStep * 32u));
+        blueStride = _mm512_set1_epi16(static_cast<short>(blueStep * 32u));
+    }
+    // The top five bits of each component.
+    [[gnu::target("avx512f,avx512bw"), gnu::always_inline]] __m512i Colours() const {
+        return _mm512_ternarylogic_epi32(_mm512_slli_epi16(_mm512_srli_epi16(reds, 11), 10),
+                                         _mm512_slli_epi16(_mm512_srli_epi16(greens, 11), 5),
+                                         _mm512_srli_epi16(blues, 11), 0xFE);
+    }
+    [[gnu::target("avx512f,avx512bw"), gnu::always_inline]] void Next() {
+        reds = _mm512_add_epi16(reds, redStride);
+        greens = _mm512_add_epi16(greens, greenStride);
+        blues = _mm512_add_epi16(blues, blueStride);
+    }
+};
+
+// Shaded untextured 5:5:5 pixels, which are their shade colours, 32 at a time: each component
+// stepped in 16-bit lanes as the shade pass steps it. The interpolants step past the pixels.
+template <class Cover = WholeSpan>
+[[gnu::target("avx512f,avx512bw")]] inline void
+PaintShadesByWords(std::uint16_t* __restrict dest, std::uint32_t count, Interpolants& at,
+                   const Cover& cover = {}) {
+    ShadeWords shades(at);
+    for (std::uint32_t i = 0; i < count; i += 32) {
+        const std::uint32_t left = count - i;
+        __mmask32 pixels = left >= 32 ? ~__mmask32{0} : (__mmask32{1} << left) - 1;
+        pixels &= static_cast<__mmask32>(cover.Clear(i));
+        _mm512_mask_storeu_epi16(dest + i, pixels, shades.Colours());
+        shades.Next();
+    }
+    at.redGreen += count * at.redGreenStep;
+    at.blue += count * at.blueStep;
+}
+
+// Lit 5:5:5 texels worked out as the built shade table holds them (see BuildShadeTable16), 32
+// words at a time: per field texel plus shade minus 16, red and green from their top four bits
+// doubled, limited to 0 to 31.
+[[gnu::target("avx512f,avx512bw"), gnu::always_inline]] inline __m512i LitWords(__m512i texels,
+                                                                               __m512i shades) {
+    const __m512i four = _mm512_set1_epi16(0xF);
+    const __m512i five = _mm512_set1_epi16(0x1F);
+    const __m512i sixteen = _mm512_set1_epi16(16);
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i redSum = _mm512_add_epi16(_mm512_and_si512(_mm512_srli_epi16(texels, 11), four),
+                                            _mm512_and_si512(_mm512_srli_epi16(shades, 11), four));
+    const __m512i greenSum = _mm512_add_epi16(_mm512_and_si512(_mm512_srli_epi16(texels, 6), four),
+                                              _mm512_and_si512(_mm512_srli_epi16(shades, 6), four));
+    const __m512i blueSum =
+        _mm512_add_epi16(_mm512_and_si512(texels, five), _mm512_and_si512(shades, five));
+    const __m512i red = _mm512_min_epi16(
+        _mm512_max_epi16(_mm512_sub_epi16(_mm512_add_epi16(redSum, redSum), sixteen), zero), five);
+    const __m512i green = _mm512_min_epi16(
+        _mm512_max_epi16(_mm512_sub_epi16(_mm512_add_epi16(greenSum, greenSum), sixteen), zero),
+        five);
+    const __m512i blue =
+        _mm512_min_epi16(_mm512_max_epi16(_mm512_sub_epi16(blueSum, sixteen), zero), five);
+    return _mm512_ternarylogic_epi32(_mm512_slli_epi16(red, 10), _mm512_slli_epi16(green, 5), blue,
+                                     0xFE);
+}
+
+// Lit opaque or keyed 5:5:5 texels along one texture row with the built shade table, 32 at a
+// time: the texels looked up as PaintAlongRowByWordPermutes looks them up, the shade colours
+// stepped in 16-bit lanes, each lit texel worked out by LitWords. The interpolants step past the
+// pixels.
+template <class Cover = WholeSpan>
+[[gnu::target("avx512f,avx512bw,avx512vbmi")]] inline void
+PaintLitAlongRowByWords(const std::uint16_t* __restrict row, std::uint16_t* __restrict dest,
+                        std::uint32_t count, Interpolants& at, bool keyed,
+                        const Cover& cover = {}) {
+    __m512i low[4], high[4];
+    SplitTexelRow(row, low, high);
+    const __m512i uStride = _mm512_set1_epi32(static_cast<int>(at.uvStep * 16));
+    __m512i us = SteppedLanes(at.uv, at.uvStep);
+    ShadeWords shades(at);
+    for (std::uint32_t i = 0; i < count; i += 64) {
+        const std::uint32_t left = count - i;
+        __mmask64 pixels = left >= 64 ? ~__mmask64{0} : (__mmask64{1} << left) - 1;
+        pixels &= cover.Clear(i);
+        const __m512i indices = TopBytes(us, uStride);
+        if (pixels != 0) {
+            __m512i texels[2];
+            LookUpTexelWords(low, high, indices, texels[0], texels[1]);
+            for (std::uint32_t h = 0; h < 2; ++h) {
+                auto stored = static_cast<__mmask32>(pixels >> (32 * h));
+                if (keyed) stored &= _mm512_test_epi16_mask(texels[h], texels[h]);
+                _mm512_mask_storeu_epi16(dest + i + 32 * h, stored,
+                                         LitWords(texels[h], shades.Colours()));
+                shades.Next();
+            }
+        } else {
+            shades.Next();
+            shades.Next();
+        }
+    }
+    at.uv += count * at.uvStep;
+    at.redGreen += count * at.redGreenStep;
+    at.blue += count * at.blueStep;
+}
+
 #endif
+
+// Draws count pixels of the kind from dest by the vector painters above and steps the
+// interpolants past them, where the processor has them and the span is of a shape they draw:
+// opaque or keyed texels along one texture row (no v step), unlit or lit, in the 8-bit or the
+// 5:5:5 bank, or 5:5:5 shaded pixels without a texture (the 8-bit ones, a table read each,
+// gain nothing from gathers). False, drawing nothing, for any other. The
+// cover says which of the pixels are stored (all, or those the coverage leaves clear); the
+// pixels stored are those the pixel passes below draw.
+template <class Bank, std::uint32_t kKind, class Cover>
+bool PaintByLanes(const Bank& bank, typename Bank::Pixel* __restrict dest, std::uint32_t count,
+                  Interpolants& at, const Cover& cover) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    using K = KindTraits<kKind>;
+    constexpr bool kBank8 = std::is_same_v<Bank, Bank8>;
+    constexpr bool kBank555 = std::is_same_v<Bank, Bank555>;
+    if constexpr (!K::semi && (kBank8 || kBank555)) {
+        if (count < kPermutedRowLeast || !HasBytePermutes()) return false;
+        if constexpr (K::textured) {
+            if ((at.uvStep & 0xFFFF) != 0) return false;
+            const auto* row = bank.texture + (at.uv & 0xFF00);
+            if constexpr (K::shaded && kBank555) {
+                if (bank.shadeTable == BuiltShadeTable16 && bank.shadeTable != nullptr)
+                    PaintLitAlongRowByWords(row, dest, count, at, K::keyed, cover);
+                else
+                    PaintLitAlongRowByGathers<Bank>(bank, row, dest, count, at, K::keyed, cover);
+            } else if constexpr (K::shaded) {
+                // Through the coverage, the 8-bit lit texels are quicker run by run: the
+                // gathers of a vector partly hidden cost them in full.
+                if constexpr (!std::is_same_v<Cover, WholeSpan>) return false;
+                PaintLitAlongRowByGathers<Bank>(bank, row, dest, count, at, K::keyed, cover);
+            }
+            else if constexpr (kBank8)
+                at.uv = PaintAlongRowByPermutes(row, dest, count, at.uv, at.uvStep, K::keyed, cover);
+            else
+                at.uv =
+                    PaintAlongRowByWordPermutes(row, dest, count, at.uv, at.uvStep, K::keyed, cover);
+            return true;
+        } else if constexpr (K::shaded && kBank555) {
+            PaintShadesByWords(dest, count, at, cover);
+            return true;
+        }
+    }
+#endif
+    (void)bank, (void)dest, (void)count, (void)at, (void)cover;
+    return false;
+}
 
 // Textured pixels whose v does not step: every texel comes from the one texture row, at u's
 // integer byte, so the texel reads need no index pass and the row's address stays in a
@@ -577,15 +854,6 @@ void PaintAlongRow(const Bank& bank, typename Bank::Pixel* __restrict dest, std:
     const auto* __restrict row = bank.texture + (at.uv & 0xFF00);
     std::uint32_t u = at.uv;
     const std::uint32_t step = at.uvStep;
-#if defined(__x86_64__) && defined(__GNUC__)
-    // Unlit opaque or keyed 8-bit texels are the pixels themselves.
-    if constexpr (std::is_same_v<Bank, Bank8> && !K::shaded && !K::semi) {
-        if (count >= kPermutedRowLeast && HasBytePermutes()) {
-            at.uv = PaintAlongRowByPermutes(row, dest, count, u, step, K::keyed);
-            return;
-        }
-    }
-#endif
     if constexpr (!K::shaded) {
 #pragma GCC unroll 8
         for (std::uint32_t i = 0; i < count; ++i) {
@@ -593,15 +861,6 @@ void PaintAlongRow(const Bank& bank, typename Bank::Pixel* __restrict dest, std:
             u += step;
         }
     } else {
-#if defined(__x86_64__) && defined(__GNUC__)
-        // Lit opaque or keyed texels by gathers, when the processor has them.
-        if constexpr ((std::is_same_v<Bank, Bank8> || std::is_same_v<Bank, Bank555>)&&!K::semi) {
-            if (count >= kPermutedRowLeast && HasBytePermutes()) {
-                PaintLitAlongRowByGathers<Bank>(bank, row, dest, count, at, K::keyed);
-                return;
-            }
-        }
-#endif
         std::uint16_t keys[kFillBlock];
         while (count > 0) {
             const std::uint32_t n = std::min(count, kFillBlock);
@@ -636,6 +895,7 @@ void PaintPixels(const Bank& bank, typename Bank::Pixel* __restrict dest, std::u
                 dest[i] = bank.FlatBlend(pixel, dest[i]);
         }
     } else {
+        if (PaintByLanes<Bank, kKind>(bank, dest, count, at, WholeSpan{})) return;
         // A v step of 0 leaves the low half of the packed u:v as it is, the row with it. The
         // unlit 16-bit kinds draw faster from the index pass below, whose block the compiler
         // reads with fewer instructions than the stepping of u.
@@ -645,16 +905,6 @@ void PaintPixels(const Bank& bank, typename Bank::Pixel* __restrict dest, std::u
                 return;
             }
         }
-#if defined(__x86_64__) && defined(__GNUC__)
-        // Unlit opaque or keyed 16-bit texels along a row, when the processor has the permutes.
-        if constexpr (std::is_same_v<Bank, Bank555> && K::textured && !K::shaded && !K::semi) {
-            if ((at.uvStep & 0xFFFF) == 0 && count >= kPermutedRowLeast && HasBytePermutes()) {
-                at.uv = PaintAlongRowByWordPermutes(bank.texture + (at.uv & 0xFF00), dest, count,
-                                                    at.uv, at.uvStep, K::keyed);
-                return;
-            }
-        }
-#endif
         std::uint32_t uv = at.uv, redGreen = at.redGreen, blue = at.blue;
         const std::uint32_t uvStep = at.uvStep, redGreenStep = at.redGreenStep;
         const std::uint32_t blueStep = at.blueStep;
@@ -754,7 +1004,10 @@ template <class Bank, std::uint32_t kKind> struct SpanFiller {
             FillClear(dest, count, static_cast<std::uint32_t>(xl) & 31, mask,
                       static_cast<Pixel>(bank.Finish(flat)));
         } else {
-            // The covered runs cost no texel or table reads.
+            // By vectors through the coverage where they draw the span; else the covered runs
+            // cost no texel or table reads.
+            if (PaintByLanes<Bank, kKind>(bank, dest, count, at, ThroughCoverage(mask, xl, count)))
+                return;
             WalkCoverage(
                 xl, count, mask,
                 [&](std::uint32_t run) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "graphics/shade_table.h"
 #include "graphics/span_dispatch.h"
 #include "graphics/span_pixels.h"
 #include "support/random15.h"
@@ -112,6 +113,90 @@ TEST(SpanLoops, DrawWhatTheRunRoutinesDrawForEveryShapeOfSpan) {
                 }
             }
         }
+    }
+}
+
+// The built shade table published as the renderers publish it, for the object's life.
+class BuiltShadeTable {
+public:
+    BuiltShadeTable() : m_table(kShadeTableEntries) {
+        BuildShadeTable16(m_table.data());
+        ShadeTable16 = BuiltShadeTable16 = m_table.data();
+    }
+    ~BuiltShadeTable() { BuiltShadeTable16 = nullptr; }
+    BuiltShadeTable(const BuiltShadeTable&) = delete;
+    BuiltShadeTable& operator=(const BuiltShadeTable&) = delete;
+
+private:
+    std::vector<std::uint16_t> m_table;
+};
+
+// Lit 5:5:5 texels along a row with the built shade table, which the vector painters work out
+// instead of looking up: every texel of the texture under every value of each shade field, by
+// spans over whole rows in one shade, then keyed and through coverage, sweeping shades over
+// random texels; the pixels are those the run routines look up.
+TEST(SpanLoops, LitTexelsWorkedOutAreThoseTheBuiltShadeTableHolds) {
+    PublishedTables tables;
+    DispatchGuard guard;
+    const BuiltShadeTable built;
+    RasterDispatch = RasterBanks[kRasterBank555];
+    const SpanFillerBank& fillers = RasterFillerBanks[kRasterBank555];
+    std::vector<std::uint16_t> texture(kTextureEntries);
+    for (std::uint32_t i = 0; i < kTextureEntries; ++i)
+        texture[i] = static_cast<std::uint16_t>(i);
+    constexpr std::int32_t kPixels = 300;
+    auto compare = [&](const SpanNode& node, std::int32_t xl, std::int32_t xr, std::uint32_t kind,
+                       const std::uint32_t* mask) {
+        std::vector<std::uint16_t> former(kPixels, 0x1234), fast = former;
+        if (mask == nullptr) {
+            RasterDrawSpan(former.data(), node, xl, xr, kind);
+            fillers.fill[kind](fast.data(), node, xl, xr);
+        } else {
+            RasterDrawMaskedSpan(former.data(), node, xl, xr, kind, mask + xl / 32);
+            fillers.fillMasked[kind](fast.data(), node, xl, xr, mask + xl / 32);
+        }
+        return fast == former;
+    };
+    // Row v, u from 0 to 255 over 256 pixels, one shade: a shade field's value a, its others
+    // spread from it.
+    for (std::uint32_t v = 0; v < 256; ++v) {
+        for (std::uint16_t a = 0; a < 32; ++a) {
+            SpanNode node{};
+            node.texture = texture.data();
+            node.left.red = node.right.red = static_cast<std::uint16_t>(a << 11);
+            node.left.green = node.right.green = static_cast<std::uint16_t>((a * 7 % 32) << 11);
+            node.left.blue = node.right.blue = static_cast<std::uint16_t>((a * 13 % 32) << 11);
+            node.left.u = 0;
+            node.right.u = 255 << 8;
+            node.left.v = node.right.v = static_cast<std::uint16_t>(v << 8);
+            ASSERT_TRUE(compare(node, 10, 265, kSpanTextured | kSpanShaded, nullptr))
+                << "row " << v << ", shade field " << a;
+        }
+    }
+    Random15 random{31};
+    for (std::uint16_t& texel : texture)
+        texel = random.Between(0, 4) == 0 ? 0 : static_cast<std::uint16_t>(random.Next() << 1);
+    std::vector<std::uint32_t> mask(kPixels / 32 + 1);
+    for (int trial = 0; trial < 2000; ++trial) {
+        const std::int32_t xl = random.Between(0, 100);
+        const std::int32_t xr = xl + random.Between(0, 180);
+        SpanNode node{};
+        node.texture = texture.data();
+        for (SpanEnd* end : {&node.left, &node.right}) {
+            end->red = Word(random);
+            end->green = Word(random);
+            end->blue = Word(random);
+            end->u = Word(random);
+        }
+        node.left.v = node.right.v = Word(random);
+        for (std::uint32_t& word : mask)
+            word = random.Between(0, 2) == 0 ? 0xFFFFFFFFu : random.Next() << 17 ^ random.Next();
+        const std::uint32_t kind =
+            kSpanTextured | kSpanShaded | (trial % 2 ? static_cast<std::uint32_t>(kSpanKeyed) : 0);
+        const bool masked = trial % 3 == 0;
+        ASSERT_TRUE(compare(node, xl, xr, kind, masked ? mask.data() : nullptr))
+            << "kind " << kind << ", pixels " << xl << " to " << xr
+            << (masked ? " through a mask" : "");
     }
 }
 
