@@ -534,22 +534,42 @@ bool CSpanBuffer::CoversBox(std::int32_t top, std::int32_t bottom, std::int32_t 
     const std::size_t stride = m_coverageWords + kRowHeader;
     const std::uint32_t* row = m_rows[top];
     if (last <= first + 1) {
-        // A box of one or two words a line (a small polygon's): the lines' open bits gathered
-        // four lines at a time, without a branch a line on what the coverage holds.
+        // A box of one or two words a line (a small polygon's): the lines' words ANDed together
+        // four lines at a time, without a branch a line on what the coverage holds; the box is
+        // covered while the AND keeps every bit of the box's part of each word.
         const std::uint32_t* coverage = row + kRowHeader;
-        auto open = [&](std::size_t k) {
-            const std::uint32_t* words = coverage + k * stride;
-            return (head & ~words[first]) | (tail & ~words[last]);
-        };
         const auto lines = static_cast<std::size_t>(bottom - top + 1);
+        const auto covered = [&](std::uint32_t heads, std::uint32_t tails) {
+            return ((head & ~heads) | (tail & ~tails)) == 0;
+        };
+        std::uint32_t heads = kAllOnes, tails = kAllOnes;
         std::size_t k = 0;
-        for (; k + 4 <= lines; k += 4) {
-            if ((open(k) | open(k + 1) | open(k + 2) | open(k + 3)) != 0) return false;
+        if (first == last) {
+            // One word a line: head and tail are one mask.
+            const std::uint32_t* words = coverage + first;
+            for (; k + 4 <= lines; k += 4) {
+                heads &= words[k * stride] & words[(k + 1) * stride] &
+                         words[(k + 2) * stride] & words[(k + 3) * stride];
+                if ((head & ~heads) != 0) return false;
+            }
+            for (; k < lines; ++k)
+                heads &= words[k * stride];
+            return (head & ~heads) == 0;
         }
-        std::uint32_t rest = 0;
-        for (; k < lines; ++k)
-            rest |= open(k);
-        return rest == 0;
+        const std::uint32_t* firsts = coverage + first;
+        const std::uint32_t* lasts = coverage + last;
+        for (; k + 4 <= lines; k += 4) {
+            heads &= firsts[k * stride] & firsts[(k + 1) * stride] & firsts[(k + 2) * stride] &
+                     firsts[(k + 3) * stride];
+            tails &= lasts[k * stride] & lasts[(k + 1) * stride] & lasts[(k + 2) * stride] &
+                     lasts[(k + 3) * stride];
+            if (!covered(heads, tails)) return false;
+        }
+        for (; k < lines; ++k) {
+            heads &= firsts[k * stride];
+            tails &= lasts[k * stride];
+        }
+        return covered(heads, tails);
     }
     for (std::int32_t line = top; line <= bottom; ++line, row += stride) {
         if (summary != 0 && (row[0] & summary) == summary) continue;
