@@ -78,7 +78,7 @@ TEST_P(SpanBufferTest, ABoxIsCoveredOnlyWhenEveryPixelInItIsCovered) {
         bool covered;
     };
     // Lines 10 to 12 are covered from x 40 to 100 (over three coverage words), line 15 all but
-    // 61 to 69, line 20 whole.
+    // 61 to 69, line 20 whole, lines 30 to 39 from x 64 to 127 but line 36 only to 100.
     const Case cases[] = {
         {"inside the covered block", 10, 12, 40, 100, true},
         {"one line of it", 11, 11, 63, 64, true},
@@ -93,6 +93,11 @@ TEST_P(SpanBufferTest, ABoxIsCoveredOnlyWhenEveryPixelInItIsCovered) {
         {"lines below the frame", 300, 310, 0, 10, true},
         {"left of the frame", 10, 12, -20, -1, true},
         {"an empty box", 12, 10, 40, 100, true},
+        {"ten lines inside one word", 30, 39, 64, 95, true},
+        {"ten lines over two words", 30, 39, 70, 100, true},
+        {"ten lines in one word, one line short", 30, 39, 101, 120, false},
+        {"ten lines over two words, one line short", 30, 39, 70, 110, false},
+        {"eleven lines in one word, the last open", 30, 40, 64, 95, false},
     };
     Frame frame(surface, true);
     for (std::int32_t line = 10; line <= 12; ++line)
@@ -100,6 +105,8 @@ TEST_P(SpanBufferTest, ABoxIsCoveredOnlyWhenEveryPixelInItIsCovered) {
     Span(15, 0, 60, kRed);
     Span(15, 70, 319, kRed);
     Span(20, 0, 319, kRed);
+    for (std::int32_t line = 30; line <= 39; ++line)
+        Span(line, 64, line == 36 ? 100 : 127, kRed);
     const CSpanBuffer* buffer = CSpanBuffer::Open();
     ASSERT_NE(buffer, nullptr);
     for (const Case& c : cases) {
