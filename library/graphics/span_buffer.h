@@ -274,6 +274,19 @@ public:
             node);
     }
 
+    // Covers a span's bits head of its first coverage word (that held wasFirst) and tail of its
+    // last (the same word, or the next), and marks each word now full in the line's summary,
+    // which keeps a bit for each of the first 32 words.
+    [[gnu::always_inline]] static void Cover(std::uint32_t* row, std::uint32_t first,
+                                             std::uint32_t last, std::uint32_t head,
+                                             std::uint32_t tail, std::uint32_t wasFirst) {
+        std::uint32_t* coverage = row + kCoverageHeaderWords;
+        coverage[first] = wasFirst | head;
+        coverage[last] |= tail;
+        if (coverage[first] == 0xFFFFFFFFu && first < 32) row[0] |= 0x80000000u >> first;
+        if (coverage[last] == 0xFFFFFFFFu && last < 32) row[0] |= 0x80000000u >> last;
+    }
+
     // The same, a span of up to two coverage words that the coverage partly hides drawn by
     // fillMasked(pixels, xl, xr, mask) instead of the kind's filler through the mask (mask at
     // the coverage word of pixel xl, as the fillers take it).
@@ -312,11 +325,7 @@ public:
             fill(pixels, xl, xr);
         else
             fillMasked(pixels, xl, xr, coverage + first);
-        coverage[first] = wasFirst | head;
-        coverage[last] |= tail;
-        // The summary keeps a bit for each of the first 32 words.
-        if (coverage[first] == 0xFFFFFFFFu && first < 32) row[0] |= 0x80000000u >> first;
-        if (coverage[last] == 0xFFFFFFFFu && last < 32) row[0] |= 0x80000000u >> last;
+        Cover(row, first, last, head, tail, wasFirst);
     }
 
     // DrawWith for a span of at most 32 pixels (its x ends at most 31 pixels apart) whose painter
@@ -352,11 +361,7 @@ public:
         row[1] = 1;
         const std::uint64_t open = (std::uint64_t{openFirst} << 32 | openLast) << offset;
         paint(pixels, xl, count, static_cast<std::uint32_t>(open >> 32));
-        coverage[first] = wasFirst | head;
-        coverage[last] |= tail;
-        // The summary keeps a bit for each of the first 32 words.
-        if (coverage[first] == 0xFFFFFFFFu && first < 32) row[0] |= 0x80000000u >> first;
-        if (coverage[last] == 0xFFFFFFFFu && last < 32) row[0] |= 0x80000000u >> last;
+        Cover(row, first, last, head, tail, wasFirst);
     }
 
     // Whether the spans of a polygon of n lines whose ends lie between the whole pixels left and
