@@ -45,9 +45,12 @@ std::int32_t PlaceOf(const Character& ch) {
     return ch.position.deck * 256 + (ch.position.cell & 0xFF);
 }
 
-// The owner's standing with the group (a signed personal byte).
+// The owner's standing with the group: the signed property 15 + group, which is the personal
+// block's byte 82 + group (the skill bytes' sixth onwards), not an attitude towards a character.
+constexpr std::int32_t kFirstStandingByte = 82;
 std::int32_t Standing(const Character& owner, std::int32_t group) {
-    return static_cast<std::int8_t>(PersonalBlock(owner)[15 + (group % kGroupCount)]);
+    return static_cast<std::int8_t>(
+        PersonalBlock(owner)[kFirstStandingByte + (group % kGroupCount)]);
 }
 
 // The standing with the person's group plus the relation to the person.

@@ -22,6 +22,8 @@ namespace {
 
 constexpr std::int32_t kOwner = 5;
 constexpr std::uint8_t kHomeLocation = 190; // deck 2, cell 10
+// Property 15 + g, the standing with group g, is the personal block's byte 82 + g.
+constexpr std::int32_t kStandingByte = 82;
 
 class KnowledgeTest : public ::testing::Test {
 protected:
@@ -244,9 +246,17 @@ TEST_F(KnowledgeTest, AnswersAreWorkedOutFromTheWorld) {
          [&] {
              location(20, 3, 1, 0x04)();
              person(7, 2, 5, 1)();
-             PersonalBlock(Owner())[17] = 10;
+             PersonalBlock(Owner())[kStandingByte + 2] = 10;
          },
          1, 7, 20, 1, 0x04, 50, 50},
+        {"access: a liking for a person is no standing with a group",
+         [&] {
+             location(20, 3, 1, 0x04)();
+             person(7, 2, 5, 1)();
+             Owner().relations[2 + 2] = 10;
+             Owner().relations[7] = 10;
+         },
+         1, 7, 20, 0, 0x04, 0, 255},
         {"access: without the group's bit",
          [&] {
              location(20, 3, 1, 0x08)();
@@ -375,7 +385,7 @@ TEST_F(KnowledgeTest, AnswersAreWorkedOutFromTheWorld) {
         {"vitality: another group, liked",
          [&] {
              person(7, 3, 6, 1)();
-             PersonalBlock(Owner())[18] = 10;
+             PersonalBlock(Owner())[kStandingByte + 3] = 10;
              Owner().relations[7] = 20;
          },
          38, 7, 0, 1, 0, 130, 130},
