@@ -233,5 +233,37 @@ TEST_F(TalkScriptTest, CrewWhoComeNearMeetAndMeetAgainOnlyAfterAPauseOrAParting)
     EXPECT_EQ(g_WorldState, WS_WALK);
 }
 
+// The last-line clock keeps the units modulo 32768: the pause before meeting again holds as
+// well after the first 32768 units, and across the clock's turn.
+TEST_F(TalkScriptTest, ThePauseBeforeMeetingAgainHoldsOnEveryDay) {
+    for (std::int32_t c : {0, 2, 3})
+        Ch(2).relations[c] = -100; // always inclined to talk
+    ClearDeckLists();
+    for (std::int32_t c : {2, 3})
+        AddToDeckList(Ch(c), 2);
+    Ch(3).position.x = 2000;
+    const auto endTalk = [] {
+        FinishConversation(Ch(2).conversation);
+        for (std::int32_t i = 0; i < 4 && Ch(2).activityHead != kNoActivity; ++i)
+            Steps({2, 3});
+        ASSERT_EQ(Ch(2).conversation.inTalk, 0);
+    };
+    for (const std::int32_t start : {100, 32768 + 100, 3 * 32768 - 3, 200000}) {
+        SCOPED_TRACE(start);
+        g_GameClock.units = start;
+        SetMet(Ch(2), 3, 0);
+        CheckEncounters(Ch(2));
+        ASSERT_EQ(Ch(2).conversation.inTalk, 1);
+        endTalk();
+        g_GameClock.units += 6;
+        CheckEncounters(Ch(2));
+        EXPECT_EQ(Ch(2).conversation.inTalk, 0) << "stayed near: not yet";
+        g_GameClock.units += 1;
+        CheckEncounters(Ch(2));
+        EXPECT_EQ(Ch(2).conversation.inTalk, 1) << "6 units after the last line";
+        endTalk();
+    }
+}
+
 } // namespace
 } // namespace world_test
