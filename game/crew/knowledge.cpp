@@ -26,6 +26,8 @@ constexpr std::uint8_t kOpenToAll = 255;
 constexpr std::uint8_t kNoGroup = 255;
 constexpr std::int32_t kGuessLocations = 162;
 constexpr std::uint16_t kNoOwner = 0x7F; // a loaded fact whose owner names no character
+constexpr std::int32_t kFactHolder = 80; // who holds an item kind
+constexpr std::uint16_t kFactHolderLowBits = kFactHolder & 0x3F;
 // The decks each group knows its way about: bit d for deck d.
 constexpr std::uint16_t kGroupDecks[kGroupCount] = {0xFFFF, 0x0380, 0xFFFF, 0x1C07, 0x04F0};
 
@@ -258,8 +260,7 @@ std::uint16_t FindFact(std::uint16_t head, std::int32_t type, std::int32_t subje
     std::int32_t steps = 0;
     for (std::uint16_t i = head; i < kFactCount && steps < kLongestChain; ++steps) {
         const Fact& f = K().facts[i];
-        if (f.Type() == (type & 0x3F) && f.Subject() == (subject & 0xFFF) &&
-            f.Object() == (object & 0xFFF))
+        if (f.Type() == type && f.Subject() == (subject & 0xFFF) && f.Object() == (object & 0xFFF))
             return i;
         i = f.Next();
     }
@@ -270,14 +271,12 @@ std::uint16_t AddFact(Character& owner, std::int32_t type, std::int32_t subject,
                       std::int32_t object, std::int32_t value, std::int32_t flag) {
     if (type == kFactPersonAt) {
         if (!StationPlace(value)) return 0;
-    } else if (type != kFactItemAt && type < 37) {
+    } else if ((type != kFactItemAt && type < 37) || type > kLastFactType) {
         return kNoFact;
     }
     KnowledgeState& k = K();
     std::uint16_t index = FindFact(owner.factHead, type, subject, object);
     if (index == kNoFact) {
-        // The record keeps six bits of the type: the holder facts (80) lie as 16, a type that
-        // is never stored.
         if (k.freeCount == 0 || k.freeHead >= kFactCount) return kNoFact;
         index = k.freeHead;
         Fact& f = k.facts[index];
@@ -308,7 +307,7 @@ std::int32_t QueryFact(const Character& owner, std::int32_t type, std::int32_t s
     answer.object = static_cast<std::uint16_t>(object & 0xFFF);
     std::uint16_t index = kNoFact;
     if (type == kFactItemAt && answer.subject > kLastFixedKind && !ignoreOwn) {
-        index = FindFact(owner.factHead, 80, answer.subject, 0);
+        index = FindFact(owner.factHead, kFactHolder, answer.subject, 0);
         if (index != kNoFact) answer.object = 1;
     }
     if (index == kNoFact) {
@@ -373,7 +372,7 @@ std::int32_t DeriveFact(const Character& constOwner, std::int32_t type, std::int
         return DeriveCondition(owner, s, answer);
     case 39:
         return DerivePlaceStatus(owner, s, answer);
-    case 80:
+    case kFactHolder:
         if (!kindInRange || FindItemOfKind(owner, s) == kNoItem) return 0;
         answer.object = 1;
         return Answer(answer, owner.index, 255);
@@ -464,6 +463,9 @@ void LoadFacts() {
         ++bad;
     }
     for (Fact& f : k.facts) {
+        // A game saved while the record kept six bits of the type holds its holder facts (80)
+        // as 16, a type that is never stored otherwise.
+        if (f.Type() == kFactHolderLowBits) f.SetType(kFactHolder);
         if (f.Next() >= kFactCount && f.Next() != kFactChainEnd) {
             f.SetNext(kFactChainEnd);
             ++bad;
