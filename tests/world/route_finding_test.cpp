@@ -152,6 +152,30 @@ TEST_F(RouteFindingTest, NearestSegmentIsTheFirstOfTheNearest) {
     EXPECT_EQ(segment, -1);
 }
 
+// A segment longer than 65535 has a squared length past 32 bits: measured whole, a point on
+// or beyond it is nearer to it than to a short segment aside.
+TEST_F(RouteFindingTest, TheNearestSegmentMeasuresSegmentsLongerThanSixteenBits) {
+    const struct Case {
+        const char* name;
+        std::int16_t x, y;
+        std::int32_t link; // of deck 5
+    } cases[] = {
+        {"on the long one's middle", 0, 0, 1},
+        {"beyond the long one's end", 30100, 30100, 1},
+        {"by the short one", 50, 650, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Position p;
+        p.Set(c.x, c.y, 30, 5);
+        std::int16_t link = 0, segment = -1;
+        std::int32_t index = -1;
+        EXPECT_EQ(FindNearestSegment(p, link, index, segment), Link(5, c.link));
+        EXPECT_EQ(index, 0);
+        EXPECT_EQ(segment, Segment(5, c.link, 0));
+    }
+}
+
 TEST_F(RouteFindingTest, LocationEventsFireWhenTheCellChanges) {
     const struct Case {
         const char* name;
