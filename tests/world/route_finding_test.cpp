@@ -114,10 +114,13 @@ TEST_F(RouteFindingTest, ScratchLinksCostFiftyWhereverTheWalkerStands) {
             EXPECT_EQ(ch.walker.route.length, 2 * (50 + 500));
             ASSERT_EQ(ch.walker.route.linkCount, 2);
             EXPECT_EQ(ch.walker.route.links[1], Link(3, 2));
-            // It walks (on or back) towards n1, to its east.
+            // It walks (on or back) towards n1, to its east, aiming 128 units to its left of
+            // n1's point, a corner.
             EXPECT_EQ(ch.walker.currentLink, Link(3, 0));
-            EXPECT_EQ(ch.walker.wantedHeading, 1024);
-            EXPECT_EQ(ch.walker.stepVector[0], 1000 - x);
+            EXPECT_GT(ch.walker.wantedHeading, 512);
+            EXPECT_LT(ch.walker.wantedHeading, 1024);
+            EXPECT_EQ(ch.walker.stepVector[0], 1090 - x);
+            EXPECT_EQ(ch.walker.stepVector[1], 90);
         }
     }
 }
