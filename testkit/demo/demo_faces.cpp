@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/resource_id.h"
 #include "testkit/demo/canvas.h"
 #include "testkit/demo/demo_set.h"
 #include "testkit/resource_data.h"
