@@ -8,21 +8,12 @@
 #include "demo_game.h"
 #include "world/collision.h"
 #include "world/deck.h"
-#include "world/deck_data.h"
 #include "world/deck_tables.h"
 
 namespace {
 
 constexpr std::int32_t kDock = 3;
 constexpr std::int32_t kLaunchControl = 2;
-
-// Until the deck load bounds the model table's count by the file, a count beyond the file's
-// words walks for ever: such a file is not run.
-bool ModelCountHolds(const kalv::testkit::Bytes& file) {
-    const DeckReader reader(file.data(), static_cast<std::uint32_t>(file.size()), kDock, 0);
-    const std::int64_t models = reader.Table(2);
-    return models < 0 || reader.U32(static_cast<std::uint64_t>(models)) <= file.size() / 4;
-}
 
 void Visit(std::int32_t deck, std::int32_t cell, std::int16_t x, std::int16_t y) {
     MovePlayer({x, y, static_cast<std::uint16_t>(cell), static_cast<std::uint8_t>(deck), 0});
@@ -31,13 +22,10 @@ void Visit(std::int32_t deck, std::int32_t cell, std::int16_t x, std::int16_t y)
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const auto replaced = kalv::fuzz::ReplacedFiles(
+    kalv::fuzz::DemoGame game(kalv::fuzz::ReplacedFiles(
         data, size,
         {DeckDataFile(kDock), DeckDataFile(kDock) + 1, DeckDataFile(kDock) + 2,
-         DeckDataFile(kDock) + 3, DeckDataFile(kDock) + 4});
-    const auto file = replaced.find(ResourceIdList[DeckDataFile(kDock)]);
-    if (file != replaced.end() && !ModelCountHolds(file->second)) return 0;
-    kalv::fuzz::DemoGame game(replaced);
+         DeckDataFile(kDock) + 3, DeckDataFile(kDock) + 4}));
     if (!game.Started()) return 0;
     game.Tick(2);
     for (std::int32_t cell = 0; cell < kDeckInfo[kDock].cells && g_CurrentDeck == kDock; ++cell) {
