@@ -10,8 +10,8 @@
 #include "crew/reply_text.h"
 #include "crew/script_events.h"
 #include "crew/script_machine.h"
-#include "crew/talk_menu.h"
 #include "crew/speech_display.h"
+#include "crew/talk_menu.h"
 #include "port/game_random.h"
 #include "port/graphics_glue.h"
 #include "port/models.h"
@@ -201,7 +201,8 @@ namespace {
 // One frame of the open save panel in place of the world's; the frame after it gave a result
 // closes it. Answers whether the panel is still open.
 bool SavePanelTick() {
-    if (g_SavePanelResult != 0) {
+    // A failed save or load keeps the panel up, saying so, until the player has seen it.
+    if (g_SavePanelResult != 0 && !SavePanelShowsFailure()) {
         CloseSavePanel();
         g_SavePanelRunning = 0;
         g_SavePanelMenuWord = 0;
