@@ -342,6 +342,10 @@ std::vector<std::vector<SceneryBlock>> SceneryBlockLists() {
          {0, 450, -700, 120, 260, 180, {200, 60, 50}, 0}},
         {{0, 0, 0, 260, 260, 500, {210, 225, 230}, 0},
          {0, 260, -380, 220, 80, 100, {240, 240, 245}, 0}},
+        // A machine's terminal: a screen on a post, its screen about the height where the
+        // pointer picks a machine.
+        {{0, 0, 0, 20, 380, 20, {110, 120, 140}, 0},
+         {0, 380, 0, 70, 200, 12, {40, 70, 60}, Tex(kScreen)}},
     };
 }
 

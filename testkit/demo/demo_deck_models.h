@@ -58,6 +58,7 @@ constexpr std::int16_t kConsole = 3;
 constexpr std::int16_t kPillar = 4;
 constexpr std::int16_t kShuttle = 5;
 constexpr std::int16_t kBed = 6;
+constexpr std::int16_t kTerminal = 7;
 } // namespace scenery
 std::vector<ModelDescription> SceneryModels();
 // How far a scenery model reaches from its centre across the floor, however it is turned.

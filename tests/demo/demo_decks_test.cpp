@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "crew/character.h"
+#include "crew/deck_lists.h"
 #include "demo_world.h"
 #include "model_scene.h"
 #include "pixel_world.h"
@@ -17,10 +19,10 @@
 #include "port_fixture.h"
 #include "support/golden_image.h"
 #include "support/raster_world.h"
+#include "testkit/demo/demo_deck_models.h"
+#include "testkit/demo/demo_set.h"
 #include "testkit/demo/demo_station_layout.h"
 #include "world/camera.h"
-#include "crew/character.h"
-#include "crew/deck_lists.h"
 #include "world/deck.h"
 #include "world/items.h"
 #include "world/locations.h"
@@ -133,6 +135,33 @@ TEST_P(DemoDecks, EveryRoomOfBothDecksLoadsWithoutALineOnCerr) {
         UnloadDeck();
     }
     EXPECT_EQ(errors.Text(), "");
+}
+
+// The pointer picks a machine at its place, 500 above the floor: every machine lying in a Dock
+// room stands where a model shows it there (a console, the bay's fan, or a terminal of its own),
+// so that nothing is picked that is not there to see.
+TEST_P(DemoDecks, EveryMachineOfTheDockStandsWhereAModelShowsIt) {
+    namespace sc = kalv::testkit::demo::scenery;
+    const dl::DemoDeckPlan* dock = nullptr;
+    for (const dl::DemoDeckPlan& plan : dl::kDemoDecks)
+        if (plan.deck == 3) dock = &plan;
+    ASSERT_NE(dock, nullptr);
+    std::int32_t machines = 0;
+    for (std::int32_t i = 0; i <= kLastMachineInstance; ++i) {
+        const ItemInstance& item = g_ItemInstances[i];
+        if (item.Held() || item.FloorDeck() != 3) continue;
+        ++machines;
+        const std::int32_t cell = item.FloorCell();
+        ASSERT_LT(cell, dock->roomCount);
+        bool shown = false;
+        for (const kalv::testkit::DeckObject& o : kalv::testkit::demo::DemoRoomObjects(*dock, cell))
+            shown = shown ||
+                    ((o.model == sc::kConsole || o.model == sc::kFan || o.model == sc::kTerminal) &&
+                     o.emitter < 0 && o.x == item.X() && o.y == item.Y());
+        EXPECT_TRUE(shown) << "machine " << i << " in " << dock->rooms[cell].name << " at "
+                           << item.X() << "," << item.Y();
+    }
+    EXPECT_GT(machines, 0);
 }
 
 TEST_P(DemoDecks, TheDockFromTheStartAndTheLiftStationAndLaunchControl) {
