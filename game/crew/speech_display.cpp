@@ -553,12 +553,16 @@ bool ScreenHudUp() {
     return mode == HUD_TERMINAL || mode == HUD_MAP || mode == HUD_SCHEMATIC || mode == HUD_PRIORITY;
 }
 
+// The sentence menus and the inventory hide the balloons while they are up. While the sentence
+// menus wait for a line of their talk (the partner's opening line said as the player opens the
+// talk, or an answer) they are not shown, and the line they wait for shows: hidden, it would be
+// typed out, linger and close unseen, and the menus would open on a talk whose line nobody read.
 bool Hidden(const Slot& s) {
     if (s.SpeakerIndex() == kStationComputer) return s.noRoom;
     if (ScreenHudUp() && !s.Page()) return true;
     if (g_WorldState == WS_READ) return true;
-    return (g_WorldState == WS_TALK || g_WorldState == WS_INVENTORY) &&
-           s.Frame() != SlotStyle::kFramedBox;
+    const bool menusUp = g_WorldState == WS_TALK && !g_TalkState.waiting;
+    return (menusUp || g_WorldState == WS_INVENTORY) && s.Frame() != SlotStyle::kFramedBox;
 }
 
 std::int32_t DistanceToPlayer(const Slot& s) {
@@ -696,8 +700,9 @@ std::uint8_t OpenSpeech(const SpeechRect& rect, const char* text, const SpeechSt
     s.background = 0x2A000000u | kBackground;
     s.textColour = look.colour;
 
-    const std::int32_t first = FreeRun(g_records, kLineRecords, wrap.lines,
-                                       [](const SpeechLineRecord& r) { return r.item == kRecordFree; });
+    const std::int32_t first =
+        FreeRun(g_records, kLineRecords, wrap.lines,
+                [](const SpeechLineRecord& r) { return r.item == kRecordFree; });
     if (first < 0) return Refuse(s);
     s.firstLine = first;
     s.lastLine = first + wrap.lines - 1;

@@ -242,6 +242,10 @@ TEST_F(SpeechDisplay, OnlyTheNearestSpeakersBalloonIsShown) {
     Frames(1);
     EXPECT_EQ(View(computer).box, 7);
     EXPECT_EQ(View(far).box, -1);
+    // While the menus wait for a line of their talk they are not up, and the line shows.
+    g_TalkState.waiting = 1;
+    Frames(1);
+    EXPECT_EQ(View(far).box, 5);
 }
 
 TEST_F(SpeechDisplay, AColourCodeStaysInForceOnTheNextLine) {
