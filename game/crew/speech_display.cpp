@@ -608,7 +608,15 @@ void ChooseShown() {
             ReleaseBox(s);
             s.visibility = 0;
         } else if (!TakeBox(s)) {
-            CloseSpeech(i);
+            // A line whose owner waits for it to be done stays open and hidden, typing on, until
+            // a box is free or it is done and its owner closes it: closed here, it would never be
+            // done for its owner (a free slot is not), and once its number was taken again its
+            // owner would close another speaker's line. Windows are closed; their owners ask
+            // nothing of them.
+            if (s.Kind() == SlotStyle::kSpeech)
+                s.visibility = 0;
+            else
+                CloseSpeech(i);
         } else {
             s.visibility = s.visibility == 0 ? 1 : 2;
         }
