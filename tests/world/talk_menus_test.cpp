@@ -9,6 +9,8 @@
 #include "crew/encounters.h"
 #include "crew/speech_display.h"
 #include "menu_world.h"
+#include "shell/key_pad.h"
+#include "shell/shell_settings.h"
 #include "world/world_pending_record.h"
 
 namespace world_test {
@@ -228,6 +230,39 @@ end
     EXPECT_EQ(withMenus, 0) << "the menus wait for the line";
     EXPECT_LT(frame, 600) << "the menus did not come up after the line";
     EXPECT_EQ(g_WorldState, WS_TALK);
+}
+
+// The keys move the expression as their names say: "Smile (Happy)" up to the happiest (4),
+// "Frown (Sad)" down to the saddest (0), from 2 at the start.
+TEST_F(TalkMenus, SmileMakesTheFaceHappierAndFrownSadder) {
+    const auto action = [](const char* name) {
+        for (std::int32_t a = 0; a < kKeyBindingCount; ++a)
+            if (std::string(kKeyBindingNames[a]) == name) return a;
+        return -1;
+    };
+    const std::int32_t smile = action("Smile (Happy)"), frown = action("Frown (Sad)");
+    ASSERT_GE(smile, 0);
+    ASSERT_GE(frown, 0);
+    Start();
+    Talk();
+    // Each key pressed through its binding, as the game processor's input handler presses it.
+    const auto press = [&](std::int32_t a) {
+        g_Pad.raw = 0;
+        ASSERT_TRUE(PressBoundKey(static_cast<std::uint32_t>(g_KeyBindings[a])));
+        w.Tick();
+        ASSERT_TRUE(ReleaseBoundKey(static_cast<std::uint32_t>(g_KeyBindings[a])));
+        w.Tick();
+    };
+    const struct {
+        std::int32_t key;
+        std::int32_t expression;
+    } steps[] = {{smile, 3}, {smile, 4}, {smile, 4}, {frown, 3}, {frown, 2},
+                 {frown, 1}, {frown, 0}, {frown, 0}, {smile, 1}};
+    ASSERT_EQ(PlayerExpression(), 2);
+    for (const auto& step : steps) {
+        press(step.key);
+        EXPECT_EQ(PlayerExpression(), step.expression) << kKeyBindingNames[step.key];
+    }
 }
 
 TEST_F(TalkMenus, WhereIsSaysTheVerbOfThePersonTheRoomOrTheItem) {
