@@ -291,6 +291,26 @@ TEST_F(PlayerMotionTest, TheViewLooksUpAndDownAboutItsOwnSidewaysAxisWhicheverWa
     }
 }
 
+TEST_F(PlayerMotionTest, WalkingStraightOnLevelsTheViewThatIsShown) {
+    CreateCameraFrame();
+    g_PlayerPitch = 600;
+    g_ViewSnapRequest = 1;
+    Tick(kNone);
+    const std::int32_t lookedUp = CameraAxesNow().look[1];
+    EXPECT_GT(lookedUp, 3000);
+    // Walking on without turning: each frame shows the pitch the walk left.
+    std::int32_t previous = lookedUp;
+    for (int f = 0; f < 40; ++f) {
+        Tick(kForwardKey);
+        const std::int32_t now = CameraAxesNow().look[1];
+        const double p = g_PlayerPitch * 2 * 3.14159265358979 / 4096;
+        EXPECT_NEAR(now, 4096 * std::sin(p), 24) << "frame " << f;
+        EXPECT_LE(now, previous) << "frame " << f;
+        previous = now;
+    }
+    EXPECT_LT(std::abs(previous), 100) << "level again";
+}
+
 TEST_F(PlayerMotionTest, MouseLookOffsetsTheViewWhileWalkingAndTurnsItInPointerMode) {
     // Walking: the offsets follow the pointer and are clamped; the heading stays.
     g_GameInput.rightHeld = 1;
