@@ -201,7 +201,8 @@ namespace {
 // One frame of the open save panel in place of the world's; the frame after it gave a result
 // closes it. Answers whether the panel is still open.
 bool SavePanelTick() {
-    if (g_SavePanelResult != 0) {
+    // A failed save or load keeps the panel up, saying so, until the player has seen it.
+    if (g_SavePanelResult != 0 && !SavePanelShowsFailure()) {
         CloseSavePanel();
         g_SavePanelRunning = 0;
         g_SavePanelMenuWord = 0;
