@@ -450,7 +450,8 @@ void AddDeckTextures(DemoSet& set) {
 
     // The plate is kSignHalfWidth * 2 wide and kSignHeight high, so a texel of its face is about
     // three times as wide as it is high: the letters and the crosses are drawn three texels high
-    // to the dot, and look square on the wall.
+    // to the dot, and look square on the wall. The plate's face shows the texture's columns from
+    // right to left, so the word is written mirrored to read aright.
     const std::uint32_t red = RgbValue(200, 30, 30);
     Canvas sign(kTextureSize, kTextureSize, RgbValue(240, 240, 235));
     sign.Frame(0, 0, kTextureSize, kTextureSize, red);
@@ -461,7 +462,8 @@ void AddDeckTextures(DemoSet& set) {
     constexpr int kDotRows = 3, kTextTop = 22;
     for (int y = 0; y < 7 * kDotRows; ++y)
         for (int x = 0; x < kTextureSize; ++x)
-            if (line.At(x, y / kDotRows) != 0) sign.Set(x, kTextTop + y, RgbValue(30, 40, 60));
+            if (line.At(x, y / kDotRows) != 0)
+                sign.Set(kTextureSize - 1 - x, kTextTop + y, RgbValue(30, 40, 60));
     for (const int cx : {5, kTextureSize - 6}) {
         sign.Rect(cx - 1, kTextTop - 2, 3, 7 * kDotRows + 4, red);
         sign.Rect(cx - 3, kTextTop + 7, 7, 7, red);
