@@ -123,7 +123,12 @@ TEST(StoryJourney, TheMedicWalksToGunnyAndHearsHisRequest) {
 TEST(StoryJourney, AnIdleMedicMeetsTheSecondEndingAndComesBackToTheMainMenu) {
     Journey journey(kalv::test::JourneySettings("story_idle"));
     JourneyProgram& game = journey.Start(WINKALV_PATH, kStory, journey.PrepareRunFromCd());
-    game.Run(kGameStart + kTenGameMinutes + 2 * kTwentyGameSeconds + kEndingPanel);
+    // In runs of twenty game seconds, each answered well within the control's limit however
+    // busy the machine.
+    game.Run(kGameStart);
+    for (unsigned run = 0; run < kTenGameMinutes / kTwentyGameSeconds + 2 && !game.Ended(); ++run)
+        game.Run(kTwentyGameSeconds);
+    game.Run(kEndingPanel);
     journey.Step(game, "second_ending");
     MenuKey(game, keys::kEnter);
     game.Run(kClosingFilm);
