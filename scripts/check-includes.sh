@@ -51,9 +51,11 @@ base_commit() {
 base=""
 if [ "$base_wanted" != all ]; then
     base=$(base_commit) || base=""
-    if [ -z "$base" ]; then
-        echo "No commit to compare with: checking every file."
+    if [ -z "$base" ] && [ -n "$base_wanted" ]; then
+        echo "No commit $base_wanted to compare with" >&2
+        exit 2
     fi
+    [ -n "$base" ] || echo "No commit to compare with: checking every file."
 fi
 
 cmake --preset debug -S "$root" -B "$build" -DKALV_WERROR=ON >/dev/null
