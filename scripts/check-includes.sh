@@ -11,9 +11,12 @@
 #     scripts/check-includes.sh --all    every source and header
 #
 # KALV_CHECK_BASE=<commit> compares with that commit instead; KALV_CHECK_BASE=all checks every
-# file, as does a tree without git history. A changed CMakeLists.txt chooses every file below its
-# folder, a changed cmake/ file or preset every file. KALV_CHECK_JOBS sets the compilers run at
-# once (default: every processor). The configuration is build/includes.
+# file, as does a tree without git history. The files that include a changed header are checked
+# only when the header's own #include lines changed: a header that includes what it did before
+# cannot take a declaration away from its includers, and a header included everywhere would
+# otherwise check every file. Build files are not followed: a flag or preset changes no file's
+# includes, and the builds compile every source with them. KALV_CHECK_JOBS sets the compilers
+# run at once (default: every processor). The configuration is build/includes.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="${KALV_CHECK_JOBS:-$(nproc)}"
@@ -150,31 +153,30 @@ if [ -z "$base" ]; then
 else
     (cd "$root" && { git diff --name-only --no-renames "$base" -- && git ls-files --others --exclude-standard; }) |
         sort -u >"$work/changed"
-    echo "Checking the files changed since $(git -C "$root" rev-parse --short "$base") and the files that include them."
-    # A changed build file may change the flags of every file below its folder.
-    awk '
-        /(^|\/)CMakeLists\.txt$/ { d = $0; sub(/\/?CMakeLists\.txt$/, "", d); print (d == "" ? "." : d) }
-        /^cmake\// || /^CMakePresets\.json$/ { print "." }
-    ' "$work/changed" | sort -u >"$work/build-folders"
-    awk -v folders="$work/build-folders" -v changed="$work/changed" '
+    echo "Checking the files changed since $(git -C "$root" rev-parse --short "$base"), and the files that include a header whose includes changed."
+    grep -Fx -f "$work/changed" "$work/files" >"$work/seeds" || true
+    # The headers whose own includes changed (new ones among them): every file that includes
+    # them, however deep, may have lost a declaration.
+    while read -r f; do
+        case "$f" in *.h) ;; *) continue ;; esac
+        if git -C "$root" diff --no-renames -U0 "$base" -- "$f" |
+            grep -q -E '^[-+][[:space:]]*#[[:space:]]*include'; then
+            echo "$f"
+        fi
+    done <"$work/seeds" >"$work/spreading"
+    awk -v seeds="$work/seeds" -v spreading="$work/spreading" '
         BEGIN {
-            while ((getline d < folders) > 0) under[++nfolders] = d
-            while ((getline f < changed) > 0) seed[f] = 1
+            while ((getline f < seeds) > 0) chosen[f] = 1
+            while ((getline f < spreading) > 0) queue[++n] = f
         }
-        {
-            for (i = 1; i <= nfolders; i++)
-                if (under[i] == "." || index($0, under[i] "/") == 1) seed[$0] = 1
-            if ($0 in seed) print
-        }
-    ' "$work/files" >"$work/seeds"
-    # And every file that includes a chosen one, however deep.
-    awk -v seeds="$work/seeds" '
-        BEGIN { while ((getline f < seeds) > 0) { chosen[f] = 1; queue[++n] = f } }
         { includers[$2] = includers[$2] "\n" $1 }
         END {
             for (q = 1; q <= n; q++) {
                 k = split(includers[queue[q]], by, "\n")
-                for (j = 2; j <= k; j++) if (!(by[j] in chosen)) { chosen[by[j]] = 1; queue[++n] = by[j] }
+                for (j = 2; j <= k; j++) {
+                    if (by[j] in spread) continue
+                    spread[by[j]] = 1; chosen[by[j]] = 1; queue[++n] = by[j]
+                }
             }
             for (f in chosen) print f
         }
