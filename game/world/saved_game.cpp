@@ -28,6 +28,7 @@
 #include "world/figure.h"
 #include "world/game_clock.h"
 #include "world/items.h"
+#include "world/player_motion.h"
 #include "world/route_data.h"
 #include "world/save_stream.h"
 #include "world/transdeck.h"
@@ -204,6 +205,11 @@ bool ReadSaveSections(std::uint8_t* base, std::uint32_t length) {
         for (Character& ch : g_CrewState.characters)
             ch.figure.flags = static_cast<std::uint8_t>(
                 ch.figure.flags & (FigureFlag::kShown | FigureFlag::kLimbModelsLoaded));
+        // The player stands still where the game was saved: the speed, turn and look of the
+        // moment before the load are not carried into it (the forced turn rate is saved).
+        const std::int32_t forcedTurnRate = g_PlayerMotion.forcedTurnRate;
+        ResetPlayerMotion();
+        g_PlayerMotion.forcedTurnRate = forcedTurnRate;
         const Position& at = g_CrewState.characters[kPlayerCharacter].position;
         g_CurrentDeck = at.deck;
         g_CurrentCell = at.cell;

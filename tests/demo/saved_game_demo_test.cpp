@@ -24,6 +24,7 @@
 #include "world/items.h"
 #include "world/locations.h"
 #include "world/new_game_tables.h"
+#include "world/player_motion.h"
 #include "world/save_stream.h"
 #include "world/saved_game.h"
 #include "world/transdeck.h"
@@ -187,8 +188,8 @@ TEST_F(DemoSavedGame, SaveLoadAndSaveAgainGiveTheSameBytes) {
 
 // After a load: the doors open at the save are open with a fresh 90-frame timer and the others
 // closed, the figures in sight show the frame they were at for one frame and then go on, the
-// lift queues are counted again from the walkers, the player stands where it was saved and the
-// view is rebuilt.
+// lift queues are counted again from the walkers, the player stands still where it was saved and
+// the view is rebuilt.
 TEST_F(DemoSavedGame, ALoadPutsDoorsFiguresQueuesAndThePlayerBack) {
     StartGame();
     ASSERT_NO_FATAL_FAILURE(Play());
@@ -221,9 +222,12 @@ TEST_F(DemoSavedGame, ALoadPutsDoorsFiguresQueuesAndThePlayerBack) {
     Tick(200);
     std::memset(g_LiftQueues, 0, sizeof g_LiftQueues);
     g_ViewSnapRequest = 0;
+    // Caught at full speed, the player does not slide on after the load.
+    g_PlayerMotion.speed = 32;
 
     ASSERT_TRUE(LoadNow(saved.bytes)) << streams.error.Text();
     EXPECT_EQ(g_ViewSnapRequest, 1);
+    EXPECT_EQ(g_PlayerMotion.speed, 0);
     EXPECT_EQ(Player().position.cell, at.cell);
     EXPECT_EQ(g_CurrentCell, at.cell);
     EXPECT_EQ(g_CurrentDeck, at.deck);
