@@ -253,7 +253,7 @@ std::string ReplayChecksums(const std::string& recording, int frames) {
 // the world's checksum every 500 frames is the committed list (which names the first frame that
 // differs), and the same when played again in this process and in a child process, so that no
 // state of one run leaks into the next.
-TEST(StoryReplay, APlayedGameSavesTheSameWorldEveryTime) {
+TEST(WorldReplay, APlayedGameSavesTheSameWorldEveryTime) {
     constexpr int kFrames = 4000;
     const std::string first = ReplayChecksums("story_replay_ending1.txt", kFrames);
     EXPECT_EQ(std::count(first.begin(), first.end(), '\n'), kFrames / 500 + 1) << first;
