@@ -33,6 +33,7 @@
 #include "testkit/ctr_writer.h"
 #include "testkit/demo/demo_set.h"
 #include "world/game_clock.h"
+#include "world/new_game_tables.h"
 #include "world/world_driver.h"
 #include "world/world_pending.h"
 #include "world/world_setup.h"

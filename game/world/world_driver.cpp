@@ -2,7 +2,6 @@
 // crew modules are named where they run, so each module adds its call at its place.
 #include "world/world_driver.h"
 
-#include "core/output_stream.h"
 #include "crew/character.h"
 #include "crew/conversation.h"
 #include "crew/crew_step.h"
@@ -37,6 +36,7 @@
 #include "world/player_actions.h"
 #include "world/player_motion.h"
 #include "world/route_data.h"
+#include "world/saved_game.h"
 #include "world/scene_cells.h"
 #include "world/transdeck.h"
 #include "world/walking.h"
@@ -97,6 +97,8 @@ void PlaceNewPlayer() {
     g_CameraX = kStartCameraX;
     g_CameraY = kStartCameraY;
     g_PlayerHeading = kStartHeading;
+    // A game started again in the same run looks ahead level, as the first did.
+    g_PlayerPitch = 0;
     if (g_StartOverride.active == 1) {
         g_CurrentDeck = g_StartOverride.deck;
         g_CurrentCell = g_StartOverride.room - 1;
@@ -177,14 +179,8 @@ void NewGame() {
     FireScriptEvent(g_CrewState, kEventGameStart, nullptr, 0);
     SetHudMode(HUD_FRAME);
     PlaceNewPlayer();
-    if (g_GameLoaded) {
-        // Restoring the saved game from the save buffer belongs to the saved-game body; until
-        // it exists the game starts new and the buffer's contents are dropped.
-        if (cdebug) *cdebug << "Kalvenor : NewGame - the saved game was not restored\n";
-        g_GameLoaded = 0;
-        ReleaseSaveBuffer();
-        FreeSaveBuffer();
-    }
+    const bool restored = g_GameLoaded && RestoreHandedOverGame();
+    g_GameLoaded = 0;
     Position& start = g_PlayerCharacter->position;
     start.deck = static_cast<std::uint8_t>(g_CurrentDeck);
     start.cell = static_cast<std::uint16_t>(g_CurrentCell);
@@ -192,7 +188,10 @@ void NewGame() {
     start.y = static_cast<std::int16_t>(g_CameraY);
     // The player's Location events count from the start cell.
     g_PlayerCharacter->walker.cell = static_cast<std::uint8_t>(g_CurrentCell);
+    // A restored game goes on from its moment: no one steps, and every figure from its frame.
+    g_SceneReload = restored ? 1 : 0;
     LoadDeck();
+    g_SceneReload = 0;
     SelectCollisionCell(g_CurrentCell);
 }
 

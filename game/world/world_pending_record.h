@@ -11,10 +11,6 @@ extern std::int32_t g_MachineOperator[2];
 namespace world_pending {
 extern std::int32_t g_StopAmbienceCalls;
 extern std::int32_t g_StartAmbienceCalls;
-extern std::int32_t g_WriteSavedGameCalls;
-extern std::int32_t g_ReadSavedGameCalls;
-// What the saved-game stand-ins answer (0: failed).
-extern std::int32_t g_SavedGameAnswer;
 // The modes the HUD stand-in was asked for, and the last one.
 extern std::int32_t g_HudModeCalls;
 extern std::int32_t g_LastHudMode;

@@ -23,6 +23,7 @@
 #include "world/game_clock.h"
 #include "world/items.h"
 #include "world/locations.h"
+#include "world/new_game_tables.h"
 #include "world/walking.h"
 #include "world/world_driver.h"
 #include "world/world_objects.h"

@@ -347,8 +347,8 @@ TEST(GameJourney, TheInventoryThePointerAndTheGameMenu) {
     }
     journey.ExpectHeapAsBefore(start, game.Heap(), "from the second round to the last");
     // The game menu's Save Game (its third row) shows the save panel: the buttons down the left
-    // beside the ten rows. A click chooses the fourth row; Enter presses Save, and as no game
-    // can be saved yet the panel says so until a key takes the player back to the game.
+    // beside the ten rows. A click chooses the fourth row; Enter presses Save, which writes the
+    // game as the first saved game of the game's folder and takes the player back to the game.
     MenuKey(game, kPauseKey);
     MenuKey(game, keys::kEnter);
     MenuKey(game, keys::kDown);
@@ -359,8 +359,8 @@ TEST(GameJourney, TheInventoryThePointerAndTheGameMenu) {
     game.Run(kSettle);
     journey.Step(game, "save_panel_fourth_row");
     MenuKey(game, keys::kEnter);
-    journey.Step(game, "save_failed");
-    MenuKey(game, keys::kEscape);
+    game.Run(kSettle);
+    EXPECT_FALSE(journey.HostPathOnC("C:\\KALVENOR\\CTSG0001.SAV").empty());
     journey.Step(game, "after_save");
     // Pause shows the game's title over the held world; OK opens the game menu, whose last row
     // (Up from the first) is Quit, and Yes is the confirmation's second row.

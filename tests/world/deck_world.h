@@ -35,6 +35,7 @@
 #include "testkit/script_assembler.h"
 #include "world/deck.h"
 #include "world/jobs.h"
+#include "world/new_game_tables.h"
 #include "world/scene_cells.h"
 #include "world/walking.h"
 #include "world/walking_detail.h"
