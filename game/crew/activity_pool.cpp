@@ -247,8 +247,10 @@ void FillActivity(Activity& record, const ActivitySpec& spec, std::int32_t prior
         record.SetAsking(true);
 }
 
+// A record already free is left alone: freeing it again would count it twice, and the pool
+// would then hand out one record more than it holds.
 void FreeActivity(std::uint16_t index) {
-    if (!ValidIndex(index)) return;
+    if (!ValidIndex(index) || !Rec(index).InUse()) return;
     ActivityPool& pool = g_ActivityPool;
     Rec(index).SetInUse(false);
     Rec(index).SetNext(pool.freeHead);
@@ -271,6 +273,12 @@ std::uint16_t PrevActivity(std::uint16_t index, const Character& ch) {
 }
 
 void RemoveActivity(std::uint16_t index, Character& ch) {
+    if (ValidIndex(index) && !Rec(index).InUse()) {
+        // Unlinking it would take it out of the free chain; freeing it again would count it
+        // twice.
+        Warn("an Activity that is already free is left as it is");
+        return;
+    }
     const bool isHead = index == ch.activityHead;
     const std::uint16_t prev = PrevActivity(index, ch);
     if (!ValidIndex(index) || (!isHead && prev == kNoActivity)) {

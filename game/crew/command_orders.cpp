@@ -14,6 +14,7 @@
 #include "world/items.h"
 #include "world/locations.h"
 #include "world/position.h"
+#include "world/transdeck.h"
 
 namespace {
 
@@ -36,6 +37,13 @@ std::int32_t BelievedPlace(const Character& ch, std::int32_t type, std::int32_t 
 
 bool Portable(std::int32_t kind) {
     return g_ItemKinds[kind & 0xFFF].weight != kCannotCarry;
+}
+
+// Whether the cell is one of the deck's lift stations.
+bool IsStationCell(std::int32_t deck, std::int32_t cell) {
+    for (std::int32_t shaft = 0; shaft < kShafts; ++shaft)
+        if (StationCell(deck, shaft) == cell) return true;
+    return false;
 }
 
 bool HoldsPose(const Character& ch) {
@@ -87,7 +95,7 @@ void HandOverNow(Character& ch, Character& giver, const Sentence& command, Sente
 // The Activity a command asks for; kRefusedOrder when the hearer cannot do it, and
 // kNoActivityNeeded when it was carried out at once.
 std::uint16_t BuildOrder(Character& ch, Character& giver, const Sentence& command, Sentence& answer,
-                         ActivitySpec& spec, std::int32_t& priority) {
+                         ActivitySpec& spec, std::int32_t& priority, std::int32_t routineFlag) {
     const std::uint16_t* o = command.objects;
     spec.other = giver.index;
     spec.actor = ch.index;
@@ -187,10 +195,16 @@ std::uint16_t BuildOrder(Character& ch, Character& giver, const Sentence& comman
         priority = 1;
         ch.figure.flags |= 0x40;
         return kNoActivity;
-    case 68:
+    case 68: {
         spec.type = ActivityKind::kGoTo;
-        spec.targetB = (o[0] & 0xF) << 8 | (o[1] & 0xFF);
+        const std::int32_t deck = o[0] & 0xF;
+        std::int32_t cell = o[1] & 0xFF;
+        // A routine's own order to a lift station's cell goes to the cell numbered one lower,
+        // so that the routine does not stand in the station.
+        if (routineFlag && cell != 0 && IsStationCell(deck, cell)) --cell;
+        spec.targetB = deck << 8 | cell;
         return kNoActivity;
+    }
     case 69:
         if (!KnownKind(o[0])) return kRefusedOrder;
         spec.type = ActivityKind::kWorkMachine;
@@ -237,7 +251,7 @@ std::int32_t UnderstandCommand(Character& ch, Sentence& command, std::int32_t ro
     }
     ActivitySpec spec;
     const Sentence heard = command;
-    std::uint16_t index = BuildOrder(ch, giver, heard, answer, spec, priority);
+    std::uint16_t index = BuildOrder(ch, giver, heard, answer, spec, priority, routineFlag);
     if (index == kRefusedOrder || index == kNoActivityNeeded) {
         if (index == kRefusedOrder) answer.grade = 0;
         command.objects[0] = kNoActivity;

@@ -68,8 +68,10 @@ void CheckEncounters(Character& ch) {
             if (met) SetMet(ch, m.index, 0);
             continue;
         }
-        const std::int32_t lastLine = talk.lastLineClock & 0x7FFF;
-        const bool again = lastLine + kMeetAgainUnits < g_GameClock.units;
+        // The last-line clock keeps the units modulo 32768, so the pause is counted in that
+        // ring too: against the whole count it would be over at once from the second day on.
+        const std::int32_t since = (g_GameClock.units - talk.lastLineClock) & 0x7FFF;
+        const bool again = since > kMeetAgainUnits;
         if ((met && !again) || (following && ActivityTargetA(head) == m.index)) continue;
         SetMet(ch, m.index, 1);
         if (TryConversation(ch, m)) return;

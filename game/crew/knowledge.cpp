@@ -26,6 +26,8 @@ constexpr std::uint8_t kOpenToAll = 255;
 constexpr std::uint8_t kNoGroup = 255;
 constexpr std::int32_t kGuessLocations = 162;
 constexpr std::uint16_t kNoOwner = 0x7F; // a loaded fact whose owner names no character
+constexpr std::int32_t kFactHolder = 80; // who holds an item kind
+constexpr std::uint16_t kFactHolderLowBits = kFactHolder & 0x3F;
 // The decks each group knows its way about: bit d for deck d.
 constexpr std::uint16_t kGroupDecks[kGroupCount] = {0xFFFF, 0x0380, 0xFFFF, 0x1C07, 0x04F0};
 
@@ -45,9 +47,12 @@ std::int32_t PlaceOf(const Character& ch) {
     return ch.position.deck * 256 + (ch.position.cell & 0xFF);
 }
 
-// The owner's standing with the group (a signed personal byte).
+// The owner's standing with the group: the signed property 15 + group, which is the personal
+// block's byte 82 + group (the skill bytes' sixth onwards), not an attitude towards a character.
+constexpr std::int32_t kFirstStandingByte = 82;
 std::int32_t Standing(const Character& owner, std::int32_t group) {
-    return static_cast<std::int8_t>(PersonalBlock(owner)[15 + (group % kGroupCount)]);
+    return static_cast<std::int8_t>(
+        PersonalBlock(owner)[kFirstStandingByte + (group % kGroupCount)]);
 }
 
 // The standing with the person's group plus the relation to the person.
@@ -255,8 +260,7 @@ std::uint16_t FindFact(std::uint16_t head, std::int32_t type, std::int32_t subje
     std::int32_t steps = 0;
     for (std::uint16_t i = head; i < kFactCount && steps < kLongestChain; ++steps) {
         const Fact& f = K().facts[i];
-        if (f.Type() == (type & 0x3F) && f.Subject() == (subject & 0xFFF) &&
-            f.Object() == (object & 0xFFF))
+        if (f.Type() == type && f.Subject() == (subject & 0xFFF) && f.Object() == (object & 0xFFF))
             return i;
         i = f.Next();
     }
@@ -267,14 +271,12 @@ std::uint16_t AddFact(Character& owner, std::int32_t type, std::int32_t subject,
                       std::int32_t object, std::int32_t value, std::int32_t flag) {
     if (type == kFactPersonAt) {
         if (!StationPlace(value)) return 0;
-    } else if (type != kFactItemAt && type < 37) {
+    } else if ((type != kFactItemAt && type < 37) || type > kLastFactType) {
         return kNoFact;
     }
     KnowledgeState& k = K();
     std::uint16_t index = FindFact(owner.factHead, type, subject, object);
     if (index == kNoFact) {
-        // The record keeps six bits of the type: the holder facts (80) lie as 16, a type that
-        // is never stored.
         if (k.freeCount == 0 || k.freeHead >= kFactCount) return kNoFact;
         index = k.freeHead;
         Fact& f = k.facts[index];
@@ -305,7 +307,7 @@ std::int32_t QueryFact(const Character& owner, std::int32_t type, std::int32_t s
     answer.object = static_cast<std::uint16_t>(object & 0xFFF);
     std::uint16_t index = kNoFact;
     if (type == kFactItemAt && answer.subject > kLastFixedKind && !ignoreOwn) {
-        index = FindFact(owner.factHead, 80, answer.subject, 0);
+        index = FindFact(owner.factHead, kFactHolder, answer.subject, 0);
         if (index != kNoFact) answer.object = 1;
     }
     if (index == kNoFact) {
@@ -370,7 +372,7 @@ std::int32_t DeriveFact(const Character& constOwner, std::int32_t type, std::int
         return DeriveCondition(owner, s, answer);
     case 39:
         return DerivePlaceStatus(owner, s, answer);
-    case 80:
+    case kFactHolder:
         if (!kindInRange || FindItemOfKind(owner, s) == kNoItem) return 0;
         answer.object = 1;
         return Answer(answer, owner.index, 255);
@@ -461,6 +463,9 @@ void LoadFacts() {
         ++bad;
     }
     for (Fact& f : k.facts) {
+        // A game saved while the record kept six bits of the type holds its holder facts (80)
+        // as 16, a type that is never stored otherwise.
+        if (f.Type() == kFactHolderLowBits) f.SetType(kFactHolder);
         if (f.Next() >= kFactCount && f.Next() != kFactChainEnd) {
             f.SetNext(kFactChainEnd);
             ++bad;

@@ -27,23 +27,35 @@ constexpr std::int32_t kFactNotThere = 1;
 constexpr std::int32_t kQueryDerive = 1;
 constexpr std::int32_t kQueryForWalking = 2;
 
+// Fact types run up to 127 (the holder of an item kind is 80); a larger type is not stored.
+constexpr std::int32_t kLastFactType = 127;
+
 // One fact, two little-endian words:
-//   first:  bits 0-11 subject, 12-23 object, 24-29 type, 30 derive again, 31 the pool's last;
+//   first:  bits 0-11 subject, 12-23 object, 24-29 the type's low six bits, 30 derive again,
+//           31 the pool's last;
 //   second: bits 0-6 owner, 7-18 next fact of the owner (4095 ends; while free the next free
-//           fact), 19-30 value.
+//           fact), 19-30 value, 31 the type's seventh bit.
+// Six bits would hold the holder facts (80) as 16 and a type 64 as 0, a free fact's type, so
+// the seventh bit lies in the second word's spare top bit: the record keeps its 8 bytes, and
+// its first word its old low six bits.
 struct Fact {
     std::uint32_t words[2] = {};
 
     std::uint16_t Subject() const { return Get(0, 0, 0xFFF); }
     std::uint16_t Object() const { return Get(0, 12, 0xFFF); }
-    std::uint16_t Type() const { return Get(0, 24, 0x3F); }
+    std::uint16_t Type() const {
+        return static_cast<std::uint16_t>(Get(0, 24, 0x3F) | Get(1, 31, 1) << 6);
+    }
     std::uint16_t Flag() const { return Get(0, 30, 1); }
     std::uint16_t Owner() const { return Get(1, 0, 0x7F); }
     std::uint16_t Next() const { return Get(1, 7, 0xFFF); }
     std::uint16_t Value() const { return Get(1, 19, 0xFFF); }
     void SetSubject(std::uint32_t v) { Put(0, 0, 0xFFF, v); }
     void SetObject(std::uint32_t v) { Put(0, 12, 0xFFF, v); }
-    void SetType(std::uint32_t v) { Put(0, 24, 0x3F, v); }
+    void SetType(std::uint32_t v) {
+        Put(0, 24, 0x3F, v);
+        Put(1, 31, 1, v >> 6);
+    }
     void SetFlag(std::uint32_t v) { Put(0, 30, 1, v); }
     void SetLast(std::uint32_t v) { Put(0, 31, 1, v); }
     void SetOwner(std::uint32_t v) { Put(1, 0, 0x7F, v); }

@@ -68,8 +68,7 @@ std::uint32_t MeetAndSay(ScriptInfo& context, std::uint32_t k) {
         if ((first && !first->Held()) || (second && !second->Held())) return k;
         if (first) first->ReleaseHeld();
         if (second) second->ReleaseHeld();
-        context.waitFlag = 0;
-        return context.waitValues[2];
+        return EndWait(context, context.waitValues[2]);
     }
     std::uint32_t at = k + 1;
     std::uint32_t a[kScriptArgs] = {};

@@ -28,8 +28,17 @@ void MarkEnded(std::uint32_t header) {
     SetScriptFlags(header, flags);
 }
 
+// Takes the context off the running list. A character's own context also tells its character,
+// whose routine would otherwise count as running and never be put on the list again.
+void UnlinkRunning(ScriptInfo& context) {
+    UnlinkScriptNode(RunningScripts(), context);
+    const ScriptRef ref = RefOf(context);
+    if (ref.kind == ScriptRefKind::kCharacter) RoutineTakenOff(ref.index);
+}
+
 // Takes the context off the running list; a pool record goes back to the free list, a
-// character's own context takes the leisure routine 0.
+// character's own context takes the leisure routine 0 (or, when `fresh` is false, no routine
+// until it is given one again).
 void ReleaseContext(ScriptInfo& context, bool fresh) {
     if (context.owner == 0 && RefOf(context).kind == ScriptRefKind::kPool) {
         UnlinkScriptNode(RunningScripts(), context);
@@ -37,9 +46,16 @@ void ReleaseContext(ScriptInfo& context, bool fresh) {
     } else if (fresh) {
         SetRoutine(context.owner, 0, 0);
     } else {
-        UnlinkScriptNode(RunningScripts(), context);
+        UnlinkRunning(context);
         context.header = kNoScriptHeader;
     }
+}
+
+// Whether a disarmed script is kept until the talk command it stands at is over: a line or the
+// wait for a talk's end, or a meeting that is waiting for its two talks (it must release them
+// so that the two characters can go on).
+bool HoldsTalk(const ScriptInfo& context, std::uint8_t code) {
+    return code == kCmdSayLine || code == kCmdWaitTalk || (code == kCmdMeet && context.waitFlag);
 }
 
 bool OnRunningList(const ScriptInfo& context) {
@@ -201,7 +217,7 @@ void EndScript(ScriptInfo& context) {
     if (code == kCmdOrder && context.waitFlag) {
         MarkOrderedActivityHeld(context.waitValues[0]);
         context.waitFlag = 0;
-    } else if (code == kCmdSayLine || code == kCmdWaitTalk || code == kCmdMeet) {
+    } else if (HoldsTalk(context, code)) {
         g_ScriptEnded = 1;
         return;
     }
@@ -212,12 +228,11 @@ void EndScript(ScriptInfo& context) {
 
 void StepScript(ScriptInfo& context) {
     if (context.header == kNoScriptHeader || context.header >= g_ScriptFile.size) {
-        UnlinkScriptNode(RunningScripts(), context);
+        UnlinkRunning(context);
         return;
     }
     const std::uint8_t code = CodeAt(context.cursor);
-    if ((ScriptFlags(context.header) & ScriptFlag::kArmed) == 0 && code != kCmdSayLine &&
-        code != kCmdWaitTalk) {
+    if ((ScriptFlags(context.header) & ScriptFlag::kArmed) == 0 && !HoldsTalk(context, code)) {
         EndScript(context);
         g_ScriptEnded = 0;
         return;

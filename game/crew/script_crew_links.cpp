@@ -35,6 +35,11 @@ ScriptInfo& OwnScriptContext(std::int32_t character) {
     return Ch(character).ownScript;
 }
 
+void RoutineTakenOff(std::int32_t character) {
+    if (character < 0 || character >= kCharacterCount) return;
+    Ch(character).flags &= static_cast<std::uint8_t>(~CharacterFlag::kRoutineRunning);
+}
+
 ScriptRef& RunningScripts() {
     return g_CrewState.runningScripts;
 }

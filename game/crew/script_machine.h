@@ -152,4 +152,7 @@ ScriptInfo& OwnScriptContext(std::int32_t character);
 
 // Calls into the routines and the Activities that the scripts make.
 void SetRoutine(std::int32_t character, std::int32_t routine, std::int32_t onDuty);
+// The character's own context was taken off the running scripts (its script went wrong or is
+// gone): its routine no longer counts as running, so the next routine it is given starts.
+void RoutineTakenOff(std::int32_t character);
 void MarkOrderedActivityHeld(std::uint32_t activity);

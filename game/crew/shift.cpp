@@ -65,13 +65,15 @@ std::int32_t OwnTime(const ShiftRecord& shift) {
         kDayUnits);
 }
 
+// The work team is whatever on-duty routine number the character was last given (a script's,
+// an order's or a saved game's byte), so one beyond the table has no work place, as none.
 std::uint16_t GetDutyPlace(std::int32_t character) {
     const Character& ch = CrewMember(character);
     if (!ch.active) return 0xFFFF;
-    const std::int32_t location =
-        ch.shift.workTeam == kNoWorkTeam || ch.shift.dayOffset > kHalfDayUnits
-            ? ch.home
-            : kTeamWorkLocation[ch.shift.workTeam];
+    const std::int32_t team = ch.shift.workTeam;
+    const bool atWork =
+        team < kWorkTeams && team != kNoWorkTeam && ch.shift.dayOffset <= kHalfDayUnits;
+    const std::int32_t location = atWork ? kTeamWorkLocation[team] : ch.home;
     const Location& place = g_Locations[location % kLocationCount];
     return static_cast<std::uint16_t>(place.deck * 256 + place.cell);
 }

@@ -47,8 +47,15 @@ constexpr std::int32_t HUD_PRIORITY = 9;
 void SetHudMode(std::int32_t mode);
 // The mode that is up: the last one asked for, none before any.
 std::int32_t CurrentHudMode();
+// Once a world tick: the HUD's screens read their keys and draw.
+void UpdateHud();
 extern std::int32_t g_TransDeckPanelStation;
 extern std::int32_t g_OverloadMachine;
+
+// The deck-transport panel's keys, read each tick while the player stands at it: 1 when the
+// panel is left, with the deck it chose (the current deck when none other).
+std::int32_t TransDeckInput();
+extern std::int32_t g_TransDeckChosen;
 
 // Plays a sample of the world's bank once at the volume and pitch.
 void PlaySamplePitched(std::int32_t sample, std::int32_t volume, std::int32_t pitch);

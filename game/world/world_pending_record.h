@@ -20,6 +20,9 @@ extern std::int32_t g_HudModeCalls;
 extern std::int32_t g_LastHudMode;
 // The altitude the ship's stand-in answers (its starting altitude until a test sets another).
 extern std::int32_t g_ShipAltitude;
+// A deck the deck-transport panel's stand-in chooses and leaves with at its next reading
+// (-1: it reads Cancel only).
+extern std::int32_t g_TransDeckChoice;
 } // namespace world_pending
 
 #include "crew/character.h"
@@ -50,7 +53,8 @@ extern std::int32_t g_LastHyperLink;
 #include "world/items.h"
 
 namespace world_pending {
-// The device requests and stops asked of the devices' stand-in, what it answers, and the instance it reports in use.
+// The device requests and stops asked of the devices' stand-in, what it answers, and the instance
+// it reports in use.
 extern std::int32_t g_UseDeviceCalls;
 extern ItemInstance g_LastDeviceRequest;
 extern std::int32_t g_UseDeviceAnswer;

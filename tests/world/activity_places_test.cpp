@@ -302,6 +302,8 @@ TEST_F(Activities, TheDutyPlaceIsTheWorkLocationInTheWorkingHalfElseHome) {
         {"at work with half a day's offset", 1, 4, kHalfDayUnits, 5 << 8 | 12},
         {"an offset past half a day", 1, 4, kHalfDayUnits + 1, 2 << 8 | 7},
         {"no work team", 1, kNoWorkTeam, 0, 2 << 8 | 7},
+        {"an on-duty routine beyond the work teams", 1, 40, 0, 2 << 8 | 7},
+        {"the highest work team byte", 1, 255, 0, 2 << 8 | 7},
         {"inactive", 0, 4, 0, 0xFFFF},
     };
     for (const Case& c : cases) {

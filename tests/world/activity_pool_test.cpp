@@ -1,5 +1,6 @@
 // The Activity pool: queues by priority, equal requests, the pool's limit, the checks before a
 // request, finishing and removing, held and persistent Activities, and the saved section.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -157,6 +158,30 @@ TEST_F(ActivityPoolTest, RemovingWhatIsNotQueuedChangesNothing) {
     EXPECT_EQ(CountActivities(Ch(2)), kActivityPoolSize);
     RemoveActivitiesFrom(mine, Ch(2), 1, 1, 1);
     EXPECT_EQ(PrevActivity(theirs, Ch(2)), kNoActivity);
+}
+
+// Removing a record a second time, at the free chain's head or further on, is refused: the
+// pool still hands out each free record once and no more.
+TEST_F(ActivityPoolTest, RemovingARecordAlreadyFreeIsRefused) {
+    const std::uint16_t a = CreateActivity(Spec(2, ActivityKind::kGoTo, 1), 4, 0);
+    const std::uint16_t b = CreateActivity(Spec(2, ActivityKind::kGoTo, 2), 4, 0);
+    RemoveActivity(a, Ch(2));
+    RemoveActivity(b, Ch(2));
+    const std::int32_t free = g_ActivityPool.freeCount;
+    RemoveActivity(a, Ch(2));
+    RemoveActivity(b, Ch(2));
+    FreeActivity(a);
+    EXPECT_EQ(g_ActivityPool.freeCount, free);
+    EXPECT_NE(streams.error.Text().find("already free"), std::string::npos);
+    std::vector<std::uint16_t> given;
+    for (std::int32_t i = 0; i < 300; ++i) {
+        const std::uint16_t at = CreateActivity(Spec(3 + i % 4, ActivityKind::kGoTo, i), 4, 0);
+        if (at == kNoActivity) break;
+        given.push_back(at);
+    }
+    EXPECT_EQ(given.size(), static_cast<std::size_t>(free));
+    std::sort(given.begin(), given.end());
+    EXPECT_EQ(std::adjacent_find(given.begin(), given.end()), given.end()) << "none given twice";
 }
 
 TEST_F(ActivityPoolTest, KeepModesChooseWhatARunLoses) {

@@ -22,6 +22,8 @@ namespace {
 
 constexpr std::int32_t kOwner = 5;
 constexpr std::uint8_t kHomeLocation = 190; // deck 2, cell 10
+// Property 15 + g, the standing with group g, is the personal block's byte 82 + g.
+constexpr std::int32_t kStandingByte = 82;
 
 class KnowledgeTest : public ::testing::Test {
 protected:
@@ -126,6 +128,16 @@ TEST(FactRecord, FieldsLieAtTheirBits) {
     EXPECT_EQ(f.Next(), 4095);
     EXPECT_EQ(f.Subject(), 0xFFF);
     EXPECT_EQ(f.Object(), 0x123);
+    // A type's seventh bit lies in the second word's top bit, apart from the value; the first
+    // word keeps the low six.
+    for (const std::uint32_t type : {64u, 80u, 127u, 26u}) {
+        f.SetType(type);
+        EXPECT_EQ(f.Type(), type);
+        EXPECT_EQ(f.words[0] >> 24 & 0x3F, type & 0x3F) << type;
+        EXPECT_EQ(f.words[1] >> 31, type >> 6) << type;
+        EXPECT_EQ(f.Value(), 0x155) << type;
+        EXPECT_EQ(f.Flag(), 1) << type;
+    }
 }
 
 TEST_F(KnowledgeTest, ALearnedFactFadesOnePointEvery256Units) {
@@ -158,6 +170,28 @@ TEST_F(KnowledgeTest, OnlyStorableFactsAreStored) {
     EXPECT_LT(AddFact(Owner(), 39, 7, 0, 2, 0), kFactCount);
     EXPECT_LT(AddFact(Owner(), 80, 150, 0, 9, 0), kFactCount);
     EXPECT_EQ(FactsOf(Owner()), 3);
+}
+
+// Types above 63 are kept whole: the holder facts (80) apart from any other type, a type 64
+// freed as any fact; a type beyond seven bits is not stored, so it cannot alias another.
+TEST_F(KnowledgeTest, HighFactTypesAreKeptWholeAndFreedAsAnyOther) {
+    const std::uint16_t holder = AddFact(Owner(), 80, 150, 0, 9, 0);
+    const std::uint16_t high = AddFact(Owner(), 64, 150, 0, 3, 0);
+    ASSERT_LT(holder, kFactCount);
+    ASSERT_LT(high, kFactCount);
+    EXPECT_NE(holder, high);
+    EXPECT_EQ(g_Knowledge.facts[holder].Type(), 80);
+    EXPECT_EQ(g_Knowledge.facts[high].Type(), 64);
+    EXPECT_EQ(AddFact(Owner(), 144, 150, 0, 5, 0), kNoFact);
+    EXPECT_EQ(AddFact(Owner(), 128, 150, 0, 5, 0), kNoFact);
+    FactAnswer answer;
+    ASSERT_EQ(QueryFact(Owner(), kFactItemAt, 150, 0, answer, 0) & 0xFF, 1);
+    EXPECT_EQ(answer.object, 1) << "the holder fact answers";
+    EXPECT_EQ(answer.value, 9);
+    FreeFact(high);
+    EXPECT_EQ(g_Knowledge.freeCount, kFactCount - 1);
+    EXPECT_EQ(FactsOf(Owner()), 1);
+    EXPECT_EQ(Owner().factHead, holder);
 }
 
 TEST_F(KnowledgeTest, APersonNearbyIsAnsweredFromTheWorld) {
@@ -244,9 +278,17 @@ TEST_F(KnowledgeTest, AnswersAreWorkedOutFromTheWorld) {
          [&] {
              location(20, 3, 1, 0x04)();
              person(7, 2, 5, 1)();
-             PersonalBlock(Owner())[17] = 10;
+             PersonalBlock(Owner())[kStandingByte + 2] = 10;
          },
          1, 7, 20, 1, 0x04, 50, 50},
+        {"access: a liking for a person is no standing with a group",
+         [&] {
+             location(20, 3, 1, 0x04)();
+             person(7, 2, 5, 1)();
+             Owner().relations[2 + 2] = 10;
+             Owner().relations[7] = 10;
+         },
+         1, 7, 20, 0, 0x04, 0, 255},
         {"access: without the group's bit",
          [&] {
              location(20, 3, 1, 0x08)();
@@ -375,7 +417,7 @@ TEST_F(KnowledgeTest, AnswersAreWorkedOutFromTheWorld) {
         {"vitality: another group, liked",
          [&] {
              person(7, 3, 6, 1)();
-             PersonalBlock(Owner())[18] = 10;
+             PersonalBlock(Owner())[kStandingByte + 3] = 10;
              Owner().relations[7] = 20;
          },
          38, 7, 0, 1, 0, 130, 130},
@@ -555,6 +597,33 @@ TEST_F(KnowledgeTest, TheSavedSectionRoundTripsItsBytes) {
     g_SaveStream.Open(second.data(), kFactsSectionBytes);
     SaveFacts();
     EXPECT_TRUE(std::equal(second.begin(), second.end(), first.begin()));
+    EXPECT_EQ(streams.error.Text(), "");
+}
+
+// A holder fact (80) saves the low six bits of its type where they always lay and the seventh in
+// the second word's spare top bit; a game saved with only the six (as 16) reads back as 80.
+TEST_F(KnowledgeTest, HolderFactsReadBackWithOrWithoutTheTypesSeventhBit) {
+    const std::uint16_t holder = AddFact(Owner(), 80, 150, 0, 9, 0);
+    ASSERT_LT(holder, kFactCount);
+    std::vector<std::uint8_t> bytes(kFactsSectionBytes, 0);
+    g_SaveStream.Open(bytes.data(), kFactsSectionBytes);
+    SaveFacts();
+    const std::size_t first = 4 + 1024 + holder * 8;
+    EXPECT_EQ(bytes[first + 3] & 0x3F, 16);
+    EXPECT_EQ(bytes[first + 7] >> 7, 1);
+    for (const bool sixBits : {false, true}) {
+        SCOPED_TRACE(sixBits ? "six bits" : "seven bits");
+        if (sixBits) bytes[first + 7] &= 0x7F;
+        InitFacts();
+        g_SaveStream.Open(bytes.data(), kFactsSectionBytes);
+        LoadFacts();
+        Owner().factHead = holder;
+        EXPECT_EQ(g_Knowledge.facts[holder].Type(), 80);
+        FactAnswer answer;
+        ASSERT_EQ(QueryFact(Owner(), kFactItemAt, 150, 0, answer, 0) & 0xFF, 1);
+        EXPECT_EQ(answer.object, 1);
+        EXPECT_EQ(answer.value, 9);
+    }
     EXPECT_EQ(streams.error.Text(), "");
 }
 

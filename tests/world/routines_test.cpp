@@ -120,6 +120,25 @@ TEST_F(Routines, ARoutineSwitchedFromItsOwnScriptGoesOnInTheNewOne) {
     EXPECT_EQ(Running(), std::vector<std::int32_t>{N("d1")});
 }
 
+// A routine whose bytecode goes wrong is taken off the running scripts with one line, and the
+// character's next routine starts as any other.
+TEST_F(Routines, ARoutineThatGoesWrongStopsAndTheNextRoutineStarts) {
+    extra = "routine duty 22 broken\n  bytes 2\nend\n";
+    LoadRoutines();
+    Ch(3).active = 1;
+    kalv::test::LibraryStreams streams;
+    SetRoutine(3, 30, 1);
+    ASSERT_EQ(Running(), std::vector<std::int32_t>{N("broken")});
+    Frames(1);
+    EXPECT_EQ(Running(), std::vector<std::int32_t>{});
+    EXPECT_FALSE(Ch(3).flags & CharacterFlag::kRoutineRunning);
+    EXPECT_NE(streams.error.Text().find("ends at offset"), std::string::npos);
+    SetRoutine(3, 1, 0);
+    EXPECT_EQ(Running(), std::vector<std::int32_t>{N("l1")});
+    Frames(1);
+    EXPECT_EQ(Global(0), Int(1)) << "the next routine ran";
+}
+
 // A routine that runs to its end falls back to leisure routine 0 and goes on there, from its
 // body, whatever script follows the ended one in the file.
 TEST_F(Routines, ARoutineThatEndsGoesOnInLeisureRoutineZero) {

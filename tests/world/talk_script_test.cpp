@@ -182,6 +182,34 @@ end
     EXPECT_EQ(ActivityType(Ch(3).activityHead), ActivityKind::kTalk);
 }
 
+// A meeting whose script is disarmed while it waits still lets the two talks go when both are
+// held, then ends without running on, and its context goes back to the free ones.
+TEST_F(TalkScriptTest, ADisarmedMeetingLetsItsTalksGoAndEnds) {
+    Load(R"(
+script m on global when EV_SECOND runs 9 armed
+  cond always
+  meet char 2, char 3, int 1, int 12, int 0, int 0, int 5
+  setglobal 0, int 1
+end
+)");
+    Begin();
+    Frames(1);
+    ASSERT_EQ(ActivityType(Ch(2).activityHead), ActivityKind::kTalk);
+    const std::uint32_t header = GetScript(story.numbers.at("m"));
+    SetScriptFlags(header, static_cast<std::uint16_t>(ScriptFlags(header) & ~ScriptFlag::kArmed));
+    Frames(1);
+    EXPECT_NE(ResolveScriptRef(RunningScripts()), nullptr) << "waits for the talks";
+    Steps({2, 3});
+    Frames(2);
+    EXPECT_EQ(ResolveScriptRef(RunningScripts()), nullptr);
+    EXPECT_EQ(g_FreeScripts.kind, ScriptRefKind::kPool);
+    EXPECT_FALSE(ScriptFlags(header) & ScriptFlag::kRunning);
+    EXPECT_EQ(g_ScriptGlobals[0], 0u) << "nothing after the meeting ran";
+    Steps({2, 3});
+    EXPECT_EQ(Ch(2).activityHead, kNoActivity);
+    EXPECT_EQ(Ch(3).activityHead, kNoActivity);
+}
+
 TEST_F(TalkScriptTest, CrewWhoComeNearMeetAndMeetAgainOnlyAfterAPauseOrAParting) {
     for (std::int32_t c : {0, 2, 3})
         Ch(2).relations[c] = -100; // always inclined to talk
@@ -231,6 +259,38 @@ TEST_F(TalkScriptTest, CrewWhoComeNearMeetAndMeetAgainOnlyAfterAPauseOrAParting)
     EXPECT_EQ(Ch(2).conversation.inTalk, 0);
     EXPECT_EQ(CountEvents(kEventSay), 1);
     EXPECT_EQ(g_WorldState, WS_WALK);
+}
+
+// The last-line clock keeps the units modulo 32768: the pause before meeting again holds as
+// well after the first 32768 units, and across the clock's turn.
+TEST_F(TalkScriptTest, ThePauseBeforeMeetingAgainHoldsOnEveryDay) {
+    for (std::int32_t c : {0, 2, 3})
+        Ch(2).relations[c] = -100; // always inclined to talk
+    ClearDeckLists();
+    for (std::int32_t c : {2, 3})
+        AddToDeckList(Ch(c), 2);
+    Ch(3).position.x = 2000;
+    const auto endTalk = [] {
+        FinishConversation(Ch(2).conversation);
+        for (std::int32_t i = 0; i < 4 && Ch(2).activityHead != kNoActivity; ++i)
+            Steps({2, 3});
+        ASSERT_EQ(Ch(2).conversation.inTalk, 0);
+    };
+    for (const std::int32_t start : {100, 32768 + 100, 3 * 32768 - 3, 200000}) {
+        SCOPED_TRACE(start);
+        g_GameClock.units = start;
+        SetMet(Ch(2), 3, 0);
+        CheckEncounters(Ch(2));
+        ASSERT_EQ(Ch(2).conversation.inTalk, 1);
+        endTalk();
+        g_GameClock.units += 6;
+        CheckEncounters(Ch(2));
+        EXPECT_EQ(Ch(2).conversation.inTalk, 0) << "stayed near: not yet";
+        g_GameClock.units += 1;
+        CheckEncounters(Ch(2));
+        EXPECT_EQ(Ch(2).conversation.inTalk, 1) << "6 units after the last line";
+        endTalk();
+    }
 }
 
 } // namespace

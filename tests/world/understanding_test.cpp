@@ -210,6 +210,32 @@ TEST_F(UnderstandingTest, CommandsBecomeActivitiesWithTheirTargets) {
     }
 }
 
+// A routine's order to go to a deck's cell (verb 68) that names one of the deck's lift stations
+// goes to the cell numbered one lower; other orders, other cells and cell 0 stay as given.
+TEST_F(UnderstandingTest, ARoutineSentToALiftStationGoesToTheCellNumberedOneLower) {
+    struct Case {
+        const char* name;
+        std::int32_t routine;
+        std::uint16_t deck, cell, place;
+    };
+    for (const Case& c :
+         {Case{"a station of shaft 0", 1, 4, 102, 0x465},
+          Case{"a station of shaft 3", 1, 4, 112, 0x46F},
+          Case{"the Dock's station", 1, 3, 10, 0x309}, Case{"not by a routine", 0, 4, 102, 0x466},
+          Case{"no station", 1, 4, 100, 0x464}, Case{"a station at cell 0", 1, 3, 0, 0x300},
+          Case{"another deck's station", 1, 5, 102, 0x566},
+          Case{"a deck without stations", 1, 13, 10, 0xD0A}}) {
+        RemoveAllActivities(Ch(2));
+        Sentence self = Heard(SentenceClass::kCommand, 68, c.deck, c.cell);
+        self.speaker = 2;
+        UnderstandCommand(Ch(2), self, c.routine);
+        const Activity* made = ActivityAt(self.objects[0]);
+        ASSERT_NE(made, nullptr) << c.name;
+        EXPECT_EQ(made->Type(), static_cast<std::uint32_t>(ActivityKind::kGoTo)) << c.name;
+        EXPECT_EQ(made->TargetB(), c.place) << c.name;
+    }
+}
+
 TEST_F(UnderstandingTest, TheAnswerTellsWhereTheNewActivityWentAndResumingClearsTheQueue) {
     Ch(2).rank = 1;
     Ch(3).rank = 5;
