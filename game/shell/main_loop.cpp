@@ -53,26 +53,22 @@ bool PointerMayHide() {
     return g_ProcessorSwitch.Current() != PROC_FRONTEND;
 }
 
-// The time still to wait for the pass's frame: what the lag account says was gained, less what
-// has passed since the last pass ended (0 or less: none).
-double TimeToWait() {
-    const auto elapsed = static_cast<double>(plat::GetTickCount() - g_FrameTimer.lastPassEnd);
-    return -g_FrameTimer.lag - elapsed;
-}
-
 // Waits until the time the lag account says was gained, polling all the while. Between two
 // POLLs the processor is given up until that time, or until input or a finished file request
 // gives the next POLL something to do. A POLL may reset the frame timer (a menu command, a
-// display switch): the time to wait is taken again after it, so that a reset never turns into
-// a negative time, which as a wait would have lasted until the next input.
+// display switch), which clears the time gained: the wait after it is then none, where the
+// time gained less the time passed before the reset came out negative and, as an unsigned
+// wait, would have lasted until the next input.
 void KeepPace() {
     if (g_FrameTimer.lag > kLagResetMilliseconds) ResetFrameTimer();
-    while (TimeToWait() > 0) {
+    for (;;) {
+        const auto elapsed = static_cast<double>(plat::GetTickCount() - g_FrameTimer.lastPassEnd);
+        if (!(elapsed < -g_FrameTimer.lag)) break;
         POLL();
-        const double left = TimeToWait();
-        if (!(left > 0)) break;
         // The elapsed time is whole milliseconds: the wait ends at the first one that is not
         // short of the time gained.
+        const double left = -g_FrameTimer.lag - elapsed;
+        if (!(left > 0)) break;
         WaitForPollWork(static_cast<std::uint32_t>(std::ceil(left)));
     }
 }
