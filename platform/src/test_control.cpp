@@ -100,8 +100,11 @@ struct Control : HostObject {
     bool settleFailTold = false;
 };
 
-constexpr std::chrono::milliseconds kSettleLimit{1000};
-constexpr DWORD kAwaitInputLimit = 2000;
+// Real-time bounds of waits that end as soon as what they wait for has happened: other threads
+// blocked, the X server's input taken. They are met at once on an idle machine and may take
+// seconds on a busy one; they only stop a wait for something that never comes.
+constexpr std::chrono::milliseconds kSettleLimit{10000};
+constexpr DWORD kAwaitInputLimit = 60000;
 
 Control& State() {
     static Control* control = new Control;
