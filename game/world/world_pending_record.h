@@ -9,8 +9,6 @@ extern std::int32_t g_MachineOperator[2];
 } // namespace world_pending
 
 namespace world_pending {
-extern std::int32_t g_StopAmbienceCalls;
-extern std::int32_t g_StartAmbienceCalls;
 extern std::int32_t g_WriteSavedGameCalls;
 extern std::int32_t g_ReadSavedGameCalls;
 // What the saved-game stand-ins answer (0: failed).
@@ -24,14 +22,6 @@ extern std::int32_t g_ShipAltitude;
 
 #include "crew/character.h"
 #include "world/world_pending.h"
-
-namespace world_pending {
-// The pitched samples played: how many, and the last one's sample, volume and pitch.
-extern std::int32_t g_PitchedSampleCalls;
-extern std::int32_t g_LastPitchedSample;
-extern std::int32_t g_LastPitchedVolume;
-extern std::int32_t g_LastPitchedPitch;
-} // namespace world_pending
 
 namespace world_pending {
 // The last call the scripts made to a stand-in above: its name and arguments, and how many.
@@ -50,7 +40,8 @@ extern std::int32_t g_LastHyperLink;
 #include "world/items.h"
 
 namespace world_pending {
-// The device requests and stops asked of the devices' stand-in, what it answers, and the instance it reports in use.
+// The device requests and stops asked of the devices' stand-in, what it answers, and the instance
+// it reports in use.
 extern std::int32_t g_UseDeviceCalls;
 extern ItemInstance g_LastDeviceRequest;
 extern std::int32_t g_UseDeviceAnswer;
