@@ -267,13 +267,14 @@ void InstallSampleBank() {
 }
 
 void RemoveSampleBank() {
+    // The ambience and the scripts' emitters belong to the world that goes: the next game's
+    // scripts place their own.
+    g_AmbiencePlaying = 0;
+    g_DynamicEmitters = DynamicEmitters();
     if (!PortSoundAvailable() || !BankInstalled()) return;
     UnInstall_Samples(g_bank.first, 0, kSampleBankCount);
     UnloadDataResource(kEmitterDataId);
     g_bank = SoundBank();
-    // Every voice has stopped; the scripts' emitters belonged to the world that has gone.
-    g_AmbiencePlaying = 0;
-    g_DynamicEmitters = DynamicEmitters();
     g_bedChannels[0] = g_bedChannels[1] = 0;
 }
 

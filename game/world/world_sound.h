@@ -72,7 +72,8 @@ void SetWorldVolumes(const std::uint8_t* record);
 // last is ready. A bank that does not come within a bounded wait is given up with a line on cerr
 // and counts as not installed: every sound operation then does nothing.
 void InstallSampleBank();
-// Removes the installed bank and its emitter data; the scripts' emitters go with the world.
+// Removes the installed bank and its emitter data; the ambience stops and the scripts'
+// emitters go with the world.
 void RemoveSampleBank();
 
 // Plays a sample of the bank once (samples 23, 24 and 36 loop) at volume x effect volume >> 11;

@@ -386,7 +386,7 @@ TEST_F(WorldSound, MazeDecksPlayTheirBedAndNoEmitters) {
     EXPECT_EQ(PlayedSamples(), std::vector<ResourceId>{kBank + 34});
 }
 
-TEST_F(WorldSound, ScriptEmittersStayAcrossADeckChangeUntilRemoved) {
+TEST_F(WorldSound, ScriptEmittersStayAcrossADeckChangeUntilRemovedOrTheWorldGoes) {
     kalv::test::PortSoundOn on;
     OpenWithEmitters({{0, 200, 2, 1000, 0}});
     InstallSampleBank();
@@ -410,6 +410,10 @@ TEST_F(WorldSound, ScriptEmittersStayAcrossADeckChangeUntilRemoved) {
     ClearDriver();
     UpdateAmbience();
     EXPECT_TRUE(Driver().plays.empty());
+    AddSoundEmitter(1, 0, 100);
+    RemoveSampleBank();
+    EXPECT_EQ(g_DynamicEmitters.count, 0) << "the next game's scripts place their own";
+    EXPECT_EQ(g_AmbiencePlaying, 0);
 }
 
 TEST(WorldSoundData, EmitterListsOutsideTheDataAreRefusedAndTheScriptsEmittersStillPlay) {
