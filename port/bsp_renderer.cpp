@@ -3,6 +3,7 @@
 #include "port/bsp_renderer.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
 #include "core/memory_handle.h"

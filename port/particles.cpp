@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "core/resource_manager.h"
 #include "graphics/primitives.h"

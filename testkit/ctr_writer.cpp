@@ -2,6 +2,7 @@
 #include "testkit/ctr_writer.h"
 
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace kalv::testkit {

@@ -1,6 +1,7 @@
 // The script file: loading SCRIPT.OUT, its trigger lists, the header fields and the
 // bounds-checked reads of the bytecode.
 #include <algorithm>
+#include <iterator>
 
 #include "core/output_stream.h"
 #include "crew/script_machine.h"

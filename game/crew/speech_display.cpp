@@ -553,12 +553,16 @@ bool ScreenHudUp() {
     return mode == HUD_TERMINAL || mode == HUD_MAP || mode == HUD_SCHEMATIC || mode == HUD_PRIORITY;
 }
 
+// The sentence menus and the inventory hide the balloons while they are up. While the sentence
+// menus wait for a line of their talk (the partner's opening line said as the player opens the
+// talk, or an answer) they are not shown, and the line they wait for shows: hidden, it would be
+// typed out, linger and close unseen, and the menus would open on a talk whose line nobody read.
 bool Hidden(const Slot& s) {
     if (s.SpeakerIndex() == kStationComputer) return s.noRoom;
     if (ScreenHudUp() && !s.Page()) return true;
     if (g_WorldState == WS_READ) return true;
-    return (g_WorldState == WS_TALK || g_WorldState == WS_INVENTORY) &&
-           s.Frame() != SlotStyle::kFramedBox;
+    const bool menusUp = g_WorldState == WS_TALK && !g_TalkState.waiting;
+    return (menusUp || g_WorldState == WS_INVENTORY) && s.Frame() != SlotStyle::kFramedBox;
 }
 
 std::int32_t DistanceToPlayer(const Slot& s) {
@@ -604,7 +608,15 @@ void ChooseShown() {
             ReleaseBox(s);
             s.visibility = 0;
         } else if (!TakeBox(s)) {
-            CloseSpeech(i);
+            // A line whose owner waits for it to be done stays open and hidden, typing on, until
+            // a box is free or it is done and its owner closes it: closed here, it would never be
+            // done for its owner (a free slot is not), and once its number was taken again its
+            // owner would close another speaker's line. Windows are closed; their owners ask
+            // nothing of them.
+            if (s.Kind() == SlotStyle::kSpeech)
+                s.visibility = 0;
+            else
+                CloseSpeech(i);
         } else {
             s.visibility = s.visibility == 0 ? 1 : 2;
         }
@@ -696,8 +708,9 @@ std::uint8_t OpenSpeech(const SpeechRect& rect, const char* text, const SpeechSt
     s.background = 0x2A000000u | kBackground;
     s.textColour = look.colour;
 
-    const std::int32_t first = FreeRun(g_records, kLineRecords, wrap.lines,
-                                       [](const SpeechLineRecord& r) { return r.item == kRecordFree; });
+    const std::int32_t first =
+        FreeRun(g_records, kLineRecords, wrap.lines,
+                [](const SpeechLineRecord& r) { return r.item == kRecordFree; });
     if (first < 0) return Refuse(s);
     s.firstLine = first;
     s.lastLine = first + wrap.lines - 1;

@@ -7,11 +7,11 @@
 #include "crew/script_events.h"
 #include "crew/talk_menu.h"
 #include "crew/talk_menus.h"
+#include "port/coord_frame.h"
 #include "port/pad_state.h"
 #include "shell/game_window.h"
 #include "shell/pointer_ops.h"
 #include "shell/save_panel.h"
-#include "world/camera.h"
 #include "world/items.h"
 #include "world/world_driver.h"
 #include "world/world_pending.h"
@@ -181,7 +181,9 @@ void PickedInRoom() {
 void OpenPanel(std::int32_t op) {
     const bool save = op == -17;
     CloseGameMenu();
-    if (OpenSavePanel(0, save ? 1 : 0, save ? 0 : 1, PlayerCameraFrame(), 0, 0)) {
+    // The panel's buttons hang under the view's own frame: their in-game places and turns are
+    // given in the view's axes (x to the right, y down, looking along z).
+    if (OpenSavePanel(0, save ? 1 : 0, save ? 0 : 1, CameraFrame(), 0, 0)) {
         g_SavePanelRunning = 1;
         g_SavePanelMenuWord = -op;
     } else {

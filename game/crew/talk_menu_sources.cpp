@@ -2,6 +2,7 @@
 // (held items, known kinds of a category, people of a group, Locations, topics) and the status
 // lists, and the gap that "Use" asks for the target of an item.
 #include <cstdio>
+#include <iterator>
 
 #include "crew/character.h"
 #include "crew/knowledge.h"

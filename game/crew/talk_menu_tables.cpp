@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "crew/character.h"
+#include "crew/talk_menu.h"
 #include "crew/talk_menus.h"
 
 namespace {

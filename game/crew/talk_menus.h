@@ -255,7 +255,6 @@ void StartPointerMode();
 void EndPointerMode();
 void DrawPlayerFace();
 
-
 // Tables (talk_menu_tables.cpp).
 std::int32_t FillItemStatusRows(std::int32_t statusClass);
 void SetHeldItemUseRow(std::int32_t useOnFlags, std::int32_t useFlag);
@@ -274,8 +273,12 @@ constexpr std::int32_t kLeft = 8;
 constexpr std::int32_t kRight = 9;
 constexpr std::int32_t kOk = 10;
 constexpr std::int32_t kCancel = 11;
-constexpr std::int32_t kSmile = 16;
-constexpr std::int32_t kFrown = 17;
+// The expression follows the keys' names: "Smile (Happy)" raises it, "Frown (Sad)" lowers it.
+// The control words that carry those keys' bits are named the other way round (word 16 "Smile"
+// holds the bit of "Frown (Sad)", word 17 "Frown" that of "Smile (Happy)"), so the menus read
+// word 17 to smile and word 16 to frown.
+constexpr std::int32_t kSmile = 17;
+constexpr std::int32_t kFrown = 16;
 
 inline bool Pressed(std::int32_t word) {
     return ControlPressed(word);
@@ -285,5 +288,6 @@ inline bool Held(std::int32_t word) {
 }
 } // namespace MenuKey
 
-// The player's face sheets, the neutral face first and the in-between faces after the five.
+// The player's face sheets from the saddest to the happiest: the face of expression e is the
+// sheet at 2e, and the sheet between two faces shows in the frame of a change.
 constexpr std::int32_t kFaceSheets[9] = {175, 174, 173, 172, 167, 168, 169, 170, 171};

@@ -68,8 +68,18 @@ constexpr std::int32_t kRowTop = 40;
 constexpr std::int32_t kRowStep = 16;
 constexpr std::int32_t kSelectedColour = 7;
 constexpr std::int32_t kRowColour = 2;
+// The words of a failed in-game save or load, right-aligned above the rows, by pending action.
+constexpr const char* kFailureWords[2] = {"The game could not be loaded",
+                                          "The game could not be saved"};
+constexpr const char* kFailureKeyWords = "Press a key to go back to the game";
+constexpr std::int32_t kFailureTop = 8;
+constexpr std::int32_t kFailureStep = 14;
 
 CSavePanel* g_pSavePanel = nullptr;
+// The in-game panel's pointer areas are game areas of this owner; the talk menus' callback is
+// kept aside while they report to the panel.
+const std::uintptr_t kGameAreaOwner = reinterpret_cast<std::uintptr_t>(&g_pSavePanel);
+GameAreaCallbackFn g_keptGameAreaCallback = nullptr;
 
 // The folder in which a save succeeded after the device's own folder refused it; later failed
 // writes try it first.
@@ -260,6 +270,12 @@ void CSavePanel::Focus(std::int32_t b) {
 // ---- input ---------------------------------------------------------------------------------
 
 std::int32_t CSavePanel::Update() {
+    if (m_failureShown) {
+        // Any key takes the player back to the game, with the failure result.
+        if (g_Pad.pressed != 0) m_failureShown = 0;
+        return m_result;
+    }
+    if (!m_fromFrontEnd && m_rendered && !m_areasAdded) AddGameAreas();
     if (ControlPressed(kUpControl)) {
         Focus(m_buttons[m_focused].previous);
     } else if (ControlPressed(kDownControl)) {
@@ -271,10 +287,19 @@ std::int32_t CSavePanel::Update() {
         Cancel();
     }
     if (m_drawn && m_pending >= 0) {
-        const std::int32_t done = m_pending == 0 ? ReadSavedGame() : WriteSavedGame();
+        const std::int32_t action = m_pending;
+        const std::int32_t done = action == 0 ? ReadSavedGame() : WriteSavedGame();
         m_result = done == 1 ? SavePanelResult::kDone : SavePanelResult::kWriteFailed;
         m_pending = -1;
         m_drawn = 0;
+        m_actionReady = 0;
+        // A failure that closed the panel at once would leave the player believing the game
+        // saved: the panel says so first.
+        if (done != 1 && !m_fromFrontEnd) {
+            m_failed = action;
+            m_failureShown = 1;
+            m_redraw = 1;
+        }
     }
     return m_result;
 }
@@ -327,6 +352,10 @@ void CSavePanel::SelectRow(std::int32_t row) {
 }
 
 void CSavePanel::AreaEvent(std::int32_t event, std::int32_t item) {
+    if (m_failureShown) {
+        if (event == kAreaLeftDown || event == kAreaRightDown) m_failureShown = 0;
+        return;
+    }
     const bool button = item >= 0 && item < kPanelButtons;
     if (event == kAreaEnter && button) {
         Focus(item);
@@ -368,6 +397,17 @@ void CSavePanel::AddHotAreas(AreaAdder add, void* context) {
     }
 }
 
+void CSavePanel::AddGameAreas() {
+    m_areasAdded = 1;
+    AddHotAreas([](const CRect& rect, std::int32_t item,
+                   void*) { AddMenuHotArea(rect, item, 0, kGameAreaOwner); },
+                nullptr);
+    g_keptGameAreaCallback = g_pGameAreaCallback;
+    g_pGameAreaCallback = [](std::int32_t event, std::int32_t value, std::uint32_t) {
+        if (g_pSavePanel) g_pSavePanel->AreaEvent(event, value);
+    };
+}
+
 // ---- drawing -------------------------------------------------------------------------------
 
 void CSavePanel::QueueButtons() {
@@ -387,8 +427,18 @@ void CSavePanel::DrawOverlay() {
             CreateText(row.text, 0, row.x, row.y, 0,
                        r == m_selected ? kSelectedColour : kRowColour);
         }
+        if (m_failureShown) {
+            const char* const lines[2] = {kFailureWords[m_failed == 0 ? 0 : 1], kFailureKeyWords};
+            for (std::int32_t l = 0; l < 2; ++l) {
+                TextSize size;
+                MeasureText(lines[l], 0, size);
+                CreateText(lines[l], 0, kRowRight - size.width, kFailureTop + kFailureStep * l, 0,
+                           kSelectedColour);
+            }
+        }
         m_redraw = 0;
     }
+    m_rendered = 1;
     if (m_actionReady) {
         if (g_pBitmapImage) {
             BitmapCommand image;
@@ -515,6 +565,11 @@ std::int32_t OpenSavePanel(std::int32_t fromFrontEnd, std::int32_t saveAllowed,
 
 void CloseSavePanel() {
     if (g_pSavePanel == nullptr) return;
+    if (g_pSavePanel->AreasAdded()) {
+        RemoveMenuHotArea(kGameAreaOwner);
+        g_pGameAreaCallback = g_keptGameAreaCallback;
+        g_keptGameAreaCallback = nullptr;
+    }
     g_SavePanelOpen = 0;
     ShowSpeechBoxes();
     delete g_pSavePanel;
@@ -523,6 +578,10 @@ void CloseSavePanel() {
 
 std::int32_t UpdateSavePanel() {
     return g_pSavePanel ? g_pSavePanel->Update() : 0;
+}
+
+std::int32_t SavePanelShowsFailure() {
+    return g_pSavePanel ? g_pSavePanel->ShowsFailure() : 0;
 }
 
 std::int32_t DrawSavePanel() {

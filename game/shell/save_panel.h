@@ -123,7 +123,7 @@ public:
     // Queues the four buttons' shown draw slots into the visible list.
     void QueueButtons();
     // What the views draw: the rows when a redraw was asked for, the waiting image when an
-    // action waits for it.
+    // action waits for it, and the words of a failed in-game save or load.
     void DrawOverlay();
 
     void Focus(std::int32_t button);
@@ -152,6 +152,12 @@ public:
     std::int32_t PendingAction() const { return m_pending; }
     std::int32_t Drawn() const { return m_drawn; }
     std::int32_t RedrawAsked() const { return m_redraw; }
+    // In the game, a failed save or load keeps the panel up, saying so, until a key or a click
+    // on the panel: the failure result is kept meanwhile.
+    std::int32_t ShowsFailure() const { return m_failureShown; }
+    // The in-game panel's buttons and rows as pointer areas of the game (added once the panel
+    // was drawn, so that the buttons' places on the screen are known), or not yet.
+    std::int32_t AreasAdded() const { return m_areasAdded; }
     const PanelButton& Button(std::int32_t b) const { return m_buttons[b]; }
     const PanelRow& Row(std::int32_t r) const { return m_rows[r]; }
     const PanelDrawRecord& DrawRecord(std::int32_t d) const { return m_records[d]; }
@@ -168,6 +174,7 @@ private:
     // Load is enabled exactly when loading is allowed and the row holds a saved game.
     void RefreshLoad();
     void LoadFromFrontEnd();
+    void AddGameAreas();
     std::uint32_t WriteOnce(const char* name, const void* data, std::uint32_t length);
     std::uint32_t WriteWithFallback(const char* name, const void* data, std::uint32_t length);
 
@@ -188,6 +195,12 @@ private:
     std::int32_t m_pending = -1; // -1 none, 0 load, 1 save
     std::int32_t m_actionReady = 0;
     std::int32_t m_drawn = 0;
+    // In the game: which action's failure the panel shows (-1 none), and whether the views drew
+    // it since it opened.
+    std::int32_t m_failed = -1;
+    std::int32_t m_failureShown = 0;
+    std::int32_t m_rendered = 0;
+    std::int32_t m_areasAdded = 0;
 
     CDiskBackupDevice m_device;
     bool m_imageHeld = false;
@@ -204,6 +217,8 @@ std::int32_t OpenSavePanel(std::int32_t fromFrontEnd, std::int32_t saveAllowed,
 void CloseSavePanel();
 // One frame of the open panel; its result (0 without a panel).
 std::int32_t UpdateSavePanel();
+// Whether the open panel shows a failed in-game save or load and waits for the player.
+std::int32_t SavePanelShowsFailure();
 // Queues the open panel's buttons into the visible list; answers 0.
 std::int32_t DrawSavePanel();
 // The views' part: rows and waiting image of the open panel.

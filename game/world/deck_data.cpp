@@ -17,7 +17,7 @@ void Problem(std::int32_t deck, const char* what, std::int64_t value, std::int32
     if (cerr == nullptr) return;
     const char* name = deck >= 0 && deck < kDeckCount ? kDeckInfo[deck].prefix : "?";
     *cerr << "Deck " << deck << " (" << name << ".DAT): " << what << " "
-          << static_cast<std::int32_t>(value) << " ignored\n";
+          << static_cast<std::uint32_t>(value) << " ignored\n";
 }
 
 } // namespace
@@ -167,6 +167,13 @@ std::int32_t DeckReader::ReportProblems() const {
     const std::int64_t models = Table(kModelTable);
     if (models >= 0) {
         const std::uint32_t k = U32(static_cast<std::uint64_t>(models));
+        // The count's word and the k - 1 model words after it, then the doors: a count past
+        // the words the file holds is one problem, not one for each model it names.
+        const std::uint64_t held = (m_size - static_cast<std::uint64_t>(models)) / 4;
+        if (k > held) {
+            Problem(m_deck, "a model count past the end of the file, count", k, lines);
+            return lines;
+        }
         for (std::uint32_t i = 0; i + 1 < k; ++i)
             if (ModelWords(static_cast<std::int32_t>(i)) < 0)
                 Problem(m_deck, "a model outside the file, model", i, lines);

@@ -14,6 +14,7 @@
 #include "world/deck.h"
 #include "world/item_model_table.h"
 #include "world/items.h"
+#include "world/room_geometry.h"
 #include "world/route_data.h"
 #include "world/scene_cells.h"
 #include "world/world_driver.h"
@@ -142,6 +143,35 @@ ScreenPlace ProjectItemSlot(std::int32_t slot) {
     return place;
 }
 
+// Whether the player's eye sees the floor point: the straight line from the eye to it, walked
+// from the eye's cell, leaves each cell it passes through an open edge until it reaches the
+// point's cell. A cell listed as visible may still hold things behind a wall (its other part is
+// seen through a doorway, or only a neighbour of its neighbour is), and what the player cannot
+// see must not be picked.
+bool IsInSightOfEye(std::int32_t x, std::int32_t y) {
+    constexpr std::int32_t kMaxCellsCrossed = 16;
+    const GroundPoint eye{g_CameraX, g_CameraY};
+    const GroundPoint point{x, y};
+    std::int32_t cell = g_CurrentCell;
+    for (std::int32_t crossed = 0; crossed < kMaxCellsCrossed; ++crossed) {
+        const std::int32_t edges = RoomEdgeCount(cell);
+        std::int32_t beyond = kWallEdge;
+        bool leaves = false;
+        for (std::int32_t i = 0; i < edges && !leaves; ++i) {
+            const RoomEdge edge = ReadRoomEdge(cell, i);
+            if (!IsBehindEdge(point, edge) ||
+                !SegmentsIntersect(eye, point, {edge.x1, edge.y1}, {edge.x2, edge.y2}))
+                continue;
+            leaves = true;
+            beyond = edge.neighbour;
+        }
+        if (!leaves) return true;
+        if (beyond < 0) return false;
+        cell = beyond;
+    }
+    return false;
+}
+
 // The class a visible cell takes for picking.
 std::int32_t PickClass(std::int32_t c) {
     if (g_CurrentDeck == kHiddenDeck && c == kHiddenCell && g_CurrentCell != kHiddenCell) return 0;
@@ -265,8 +295,12 @@ std::int32_t PickObjectAt(std::int32_t x, std::int32_t y) {
         const Cell& cell = g_Cells[c];
         if (PickClass(c) != wanted || !(cell.flags & CellFlag::kGroup4)) continue;
         const DrawGroup& g = g_DrawGroups[cell.groups[kPortableGroup]];
-        for (std::int16_t m = 0; m < g.count && m < kDrawGroupMembers; ++m)
-            consider(ProjectItemSlot(g.members[m]), g_slotInstance[g.members[m]]);
+        for (std::int16_t m = 0; m < g.count && m < kDrawGroupMembers; ++m) {
+            const std::int32_t instance = g_slotInstance[g.members[m]];
+            const ItemInstance* item = Instance(instance);
+            if (item == nullptr || !IsInSightOfEye(item->X(), item->Y())) continue;
+            consider(ProjectItemSlot(g.members[m]), instance);
+        }
     }
     for (std::int32_t i = 0; i < cells; ++i) {
         const std::int32_t c = g_VisibleCells[i];
@@ -275,7 +309,7 @@ std::int32_t PickObjectAt(std::int32_t x, std::int32_t y) {
         const DrawGroup& g = g_DrawGroups[cell.groups[kMachineGroup]];
         for (std::int16_t m = 0; m < g.count && m < kDrawGroupMembers; ++m) {
             const ItemInstance* item = Instance(g.members[m]);
-            if (item == nullptr) continue;
+            if (item == nullptr || !IsInSightOfEye(item->X(), item->Y())) continue;
             ScreenPlace place;
             LongVector point{item->X(), kMachinePickHeight, item->Y()};
             ProjectFramePoint(RootFrame(), place, point);

@@ -26,7 +26,8 @@ void DropCellItems(std::int32_t cell);
 void PlaceItemModel(const Position& position, std::int32_t instance);
 void RemoveItemModel(const Position& position, std::int32_t instance);
 
-// The item instance under the screen point, or -1; sets or clears the pick highlight.
+// The item instance under the screen point, or -1; sets or clears the pick highlight. Only what
+// the player's eye sees is picked: an object behind a wall of a room in view is not.
 std::int32_t PickObjectAt(std::int32_t x, std::int32_t y);
 // Where the last pick found its object on the screen, for the highlight box.
 struct ScreenPlace;

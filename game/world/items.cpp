@@ -38,8 +38,15 @@ std::int32_t IndexOf(const Character& c) {
     return c.index;
 }
 
+// Whether the position's deck keeps the items dropped on its floor: the floor chains and the
+// holder's deck and cell bits reach decks 0..13 and cells 0..255 only, so an item put down on
+// the mazes would lie in no chain, or on another deck's floor.
+bool HasFloor(const Position& p) {
+    return p.deck < kItemDeckHeads && p.cell <= 0xFF;
+}
+
 std::uint16_t FloorHolder(const Position& p) {
-    return static_cast<std::uint16_t>((p.deck & 0xF) << 8 | (p.cell & 0xFF));
+    return static_cast<std::uint16_t>(p.deck << 8 | p.cell);
 }
 
 // The head of the chain the instance belongs to by its holder; null for a holder outside the
@@ -90,6 +97,7 @@ std::int32_t MoveItem(Character& c, std::int32_t instance, Move move, std::int32
     if (IsInstanceInUse(instance)) return ItemResult::kInUse;
     if (kind->itemClass > kLastPortableClass) return ItemResult::kNotPortable;
     if (list.count >= list.room) return ItemResult::kNoRoom;
+    if (move == Move::kDrop && !HasFloor(c.position)) return ItemResult::kNoRoom;
     const std::int32_t index = IndexOf(c);
     if (move == Move::kDrop) {
         if (!item->Held() && item->Holder() == FloorHolder(c.position))
@@ -99,10 +107,8 @@ std::int32_t MoveItem(Character& c, std::int32_t instance, Move move, std::int32
         if (!CanCarry(c, instance, 0)) return ItemResult::kCannotCarry;
         if (list.count >= kMaxHeldItems) {
             if (move == Move::kTake) return ItemResult::kNoRoom;
-            if (index == kPlayerCharacter) {
-                PlaceItemAtCharacter(c, instance);
-                return ItemResult::kDone;
-            }
+            if (index == kPlayerCharacter)
+                return PlaceItemAtCharacter(c, instance) ? ItemResult::kDone : ItemResult::kNoRoom;
             if (DropItem(c, list.entries[0]) != ItemResult::kDone) return ItemResult::kNoRoom;
         }
     }
@@ -255,9 +261,9 @@ std::int32_t MoveItemInstance(std::int32_t instance, std::int32_t holder, std::i
     return 1;
 }
 
-void PlaceItemAtCharacter(const Character& character, std::int32_t instance) {
+std::int32_t PlaceItemAtCharacter(const Character& character, std::int32_t instance) {
     ItemInstance* item = Instance(instance);
-    if (item == nullptr) return;
+    if (item == nullptr || !HasFloor(character.position)) return 0;
     if (!item->Held()) RemoveItemModel(ItemPosition(instance), instance);
     UnlinkItem(instance);
     item->SetHeld(false);
@@ -265,6 +271,7 @@ void PlaceItemAtCharacter(const Character& character, std::int32_t instance) {
     item->SetPlace(character.position.x, character.position.y);
     AppendItem(instance);
     PlaceItemModel(ItemPosition(instance), instance);
+    return 1;
 }
 
 std::int32_t IsInstanceInUse(std::int32_t instance) {

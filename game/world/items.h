@@ -172,8 +172,9 @@ std::int32_t GiveItem(Character& giver, std::int32_t instance, Character& receiv
 // 1 moved, 0 refused.
 std::int32_t MoveItemInstance(std::int32_t instance, std::int32_t holder, std::int32_t deck,
                               std::int32_t toFloor, std::int16_t x, std::int16_t y);
-// Puts the instance on the floor where the character stands.
-void PlaceItemAtCharacter(const Character& character, std::int32_t instance);
+// Puts the instance on the floor where the character stands: 1 put, 0 where no floor keeps
+// items (the maze decks), and the instance stays where it was.
+std::int32_t PlaceItemAtCharacter(const Character& character, std::int32_t instance);
 
 // Listings (item_lists.cpp).
 void ListCharacterItems(const Character& character, ItemList& list);

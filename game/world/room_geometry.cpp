@@ -2,6 +2,8 @@
 // doors and edges between cells.
 #include "world/room_geometry.h"
 
+#include <utility>
+
 #include "world/deck.h"
 #include "world/scene_cells.h"
 

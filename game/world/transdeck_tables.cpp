@@ -2,6 +2,7 @@
 #include "world/transdeck.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "crew/character.h"
 #include "world/deck.h"

@@ -215,13 +215,6 @@ void NewWalk(Walker& w, std::int32_t animation, std::int32_t heading) {
     w.flags &= kKeptOnNewWalk;
 }
 
-std::optional<RoutePoint> SegmentPoint(std::int32_t segment, bool end) {
-    const RouteGraph g = CurrentRouteGraph();
-    const std::int64_t at = g.SegmentAt(segment);
-    if (at < 0) return std::nullopt;
-    return g.File().Point(g.File().I16(at + (end ? 2 : 0)));
-}
-
 // The cell of the segment after the current one: on the link, or the first of the route's next
 // link; the current cell at the route's end.
 std::int32_t NextSegmentCell(const Walker& w, std::int32_t k) {
@@ -236,23 +229,19 @@ std::int32_t NextSegmentCell(const Walker& w, std::int32_t k) {
     return cell >= 0 ? cell : w.cell;
 }
 
-// The corner offset at the aim: towards the inside of the turn the route takes there.
-void CutCorner(const Walker& w, std::int32_t k, std::int32_t aimPoint, std::int32_t& ax,
-               std::int32_t& ay, std::int32_t sx, std::int32_t sy) {
+// The corner offset at the aim, wherever the aim point has a corner angle (inside a link or
+// where it meets the next): 128 units along that angle, turned round when it would lie on the
+// walker's right, so that a walker keeps to the side its side offset takes (its left).
+void CutCorner(std::int32_t aimPoint, std::int32_t& ax, std::int32_t& ay, std::int32_t sx,
+               std::int32_t sy) {
     const RouteGraph g = CurrentRouteGraph();
     const std::int64_t corners = g.File().U32(RouteHeader::kCornerTable);
     const std::int32_t h = g.File().U8(static_cast<std::uint64_t>(corners) + aimPoint);
-    if (h == 0 || w.linkPosition <= 0) return;
-    const std::int32_t next = LinkSegment(w.currentLink, k + 1);
-    const std::optional<RoutePoint> beyond = SegmentPoint(next, w.currentLink > 0);
-    if (!beyond) return;
+    if (h == 0) return;
     std::int32_t ox = rsin(16 * h) >> kCornerShift;
     std::int32_t oy = rcos(16 * h) >> kCornerShift;
     const std::int64_t dx = ax - sx, dy = ay - sy;
-    const std::int64_t nx = beyond->x - ax, ny = beyond->y - ay;
-    const std::int64_t turn = dx * ny - dy * nx;
-    const std::int64_t side = dx * oy - dy * ox;
-    if ((turn > 0) != (side > 0)) {
+    if (dx * oy - dy * ox < 0) {
         ox = -ox;
         oy = -oy;
     }
@@ -428,6 +417,11 @@ void StartWalk(Character& ch, std::int32_t goal) {
         RouteFromCurrentLink(ch, goal);
         ch.figure.wantedAnimation = FigureAnimation::kWalk;
         if (!w.route.found) return StopWalk(ch, true);
+        // Unless the segment it walks on now is the walk's last, a locked Location's edge
+        // between it and the next stops the walk before it starts, as for a walker leaving its
+        // place.
+        const bool goesOn = w.route.linkCount > 0 && !(InLinkTargetMode(w) && w.targetLink == 0);
+        if (goesOn && CrossesLockedBoundary(ch, w.cell, w.nextCell)) return StopWalk(ch, true);
         if (w.route.linkCount == 0) {
             ch.figure.wantedAnimation = w.destinationAnimation;
             if (w.destinationHeading != -1) w.wantedHeading = w.destinationHeading;
@@ -465,7 +459,7 @@ void FollowLink(Character& ch) {
         ax = w.targetPoint[0];
         ay = w.targetPoint[1];
     } else if (far) {
-        CutCorner(w, k, aimPoint, ax, ay, sx, sy);
+        CutCorner(aimPoint, ax, ay, sx, sy);
     }
     if (targetSegment) w.targetLink = 0;
     const std::int32_t cell = g.SegmentCell(segment);

@@ -221,7 +221,9 @@ void StepWalker(Character& ch) {
                 w.flags |= WalkerFlag::kStandsAside;
             else
                 w.flags &= static_cast<std::uint16_t>(~WalkerFlag::kStandsAside);
-            if (w.linkPosition == 0 && w.stepsLeft < kStepsPerOccupant * k) {
+            // Each occupant holds it back 16 steps, on whichever segment of the last link it
+            // walks: a crowd waits along the way in.
+            if (w.stepsLeft < kStepsPerOccupant * k) {
                 ArriveAtPlace(ch);
                 return;
             }

@@ -207,7 +207,8 @@ namespace {
 // One frame of the open save panel in place of the world's; the frame after it gave a result
 // closes it. Answers whether the panel is still open.
 bool SavePanelTick() {
-    if (g_SavePanelResult != 0) {
+    // A failed save or load keeps the panel up, saying so, until the player has seen it.
+    if (g_SavePanelResult != 0 && !SavePanelShowsFailure()) {
         CloseSavePanel();
         g_SavePanelRunning = 0;
         g_SavePanelMenuWord = 0;
@@ -224,6 +225,32 @@ bool SavePanelTick() {
         EndFrame();
     }
     return g_SavePanelRunning != 0;
+}
+
+// The player at a deck-transport panel: out of the station cell the panel is left at once;
+// otherwise the panel's keys may leave it, and a deck other than this one moves the player
+// through the shaft to that deck's station.
+void TransDeckPanelStep() {
+    if (g_WorldState != WS_TRANSDECK) return;
+    if (g_TransDeckStation < 0) {
+        g_WorldState = WS_WALK;
+        return;
+    }
+    if (!TransDeckInput()) return;
+    g_WorldState = WS_WALK;
+    const std::int32_t deck = g_TransDeckChosen;
+    const std::int32_t shaft = g_TransDeckStation;
+    const std::int32_t cell = StationCell(deck, shaft);
+    // A deck without a station on this shaft has nowhere to arrive.
+    if (deck == g_CurrentDeck || cell < 0) return;
+    const ShaftPoint& at = kShaftPoints[shaft];
+    PlayerDestination.Set(at.x, at.y, static_cast<std::uint16_t>(cell),
+                          static_cast<std::uint8_t>(deck));
+    g_PlayerCharacter->position.x = at.x;
+    g_PlayerCharacter->position.y = at.y;
+    g_PlayerHeading = kStationHeadings[shaft];
+    g_ViewSnapRequest = 1;
+    MovePlayer(PlayerDestination);
 }
 
 } // namespace
@@ -243,6 +270,7 @@ std::int32_t WorldTick() {
     } else {
         PlayerInput();
         GameClockTick();
+        TransDeckPanelStep();
         UpdateTransDeckHolds();
         StepCrew(g_CrewState);
         MovePlayerTick();
@@ -260,7 +288,8 @@ std::int32_t WorldTick() {
             SetPointerEnabled(1);
             UpdateTalkMenus();
         }
-        // The HUD and the effects run here.
+        UpdateHud();
+        // The effects run here.
         if (PadPressed(g_ControlWords.words[kPauseWord])) OpenGameMenu();
     }
     DrawSprites(g_OrderingTable + kSpriteEntry);

@@ -20,6 +20,7 @@ extern const std::int32_t kControlCodeWords[21];
 // Whether the key of a control word went down this frame, and whether it is held.
 bool ControlPressed(std::int32_t word);
 bool ControlHeld(std::int32_t word);
+constexpr int kCancelWord = 11;
 constexpr int kPauseWord = 12;
 
 // World globals the new game sets.

@@ -2,6 +2,7 @@
 #include "world/world_objects.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "world/reply_kind_tables.h"
 #include "world/world_state.h"

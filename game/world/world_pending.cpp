@@ -6,10 +6,13 @@
 #include <iterator>
 
 #include "graphics/screen_surface.h"
+#include "port/pad_state.h"
 #include "world/game_clock.h"
 #include "world/items.h"
+#include "world/world_driver.h"
 #include "world/world_objects.h"
 #include "world/world_pending_record.h"
+#include "world/world_state.h"
 
 namespace world_pending {
 std::int32_t g_WriteSavedGameCalls = 0;
@@ -77,6 +80,40 @@ void SetHudMode(std::int32_t mode) {
 
 std::int32_t CurrentHudMode() {
     return world_pending::g_LastHudMode < 0 ? HUD_NONE : world_pending::g_LastHudMode;
+}
+
+// Stand-in until the HUD draws its screens: only their ways back to walking are kept, so that
+// no hotspot leaves the player at a screen that nothing closes. Cancel closes the database
+// terminal (back to the frame, and walking), and steps back from a machine panel whatever
+// panel is up, since no other key leaves one.
+void UpdateHud() {
+    if (!ControlPressed(kCancelWord)) return;
+    if (CurrentHudMode() == HUD_TERMINAL) {
+        SetHudMode(HUD_FRAME);
+        g_WorldState = WS_WALK;
+    } else if (g_WorldState == WS_MACHINE) {
+        g_WorldState = WS_WALK;
+    }
+}
+
+// Stand-in until the deck transport's panel reads its keys: Cancel leaves it with the current
+// deck chosen, so the player walks on where it stands; a test may give the panel's choice.
+std::int32_t g_TransDeckChosen = -1;
+
+namespace world_pending {
+std::int32_t g_TransDeckChoice = -1;
+} // namespace world_pending
+
+std::int32_t TransDeckInput() {
+    if (world_pending::g_TransDeckChoice >= 0) {
+        g_TransDeckChosen = world_pending::g_TransDeckChoice;
+        world_pending::g_TransDeckChoice = -1;
+        return 1;
+    }
+    if (!ControlPressed(kCancelWord)) return 0;
+    PadClear(g_ControlWords.words[kCancelWord]);
+    g_TransDeckChosen = g_CurrentDeck;
+    return 1;
 }
 
 // Stand-ins until the station's systems keep their machines' operators: the operator of the

@@ -41,8 +41,15 @@ constexpr std::int32_t HUD_PRIORITY = 9;
 void SetHudMode(std::int32_t mode);
 // The mode that is up: the last one asked for, none before any.
 std::int32_t CurrentHudMode();
+// Once a world tick: the HUD's screens read their keys and draw.
+void UpdateHud();
 extern std::int32_t g_TransDeckPanelStation;
 extern std::int32_t g_OverloadMachine;
+
+// The deck-transport panel's keys, read each tick while the player stands at it: 1 when the
+// panel is left, with the deck it chose (the current deck when none other).
+std::int32_t TransDeckInput();
+extern std::int32_t g_TransDeckChosen;
 
 // The ship's altitude in km.
 std::int32_t ShipAltitude();

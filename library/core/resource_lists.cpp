@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 
 #include "core/memory_handle.h"
 #include "core/resource_manager.h"

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "graphics/polygon_rasteriser.h"
 #include "graphics/raster_state.h"

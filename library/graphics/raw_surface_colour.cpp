@@ -48,9 +48,22 @@ std::uint64_t Fingerprint(const std::uint8_t* inverse, const std::uint8_t* modul
     return hash;
 }
 
+// Whether the three blocks hold what computing them from the working palette gives, so that
+// nothing need be computed.
+bool HoldsComputedTables(CMEM* inverse, CMEM* modulate, CMEM* average) {
+    if (inverse == nullptr || modulate == nullptr || average == nullptr) return false;
+    const ComputedTables& last = g_lastComputed;
+    return last.made &&
+           std::memcmp(last.palette, g_Colours.workingPalette, sizeof last.palette) == 0 &&
+           Fingerprint(BlockBytes(inverse), BlockBytes(modulate), BlockBytes(average)) ==
+               last.fingerprint;
+}
+
 } // namespace
 
-bool IsStandInInverseTable(const std::uint8_t* table) { return table == g_noInverse; }
+bool IsStandInInverseTable(const std::uint8_t* table) {
+    return table == g_noInverse;
+}
 
 void CRawSurface::BuildSystemPalette(const PaletteRows* clut, const PaletteEntry* rgbx) {
     ::BuildSystemPalette(g_Colours.workingPalette, clut, rgbx);
@@ -129,21 +142,23 @@ void CRawSurface::LoadColourTables(const PaletteRows* clut) {
         return;
     }
     if (tablesBuilt) return;
-    if (cstrm) *cstrm << "Generating RGB Remap Table (this could take a while)\n";
-    BuildRemapTables();
+    // The line tells of a long computation: a palette given again whose tables are still in the
+    // blocks (the ending's view gives its palette at every frame) computes nothing and says
+    // nothing.
+    if (!HoldsComputedTables(inverse, modulate, average)) {
+        if (cstrm) *cstrm << "Generating RGB Remap Table (this could take a while)\n";
+        BuildRemapTables();
+    }
     tablesBuilt = 1;
 }
 
 void CRawSurface::BuildRemapTables() {
     if (inverse == nullptr || modulate == nullptr || average == nullptr) return;
+    if (HoldsComputedTables(inverse, modulate, average)) return;
     std::uint8_t* const inverseBytes = BlockBytes(inverse);
     std::uint8_t* const modulateBytes = BlockBytes(modulate);
     std::uint8_t* const averageBytes = BlockBytes(average);
     ComputedTables& last = g_lastComputed;
-    const bool samePalette = last.made && std::memcmp(last.palette, g_Colours.workingPalette,
-                                                      sizeof last.palette) == 0;
-    if (samePalette && Fingerprint(inverseBytes, modulateBytes, averageBytes) == last.fingerprint)
-        return;
     ComputeInverseTable(g_Colours.workingPalette, inverseBytes);
     ComputeBlendTables(g_Colours.workingPalette, inverseBytes, modulateBytes, averageBytes);
     std::memcpy(last.palette, g_Colours.workingPalette, sizeof last.palette);

@@ -4,6 +4,7 @@
 #include "install/copy_script.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "core/output_stream.h"
 #include "core/string_functions.h"

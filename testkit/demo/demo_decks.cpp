@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -23,8 +25,18 @@ namespace {
 namespace dl = demo_layout;
 namespace sc = scenery;
 
+// The lift hub, the square round the deck's origin that is no room, reaches this far each way.
+constexpr std::int16_t kHubHalf = 1000;
 // A walking figure's reach across the floor beside its route.
 constexpr double kFigureReach = 150;
+// The Docking Bay's window in its west wall (x 0), where no room lies.
+constexpr std::int32_t kBayWindowCell = 16;
+constexpr std::int16_t kBayWindowY0 = 11000, kBayWindowY1 = 11800;
+// A machine's terminal stands this far out from its wall, and this far along the wall from a
+// doorway, a corner or another piece of scenery.
+constexpr std::int32_t kTerminalFromWall = 100;
+constexpr std::int32_t kTerminalClearAlong = 300;
+constexpr double kTerminalClearOfScenery = 700;
 
 // A straight piece of a crew route.
 struct RouteSegment {
@@ -157,16 +169,17 @@ void ListSeenCells(const dl::DemoDeckPlan& plan, std::vector<DeckCell>& cells) {
     std::vector<std::vector<Opening>> ways(static_cast<std::size_t>(plan.roomCount));
     for (std::int32_t d = 0; d < plan.doorwayCount; ++d) {
         const dl::DemoDoorway& w = plan.doorways[d];
-        ways[static_cast<std::size_t>(w.cellA)].push_back({double(w.ax), double(w.ay),
-                                                           double(w.bx), double(w.by), w.cellB});
-        ways[static_cast<std::size_t>(w.cellB)].push_back({double(w.ax), double(w.ay),
-                                                           double(w.bx), double(w.by), w.cellA});
+        ways[static_cast<std::size_t>(w.cellA)].push_back(
+            {double(w.ax), double(w.ay), double(w.bx), double(w.by), w.cellB});
+        ways[static_cast<std::size_t>(w.cellB)].push_back(
+            {double(w.ax), double(w.ay), double(w.bx), double(w.by), w.cellA});
     }
     for (std::int32_t from = 0; from < plan.roomCount; ++from) {
         std::vector<std::uint16_t>& list = cells[static_cast<std::size_t>(from)].contents;
         // The chains of doorways, widened one doorway a round: round n finds the rooms n
         // doorways away.
-        std::vector<std::pair<std::vector<std::int32_t>, std::vector<Opening>>> chains{{{from}, {}}};
+        std::vector<std::pair<std::vector<std::int32_t>, std::vector<Opening>>> chains{
+            {{from}, {}}};
         while (!chains.empty()) {
             std::vector<std::pair<std::vector<std::int32_t>, std::vector<Opening>>> wider;
             for (const auto& [rooms, chain] : chains) {
@@ -185,6 +198,28 @@ void ListSeenCells(const dl::DemoDeckPlan& plan, std::vector<DeckCell>& cells) {
             }
             chains = std::move(wider);
         }
+    }
+}
+
+// A room that lists two lift stations must list, before both, a room whose model closes the hub
+// between them (or be one): else, drawn in the list's order, the far station shows through the
+// near one's wall. The deck is refused.
+void CheckHubClosed(const dl::DemoDeckPlan& plan, const std::vector<DeckCell>& cells,
+                    const std::vector<bool>& screened) {
+    const auto station = [&](std::uint16_t cell) {
+        return std::any_of(plan.stations, plan.stations + plan.stationCount,
+                           [&](const dl::DemoStation& st) { return st.cell == cell; });
+    };
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+        const std::vector<std::uint16_t>& list = cells[c].contents;
+        if (std::count_if(list.begin(), list.end(), station) < 2) continue;
+        const auto firstStation = std::find_if(list.begin(), list.end(), station);
+        if (std::none_of(list.begin(), firstStation,
+                         [&](std::uint16_t cell) { return screened[cell]; }))
+            throw std::runtime_error("demo deck " + std::to_string(plan.deck) + ": room " +
+                                     std::to_string(c) +
+                                     " sees two lift stations across the hub, and no room drawn "
+                                     "before them closes it");
     }
 }
 
@@ -217,18 +252,37 @@ void AddDeck(DemoSet& set, const dl::DemoDeckPlan& plan) {
         openings[static_cast<std::size_t>(st.cell)].push_back(
             {{wallX, -400}, {wallX, 400}, 0, kDoorwayHeight});
     }
-    if (dock) openings[16].push_back({{0, 11000}, {0, 11800}, 250, 850});
+    if (dock) openings[kBayWindowCell].push_back({{0, kBayWindowY0}, {0, kBayWindowY1}, 250, 850});
 
+    // The lift hub's two sides where the shaft doors stand, each seen from its lift station, with
+    // every shaft opening of the deck a hole in them.
+    std::vector<WallOpening> shafts;
+    for (const auto& cellOpenings : openings)
+        for (const WallOpening& o : cellOpenings)
+            if (o.a.x == o.b.x && std::abs(o.a.x) == kHubHalf) shafts.push_back(o);
+    const std::vector<DeckEdge> hubSides = {{{kHubHalf, kHubHalf}, {kHubHalf, -kHubHalf}, -1},
+                                            {{-kHubHalf, -kHubHalf}, {-kHubHalf, kHubHalf}, -1}};
     std::vector<ModelDescription> roomModels;
+    std::vector<bool> screened(static_cast<std::size_t>(plan.roomCount), false);
     for (std::int32_t r = 0; r < plan.roomCount; ++r) {
         const dl::DemoRoom& room = plan.rooms[r];
         RoomLook look;
         if (room.location != 255) look.wall = {170, 160, 140};
         if (room.x1 - room.x0 <= 1000 || room.y1 - room.y0 <= 1000) look.wall = {120, 135, 160};
+        // A ring along the hub sees both lift stations through their doorways, and from its one
+        // end the far station lies behind the near one's wall, across the hub. The rooms are
+        // drawn in their list's order and the first colour drawn on a pixel stays, so whichever
+        // station the ring lists first would show through the other's wall. The ring's own room,
+        // drawn first, holds the hub's sides: nothing across the hub shows but its shaft holes.
+        const bool ring = room.x0 < -kHubHalf && room.x1 > kHubHalf &&
+                          (room.y0 == kHubHalf || room.y1 == -kHubHalf);
+        screened[static_cast<std::size_t>(r)] = ring;
         roomModels.push_back(RoomModel(deck.cells[static_cast<std::size_t>(r)],
-                                       openings[static_cast<std::size_t>(r)], look));
+                                       ring ? shafts : openings[static_cast<std::size_t>(r)], look,
+                                       ring ? hubSides : std::vector<DeckEdge>{}));
         deck.cells[static_cast<std::size_t>(r)].objects = DemoRoomObjects(plan, r);
     }
+    CheckHubClosed(plan, deck.cells, screened);
     const auto doors = DoorModels();
     deck.models.assign(doors.begin(), doors.begin() + kDeckInfo[plan.deck].models);
     for (std::int32_t d = 0; d < plan.doorCount; ++d) {
@@ -251,7 +305,16 @@ void AddDeck(DemoSet& set, const dl::DemoDeckPlan& plan) {
 
 } // namespace
 
-std::vector<DeckObject> DemoRoomObjects(const dl::DemoDeckPlan& plan, std::int32_t room) {
+namespace {
+
+// The route network is the same for every room: built once.
+const RoutingDescription& Routes() {
+    static const RoutingDescription routes = DemoRoutes();
+    return routes;
+}
+
+// The room's scenery without the machines' terminals.
+std::vector<DeckObject> Furniture(const dl::DemoDeckPlan& plan, std::int32_t room) {
     const bool dock = plan.deck == 3;
     if (dock && room == 16) return DockingBay();
     // The Sickbay's beds stand by its south wall, west of the way in from its door.
@@ -261,9 +324,102 @@ std::vector<DeckObject> DemoRoomObjects(const dl::DemoDeckPlan& plan, std::int32
                 {0, sc::kConsole, -1, 0, 0, -1000, 0, 7600, false}};
     std::vector<DeckObject> objects;
     const dl::DemoRoom& r = plan.rooms[room];
-    // The route network is the same for every room: built once.
-    static const RoutingDescription routes = DemoRoutes();
-    Furnish(r, RoomRoutes(routes, plan.deck, r.cell), objects);
+    Furnish(r, RoomRoutes(Routes(), plan.deck, r.cell), objects);
+    return objects;
+}
+
+// The stretches of the room's walls that open: its doorways, a lift's shaft door and the bay's
+// window. Each as the wall's line (x = c for a west or east wall, y = c for a south or north
+// one) and the stretch along it.
+struct WallGap {
+    bool alongY; // the wall runs along y (x is fixed)
+    std::int32_t c, from, to;
+};
+std::vector<WallGap> WallGaps(const dl::DemoDeckPlan& plan, std::int32_t room) {
+    std::vector<WallGap> gaps;
+    for (std::int32_t d = 0; d < plan.doorwayCount; ++d) {
+        const dl::DemoDoorway& w = plan.doorways[d];
+        if (w.cellA != room && w.cellB != room) continue;
+        if (w.ax == w.bx)
+            gaps.push_back({true, w.ax, std::min(w.ay, w.by), std::max(w.ay, w.by)});
+        else
+            gaps.push_back({false, w.ay, std::min(w.ax, w.bx), std::max(w.ax, w.bx)});
+    }
+    for (std::int32_t s = 0; s < plan.stationCount; ++s)
+        if (plan.stations[s].cell == room)
+            gaps.push_back({true, plan.stations[s].shaftX > 0 ? 1000 : -1000, -400, 400});
+    if (plan.deck == 3 && room == kBayWindowCell)
+        gaps.push_back({true, 0, kBayWindowY0, kBayWindowY1});
+    return gaps;
+}
+
+} // namespace
+
+std::vector<DemoMachineStand> DemoMachineStands(const dl::DemoDeckPlan& plan, std::int32_t room,
+                                                std::int32_t count) {
+    std::vector<DemoMachineStand> stands;
+    const std::vector<DeckObject> furniture = Furniture(plan, room);
+    for (const std::int16_t model : {sc::kConsole, sc::kFan})
+        for (const DeckObject& o : furniture)
+            if (o.model == model && static_cast<std::int32_t>(stands.size()) < count)
+                stands.push_back({o.x, o.y, false, 0});
+    if (static_cast<std::int32_t>(stands.size()) >= count) return stands;
+
+    const dl::DemoRoom& r = plan.rooms[room];
+    const std::vector<WallGap> gaps = WallGaps(plan, room);
+    const std::vector<RouteSegment> routes = RoomRoutes(Routes(), plan.deck, r.cell);
+    const double clearOfRoutes = SceneryReach(sc::kTerminal) + kFigureReach;
+    // The four walls: the wall's line, its stretch, and which way the room lies from it.
+    struct Wall {
+        bool alongY;
+        std::int32_t c, from, to, inward;
+    } const walls[] = {{false, r.y0, r.x0, r.x1, 1},
+                       {false, r.y1, r.x0, r.x1, -1},
+                       {true, r.x0, r.y0, r.y1, 1},
+                       {true, r.x1, r.y0, r.y1, -1}};
+    constexpr int kFractions[] = {50, 25, 75, 10, 90};
+    for (const int f : kFractions) {
+        for (const Wall& wall : walls) {
+            if (static_cast<std::int32_t>(stands.size()) >= count) return stands;
+            const std::int32_t along = wall.from + (wall.to - wall.from) * f / 100;
+            if (along - wall.from < kTerminalClearAlong || wall.to - along < kTerminalClearAlong)
+                continue;
+            const bool inGap = std::any_of(gaps.begin(), gaps.end(), [&](const WallGap& g) {
+                return g.alongY == wall.alongY && g.c == wall.c &&
+                       along > g.from - kTerminalClearAlong && along < g.to + kTerminalClearAlong;
+            });
+            if (inGap) continue;
+            const std::int32_t out = wall.c + wall.inward * kTerminalFromWall;
+            const auto x = static_cast<std::int16_t>(wall.alongY ? out : along);
+            const auto y = static_cast<std::int16_t>(wall.alongY ? along : out);
+            const bool crowded =
+                std::any_of(furniture.begin(), furniture.end(),
+                            [&](const DeckObject& o) {
+                                return std::hypot(o.x - x, o.y - y) < kTerminalClearOfScenery;
+                            }) ||
+                std::any_of(stands.begin(), stands.end(), [&](const DemoMachineStand& m) {
+                    return std::hypot(m.x - x, m.y - y) < kTerminalClearOfScenery;
+                });
+            const bool onRoute =
+                std::any_of(routes.begin(), routes.end(), [&](const RouteSegment& s) {
+                    return DistanceToSegment(x, y, s) < clearOfRoutes;
+                });
+            if (crowded || onRoute) continue;
+            stands.push_back({x, y, true, static_cast<std::int16_t>(wall.alongY ? 1024 : 0)});
+        }
+    }
+    if (static_cast<std::int32_t>(stands.size()) < count)
+        throw std::logic_error(std::string("demo room ") + r.name +
+                               ": no free wall for a machine's terminal");
+    return stands;
+}
+
+std::vector<DeckObject> DemoRoomObjects(const dl::DemoDeckPlan& plan, std::int32_t room) {
+    std::vector<DeckObject> objects = Furniture(plan, room);
+    if (plan.deck != 3) return objects;
+    for (const DemoMachineStand& m :
+         DemoMachineStands(plan, room, DemoMachineCount(plan.rooms[room].cell)))
+        if (m.terminal) objects.push_back({m.heading, sc::kTerminal, -1, 0, 0, m.x, 0, m.y, false});
     return objects;
 }
 

@@ -2,7 +2,9 @@
 // the Dock, a dozen portable items on the floors of the Dock and Launch Control, the clock the
 // player carries), the Location table (the demo decks' Locations where ROUTING.DAT puts them, the
 // Air Lock locked) and OBJECTS.PCK with the item models. Later items join this one table.
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "port/numbered_data.h"
 #include "testkit/demo/demo_deck_models.h"
@@ -59,21 +61,37 @@ std::map<std::int32_t, ModelDescription> ItemModels() {
     };
 }
 
-// The kinds the demo places, with their look and numbers.
+// How a held item is used, which names the inventory's second row: used alone ("Use"), used on
+// something (1 a place, 2 a machine or an item, 4 a person: "Use on") or read ("Read").
+namespace use {
+constexpr std::uint8_t kAlone = 0, kOnMachine = 2, kOnPerson = 4, kRead = 8;
+} // namespace use
+
+// The kinds the demo places, with their look and numbers. The First Aid kit is used on a
+// person, the repair kits on a machine, the printout is read; the clock and the others are used
+// alone.
 struct PlacedKind {
-    std::uint8_t kind, model, itemClass, weight, value;
+    std::uint8_t kind, model, itemClass, weight, value, useFlag;
 };
 constexpr PlacedKind kPlacedKinds[] = {
-    {136, model::kScanner, 5, 4, 6}, {139, model::kClock, 2, 1, 2},
-    {152, model::kToolbox, 9, 6, 4}, {153, model::kToolbox, 9, 6, 4},
-    {154, model::kGadget, 1, 1, 3},  {158, model::kFirstAid, 1, 3, 4},
-    {165, model::kSheet, 7, 1, 2},   {173, kEmitterModel + 4, 16, 255, 0},
-    {181, model::kSheet, 7, 1, 1},   {183, model::kCase, 11, 8, 5},
-    {188, model::kFood, 0, 2, 1},    {210, model::kGadget, 3, 2, 2},
-    {212, model::kGadget, 3, 2, 3},
+    {136, model::kScanner, 5, 4, 6, use::kAlone},
+    {139, model::kClock, 2, 1, 2, use::kAlone},
+    {152, model::kToolbox, 9, 6, 4, use::kOnMachine},
+    {153, model::kToolbox, 9, 6, 4, use::kOnMachine},
+    {154, model::kGadget, 1, 1, 3, use::kAlone},
+    {158, model::kFirstAid, 1, 3, 4, use::kOnPerson},
+    {165, model::kSheet, 7, 1, 2, use::kAlone},
+    {173, kEmitterModel + 4, 16, 255, 0, use::kAlone},
+    {181, model::kSheet, 7, 1, 1, use::kRead},
+    {183, model::kCase, 11, 8, 5, use::kAlone},
+    {188, model::kFood, 0, 2, 1, use::kAlone},
+    {210, model::kGadget, 3, 2, 2, use::kAlone},
+    {212, model::kGadget, 3, 2, 3, use::kAlone},
 };
 
 // A machine of a Dock room: the cell and the machine's kind (its instance has the same number).
+// Each stands where a model shows it (DemoMachineStands): the Docking Bay's at its console and
+// its fan, the others at their room's console or at a terminal of their own.
 struct Machine {
     std::uint8_t cell, kind;
 };
@@ -83,9 +101,12 @@ constexpr Machine kDockMachines[] = {
     {14, 14}, {14, 15}, {15, 96}, {16, 30},  {16, 119}, {17, 72}, {18, 117}, {19, 118},
     {20, 31}, {20, 32}, {21, 88}, {22, 105}, {23, 80},  {24, 81},
 };
-// Where the Docking Bay's two machines stand: its console and the fan by the far wall.
-constexpr std::int16_t kBayMachineX[2] = {500, 2950};
-constexpr std::int16_t kBayMachineY[2] = {9400, 12350};
+
+const dl::DemoDeckPlan& DockPlan() {
+    for (const dl::DemoDeckPlan& plan : dl::kDemoDecks)
+        if (plan.deck == 3) return plan;
+    throw std::logic_error("the demo has no Dock");
+}
 
 // A portable item lying on a floor: its instance, kind, deck, cell and place.
 struct Lying {
@@ -134,20 +155,19 @@ ItemTableWriter ItemTable() {
         kind.itemClass = p.itemClass;
         kind.weight = p.weight;
         kind.value = p.value;
+        kind.useFlag = p.useFlag;
     }
-    std::int32_t bayMachine = 0;
-    for (const Machine& m : kDockMachines) {
-        const dl::DemoRoom& room = dl::kDockRooms[m.cell];
-        const bool bay = m.cell == dl::kDockStart.cell;
-        const int w = room.x1 - room.x0, h = room.y1 - room.y0;
-        // Against a wall, where a console stands in a furnished room.
-        const auto x = static_cast<std::int16_t>(bay ? kBayMachineX[bayMachine]
-                                                     : room.x0 + w * (m.kind % 2 ? 20 : 80) / 100);
-        const auto y =
-            static_cast<std::int16_t>(bay ? kBayMachineY[bayMachine] : room.y0 + h * 88 / 100);
-        if (bay) ++bayMachine;
-        items.instances[m.kind] = {
-            m.kind, false, kMachineCondition, 0, FloorOf(3, m.cell), false, 0, x, y};
+    const dl::DemoDeckPlan& dock = DockPlan();
+    for (std::int32_t cell = 0; cell < dock.roomCount; ++cell) {
+        const std::vector<DemoMachineStand> stands =
+            DemoMachineStands(dock, cell, DemoMachineCount(cell));
+        std::size_t next = 0;
+        for (const Machine& m : kDockMachines) {
+            if (m.cell != cell) continue;
+            const DemoMachineStand& at = stands[next++];
+            items.instances[m.kind] = {
+                m.kind, false, kMachineCondition, 0, FloorOf(3, m.cell), false, 0, at.x, at.y};
+        }
     }
     for (const Lying& l : kLyingItems)
         items.instances[l.instance] = {l.kind, false, 100, 0,  FloorOf(l.deck, l.cell),
@@ -179,6 +199,13 @@ LocationTableWriter LocationTable() {
 }
 
 } // namespace
+
+std::int32_t DemoMachineCount(std::int32_t cell) {
+    std::int32_t count = 0;
+    for (const Machine& m : kDockMachines)
+        count += m.cell == cell ? 1 : 0;
+    return count;
+}
 
 std::int32_t DemoMachineCell(std::int32_t kind) {
     for (const Machine& m : kDockMachines)

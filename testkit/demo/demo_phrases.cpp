@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/resource_id.h"
 #include "testkit/demo/demo_set.h"
 #include "testkit/phrase_writer.h"
 

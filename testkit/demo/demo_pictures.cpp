@@ -207,7 +207,8 @@ Scene EndingScene(int i) {
     return s;
 }
 
-// The panel behind the score rows: a bevelled dark plate in the grey ramp.
+// The panel that the ending screen adds once a key may end it: a bevelled dark plate in the
+// grey ramp that asks for the key.
 Canvas ScorePanel() {
     Canvas c(160, 18, kGrey + 6);
     c.Rect(0, 0, 160, 1, kGrey + 40);
@@ -215,6 +216,7 @@ Canvas ScorePanel() {
     c.Rect(0, 17, 160, 1, kGrey + 1);
     c.Rect(159, 0, 1, 18, kGrey + 1);
     c.Frame(2, 2, 156, 14, kGrey + 14);
+    c.CentredText(80, 5, "PRESS A KEY", 1, kGrey + 63, kGrey + 1);
     return c;
 }
 

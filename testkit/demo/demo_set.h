@@ -66,6 +66,18 @@ RoutingDescription DemoRoutes();
 std::vector<DeckObject> DemoRoomObjects(const demo_layout::DemoDeckPlan& plan, std::int32_t room);
 // The Dock room a machine (an item kind) stands in, or -1 for a machine the demo does not place.
 std::int32_t DemoMachineCell(std::int32_t kind);
+// How many machines the demo places in the Dock room.
+std::int32_t DemoMachineCount(std::int32_t cell);
+// Where `count` machines of a room stand, so that each shows a model where the pointer picks it:
+// at the room's consoles and the bay's fan in turn, then each at a terminal of its own by a wall,
+// clear of the doorways, of the room's other scenery and of the crew's routes.
+struct DemoMachineStand {
+    std::int16_t x = 0, y = 0;
+    bool terminal = false;
+    std::int16_t heading = 0; // a terminal's: its screen along the wall
+};
+std::vector<DemoMachineStand> DemoMachineStands(const demo_layout::DemoDeckPlan& plan,
+                                                std::int32_t room, std::int32_t count);
 
 // The autorun's set as the demo CD shows it: its pictures, palettes, animation, film, cues,
 // the installer's menu images with their label textures, its screen font and pointer, by id

@@ -132,6 +132,14 @@ script clockseen on item 139 when EV_ITEM_EXAMINED runs 1 repeat armed
   away:
 end
 
+script kitseen on item 158 when EV_ITEM_EXAMINED runs 1 repeat armed
+  cond always
+  grouptalk kitaway, char 1
+  sayline char 1, text "{name speaker 2} here. That First Aid kit is what Engineer Gunny needs."
+  waittalk
+  kitaway:
+end
+
 script docktaken on location 176 when EV_ITEM_PICKED_UP runs 1 repeat armed
   cond always
   setglobal 1, global 1 + 1

@@ -3,6 +3,7 @@
 // seconds. A new game with the story, ticked headless through the world's tick: Chief Jurell
 // welcomes the player at the start and passes his topics on, the doctor knows where Gunny lies,
 // and Gunny's part ends the game after the computer's lines have been shown.
+#include <cctype>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "crew/knowledge.h"
 #include "crew/script_events.h"
 #include "crew/script_machine.h"
+#include "crew/talk_menu.h"
+#include "crew/talk_menus.h"
 #include "demo_world.h"
 #include "plat/testing/clock.h"
 #include "port/geometry_unit.h"
@@ -276,6 +279,54 @@ TEST_F(DemoStoryGame, GunnyAsksForTheKitAndItsGiftOrTheClockEndsTheGame) {
         EXPECT_EQ(g_EndingNumber, 0);
         TickUntil([] { return g_EndingNumber != 0; }, 2 * kFramesPerSecond);
         EXPECT_EQ(g_EndingNumber, given ? 0 : 2);
+    }
+}
+
+// The inventory as the medic meets it on the demo set: each held item's second row says what it
+// is for (the clock is used, the First Aid kit used on someone, the printout read), and Examine
+// on the clock or on the kit makes the station's computer say its line.
+TEST_F(DemoStoryGame, TheInventoryNamesEachItemsUseAndExaminesTheClockAndTheKit) {
+    constexpr std::int32_t kClockHeld = 142, kKitLying = 132, kPrintoutLying = 139;
+    struct Case {
+        std::int32_t instance;
+        const char* useRow;
+        const char* examined; // a part of the computer's line, or none
+    } const cases[] = {
+        {kClockHeld, "Use", "That clock keeps station time"},
+        {kKitLying, "Use on", "That First Aid kit is what Engineer Gunny needs"},
+        {kPrintoutLying, "Read", nullptr},
+    };
+    StartGame();
+    ASSERT_NO_FATAL_FAILURE(PassTheWelcome());
+    for (const std::int32_t instance : {kKitLying, kPrintoutLying})
+        ASSERT_EQ(MoveItemInstance(instance, kPlayerCharacter, 0, 0, 0, 0), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.useRow);
+        ASSERT_TRUE(TickUntil(PlayerFree, 1500));
+        g_WorldState = WS_INVENTORY;
+        OpenInventoryMenu();
+        ASSERT_EQ(g_TalkState.menu, TalkMenuId::kList);
+        std::string name = ItemKindName(g_ItemInstances[c.instance].Kind());
+        name[0] = static_cast<char>(std::toupper(name[0]));
+        std::int32_t row = 0;
+        while (row < g_TalkMenus[TalkMenuId::kList].count &&
+               MenuRowText(TalkMenuId::kList, row) != name)
+            ++row;
+        ASSERT_LT(row, g_TalkMenus[TalkMenuId::kList].count) << name << " is not held";
+        g_TalkState.highlight = row;
+        PreviewHighlighted();
+        EXPECT_STREQ(MenuRowText(TalkMenuId::kHeldItem, 1), c.useRow);
+        if (c.examined == nullptr) {
+            CloseTalkMenus();
+            continue;
+        }
+        ApplyMenuChoice(row);
+        ASSERT_EQ(g_TalkState.menu, TalkMenuId::kHeldItem);
+        const std::size_t before = LinesOf(kStationComputer).size();
+        ApplyMenuChoice(0); // Examine
+        ASSERT_TRUE(TickUntil([&] { return LinesOf(kStationComputer).size() > before; }, 300));
+        EXPECT_NE(LinesOf(kStationComputer).back().find(c.examined), std::string::npos)
+            << LinesOf(kStationComputer).back();
     }
 }
 

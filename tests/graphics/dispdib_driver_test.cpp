@@ -4,6 +4,8 @@
 // scaled, and activation, Suspend and Reinstate take the mode away and back.
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "fullscreen_fixture.h"
 #include "graphics/dispdib_driver.h"
 #include "plat/dispdib.h"

@@ -196,7 +196,8 @@ TEST_F(SurfaceTest, APaletteBuildsTheColourTablesOnceAndHandsThemToTheDriver) {
 // A palette given again finds its colour tables computed, but only while the blocks still hold
 // what computing them from that palette gives: tables copied in from a colour table resource,
 // tables written over, another surface's own blocks and another palette in between are computed
-// again, so that every case ends with the tables of the palette in force.
+// again, so that every case ends with the tables of the palette in force. The log's line on the
+// long computation comes exactly when the tables are computed.
 TEST_F(SurfaceTest, APaletteGivenAgainLeavesTheColourTablesOfThePaletteInForce) {
     std::vector<kalv::testkit::Rgb> rows(256);
     rows[12] = {200, 100, 50};
@@ -219,15 +220,18 @@ TEST_F(SurfaceTest, APaletteGivenAgainLeavesTheColourTablesOfThePaletteInForce) 
         // What happens between the first palette and the same palette given again.
         std::function<void(CRawSurface&, CRawSurface&)> between;
         bool otherSurface; // the palette is given again to a surface with blocks of its own
+        bool computedAgain;
     } const cases[] = {
-        {"nothing", [](CRawSurface&, CRawSurface&) {}, false},
-        {"another palette", [&](CRawSurface& s, CRawSurface&) { s.SetPalette(second); }, false},
+        {"nothing", [](CRawSurface&, CRawSurface&) {}, false, false},
+        {"another palette", [&](CRawSurface& s, CRawSurface&) { s.SetPalette(second); }, false,
+         true},
         {"a colour table resource's tables",
-         [&](CRawSurface& s, CRawSurface&) { s.SetClutPalette(clut); }, false},
+         [&](CRawSurface& s, CRawSurface&) { s.SetClutPalette(clut); }, false, true},
         {"a table written over",
-         [](CRawSurface& s, CRawSurface&) { BlockBytes(s.average)[0x1234] ^= 0xFF; }, false},
-        {"nothing, to another surface", [](CRawSurface&, CRawSurface&) {}, true},
+         [](CRawSurface& s, CRawSurface&) { BlockBytes(s.average)[0x1234] ^= 0xFF; }, false, true},
+        {"nothing, to another surface", [](CRawSurface&, CRawSurface&) {}, true, true},
     };
+    const std::string line = "Generating RGB Remap Table (this could take a while)\n";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CRawSurface& s = Make({16, 16});
@@ -236,7 +240,9 @@ TEST_F(SurfaceTest, APaletteGivenAgainLeavesTheColourTablesOfThePaletteInForce) 
         s.SetPalette(first);
         c.between(s, other);
         CRawSurface& again = c.otherSurface ? other : s;
+        world.streams.stream.Clear();
         again.SetPalette(first);
+        EXPECT_EQ(world.streams.stream.Text(), c.computedAgain ? line : "");
 
         std::vector<std::uint8_t> inverse(kInverseTableBytes), modulate(kPairTableBytes),
             average(kPairTableBytes);

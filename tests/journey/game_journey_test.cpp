@@ -300,6 +300,8 @@ TEST(GameJourney, TheCrewTalkWhileThePlayerTurnsAbout) {
 constexpr kalv::test::JourneyKey kInventoryKey{'I', 0x17, false, 'i'};
 constexpr kalv::test::JourneyKey kCursorKey{'C', 0x2E, false, 'c'};
 constexpr kalv::test::JourneyKey kPauseKey{'P', 0x19, false, 'p'};
+// A point on the save panel's fourth slot row (the rows end at x 312, 16 apart from y 40).
+constexpr int kSlotX = 290, kFourthSlotY = 92;
 
 // The game reads its keys once a frame: a menu's key is held for a few frames, shorter than the
 // menus' key repeat, and its effect is let settle.
@@ -344,6 +346,22 @@ TEST(GameJourney, TheInventoryThePointerAndTheGameMenu) {
         if (round == 2) start = game.Heap();
     }
     journey.ExpectHeapAsBefore(start, game.Heap(), "from the second round to the last");
+    // The game menu's Save Game (its third row) shows the save panel: the buttons down the left
+    // beside the ten rows. A click chooses the fourth row; Enter presses Save, and as no game
+    // can be saved yet the panel says so until a key takes the player back to the game.
+    MenuKey(game, kPauseKey);
+    MenuKey(game, keys::kEnter);
+    MenuKey(game, keys::kDown);
+    MenuKey(game, keys::kDown);
+    MenuKey(game, keys::kEnter);
+    journey.Step(game, "save_panel");
+    game.Click(kSlotX, kFourthSlotY);
+    game.Run(kSettle);
+    journey.Step(game, "save_panel_fourth_row");
+    MenuKey(game, keys::kEnter);
+    journey.Step(game, "save_failed");
+    MenuKey(game, keys::kEscape);
+    journey.Step(game, "after_save");
     // Pause shows the game's title over the held world; OK opens the game menu, whose last row
     // (Up from the first) is Quit, and Yes is the confirmation's second row.
     MenuKey(game, kPauseKey);

@@ -1,6 +1,8 @@
 // Help requests and dialog boxes, which have nothing to show here.
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "plat/kernel.h"
 #include "plat/testing/help.h"
 #include "plat/user.h"

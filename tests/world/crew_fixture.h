@@ -21,6 +21,7 @@
 #include "testkit/phrase_writer.h"
 #include "world/game_clock.h"
 #include "world/locations.h"
+#include "world/world_driver.h"
 
 namespace world_test {
 

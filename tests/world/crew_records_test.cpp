@@ -9,6 +9,7 @@
 #include "crew/shift.h"
 #include "crew_fixture.h"
 #include "world/world_pending_record.h"
+#include "world/world_state.h"
 
 namespace world_test {
 namespace {

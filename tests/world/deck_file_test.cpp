@@ -1,8 +1,13 @@
 // The test kit's deck writers read back through the game's own deck reader: every table in its
-// offset units, the rooms' shared sides as matching open edges, the packs' layout, and a file
-// whose lists lie past 16-bit offsets refused rather than written wrong.
+// offset units, the rooms' shared sides as matching open edges, the packs' layout, a file whose
+// lists lie past 16-bit offsets refused rather than written wrong, and a model count past the
+// file read as one problem.
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "support/file_test_support.h"
+#include "testkit/ctr_writer.h"
 #include "testkit/deck_file_writer.h"
 #include "world/deck_data.h"
 
@@ -101,6 +106,44 @@ TEST(DeckFile, ListsPastSixteenBitOffsetsAreRefused) {
     std::string error;
     EXPECT_FALSE(WriteDeckFile(deck, &error).has_value());
     EXPECT_NE(error.find("cell 1"), std::string::npos) << error;
+}
+
+// Every table at word 5, where the model count stands with `words` model words after it: a
+// count past the words the file holds is one line, whatever it names, and no model after it
+// is looked at; the doors after a count the file holds are looked for.
+TEST(DeckFile, AModelCountPastTheFileIsOneLine) {
+    const struct Case {
+        const char* name;
+        std::uint32_t count;
+        std::uint32_t words;
+        const char* line; // none: the count is sound
+    } cases[] = {
+        {"all bits set in a file of 24 bytes", 0xFFFFFFFF, 0,
+         "a model count past the end of the file, count 4294967295 ignored\n"},
+        {"one past the words held", 4, 2,
+         "a model count past the end of the file, count 4 ignored\n"},
+        {"as many as the words held", 3, 2, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes file(4 * (kDeckTableCount + 1 + c.words), 0);
+        for (int k = 0; k < kDeckTableCount; ++k)
+            PutLE32(file, 4 * static_cast<std::size_t>(k), 5);
+        PutLE32(file, 4 * kDeckTableCount, c.count);
+        kalv::test::LibraryStreams streams;
+        const DeckReader r(file.data(), static_cast<std::uint32_t>(file.size()), 3, 0);
+        const std::int32_t lines = r.ReportProblems();
+        const std::string errors = streams.error.Text();
+        EXPECT_EQ(errors.find("a model outside the file"), std::string::npos) << errors;
+        if (c.line) {
+            EXPECT_EQ(lines, 1);
+            EXPECT_EQ(errors, std::string("Deck 3 (DOCK.DAT): ") + c.line);
+        } else {
+            EXPECT_EQ(errors.find("model count"), std::string::npos) << errors;
+            EXPECT_NE(errors.find("a door table outside the file, models 3"), std::string::npos)
+                << errors;
+        }
+    }
 }
 
 TEST(DeckFile, ThePackHoldsTheRoomModelTableInSectorZero) {

@@ -2,6 +2,7 @@
 // with their places and locks, the item models of the streamed cells, and picking.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "deck_world.h"
@@ -317,6 +318,42 @@ TEST_F(ItemWorld, PickingTakesTheNearestObjectOnScreenOfTheRoomsInView) {
     Face(3072);
     EXPECT_EQ(PickObjectAt(160, 120), -1) << "nothing in view";
     EXPECT_EQ(g_PickHighlight, 0);
+}
+
+// A room in view may hold things the eye cannot see: here cell 7, beside the player's cell 8 and
+// in the same kind of place (both have a Location), is walled off from it but still listed as in
+// view. Neither its item nor its machine is picked, while the item in cell 9, beyond the open
+// side, is.
+TEST_F(ItemWorld, OnlyWhatTheEyeSeesIsPicked) {
+    for (const auto& [from, to] : {std::pair{8, 7}, std::pair{7, 8}})
+        for (kalv::testkit::DeckEdge& edge : dock.description.cells[from].edges)
+            if (edge.neighbour == to) edge.neighbour = -1;
+    const auto& seen = dock.description.cells[8].contents;
+    ASSERT_NE(std::find(seen.begin(), seen.end(), 7), seen.end());
+    auto& in = w.items.instances;
+    in[130] = {.kind = kFood, .holder = Floor(3, 7), .x = 7400, .y = 500};
+    in[21] = {.kind = kPump, .holder = Floor(3, 7), .x = 7500, .y = 700};
+    in[131] = {.kind = kFood, .holder = Floor(3, 9), .x = 9500, .y = 500};
+    Start(TestDeck::Centre(3, 8));
+    struct Case {
+        const char* what;
+        std::int32_t heading, eye;
+        LongVector point; // where it shows: the item's origin, or the machine's pick point
+        std::int32_t picked;
+    } const cases[] = {
+        {"an item behind the wall", 3072, kLowEyeHeight, {7400, 0, 500}, -1},
+        {"a machine behind the wall", 3072, kStandingEyeHeight, {7500, 500, 700}, -1},
+        {"an item beyond the open side", 1024, kLowEyeHeight, {9500, 0, 500}, 131},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Face(c.heading, c.eye);
+        ScreenPlace place;
+        LongVector point = c.point;
+        ProjectFramePoint(RootFrame(), place, point);
+        ASSERT_EQ(place.code, kPlaceOnScreen) << "in view";
+        EXPECT_EQ(PickObjectAt(place.x, place.y), c.picked);
+    }
 }
 
 TEST_F(ItemWorld, OnDeckEightTheHiddenCellIsPickedOnlyFromWithin) {

@@ -1,6 +1,6 @@
-// Items without a deck in memory: taking, dropping and giving with their results and events, the
-// chains, moving instances, listings, quantities, repairs, world flags, reply kinds and the
-// items section of the saved game.
+// Items without a deck in memory: taking, dropping and giving with their results and events (on
+// decks with and without a floor), the chains, moving instances, listings, quantities, repairs,
+// world flags, reply kinds and the items section of the saved game.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -188,6 +188,40 @@ TEST_F(Items, TheEdgesOfTheMovesLeaveTheItemsWhereTheyBelong) {
     g_ItemInstances[232].SetUser(1);
     EXPECT_EQ(IsInstanceInUse(232), 0);
     EXPECT_FALSE(g_ItemInstances[232].InUse());
+}
+
+// The floors keep items on decks 0..13 only: on the mazes a drop, or a gift the full player
+// cannot carry, is refused and the item stays with its holder, never lost from every chain nor
+// put on another deck's floor.
+TEST_F(Items, ItemsPutDownOnTheMazesStayWithTheirHolder) {
+    const std::int32_t item = 230;
+    for (const std::uint8_t deck : {13, 14, 15, 16}) {
+        SCOPED_TRACE(static_cast<int>(deck));
+        const bool floor = deck == 13;
+        const std::int32_t result = floor ? ItemResult::kDone : ItemResult::kNoRoom;
+
+        Reset();
+        one().position = At(deck, 5);
+        Hold(item, kBox, one());
+        BuildItemChains();
+        crew_pending::ClearEventTrace();
+        EXPECT_EQ(DropItem(one(), item), result);
+        EXPECT_EQ(CharacterItems(one()).size(), floor ? 0u : 1u);
+        EXPECT_EQ(g_ItemInstances[item].Held(), !floor);
+        EXPECT_EQ(CellItems(At(deck, 5)).size(), floor ? 1u : 0u);
+        EXPECT_EQ(CellItems(At(deck & 0xF, 5)).size(), floor ? 1u : 0u) << "no other deck's floor";
+        EXPECT_EQ(crew_pending::g_EventTraceCount, floor ? 1 : 0);
+
+        Reset();
+        player().position = At(deck, 5);
+        HoldSixteen(player());
+        Hold(item, kBox, one());
+        BuildItemChains();
+        EXPECT_EQ(GiveItem(one(), item, player()), result);
+        EXPECT_EQ(CharacterItems(one()).size(), floor ? 0u : 1u);
+        EXPECT_EQ(CellItems(At(deck & 0xF, 5)).size(), floor ? 1u : 0u);
+        EXPECT_EQ(CharacterItems(player()).size(), 16u);
+    }
 }
 
 TEST_F(Items, EachMoveFiresItsEventWithItsTaggedValues) {

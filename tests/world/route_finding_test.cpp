@@ -114,10 +114,13 @@ TEST_F(RouteFindingTest, ScratchLinksCostFiftyWhereverTheWalkerStands) {
             EXPECT_EQ(ch.walker.route.length, 2 * (50 + 500));
             ASSERT_EQ(ch.walker.route.linkCount, 2);
             EXPECT_EQ(ch.walker.route.links[1], Link(3, 2));
-            // It walks (on or back) towards n1, to its east.
+            // It walks (on or back) towards n1, to its east, aiming 128 units to its left of
+            // n1's point, a corner.
             EXPECT_EQ(ch.walker.currentLink, Link(3, 0));
-            EXPECT_EQ(ch.walker.wantedHeading, 1024);
-            EXPECT_EQ(ch.walker.stepVector[0], 1000 - x);
+            EXPECT_GT(ch.walker.wantedHeading, 512);
+            EXPECT_LT(ch.walker.wantedHeading, 1024);
+            EXPECT_EQ(ch.walker.stepVector[0], 1090 - x);
+            EXPECT_EQ(ch.walker.stepVector[1], 90);
         }
     }
 }
@@ -150,6 +153,30 @@ TEST_F(RouteFindingTest, NearestSegmentIsTheFirstOfTheNearest) {
     std::int32_t index = 1;
     EXPECT_EQ(FindNearestSegment(nowhere, link, index, segment), 0);
     EXPECT_EQ(segment, -1);
+}
+
+// A segment longer than 65535 has a squared length past 32 bits: measured whole, a point on
+// or beyond it is nearer to it than to a short segment aside.
+TEST_F(RouteFindingTest, TheNearestSegmentMeasuresSegmentsLongerThanSixteenBits) {
+    const struct Case {
+        const char* name;
+        std::int16_t x, y;
+        std::int32_t link; // of deck 5
+    } cases[] = {
+        {"on the long one's middle", 0, 0, 1},
+        {"beyond the long one's end", 30100, 30100, 1},
+        {"by the short one", 50, 650, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Position p;
+        p.Set(c.x, c.y, 30, 5);
+        std::int16_t link = 0, segment = -1;
+        std::int32_t index = -1;
+        EXPECT_EQ(FindNearestSegment(p, link, index, segment), Link(5, c.link));
+        EXPECT_EQ(index, 0);
+        EXPECT_EQ(segment, Segment(5, c.link, 0));
+    }
 }
 
 TEST_F(RouteFindingTest, LocationEventsFireWhenTheCellChanges) {

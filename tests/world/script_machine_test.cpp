@@ -1,6 +1,7 @@
 // The script machine: the loader's trigger lists, offering and starting scripts, routing each
 // event to its lists, and the scripts' section of the saved game.
 #include <cstring>
+#include <iterator>
 
 #include "crew/crew_step.h"
 #include "crew/deck_lists.h"

@@ -242,6 +242,35 @@ TEST_F(SpeechDisplay, OnlyTheNearestSpeakersBalloonIsShown) {
     Frames(1);
     EXPECT_EQ(View(computer).box, 7);
     EXPECT_EQ(View(far).box, -1);
+    // While the menus wait for a line of their talk they are not up, and the line shows.
+    g_TalkState.waiting = 1;
+    Frames(1);
+    EXPECT_EQ(View(far).box, 5);
+}
+
+// A line that finds every box taken stays open and hidden, typing on: it is done for its owner,
+// who closes it, and its number is not given to another line meanwhile; once a box is free, a
+// line waiting so shows.
+TEST_F(SpeechDisplay, ALineThatFindsNoFreeBoxWaitsHiddenForItsOwner) {
+    std::uint8_t taken[3];
+    for (std::uint8_t& slot : taken)
+        slot = OpenSpeech({20, 20, 120, 40}, "Taken.", {0xFFFFFF, SlotStyle::kFlatBox}, nullptr);
+    const std::uint8_t line = Balloon("Over here.");
+    Frames(1);
+    ASSERT_EQ(View(taken[2]).box, 7);
+    EXPECT_EQ(View(line).box, -1);
+    const std::uint8_t other = Balloon("Me too.", 4);
+    EXPECT_NE(other, line) << "the waiting line's number given to another";
+    CloseSpeech(other);
+    Frames(10 + kSpeechLinger);
+    EXPECT_EQ(IsSpeechDone(line), 1);
+    EXPECT_EQ(CloseSpeech(line), 0) << "its owner closes it";
+    const std::uint8_t later = Balloon("Later.");
+    Frames(1);
+    EXPECT_EQ(View(later).box, -1);
+    CloseSpeech(taken[1]);
+    Frames(1);
+    EXPECT_EQ(View(later).box, 6);
 }
 
 TEST_F(SpeechDisplay, AColourCodeStaysInForceOnTheNextLine) {

@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 #include "crew/encounters.h"
+#include "crew/speech_display.h"
 #include "menu_world.h"
 #include "port_fixture.h"
+#include "shell/key_pad.h"
+#include "shell/shell_settings.h"
 #include "support/sound_bank_world.h"
 #include "world/world_pending_record.h"
 
@@ -20,6 +24,16 @@ std::int32_t Width(const char* text) {
     TextSize size;
     MeasureText(text, 0, size);
     return size.width;
+}
+
+// The glyphs a shown text box lays out for the screen; 0 for a hidden box.
+std::int32_t GlyphsInBox(std::int32_t box) {
+    const TextBox* b = TextBoxAt(box);
+    if (b == nullptr || b->width == 0) return 0;
+    std::int32_t glyphs = 0;
+    for (std::uint8_t i = b->first; i != kNoTextItem; i = TextItemAt(i)->next)
+        glyphs += TextItemAt(i)->glyphCount;
+    return glyphs;
 }
 
 // The text item of a shown row.
@@ -188,6 +202,78 @@ TEST_F(TalkMenus, ThePartnerHearsTheSentenceAndAnswersBeforeTheMenusReopen) {
     EXPECT_EQ(g_TalkState.menu, 0);
     EXPECT_EQ(g_TalkState.highlight, 0);
     EXPECT_STREQ(MenuRowText(0, 5), "Say again");
+}
+
+// A line said to the player as the player opens a talk (a story's, on the talk's start): the
+// menus wait for it, it shows in its speaker's balloon from its first frame until it closes,
+// and then the menus come up.
+TEST_F(TalkMenus, ALineSaidAsThePlayerOpensTheTalkShowsBeforeTheMenus) {
+    w.characters.characters[7].active = 0;
+    w.story = kalv::testkit::AssembleScripts(R"(
+script ask on character 0 when EV_TALK_START runs 1 armed
+  cond param 2 == char 5
+  sayline char 5, text "I need the kit from the sickbay."
+end
+)");
+    ASSERT_EQ(w.story.error, "") << "line " << w.story.errorLine;
+    Start();
+    g_CrewState.characters[kPartner].position.Set(4600, 600, kStartCell, 3);
+    g_WorldState = WS_TALK;
+    ASSERT_EQ(StartPlayerTalk(0, kPartner), 1);
+    const ConversationBlock& partner = g_CrewState.characters[kPartner].conversation;
+    std::string text;
+    int shown = 0, hidden = 0, withMenus = 0, frame = 0;
+    for (; frame < 600; ++frame) {
+        Frame();
+        SpeechView view;
+        if (partner.speechSlot != kNoSpeechSlot && ViewSpeech(partner.speechSlot, view)) {
+            text = view.whole;
+            std::replace(text.begin(), text.end(), '\n', ' ');
+            ++(view.shown && GlyphsInBox(view.box) > 0 ? shown : hidden);
+            withMenus += TextBoxAt(2)->width != 0 ? 1 : 0;
+        } else if (shown + hidden > 0 && TextBoxAt(2)->width != 0) {
+            break;
+        }
+    }
+    EXPECT_EQ(text, "I need the kit from the sickbay.");
+    EXPECT_GT(shown, kSpeechLinger) << "typed out and lingering on the screen";
+    EXPECT_EQ(hidden, 0) << "a frame of the line without its balloon on the screen";
+    EXPECT_EQ(withMenus, 0) << "the menus wait for the line";
+    EXPECT_LT(frame, 600) << "the menus did not come up after the line";
+    EXPECT_EQ(g_WorldState, WS_TALK);
+}
+
+// The keys move the expression as their names say: "Smile (Happy)" up to the happiest (4),
+// "Frown (Sad)" down to the saddest (0), from 2 at the start.
+TEST_F(TalkMenus, SmileMakesTheFaceHappierAndFrownSadder) {
+    const auto action = [](const char* name) {
+        for (std::int32_t a = 0; a < kKeyBindingCount; ++a)
+            if (std::string(kKeyBindingNames[a]) == name) return a;
+        return -1;
+    };
+    const std::int32_t smile = action("Smile (Happy)"), frown = action("Frown (Sad)");
+    ASSERT_GE(smile, 0);
+    ASSERT_GE(frown, 0);
+    Start();
+    Talk();
+    // Each key pressed through its binding, as the game processor's input handler presses it.
+    const auto press = [&](std::int32_t a) {
+        g_Pad.raw = 0;
+        ASSERT_TRUE(PressBoundKey(static_cast<std::uint32_t>(g_KeyBindings[a])));
+        w.Tick();
+        ASSERT_TRUE(ReleaseBoundKey(static_cast<std::uint32_t>(g_KeyBindings[a])));
+        w.Tick();
+    };
+    const struct {
+        std::int32_t key;
+        std::int32_t expression;
+    } steps[] = {{smile, 3}, {smile, 4}, {smile, 4}, {frown, 3}, {frown, 2},
+                 {frown, 1}, {frown, 0}, {frown, 0}, {smile, 1}};
+    ASSERT_EQ(PlayerExpression(), 2);
+    for (const auto& step : steps) {
+        press(step.key);
+        EXPECT_EQ(PlayerExpression(), step.expression) << kKeyBindingNames[step.key];
+    }
 }
 
 TEST_F(TalkMenus, WhereIsSaysTheVerbOfThePersonTheRoomOrTheItem) {

@@ -111,11 +111,12 @@ TEST_F(WalkerFigures, HeadOnFiguresSteerAside) {
         if (frame % 5 == 4)
             offsets.insert(offsets.end(), {a.walker.sideOffset, b.walker.sideOffset});
     }
-    // Every fifth frame: both pushed aside up to about 50 (100 units) as they meet, then falling
-    // by one a frame once they have passed.
-    const std::vector<std::int32_t> golden = {0,  0,  7,  9,  27, 29, 47, 49, 52, 49,
-                                              52, 49, 47, 49, 42, 44, 37, 39, 32, 34,
-                                              27, 29, 22, 24, 17, 19, 12, 14};
+    // Every fifth frame: both pushed aside as they meet, then falling by one a frame once they
+    // have passed; the first, aiming at n1's corner 128 units to its left, already keeps
+    // farther off and is pushed less (to 34) than the second (to 59).
+    const std::vector<std::int32_t> golden = {0,  0,  9,  9,  29, 29, 34, 49, 29, 59,
+                                              24, 59, 19, 59, 14, 54, 9,  49, 4,  44,
+                                              0,  39, 0,  34, 0,  29, 0,  24};
     EXPECT_EQ(offsets, golden);
     EXPECT_GT(a.position.x, b.position.x) << "they passed each other";
 }

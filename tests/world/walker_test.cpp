@@ -1,6 +1,6 @@
 // Walks off the current deck (no figures): requests refused or started, walks to cells, points,
-// places and job points, arrival at free and occupied places, locked Locations on the way, and
-// placing characters at once.
+// places and job points, arrival at free and occupied places, locked Locations on the way (also
+// for a walk begun on a link), corners cut, and placing characters at once.
 #include <gtest/gtest.h>
 
 #include <numeric>
@@ -216,6 +216,92 @@ TEST_F(Walks, ALockedLocationStopsTheWalkAtItsBoundary) {
             EXPECT_NEAR(ch.position.x, 2000, 2);
         }
         ReleasePlace(3, ch.walker.place);
+        ClearCharacter(ch, 3);
+    }
+}
+
+// A walker caught on a link by a new walk: the edge of a locked Location between the segment it
+// walks and the next stops it at once, where it stands, unless it may pass locked doors.
+TEST_F(Walks, ANewWalkFromALinkStopsAtOnceBeforeALockedEdge) {
+    const struct Case {
+        const char* name;
+        std::uint8_t locked; // Location 21's flags (cell 8)
+        std::uint8_t passes; // Character flags
+        bool walks;
+    } cases[] = {
+        {"locked", LocationFlag::kLocked, 0, false},
+        {"locked, for one who passes", LocationFlag::kLocked, 2, true},
+        {"open", 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_Locations[21].flags = 0;
+        Character& ch = Stand(3, 3, 2, 3);
+        ch.flags = c.passes;
+        // On L5, towards place 7, in cell 7: it holds no place on the way.
+        WalkToPlace(ch, 3, 7, -1, -1);
+        WalkOn(ch, 20);
+        ASSERT_EQ(ch.walker.flags & (WalkerFlag::kWalking | WalkerFlag::kHoldsPlace),
+                  WalkerFlag::kWalking);
+        const std::int16_t x = ch.position.x;
+        ASSERT_GT(x, 1000);
+        g_Locations[21].flags = c.locked;
+        // On to place 4, in cell 8 beyond n5.
+        WalkToPlace(ch, 3, 4, -1, -1);
+        EXPECT_EQ((ch.walker.flags & WalkerFlag::kWalking) != 0, c.walks);
+        EXPECT_EQ((ch.walker.flags & WalkerFlag::kRefused) != 0, !c.walks);
+        if (!c.walks) {
+            EXPECT_EQ(ch.figure.wantedAnimation, FigureAnimation::kStand);
+            WalkOn(ch, 400);
+            EXPECT_EQ(ch.position.x, x) << "stopped where it stood";
+        }
+        g_Locations[21].flags = 0;
+        ClearCharacter(ch, 3);
+    }
+}
+
+// Each occupant of its place holds a walker back 16 steps on any segment of its last link: on
+// a last link of two segments, one occupant stops it at the end of the first.
+TEST_F(Walks, OccupantsHoldAWalkerBackOnAnySegmentOfItsLastLink) {
+    for (const std::int32_t occupants : {0, 1}) {
+        SCOPED_TRACE(occupants);
+        Character& ch = Stand(3, 5, 0, 31);
+        for (std::int32_t i = 0; i < occupants; ++i)
+            TakePlace(5, 1);
+        WalkToPlace(ch, 5, 1, -1, -1);
+        WalkOn(ch, 400);
+        EXPECT_EQ(ch.walker.flags &
+                      (WalkerFlag::kWalking | WalkerFlag::kHoldsPlace | WalkerFlag::kStandsAside),
+                  WalkerFlag::kHoldsPlace | (occupants ? WalkerFlag::kStandsAside : 0));
+        EXPECT_EQ(ch.position.x, occupants ? 1000 : 2000);
+        EXPECT_EQ(ch.position.y, 5000);
+        EXPECT_EQ(ch.walker.place, 1);
+        EXPECT_EQ(GetPlaceOccupancy(5, 1), occupants + 1);
+        for (std::int32_t i = 0; i <= occupants; ++i)
+            ReleasePlace(5, 1);
+        ClearCharacter(ch, 3);
+    }
+}
+
+// A corner's offset moves the aim wherever the point has a corner angle, where one link meets
+// the next as well: 128 units along the angle, to the walker's left (its side offset's side).
+TEST_F(Walks, WalkersCutACornerWhereOneLinkMeetsTheNext) {
+    const struct Case {
+        const char* name;
+        std::int32_t from, cell, to; // places of deck 3
+        std::int16_t aimX, aimY;
+    } cases[] = {
+        {"eastwards into n1 (p1 a corner of angle 512)", 0, 1, 2, 1090, 90},
+        {"westwards into n1", 6, 10, 0, 910, -90},
+        {"into n3, no corner", 1, 1, 2, 1000, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Character& ch = Stand(3, 3, c.from, c.cell);
+        WalkToPlace(ch, 3, c.to, -1, -1);
+        ASSERT_NE(ch.walker.flags & WalkerFlag::kWalking, 0);
+        EXPECT_EQ(ch.walker.stepStart[0] + ch.walker.stepVector[0], c.aimX);
+        EXPECT_EQ(ch.walker.stepStart[1] + ch.walker.stepVector[1], c.aimY);
         ClearCharacter(ch, 3);
     }
 }

@@ -20,6 +20,9 @@
 // m2 (cell 5). Places: 0 m0 (cell 38, lift station 1), 1 m2 (cell 5).
 // Deck 4 (147 cells): a chain of 70 links in cell 0 from node 0 (p14) to node 70; places 0 on
 // node 0 and 1 on node 70.
+// Deck 5 (122 cells): in cell 30, L0 n2 (0,600) -- n3 (100,600) and L1 n0 (-30000,-30000) --
+// n1 (30000,30000), a segment longer than 65535; in cell 31, L2 from n4 (0,5000) through
+// (1000,5000) to n5 (2000,5000), a link of two segments. Places: 0 n4, 1 n5 (cell 31).
 //
 // Jobs: 0 {place 2 value 3 deck 3, place 7 value 5 deck 3}, 1 {place 1 deck 2}, 2 none.
 #pragma once
@@ -92,6 +95,23 @@ inline tk::RoutingDescription WalkerRoutes() {
     tk::AddChain(long_, 0, 14, 70, 0);
     long_.places = {{0, 0}, {70, 0}};
     long_.cellLocations.assign(147, 255);
+
+    const auto far = static_cast<std::int32_t>(routes.points.size());
+    routes.points.insert(routes.points.end(), {{-30000, -30000},
+                                               {30000, 30000},
+                                               {0, 600},
+                                               {100, 600},
+                                               {0, 5000},
+                                               {1000, 5000},
+                                               {2000, 5000}});
+    tk::RoutingGraphDescription& wide = routes.graphs[5].emplace();
+    wide.nodeCount = 6;
+    wide.links = {tk::LinkInCell(2, 3, {far + 2, far + 3}, 30),
+                  // Its length does not fit the link's 16-bit field: any will do.
+                  tk::LinkInCell(0, 1, {far, far + 1}, 30, 0, 1000),
+                  tk::LinkInCell(4, 5, {far + 4, far + 5, far + 6}, 31)};
+    wide.places = {{4, 31}, {5, 31}};
+    wide.cellLocations.assign(122, 255);
     return routes;
 }
 

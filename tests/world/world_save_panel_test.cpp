@@ -2,13 +2,16 @@
 // the clock, and the tick after the panel gave a result closes it and runs the world.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "crew/talk_menu.h"
 #include "crew/talk_menus.h"
+#include "port/coord_frame.h"
 #include "port/pad_words.h"
 #include "port/render_list.h"
 #include "port/screen_text.h"
+#include "shell/hot_areas.h"
 #include "shell/save_panel.h"
 #include "support/save_panel_world.h"
 #include "world/game_clock.h"
@@ -76,7 +79,17 @@ TEST_F(WorldSavePanel, OnlyThePanelRunsUntilTheTickAfterItsResult) {
     EXPECT_EQ(TextBoxAt(0)->first, kNoTextItem) << "the rows are gone";
 }
 
-TEST_F(WorldSavePanel, AnInGameSaveEndsWithTheWorldsResult) {
+// The texts of box 0 above the rows (y below the first row's 40): the panel's words.
+std::int32_t TextsAboveTheRows() {
+    std::int32_t count = 0;
+    for (std::uint8_t i = TextBoxAt(0)->first; i != kNoTextItem; i = TextItemAt(i)->next)
+        count += TextItemAt(i)->y < 40 ? 1 : 0;
+    return count;
+}
+
+// A failed save does not close the panel as if it had saved: it keeps the failure result and
+// says so above the rows until a key, then the world runs again.
+TEST_F(WorldSavePanel, AFailedInGameSaveSaysSoUntilAKey) {
     OpenFromGameMenu();
     g_Pad.raw = g_ControlWords.words[10];
     WorldTick(); // latches OK
@@ -89,9 +102,102 @@ TEST_F(WorldSavePanel, AnInGameSaveEndsWithTheWorldsResult) {
     WorldTick();
     EXPECT_EQ(g_SavePanelResult, SavePanelResult::kWriteFailed)
         << "the world cannot write a game yet";
+    for (int i = 0; i < 10; ++i)
+        WorldTick();
+    ASSERT_NE(SavePanel(), nullptr) << "the panel stays to say the game was not saved";
+    EXPECT_EQ(SavePanel()->ShowsFailure(), 1);
+    EXPECT_EQ(g_SavePanelResult, SavePanelResult::kWriteFailed);
+    EXPECT_EQ(g_GameFrameCounter, 0u);
+    DrawSavePanelOverlay();
+    EXPECT_EQ(TextsAboveTheRows(), 2) << "what failed, and the key that goes back";
+
+    g_Pad.raw = g_ControlWords.words[6]; // any key
     WorldTick();
+    g_Pad.raw = 0;
+    WorldTick(); // the key is seen
+    WorldTick(); // and the panel closes
     EXPECT_EQ(SavePanel(), nullptr);
     EXPECT_EQ(g_GameFrameCounter, 1u);
+}
+
+// The game menu's Save Game shows the panel as the front end's load screen does: the four
+// buttons down the left of the screen, Load at the top, beside the rows on the right, each plate
+// upright with its label reading from left to right (the plate's own x runs to the screen's
+// right, its y up the screen, its front towards the eye), wherever the player stands and looks.
+TEST_F(WorldSavePanel, TheGameMenusPanelStandsBesideTheRowsFacingThePlayer) {
+    // The view hangs under the player's frame, turned half a turn about its depth, as in the game.
+    CoordFrame* player = NewFrame(RootFrame());
+    ASSERT_NE(player, nullptr);
+    SetFramePosition(player, 2000, 576, 3000);
+    RotateFrameY(player, 700);
+    CoordFrame* view = CameraFrame();
+    ASSERT_TRUE(AttachFrame(view, player));
+    view->local.rotation.m[0][0] = static_cast<std::int16_t>(-4096);
+    view->local.rotation.m[1][1] = static_cast<std::int16_t>(-4096);
+    SetFramePosition(view, 0, 64, 0);
+
+    ResetMenuTables();
+    OpenGameMenu();
+    ApplyMenuChoice(0);
+    std::int32_t row = 0;
+    while (std::string(MenuRowText(TalkMenuId::kGameMenu, row)) != "Save Game")
+        ++row;
+    ApplyMenuChoice(row);
+    const CSavePanel* panel = SavePanel();
+    ASSERT_NE(panel, nullptr);
+    ResolveFrameTree();
+
+    std::int32_t rowsLeft = 320;
+    for (std::int32_t r = 0; r < kSavePanelRows; ++r)
+        rowsLeft = std::min(rowsLeft, panel->Row(r).x);
+    std::int32_t above = -1;
+    for (std::int32_t b = 0; b < kPanelButtons; ++b) {
+        SCOPED_TRACE(b);
+        const CoordFrame* frame = panel->DrawRecord(panel->Button(b).current).frame;
+        ASSERT_NE(frame, nullptr);
+        ScreenPlace at;
+        ProjectFrameOrigin(at, frame);
+        EXPECT_EQ(at.code, 1) << "on the screen";
+        EXPECT_LT(at.x, rowsLeft) << "left of the rows";
+        EXPECT_GT(at.y, above) << "below the button before";
+        above = at.y;
+        const auto& m = frame->world.rotation.m;
+        EXPECT_GT(m[0][0], 0) << "reads from left to right";
+        EXPECT_LT(m[1][1], 0) << "upright";
+        EXPECT_LT(m[2][2], 0) << "its front towards the eye";
+    }
+    CloseSavePanel();
+    g_SavePanelRunning = 0;
+    g_SavePanelMenuWord = 0;
+    AttachFrame(view, RootFrame());
+}
+
+// The pointer works the in-game panel as the front end's: once the panel was drawn its buttons
+// and rows report to it (passing over a button focuses it, a left press presses it or chooses
+// the row, a right press cancels), and closing it gives the pointer back to the talk menus.
+TEST_F(WorldSavePanel, ThePointerChoosesARowAndPressesTheButtons) {
+    const GameAreaCallbackFn menus = g_pGameAreaCallback;
+    OpenFromGameMenu();
+    WorldTick();
+    EXPECT_EQ(g_pGameAreaCallback, menus) << "nothing reports before the panel was drawn";
+    DrawSavePanelOverlay();
+    WorldTick();
+    ASSERT_NE(g_pGameAreaCallback, menus);
+    ASSERT_NE(g_pGameAreaCallback, nullptr);
+    EXPECT_EQ(SavePanel()->AreasAdded(), 1);
+
+    g_pGameAreaCallback(kAreaLeftDown, kPanelButtons + 3, 0);
+    EXPECT_EQ(SavePanel()->SelectedRow(), 3) << "a click on a row chooses it";
+    g_pGameAreaCallback(kAreaEnter, kDownButton, 0);
+    EXPECT_EQ(SavePanel()->Focused(), kDownButton);
+    g_pGameAreaCallback(kAreaLeftDown, kDownButton, 0);
+    EXPECT_EQ(SavePanel()->SelectedRow(), 4) << "Down pressed";
+    g_pGameAreaCallback(kAreaRightDown, kSaveButton, 0);
+    WorldTick();
+    EXPECT_EQ(g_SavePanelResult, SavePanelResult::kCancelled);
+    WorldTick();
+    EXPECT_EQ(SavePanel(), nullptr);
+    EXPECT_EQ(g_pGameAreaCallback, menus);
 }
 
 // The game menu's Load Game and Save Game open the panel, each in its own mode, and close the
