@@ -16,6 +16,7 @@
 #include "shell/game_config.h"
 #include "shell/main_loop.h"
 #include "shell/shell_settings.h"
+#include "sound/sound_selector.h"
 #include "world/world_driver.h"
 #include "world/world_pending.h"
 
@@ -271,7 +272,14 @@ void RemoveSampleBank() {
     // scripts place their own.
     g_AmbiencePlaying = 0;
     g_DynamicEmitters = DynamicEmitters();
-    if (!PortSoundAvailable() || !BankInstalled()) return;
+    if (!PortSoundAvailable()) return;
+    if (!BankInstalled()) {
+        // The scene plays its doors and arrivals on the bank even when it never came: the
+        // driver queues such a request until its sample loads, which may be long after, in
+        // the front end or another game. The world's sounds, queued or playing, end with it.
+        SoundReset();
+        return;
+    }
     UnInstall_Samples(g_bank.first, 0, kSampleBankCount);
     UnloadDataResource(kEmitterDataId);
     g_bank = SoundBank();

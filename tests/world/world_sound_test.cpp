@@ -174,6 +174,11 @@ TEST_F(WorldSound, ABankWhoseLastSampleNeverComesIsGivenUpAndPlaysNothing) {
     StopAmbience();
     EXPECT_TRUE(Driver().plays.empty());
     EXPECT_TRUE(Driver().stops.empty());
+    // The scene's own sounds still reach the driver, which queues those it cannot start: the
+    // world that goes takes them along rather than leaving them to play later.
+    const std::int32_t resets = Driver().resets;
+    RemoveSampleBank();
+    EXPECT_EQ(Driver().resets, resets + 1) << "the world's queued and playing sounds dropped";
 }
 
 TEST_F(WorldSound, EffectsTakeTheEffectVolumeAndOnlyTheDevicesLoopsLoop) {
