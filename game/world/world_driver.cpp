@@ -2,6 +2,9 @@
 // crew modules are named where they run, so each module adds its call at its place.
 #include "world/world_driver.h"
 
+#include <cstddef>
+#include <cstdio>
+
 #include "core/output_stream.h"
 #include "crew/character.h"
 #include "crew/conversation.h"
@@ -12,6 +15,7 @@
 #include "crew/script_machine.h"
 #include "crew/speech_display.h"
 #include "crew/talk_menu.h"
+#include "plat/test_control.h"
 #include "port/game_random.h"
 #include "port/graphics_glue.h"
 #include "port/models.h"
@@ -124,7 +128,14 @@ void TakeControlCodes(const std::uint16_t* codes) {
     }
 }
 
+// The journey tests' line of where the player stands: deck, cell, x, y and heading.
+static void WritePlaceReport(char* text, std::size_t size) {
+    std::snprintf(text, size, "deck %d cell %d x %d y %d heading %d\n", g_CurrentDeck,
+                  g_CurrentCell, g_CameraX, g_CameraY, g_PlayerHeading);
+}
+
 void StartWorld() {
+    plat::SetTestPlaceReport(&WritePlaceReport);
     if (const std::uint8_t* record = TakeFrontEndSettings()) {
         SetFilmVolume(record);
         TakeControlCodes(ReadGameConfig(record).controlCodes);
