@@ -2,6 +2,9 @@
 // crew modules are named where they run, so each module adds its call at its place.
 #include "world/world_driver.h"
 
+#include <cstddef>
+#include <cstdio>
+
 #include "crew/character.h"
 #include "crew/conversation.h"
 #include "crew/crew_step.h"
@@ -11,6 +14,7 @@
 #include "crew/script_machine.h"
 #include "crew/speech_display.h"
 #include "crew/talk_menu.h"
+#include "plat/test_control.h"
 #include "port/game_random.h"
 #include "port/graphics_glue.h"
 #include "port/models.h"
@@ -130,7 +134,14 @@ void TakeControlCodes(const std::uint16_t* codes) {
     }
 }
 
+// The journey tests' line of where the player stands: deck, cell, x, y and heading.
+static void WritePlaceReport(char* text, std::size_t size) {
+    std::snprintf(text, size, "deck %d cell %d x %d y %d heading %d\n", g_CurrentDeck,
+                  g_CurrentCell, g_CameraX, g_CameraY, g_PlayerHeading);
+}
+
 void StartWorld() {
+    plat::SetTestPlaceReport(&WritePlaceReport);
     const std::uint8_t* record = TakeFrontEndSettings();
     if (record) {
         SetFilmVolume(record);
