@@ -146,11 +146,9 @@ std::int32_t ChangeSampleVolume(ResourceId bank, std::int32_t, std::int32_t chan
     return 1;
 }
 
-std::int32_t IsSampleReady(ResourceId sample) {
+std::int32_t IsSampleReady() {
     PortTrace(PortGroup::kSound, "IsSampleReady", PortStatus::kPartial);
-    if (sample == 0) return 1;
-    CResource* resource = g_pVezRes ? ResourceOf(g_pVezRes->Find(sample)) : nullptr;
-    return resource != nullptr && resource->IsReady() != 0 ? 1 : 0;
+    return 1;
 }
 
 std::int32_t SamplePointer() {
@@ -182,11 +180,6 @@ void UnlockSoundData(ResourceId id) {
     if (resource == nullptr || resource->ContainerUses() == 0) return;
     if (CMEM* block = resource->GetData()->handle) block->Unlock();
     resource->LowerUses();
-}
-
-std::uint32_t SoundDataSize(ResourceId id) {
-    CResource* resource = g_pVezRes ? ResourceOf(g_pVezRes->Find(id)) : nullptr;
-    return resource != nullptr ? resource->GetSize() : 0;
 }
 
 std::int32_t LoadDataResource(ResourceId id) {

@@ -37,7 +37,6 @@
 #include "world/jobs.h"
 #include "world/locations.h"
 #include "world/new_game_tables.h"
-#include "world/overlay_sprites.h"
 #include "world/player_actions.h"
 #include "world/player_motion.h"
 #include "world/route_data.h"
@@ -47,7 +46,6 @@
 #include "world/walking.h"
 #include "world/world_pending.h"
 #include "world/world_setup.h"
-#include "world/world_sound.h"
 #include "world/world_state.h"
 
 const ControlWords kDefaultControlWords = {{
@@ -87,8 +85,6 @@ constexpr std::int32_t kLimbTextureFile = 89;
 constexpr std::int32_t kStartVariant = 5;
 constexpr std::int32_t kFieldOfView = 750;
 constexpr std::int32_t kTextEntry = 13;
-constexpr std::int32_t kSpriteEntry = 6;
-constexpr std::int32_t kPickBoxEntry = 3;
 constexpr std::int32_t kPickHighlightSheet = 164;
 
 // The scene's scratch section of one sector, made anew at each new game.
@@ -142,17 +138,15 @@ static void WritePlaceReport(char* text, std::size_t size) {
 
 void StartWorld() {
     plat::SetTestPlaceReport(&WritePlaceReport);
-    const std::uint8_t* record = TakeFrontEndSettings();
-    if (record) {
+    if (const std::uint8_t* record = TakeFrontEndSettings()) {
         SetFilmVolume(record);
         TakeControlCodes(ReadGameConfig(record).controlCodes);
         InitPad();
+        // The game sound's volumes are set from the record here once it exists.
     }
-    // Without a record (no front end ran) the player's sound settings give the volumes.
-    SetWorldVolumes(record);
     ResetGameView();
     ResetTextureBanks();
-    InstallSampleBank();
+    // The game sound installs its sample bank here.
     g_LimbTextureBank = OpenTextureBank(kLimbTextureFile, -1);
     NewGame();
 }
@@ -302,11 +296,9 @@ std::int32_t WorldTick() {
         // The effects run here.
         if (PadPressed(g_ControlWords.words[kPauseWord])) OpenGameMenu();
     }
-    DrawSprites(g_OrderingTable + kSpriteEntry);
+    // Sprites, the hand-held device, effect primitives, the ambience and the pick box are
+    // drawn here.
     UpdateSpeech(g_OrderingTable + kTextEntry);
-    // The hand-held device and the effect primitives are drawn here.
-    UpdateAmbience();
-    if (g_PickHighlight) DrawPickBox(g_OrderingTable + kPickBoxEntry);
     AddTextToOTag(g_WorldTextContext, g_OrderingTable, kTextEntry, nullptr, 0);
     // The white screen effect is queued here.
     EndFrame();
@@ -337,5 +329,5 @@ void ShutdownWorld() {
 void StopWorld() {
     ShutdownWorld();
     FreeOTag(g_OrderingTable, kOrderingTableSize);
-    RemoveSampleBank();
+    // The game sound removes its sample bank here.
 }

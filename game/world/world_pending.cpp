@@ -10,10 +10,25 @@
 #include "world/world_state.h"
 
 namespace world_pending {
+std::int32_t g_StopAmbienceCalls = 0;
+std::int32_t g_StartAmbienceCalls = 0;
 std::int32_t g_HudModeCalls = 0;
 std::int32_t g_LastHudMode = -1;
 std::int32_t g_ShipAltitude = 58277;
 } // namespace world_pending
+
+std::int32_t g_AmbiencePlaying = 0;
+
+// Stand-ins until the game sound module plays the ambience itself.
+void StopAmbience() {
+    ++world_pending::g_StopAmbienceCalls;
+    g_AmbiencePlaying = 0;
+}
+
+void StartAmbience() {
+    ++world_pending::g_StartAmbienceCalls;
+    g_AmbiencePlaying = 1;
+}
 
 // Stand-ins until the screen effects keep the deck's loading and arrival state: nothing loads
 // and nothing arrives; a load's begin and end switch its flag and the display's per-frame
@@ -112,6 +127,21 @@ std::int32_t TransDeckInput() {
     return 1;
 }
 
+namespace world_pending {
+std::int32_t g_PitchedSampleCalls = 0;
+std::int32_t g_LastPitchedSample = -1;
+std::int32_t g_LastPitchedVolume = 0;
+std::int32_t g_LastPitchedPitch = 0;
+} // namespace world_pending
+
+// Stand-in until the game sound plays the world's samples: the sample is only recorded.
+void PlaySamplePitched(std::int32_t sample, std::int32_t volume, std::int32_t pitch) {
+    ++world_pending::g_PitchedSampleCalls;
+    world_pending::g_LastPitchedSample = sample;
+    world_pending::g_LastPitchedVolume = volume;
+    world_pending::g_LastPitchedPitch = pitch;
+}
+
 // Stand-ins until the station's systems keep their machines' operators: the operator of the
 // last kind is only kept.
 void SetMachineOperator(std::int32_t kind, std::int32_t skill) {
@@ -186,6 +216,19 @@ void PopHyperPage(std::int32_t slot) {
 
 std::int32_t g_HyperLinkColumn = 0;
 
+// Stand-ins until the game sound plays effects and keeps emitters.
+void PlaySoundEffect(std::int32_t sample, std::int32_t volume) {
+    world_pending::Record("PlaySoundEffect", sample, volume);
+}
+
+void AddSoundEmitter(std::int32_t sample, std::int32_t x, std::int32_t y) {
+    world_pending::Record("AddSoundEmitter", sample, x, y);
+}
+
+void RemoveSoundEmitter(std::int32_t sample, std::int32_t x, std::int32_t y) {
+    world_pending::Record("RemoveSoundEmitter", sample, x, y);
+}
+
 // Stand-ins until the hand-held devices run: a request is kept and starts nothing unless a test
 // says so.
 namespace world_pending {
@@ -210,8 +253,3 @@ void StopDevice() {
 std::int32_t DeviceInUse() {
     return world_pending::g_DeviceInUse;
 }
-
-// Stand-ins until the hand-held devices play their own sounds: no device sounds, so the ambience
-// has none to stop or start again.
-void StopDeviceSounds() {}
-void RestartDeviceSounds() {}

@@ -3,6 +3,12 @@
 
 #include <cstdint>
 
+// Stops the ambient sound of the deck.
+void StopAmbience();
+// Starts it again, and whether it plays.
+void StartAmbience();
+extern std::int32_t g_AmbiencePlaying;
+
 // The deck loader's state that the game view reads: a deck is loading (with the frames it has
 // taken so far), and the arrival effect that follows a load (with its countdown).
 extern std::int32_t g_DeckLoading;
@@ -57,6 +63,9 @@ extern std::int32_t g_OverloadMachine;
 std::int32_t TransDeckInput();
 extern std::int32_t g_TransDeckChosen;
 
+// Plays a sample of the world's bank once at the volume and pitch.
+void PlaySamplePitched(std::int32_t sample, std::int32_t volume, std::int32_t pitch);
+
 // The ship's altitude in km.
 std::int32_t ShipAltitude();
 // The machines' decay switch that the scripts turn (1 on), kept in the crew's saved section.
@@ -67,10 +76,14 @@ void SetShipAltitude(std::int32_t altitude);
 void SetMachineOperator(std::int32_t kind, std::int32_t skill);
 void ResetMachineOperator(std::int32_t kind);
 
-// Effects that scripts reach, until those capabilities exist: effects and films.
+// Effects and sounds that scripts reach, until those capabilities exist: effects and films,
+// sound effects and emitters.
 void StartEffect(std::int32_t effect);
 std::int32_t IsEffectIdle(std::int32_t effect);
 void RequestFilm(std::int32_t film);
+void PlaySoundEffect(std::int32_t sample, std::int32_t volume);
+void AddSoundEmitter(std::int32_t sample, std::int32_t x, std::int32_t y);
+void RemoveSoundEmitter(std::int32_t sample, std::int32_t x, std::int32_t y);
 
 // The terminal's page history: a text page's link followed (the slot, the page to open, the
 // line at the top and the link) and going back a page; and the link column (0..3) that scripts
@@ -86,6 +99,3 @@ std::int32_t UseDevice(const ItemInstance& request);
 // Stops the device in use, and the instance in use as a device (-1 none).
 void StopDevice();
 std::int32_t DeviceInUse();
-// Stops the running device's own sound, and starts it again, as the ambience stops and starts.
-void StopDeviceSounds();
-void RestartDeviceSounds();

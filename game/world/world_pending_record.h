@@ -9,6 +9,8 @@ extern std::int32_t g_MachineOperator[2];
 } // namespace world_pending
 
 namespace world_pending {
+extern std::int32_t g_StopAmbienceCalls;
+extern std::int32_t g_StartAmbienceCalls;
 // The modes the HUD stand-in was asked for, and the last one.
 extern std::int32_t g_HudModeCalls;
 extern std::int32_t g_LastHudMode;
@@ -21,6 +23,14 @@ extern std::int32_t g_TransDeckChoice;
 
 #include "crew/character.h"
 #include "world/world_pending.h"
+
+namespace world_pending {
+// The pitched samples played: how many, and the last one's sample, volume and pitch.
+extern std::int32_t g_PitchedSampleCalls;
+extern std::int32_t g_LastPitchedSample;
+extern std::int32_t g_LastPitchedVolume;
+extern std::int32_t g_LastPitchedPitch;
+} // namespace world_pending
 
 namespace world_pending {
 // The last call the scripts made to a stand-in above: its name and arguments, and how many.

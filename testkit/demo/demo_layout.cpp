@@ -119,7 +119,6 @@ void BuildDemoData(const std::string& folder, const DemoPrograms& programs) {
     demo::AddFont(set);
     demo::AddModels(set);
     demo::AddSounds(set);
-    demo::AddWorldSounds(set);
     demo::AddFilms(set);
     demo::AddDecks(set);
     demo::AddRouting(set);

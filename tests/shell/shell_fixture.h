@@ -25,7 +25,6 @@
 #include "world/player_motion.h"
 #include "world/world_pending.h"
 #include "world/world_pending_record.h"
-#include "world/world_sound.h"
 #include "world/world_state.h"
 
 namespace shell_test {
@@ -56,7 +55,7 @@ inline void ResetShellState() {
     g_SavePanelOpen = 0;
     g_PixelModeCode = 0;
     g_FrameTimer = FrameTimer();
-    g_AmbiencePlaying = 0;
+    world_pending::g_StopAmbienceCalls = 0;
     g_TalkState = TalkMenuState{};
     g_WorldHold = kWorldRuns;
     // The game menu's records are the program's own tables, which a window's UpdateMenus marks:

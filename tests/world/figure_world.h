@@ -31,7 +31,6 @@
 #include "port/sections.h"
 #include "port_fixture.h"
 #include "testkit/figure_files.h"
-#include "testkit/sound_bank.h"
 #include "world/figure.h"
 #include "world/figure_data.h"
 #include "world/figure_tables.h"
@@ -173,8 +172,7 @@ public:
 
     std::vector<tk::Bytes> entries;
     port_test::AsyncSwitch sync{false};
-    // The root also names the child file of the world's sample bank, for the footsteps.
-    port_test::NumberedFiles files{kalv::testkit::kSoundBankChild + 1};
+    port_test::NumberedFiles files;
     port_test::SectionsMemory sections;
 };
 
