@@ -6,8 +6,8 @@
 # command of a source that includes it, unless a chosen source includes it first and so compiles
 # it alone already. Prints each failing file with the compiler's messages.
 #
-#     scripts/check-includes.sh          the files changed since main and every file that
-#                                        includes them (on main: since its previous commit)
+#     scripts/check-includes.sh          the files changed since main, and the files that include
+#                                        them as said below (on main: in its last twenty commits)
 #     scripts/check-includes.sh --all    every source and header
 #
 # KALV_CHECK_BASE=<commit> compares with that commit instead; KALV_CHECK_BASE=all checks every
@@ -44,8 +44,13 @@ base_commit() {
     [ -n "$main" ] || return 1
     fork=$(git -C "$root" merge-base HEAD "$main") || return 1
     if [ "$fork" = "$(git -C "$root" rev-parse HEAD)" ]; then
-        # On main itself: what its last commit brought (a merge's first parent is main before it).
-        git -C "$root" rev-parse --verify -q HEAD^1
+        # On main itself: what its last twenty commits brought (a merge's first parent is main
+        # before it), since one landing may bring several merges at once.
+        local back
+        back=$(git -C "$root" rev-list --first-parent --count HEAD)
+        [ "$back" -gt 20 ] && back=20
+        git -C "$root" rev-parse --verify -q "HEAD~$((back > 1 ? back - 1 : 1))" ||
+            git -C "$root" rev-parse --verify -q HEAD
     else
         echo "$fork"
     fi

@@ -2,6 +2,7 @@
 // configuration record), the world's small state and the door states.
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 #include "shell/game_config.h"
 #include "world/camera.h"
