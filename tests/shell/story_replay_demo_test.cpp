@@ -249,20 +249,43 @@ std::string ReplayChecksums(const std::string& recording, int frames) {
     return lines;
 }
 
-// The play to the first ending, its 4000 frames up to the gift replayed with synchronous reads:
-// the world's checksum every 500 frames is the committed list (which names the first frame that
-// differs), and the same when played again in this process and in a child process, so that no
-// state of one run leaks into the next.
+// The first line of two checksum lists that differs, named by its frame ("" when none does).
+std::string FirstDifference(const std::string& expected, const std::string& actual) {
+    std::istringstream want(expected), got(actual);
+    std::string a, b;
+    while (true) {
+        const bool hasA = static_cast<bool>(std::getline(want, a));
+        const bool hasB = static_cast<bool>(std::getline(got, b));
+        if (!hasA && !hasB) return "";
+        if (hasA != hasB || a != b) {
+            const std::string frame = (hasA ? a : b).substr(0, (hasA ? a : b).find(' '));
+            return "frame " + frame + ": \"" + (hasB ? b : "(none)") + "\" where \"" +
+                   (hasA ? a : "(none)") + "\" was expected";
+        }
+    }
+}
+
+// A world played for 6000 frames with synchronous reads: the player walks the way of the first
+// ending's play but keeps the kit and walks on. The world's checksum every 500 frames is the
+// committed list (a failure names the first frame whose checksum differs), and the same when
+// played again in this process and in a child process, so that no state of one run leaks into
+// the next.
 TEST(WorldReplay, APlayedGameSavesTheSameWorldEveryTime) {
-    constexpr int kFrames = 4000;
-    const std::string first = ReplayChecksums("story_replay_ending1.txt", kFrames);
-    EXPECT_EQ(std::count(first.begin(), first.end(), '\n'), kFrames / 500 + 1) << first;
-    EXPECT_TRUE(
-        kalv::test::MatchesGoldenText(first, RecordingPath("story_replay_world_checksums.txt")));
-    EXPECT_EQ(ReplayChecksums("story_replay_ending1.txt", kFrames), first) << "played again";
-    const kalv::test::ChildResult child = kalv::test::RunInChild(
-        [&] { return ReplayChecksums("story_replay_ending1.txt", kFrames) == first ? 0 : 1; });
-    EXPECT_EQ(child.exitCode, 0) << "played in a child process";
+    constexpr int kFrames = 6000;
+    const std::string first = ReplayChecksums("world_replay.txt", kFrames);
+    EXPECT_EQ(std::count(first.begin(), first.end(), '\n'), kFrames / 500 + 1)
+        << "the game left its play before frame " << kFrames << ":\n"
+        << first;
+    EXPECT_TRUE(kalv::test::MatchesGoldenText(first, RecordingPath("world_replay_checksums.txt")));
+    EXPECT_EQ(FirstDifference(first, ReplayChecksums("world_replay.txt", kFrames)), "")
+        << "played again";
+    const kalv::test::ChildResult child = kalv::test::RunInChild([&] {
+        const std::string difference =
+            FirstDifference(first, ReplayChecksums("world_replay.txt", kFrames));
+        if (!difference.empty()) std::printf("%s\n", difference.c_str());
+        return difference.empty() ? 0 : 1;
+    });
+    EXPECT_EQ(child.exitCode, 0) << "played in a child process: " << child.output;
 }
 
 } // namespace
