@@ -53,8 +53,9 @@ std::string ReadFile(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A recording: one press a line, "<frame> <key> [<frames held>]"; '#' starts a comment.
-// A line that does not read is an error, so a mistyped recording cannot play as a shorter one.
+// A recording: one press a line, "<frame> <key> [<frames held>]", or a move of the cursor to a
+// point of the screen, "<frame> Mouse <x> <y>"; '#' starts a comment. A line that does not read
+// is an error, so a mistyped recording cannot play as a shorter one.
 std::vector<kalv::test::KeyPress> ParseRecording(const std::string& text, std::string& error) {
     std::vector<kalv::test::KeyPress> presses;
     std::istringstream lines(text);
@@ -69,7 +70,18 @@ std::vector<kalv::test::KeyPress> ParseRecording(const std::string& text, std::s
             error = "line " + std::to_string(number) + ": no frame";
             return {};
         }
-        const auto key = (words >> name) ? RecordedKeys().find(name) : RecordedKeys().end();
+        const bool named = static_cast<bool>(words >> name);
+        if (named && name == "Mouse") {
+            press.move = true;
+            std::string rest;
+            if (!(words >> press.x >> press.y) || (words >> rest)) {
+                error = "line " + std::to_string(number) + ": does not read";
+                return {};
+            }
+            presses.push_back(press);
+            continue;
+        }
+        const auto key = named ? RecordedKeys().find(name) : RecordedKeys().end();
         if (key == RecordedKeys().end()) {
             error = "line " + std::to_string(number) + ": unknown key '" + name + "'";
             return {};
@@ -180,6 +192,9 @@ TEST(StoryReplay, RecordingsReadOrTellTheirFault) {
         {"NoFrame", "Up 10\n", {}, "line 1: no frame"},
         {"NoHold", "10 Up 0\n", {}, "line 1: does not read"},
         {"TrailingWords", "10 Up 3 4\n", {}, "line 1: does not read"},
+        {"MouseMoves", "10 Mouse 160 120\n12 Up\n", {10, 12}, ""},
+        {"MouseWithoutPoint", "10 Mouse 160\n", {}, "line 1: does not read"},
+        {"MouseTrailingWords", "10 Mouse 1 2 3\n", {}, "line 1: does not read"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -197,6 +212,11 @@ TEST(StoryReplay, RecordingsReadOrTellTheirFault) {
     EXPECT_EQ(held[0].frames, 40);
     EXPECT_EQ(held[0].key.virtualKey, 0x26u);
     EXPECT_EQ(held[1].frames, 1);
+    const auto moved = ParseRecording("10 Mouse 160 120\n", error);
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_TRUE(moved[0].move);
+    EXPECT_EQ(moved[0].x, 160);
+    EXPECT_EQ(moved[0].y, 120);
 }
 
 // Plays the recording <name>.txt and checks how the game ended: cleanly, once every key was
