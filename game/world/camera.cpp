@@ -57,14 +57,16 @@ void PlaceCameraAt(std::int32_t x, std::int32_t y) {
 
 void TurnCameraFrame(std::int32_t yaw, std::int32_t pitch, std::int32_t roll) {
     if (g_cameraFrame == nullptr || !g_cameraFrame->inUse) return;
-    // The view's rotation: yaw, then pitch, then roll. It turns the world into the view; the
-    // frame holds the view's axes in the world, its transpose, so that the camera looks along
-    // the player's step (sin, cos of the heading) and a positive pitch looks up.
+    // The view's rotation turns the world into the view: the yaw about the world's vertical axis
+    // first, then the pitch about the view's own sideways axis, then the roll about its line of
+    // sight, so the product is roll x pitch x yaw. The frame holds the view's axes in the world,
+    // its transpose, so that the camera looks along the player's step (sin, cos of the heading)
+    // and a positive pitch looks up whichever way the player faces.
     CoordFrame view;
     SetIdentityMatrix(view.local.rotation);
-    RotateFrameY(&view, yaw & (kFixedOne - 1));
-    if (pitch != 0) RotateFrameX(&view, pitch);
     if (roll != 0) RotateFrameZ(&view, roll);
+    if (pitch != 0) RotateFrameX(&view, pitch);
+    RotateFrameY(&view, yaw & (kFixedOne - 1));
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c)
             g_cameraFrame->local.rotation.m[r][c] = view.local.rotation.m[c][r];

@@ -2,8 +2,9 @@
 // characters in its way, and its crossing into neighbouring cells.
 #include "world/collision.h"
 
-#include <array>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/output_stream.h"
 #include "crew/character.h"
@@ -20,10 +21,11 @@ namespace {
 
 // The cell and the cells beyond its open edges whose doors become obstacles.
 constexpr std::int32_t kMaxObstacleCells = 15;
-// The cell edges a move looks at; a deck cell with more keeps the first ones.
-constexpr std::int32_t kMaxCollisionEdges = 64;
-constexpr std::int32_t kMaxCandidates =
-    kMaxCharacterObstacles + 3 * kMaxDoorObstacles + kMaxCollisionEdges;
+// Room for the candidates of a cell of this many edges is made at the start; a cell with more
+// makes more room, since every edge of the cell is a wall or an opening that a move must meet.
+constexpr std::int32_t kUsualCellEdges = 64;
+constexpr std::int32_t kUsualCandidates =
+    kMaxCharacterObstacles + 3 * kMaxDoorObstacles + kUsualCellEdges;
 // A character obstacle stands this far before the character's centre and reaches this far to
 // each side of the line of approach.
 constexpr std::int32_t kCharacterReach = 128;
@@ -43,9 +45,12 @@ struct CollisionState {
     RoomEdge characters[kMaxCharacterObstacles];
     DoorObstacle doors[kMaxDoorObstacles];
     std::int32_t doorCount = 0;
-    std::array<Candidate, kMaxCandidates> list{};
-    std::array<bool, kMaxCandidates> used{};
+    // The entries and their used marks; the collision cell's edges come last, from entry
+    // `firstCellEdge` on, in the cell's order.
+    std::vector<Candidate> list;
+    std::vector<bool> used;
     std::int32_t count = 0;
+    std::int32_t firstCellEdge = 0;
     std::int32_t remaining = 0;
 };
 CollisionState g_collision;
@@ -85,7 +90,10 @@ RoomEdge CharacterObstacle(std::int32_t oldX, std::int32_t oldY, const Position&
 void AddEntry(const RoomEdge& edge, GroundPoint target, std::int32_t startDx = 0,
               std::int32_t startDy = 0) {
     CollisionState& s = g_collision;
-    if (s.count >= kMaxCandidates) return;
+    if (static_cast<std::size_t>(s.count) >= s.list.size()) {
+        s.list.resize(s.list.size() + kUsualCandidates);
+        s.used.resize(s.list.size(), false);
+    }
     Candidate& c = s.list[static_cast<std::size_t>(s.count++)];
     c.edge = edge;
     c.startDx = startDx;
@@ -118,13 +126,14 @@ void CollectCandidates(GroundPoint old, GroundPoint target) {
         for (const RoomEdge& edge : door.edges)
             AddEntry(edge, target);
     }
-    const std::int32_t edges = std::min(RoomEdgeCount(g_CollisionCell), kMaxCollisionEdges);
+    s.firstCellEdge = s.count;
+    const std::int32_t edges = RoomEdgeCount(g_CollisionCell);
     for (std::int32_t e = 0; e < edges; ++e)
         AddEntry(ReadRoomEdge(g_CollisionCell, e), target);
 }
 
 void ClearUsedMarks() {
-    g_collision.used.fill(false);
+    std::fill(g_collision.used.begin(), g_collision.used.end(), false);
 }
 
 bool SharesCorner(const RoomEdge& a, const RoomEdge& b) {
@@ -168,6 +177,10 @@ void ResetCollision() {
     for (RoomEdge& edge : g_collision.characters)
         edge.neighbour = kCharacterEdge;
     g_collision.doorCount = 0;
+    if (g_collision.list.size() < static_cast<std::size_t>(kUsualCandidates)) {
+        g_collision.list.resize(kUsualCandidates);
+        g_collision.used.resize(kUsualCandidates, false);
+    }
     g_CollisionCell = -1;
 }
 
@@ -302,8 +315,7 @@ std::int32_t MovePoint(std::int32_t cell, std::int32_t oldX, std::int32_t oldY, 
         if (back < 0) break;
         CollectCandidates(old, target);
         ClearUsedMarks();
-        const std::int32_t backEntry =
-            s.count - std::min(RoomEdgeCount(beyond), kMaxCollisionEdges) + back;
+        const std::int32_t backEntry = s.firstCellEdge + back;
         const RoomEdge backEdge = ReadRoomEdge(beyond, back);
         if (backEntry >= 0 && backEntry < s.count)
             s.used[static_cast<std::size_t>(backEntry)] = true;

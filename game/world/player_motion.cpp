@@ -266,8 +266,13 @@ void MovePlayerTick() {
         g_PlayerCharacter->walker.cell = static_cast<std::uint8_t>(g_CurrentCell);
     }
     HeadBob(m);
-    if (m.pitchRate == 0 && m.speed != 0)
+    if (m.pitchRate == 0 && m.speed != 0) {
+        const std::int32_t before = g_PlayerPitch;
         g_PlayerPitch = ApproachValue(g_PlayerPitch, 0, kLevelDivisor);
+        // The view shows the levelled pitch at once: without a rebuild a look up or down held
+        // on while walking straight on, until the next turn.
+        if (g_PlayerPitch != before) m.viewChanged = 1;
+    }
     // A look offset left from the released button is taken back by the rebuild.
     if (!m.forcedMotion && (g_GameInput.rightHeld || g_GameInput.lookActive || m.lookYaw != 0)) {
         m.viewChanged = 1;

@@ -277,8 +277,38 @@ CtrEntry TextureEntry(const std::string& name, const Canvas& c) {
 } // namespace
 
 ModelDescription RoomModel(const DeckCell& cell, const std::vector<WallOpening>& openings,
-                           const RoomLook& look) {
+                           const RoomLook& look, const std::vector<DeckEdge>& screens,
+                           const RoomLook& screenLook) {
     QuadModel m;
+    // The screens come first: a model's polygons are drawn in their order, and the renderer keeps
+    // the first colour drawn on each pixel.
+    for (const DeckEdge& screen : screens) {
+        const int length = Offset(screen.a, screen.b);
+        std::vector<int> cuts{0, length};
+        for (int t = kWallPiece; t < length; t += kWallPiece)
+            cuts.push_back(t);
+        std::vector<std::pair<int, int>> holes;
+        for (const WallOpening& o : openings) {
+            if (!OnSide(o, screen.a, screen.b)) continue;
+            const int from =
+                std::clamp(std::min(Offset(screen.a, o.a), Offset(screen.a, o.b)), 0, length);
+            const int to =
+                std::clamp(std::max(Offset(screen.a, o.a), Offset(screen.a, o.b)), 0, length);
+            cuts.push_back(from);
+            cuts.push_back(to);
+            holes.push_back({from, to});
+        }
+        std::sort(cuts.begin(), cuts.end());
+        cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+        for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+            const bool hole = std::any_of(holes.begin(), holes.end(), [&](const auto& h) {
+                return cuts[i] >= h.first && cuts[i + 1] <= h.second;
+            });
+            WallQuad(m, Along(screen.a, screen.b, cuts[i], length),
+                     Along(screen.a, screen.b, cuts[i + 1], length), hole ? kDoorwayHeight : 0,
+                     kRoomHeight, screenLook.wall, Tex(kWall));
+        }
+    }
     DeckPoint lo{32767, 32767}, hi{-32768, -32768};
     const std::size_t n = cell.edges.size();
     for (std::size_t i = 0; i < n; ++i) {

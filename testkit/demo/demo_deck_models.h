@@ -32,8 +32,12 @@ struct RoomLook {
 
 // The room model of a cell (coordinates in world units: x, height up, depth). Its walls stand a
 // little outside the cell's wall edges, where the player's eye never reaches.
+// `screens` are walls outside the cell, each from a to b and seen from its left, drawn before
+// everything else of the room and whole but for the openings on their line: they close a space
+// that is no room (the lift hub) to the eye that looks across it from this room.
 ModelDescription RoomModel(const DeckCell& cell, const std::vector<WallOpening>& openings,
-                           const RoomLook& look);
+                           const RoomLook& look, const std::vector<DeckEdge>& screens = {},
+                           const RoomLook& screenLook = {});
 
 // The door models: a sliding panel, a rising hatch, a shaft door and a second sliding panel, in
 // that order; each 800 wide along its local depth axis and 800 high.

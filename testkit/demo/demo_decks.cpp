@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -24,6 +25,8 @@ namespace {
 namespace dl = demo_layout;
 namespace sc = scenery;
 
+// The lift hub, the square round the deck's origin that is no room, reaches this far each way.
+constexpr std::int16_t kHubHalf = 1000;
 // A walking figure's reach across the floor beside its route.
 constexpr double kFigureReach = 150;
 // The Docking Bay's window in its west wall (x 0), where no room lies.
@@ -198,6 +201,28 @@ void ListSeenCells(const dl::DemoDeckPlan& plan, std::vector<DeckCell>& cells) {
     }
 }
 
+// A room that lists two lift stations must list, before both, a room whose model closes the hub
+// between them (or be one): else, drawn in the list's order, the far station shows through the
+// near one's wall. The deck is refused.
+void CheckHubClosed(const dl::DemoDeckPlan& plan, const std::vector<DeckCell>& cells,
+                    const std::vector<bool>& screened) {
+    const auto station = [&](std::uint16_t cell) {
+        return std::any_of(plan.stations, plan.stations + plan.stationCount,
+                           [&](const dl::DemoStation& st) { return st.cell == cell; });
+    };
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+        const std::vector<std::uint16_t>& list = cells[c].contents;
+        if (std::count_if(list.begin(), list.end(), station) < 2) continue;
+        const auto firstStation = std::find_if(list.begin(), list.end(), station);
+        if (std::none_of(list.begin(), firstStation,
+                         [&](std::uint16_t cell) { return screened[cell]; }))
+            throw std::runtime_error("demo deck " + std::to_string(plan.deck) + ": room " +
+                                     std::to_string(c) +
+                                     " sees two lift stations across the hub, and no room drawn "
+                                     "before them closes it");
+    }
+}
+
 void PutDeckFiles(DemoSet& set, std::int32_t deck, const Bytes& data, const DeckPack& pack) {
     const Bytes* files[5] = {&data, &pack.pack, &pack.database, &pack.directory, &pack.machine};
     for (std::int32_t k = 0; k < kDeckFilesPerDeck; ++k) {
@@ -229,16 +254,35 @@ void AddDeck(DemoSet& set, const dl::DemoDeckPlan& plan) {
     }
     if (dock) openings[kBayWindowCell].push_back({{0, kBayWindowY0}, {0, kBayWindowY1}, 250, 850});
 
+    // The lift hub's two sides where the shaft doors stand, each seen from its lift station, with
+    // every shaft opening of the deck a hole in them.
+    std::vector<WallOpening> shafts;
+    for (const auto& cellOpenings : openings)
+        for (const WallOpening& o : cellOpenings)
+            if (o.a.x == o.b.x && std::abs(o.a.x) == kHubHalf) shafts.push_back(o);
+    const std::vector<DeckEdge> hubSides = {{{kHubHalf, kHubHalf}, {kHubHalf, -kHubHalf}, -1},
+                                            {{-kHubHalf, -kHubHalf}, {-kHubHalf, kHubHalf}, -1}};
     std::vector<ModelDescription> roomModels;
+    std::vector<bool> screened(static_cast<std::size_t>(plan.roomCount), false);
     for (std::int32_t r = 0; r < plan.roomCount; ++r) {
         const dl::DemoRoom& room = plan.rooms[r];
         RoomLook look;
         if (room.location != 255) look.wall = {170, 160, 140};
         if (room.x1 - room.x0 <= 1000 || room.y1 - room.y0 <= 1000) look.wall = {120, 135, 160};
+        // A ring along the hub sees both lift stations through their doorways, and from its one
+        // end the far station lies behind the near one's wall, across the hub. The rooms are
+        // drawn in their list's order and the first colour drawn on a pixel stays, so whichever
+        // station the ring lists first would show through the other's wall. The ring's own room,
+        // drawn first, holds the hub's sides: nothing across the hub shows but its shaft holes.
+        const bool ring = room.x0 < -kHubHalf && room.x1 > kHubHalf &&
+                          (room.y0 == kHubHalf || room.y1 == -kHubHalf);
+        screened[static_cast<std::size_t>(r)] = ring;
         roomModels.push_back(RoomModel(deck.cells[static_cast<std::size_t>(r)],
-                                       openings[static_cast<std::size_t>(r)], look));
+                                       ring ? shafts : openings[static_cast<std::size_t>(r)], look,
+                                       ring ? hubSides : std::vector<DeckEdge>{}));
         deck.cells[static_cast<std::size_t>(r)].objects = DemoRoomObjects(plan, r);
     }
+    CheckHubClosed(plan, deck.cells, screened);
     const auto doors = DoorModels();
     deck.models.assign(doors.begin(), doors.begin() + kDeckInfo[plan.deck].models);
     for (std::int32_t d = 0; d < plan.doorCount; ++d) {

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
+#include <vector>
 
 #include "crew/character.h"
 #include "crew/deck_lists.h"
@@ -275,6 +278,67 @@ TEST_P(DemoDecks, WalkingIntoWallsAndCornersNeverShowsWhatLiesBehindThem) {
         g_Pad = PadWords();
         EXPECT_EQ(g_CurrentCell, 12);
         EXPECT_LT(worst, 320u * 240u / 50) << "pixels left black in the worst frame";
+    }
+    EXPECT_EQ(errors.Text(), "");
+}
+
+// The renderer draws the visible rooms in their list's order and keeps the first colour drawn on
+// each pixel. A ring along the lift hub sees both lift stations, and from its one end the far
+// station lies behind the near one's wall, across the hub: drawn first, the far station's crate,
+// walls and floor stood where the near station's wall should be, with the empty hub black
+// between, and the player walked into a wall that was not drawn. From places along the walk the
+// picture drawn in the list's order is the one drawn with the rooms ordered nearest first for
+// that very place (by the doorways between, then by the distance from the eye).
+TEST_P(DemoDecks, NoFarRoomShowsThroughTheWallOfANearerOne) {
+    struct View {
+        const char* name;
+        std::int32_t cell, x, y, heading;
+    };
+    const View views[] = {
+        {"North Ring, by the East Lift, looking west along it", 1, 2347, 1264, 3094},
+        {"North Ring, by the East Lift, looking into it", 1, 2100, 1150, 2560},
+        {"North Ring, by the West Lift, looking into it", 1, -2100, 1150, 1536},
+        {"South Ring, by the West Lift, looking into it", 2, -2100, -1150, 512},
+        {"Hall Corridor, looking down it to the North Ring", 11, 2000, 4500, 2048},
+        {"Hall Corridor's end, looking towards the lifts", 11, 1900, 2300, 2250},
+        {"Sickbay Corridor, looking north to the Sickbay door", 3, -2000, 2500, 0},
+    };
+    for (const View& view : views) {
+        SCOPED_TRACE(view.name);
+        Enter(3, view.cell, view.x, view.y, view.heading);
+        ASSERT_EQ(g_CurrentCell, view.cell);
+        const kalv::test::SurfacePixels listed = Render();
+        // The doorways from the player's room to each room, and each room's distance from the
+        // eye.
+        std::map<std::int32_t, std::int32_t> doorways{{view.cell, 0}};
+        std::vector<std::int32_t> queue{view.cell};
+        for (std::size_t q = 0; q < queue.size(); ++q)
+            for (std::int32_t e = 0; e < CellEdgeCount(queue[q]); ++e) {
+                const std::int32_t beyond = CellEdgeNeighbour(queue[q], e);
+                if (beyond < 0 || doorways.count(beyond)) continue;
+                doorways[beyond] = doorways[queue[q]] + 1;
+                queue.push_back(beyond);
+            }
+        const auto away = [&](std::int32_t cell) {
+            const dl::DemoRoom& room = dl::kDockRooms[cell];
+            const double dx = std::max({0, room.x0 - g_CameraX, g_CameraX - room.x1});
+            const double dy = std::max({0, room.y0 - g_CameraY, g_CameraY - room.y1});
+            return std::hypot(dx, dy);
+        };
+        std::vector<std::int16_t> cells(g_VisibleCells + 1, g_VisibleCells + g_VisibleCellCount);
+        std::stable_sort(cells.begin(), cells.end(), [&](std::int32_t a, std::int32_t b) {
+            if (doorways[a] != doorways[b]) return doorways[a] < doorways[b];
+            return away(a) < away(b);
+        });
+        std::copy(cells.begin(), cells.end(), g_VisibleCells + 1);
+        DropHiddenCells();
+        const kalv::test::SurfacePixels nearFirst = Render();
+        std::int32_t differing = 0;
+        for (std::size_t i = 0; i < listed.values.size(); ++i)
+            differing += listed.values[i] != nearFirst.values[i] ? 1 : 0;
+        // The stations' open shaft doors, seen through the shaft holes straight across the hub,
+        // may still come in either order.
+        EXPECT_LT(differing, 320 * 240 / 25);
     }
     EXPECT_EQ(errors.Text(), "");
 }

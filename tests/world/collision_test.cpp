@@ -221,6 +221,39 @@ TEST_F(Collision, AMoveThatNeverSettlesStaysAtItsOldPoint) {
         << w.files.Errors();
 }
 
+TEST_F(Collision, EveryEdgeOfARoomWithManyEdgesIsAWall) {
+    // Cell 0 becomes a room of 72 edges: its south wall in 69 pieces of 100 (edges 0..68), then
+    // the east wall (69), the north wall (70) and the west wall (71).
+    std::vector<kalv::testkit::DeckEdge> edges;
+    for (std::int16_t x = 0; x < 6900; x = static_cast<std::int16_t>(x + 100))
+        edges.push_back({{x, 0}, {static_cast<std::int16_t>(x + 100), 0}, -1});
+    edges.push_back({{6900, 0}, {6900, 1000}, -1});
+    edges.push_back({{6900, 1000}, {0, 1000}, -1});
+    edges.push_back({{0, 1000}, {0, 0}, -1});
+    ASSERT_EQ(edges.size(), 72u);
+    dock.description.cells[0].edges = edges;
+    Start(10);
+    ASSERT_EQ(RoomEdgeCount(0), 72);
+    struct Case {
+        const char* name;
+        std::int32_t ox, oy, nx, ny;
+        std::int32_t ex, ey;
+    };
+    const Case cases[] = {
+        {"into the first piece of the south wall", 50, 500, 50, -100, 50, 16},
+        {"into edge 64, a piece of the south wall", 6450, 500, 6450, -100, 6450, 16},
+        {"into edge 68, its last piece", 6850, 500, 6850, -100, 6850, 16},
+        {"into edge 69, the east wall", 6800, 500, 7000, 500, 6884, 500},
+        {"into edge 70, the north wall", 3000, 500, 3000, 1100, 3000, 984},
+        {"into edge 71, the west wall", 100, 500, -100, 500, 16, 500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_MOVE(MoveFrom(0, c.ox, c.oy, c.nx, c.ny), 0, c.ex, c.ey);
+    }
+    EXPECT_EQ(w.files.Errors(), "");
+}
+
 TEST_F(Collision, DoorsAndEdgesBetweenCells) {
     dock.description.doors = {{4, 5, 0, 0, false, 0, 0, 5000, 500},
                               {14, 14, 0, 0, false, 0, 2, 4500, 1000}};

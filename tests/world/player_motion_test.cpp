@@ -3,9 +3,13 @@
 // and the head bob with its footsteps.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
+#include "port/coord_frame.h"
+#include "port/fixed_math.h"
 #include "port/pad_words.h"
 #include "shell/game_processor.h"
 #include "world/camera.h"
@@ -234,6 +238,77 @@ TEST_F(PlayerMotionTest, PitchKeysStopAtTheLimitsAndWalkingLevelsTheView) {
           Approach{90, 100, 10, 91}})
         EXPECT_EQ(ApproachValue(a.value, a.target, a.divisor), a.result)
             << a.value << " towards " << a.target;
+}
+
+// The camera's axes in the world (x, height, y), 4096 to the unit: where it looks, and its
+// sideways axis.
+struct CameraAxes {
+    std::int32_t look[3];
+    std::int32_t side[3];
+};
+CameraAxes CameraAxesNow() {
+    const RotationMatrix& r = PlayerCameraFrame()->local.rotation;
+    return {{r.m[0][2], r.m[1][2], r.m[2][2]}, {r.m[0][0], r.m[1][0], r.m[2][0]}};
+}
+
+TEST_F(PlayerMotionTest, TheViewLooksUpAndDownAboutItsOwnSidewaysAxisWhicheverWayItFaces) {
+    CreateCameraFrame();
+    ASSERT_NE(PlayerCameraFrame(), nullptr);
+    struct Case {
+        std::int32_t heading, pitch;
+    };
+    // Facing north, east, south, west and between, looking up, down and level.
+    const Case cases[] = {{0, 400},     {1024, 400},  {2048, 400}, {3072, 400}, {512, 400},
+                          {1024, -600}, {2048, -600}, {3500, 750}, {1024, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "heading " << c.heading << " pitch " << c.pitch);
+        g_PlayerHeading = c.heading;
+        g_PlayerPitch = c.pitch;
+        g_ViewSnapRequest = 1;
+        Tick(kNone);
+        const CameraAxes axes = CameraAxesNow();
+        const double h = c.heading * 2 * 3.14159265358979 / 4096;
+        const double p = c.pitch * 2 * 3.14159265358979 / 4096;
+        const double look[3] = {std::sin(h) * std::cos(p), std::sin(p), std::cos(h) * std::cos(p)};
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(axes.look[i], 4096 * look[i], 24) << "look axis " << i;
+        EXPECT_NEAR(axes.side[1], 0, 8) << "the sideways axis stays level: the view is not tilted";
+    }
+    // Upside down the sideways axis is reversed, and still level.
+    g_PlayerHeading = 1024;
+    g_PlayerPitch = 300;
+    g_PlayerRoll = kUpsideDown;
+    g_ViewSnapRequest = 1;
+    Tick(kNone);
+    const CameraAxes upsideDown = CameraAxesNow();
+    g_PlayerRoll = 0;
+    g_ViewSnapRequest = 1;
+    Tick(kNone);
+    const CameraAxes upright = CameraAxesNow();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(upsideDown.look[i], upright.look[i], 8) << "look axis " << i;
+        EXPECT_NEAR(upsideDown.side[i], -upright.side[i], 8) << "side axis " << i;
+    }
+}
+
+TEST_F(PlayerMotionTest, WalkingStraightOnLevelsTheViewThatIsShown) {
+    CreateCameraFrame();
+    g_PlayerPitch = 600;
+    g_ViewSnapRequest = 1;
+    Tick(kNone);
+    const std::int32_t lookedUp = CameraAxesNow().look[1];
+    EXPECT_GT(lookedUp, 3000);
+    // Walking on without turning: each frame shows the pitch the walk left.
+    std::int32_t previous = lookedUp;
+    for (int f = 0; f < 40; ++f) {
+        Tick(kForwardKey);
+        const std::int32_t now = CameraAxesNow().look[1];
+        const double p = g_PlayerPitch * 2 * 3.14159265358979 / 4096;
+        EXPECT_NEAR(now, 4096 * std::sin(p), 24) << "frame " << f;
+        EXPECT_LE(now, previous) << "frame " << f;
+        previous = now;
+    }
+    EXPECT_LT(std::abs(previous), 100) << "level again";
 }
 
 TEST_F(PlayerMotionTest, MouseLookOffsetsTheViewWhileWalkingAndTurnsItInPointerMode) {
