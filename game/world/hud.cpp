@@ -24,6 +24,8 @@ std::uint16_t g_ScreenSprites[kScreenSpriteCount] = {};
 namespace {
 
 std::int32_t g_hudMode = HUD_NONE;
+// Set once InitHud has built the primitives: a world ticked without a new game draws no panel.
+bool g_hudBuilt = false;
 bool g_screenSpritesLoaded = false;
 
 constexpr std::uint32_t kHudSeed = 123456789;
@@ -178,6 +180,7 @@ void InitHud() {
     }
     for (std::int32_t k = 0; k < kHudLines; ++k)
         g_HudBuffers[1].lines[k] = lines[k];
+    g_hudBuilt = true;
     g_ShipStatus.page = kStatusPage;
     g_ShipStatus.timer = ShipStatusScreen().timer;
     LoadSystemsData();
@@ -190,7 +193,7 @@ void UpdateHud(OTagCell* entry) {
     // leaves the player standing at a panel that nothing closes.
     if (g_WorldState == WS_MACHINE && cancel) g_WorldState = WS_WALK;
     const std::int32_t mode = g_hudMode;
-    if (mode == HUD_NONE) return;
+    if (mode == HUD_NONE || !g_hudBuilt) return;
     const std::int32_t buffer = HudBufferIndex();
     HudBuffer& b = g_HudBuffers[buffer];
     AddPrim(entry, &b.restoreEnv);
