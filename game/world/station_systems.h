@@ -155,5 +155,5 @@ void ShowShipWarning(std::int32_t ignored, std::int32_t warning);
 // and timer, 480 bytes through the save stream. Loading puts the priority list back to the
 // file's; it answers 0 when the stream failed.
 constexpr std::uint32_t kMachinesSectionBytes = 480;
-void SaveMachines();
-std::int32_t LoadMachines();
+void SaveSystems();
+std::int32_t LoadSystems();

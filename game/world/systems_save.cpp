@@ -21,7 +21,7 @@ std::int32_t Signed(std::uint16_t word) {
 
 } // namespace
 
-void SaveMachines() {
+void SaveSystems() {
     SaveStream& s = g_SaveStream;
     FixSystemsPointers();
     for (std::int32_t m = 0; m < kMachineCount; ++m) {
@@ -44,7 +44,7 @@ void SaveMachines() {
     s.WriteU32(static_cast<std::uint32_t>(ship.altitude));
 }
 
-std::int32_t LoadMachines() {
+std::int32_t LoadSystems() {
     SaveStream& s = g_SaveStream;
     FixSystemsPointers();
     for (std::int32_t m = 0; m < kMachineCount; ++m) {
