@@ -118,13 +118,17 @@ SystemsDescription DemoStationNetwork() {
         machine.grid = {static_cast<std::uint8_t>(13 + m % 23)};
     }
     SystemsMachine* m = d.machines.data();
+    // The machines that keep the station up are of the robust class that use never wears: the
+    // orbit's balance is so fine that a thruster worn by a tenth lets the ship fall thousands of
+    // km a day. Repairs still act on them, and a lost one still stops.
+    constexpr std::uint8_t kRobust = 7;
     // The Energy Grid feeds the consumers.
-    m[1] = {true, 3, 0, 240, {0}, {}, {}};
+    m[1] = {true, kRobust, 0, 240, {0}, {}, {}};
     // The thrusters on the thrusters node, held by the thrust synchronizer; machine 10 beside
     // them. At level 9 the four hold the orbit.
     m[10].grid = {10};
     for (std::size_t t = 11; t <= 14; ++t)
-        m[t] = {true, 2, 0, 144, {10}, {17}, {}};
+        m[t] = {true, kRobust, 0, 144, {10}, {17}, {}};
     // The heat collection unit supplies the coolant control, the reclamation unit and two heat
     // drains; the third drain runs on the engineering water pump, which the tank feeds.
     m[15].suppliers = {22};
@@ -132,7 +136,7 @@ SystemsDescription DemoStationNetwork() {
     m[24].suppliers = {22};
     m[25].suppliers = {22};
     m[23].suppliers = {89};
-    m[89] = {true, 0, 0, 128, {13}, {}, {81}};
+    m[89] = {true, kRobust, 0, 128, {13}, {}, {81}};
     // The water pumps fill the tanks from the pure water tank.
     m[84].suppliers = {81};
     m[85].suppliers = {81};
