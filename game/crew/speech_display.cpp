@@ -17,6 +17,7 @@
 #include "port/pad_state.h"
 #include "port/screen_text.h"
 #include "shell/game_config.h"
+#include "world/hud.h"
 #include "world/figure.h"
 #include "world/position.h"
 #include "world/world_driver.h"

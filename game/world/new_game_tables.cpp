@@ -18,6 +18,7 @@
 #include "world/item_kind_names.h"
 #include "world/items.h"
 #include "world/locations.h"
+#include "world/station_systems.h"
 #include "world/world_objects.h"
 #include "world/world_pending.h"
 #include "world/world_state.h"

@@ -31,6 +31,7 @@
 #include "world/player_motion.h"
 #include "world/route_data.h"
 #include "world/save_stream.h"
+#include "world/station_systems.h"
 #include "world/transdeck.h"
 #include "world/walking.h"
 #include "world/world_driver.h"

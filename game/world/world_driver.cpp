@@ -33,6 +33,7 @@
 #include "world/figure.h"
 #include "world/figure_data.h"
 #include "world/game_clock.h"
+#include "world/hud.h"
 #include "world/items.h"
 #include "world/jobs.h"
 #include "world/locations.h"
@@ -42,6 +43,7 @@
 #include "world/route_data.h"
 #include "world/saved_game.h"
 #include "world/scene_cells.h"
+#include "world/station_systems.h"
 #include "world/transdeck.h"
 #include "world/walking.h"
 #include "world/world_pending.h"
@@ -85,6 +87,7 @@ constexpr std::int32_t kLimbTextureFile = 89;
 constexpr std::int32_t kStartVariant = 5;
 constexpr std::int32_t kFieldOfView = 750;
 constexpr std::int32_t kTextEntry = 13;
+constexpr std::int32_t kHudEntry = 3;
 constexpr std::int32_t kPickHighlightSheet = 164;
 
 // The scene's scratch section of one sector, made anew at each new game.
@@ -163,7 +166,7 @@ void NewGame() {
     LoadItemKindTable();
     ResetGameClock();
     SetupGameMode(0);
-    // The HUD starts here.
+    InitHud();
     for (std::int32_t slot = 0; slot < kSubTextureSlots; ++slot)
         SetSubTextureVariant(g_LimbTextureBank, slot, kStartVariant);
     // SetupGameMode seeded 123456789; the world's own sequence starts from the root counter.
@@ -292,7 +295,7 @@ std::int32_t WorldTick() {
             SetPointerEnabled(1);
             UpdateTalkMenus();
         }
-        UpdateHud();
+        UpdateHud(g_OrderingTable + kHudEntry);
         // The effects run here.
         if (PadPressed(g_ControlWords.words[kPauseWord])) OpenGameMenu();
     }
@@ -312,6 +315,7 @@ void ShutdownWorld() {
     UnloadDeck();
     FreeRouting();
     FreeJobs();
+    FreeSystemsData();
     ReleaseScriptFile();
     ReleaseReplyReads();
     StopAmbience();

@@ -2,8 +2,12 @@
 // does nothing else, until the world's own module replaces it.
 #include "world/world_pending.h"
 
+#include <vector>
+
 #include "graphics/screen_surface.h"
+#include "port/graphics_glue.h"
 #include "port/pad_state.h"
+#include "world/hud.h"
 #include "world/items.h"
 #include "world/world_driver.h"
 #include "world/world_pending_record.h"
@@ -12,9 +16,6 @@
 namespace world_pending {
 std::int32_t g_StopAmbienceCalls = 0;
 std::int32_t g_StartAmbienceCalls = 0;
-std::int32_t g_HudModeCalls = 0;
-std::int32_t g_LastHudMode = -1;
-std::int32_t g_ShipAltitude = 58277;
 } // namespace world_pending
 
 std::int32_t g_AmbiencePlaying = 0;
@@ -60,8 +61,8 @@ void EndDeckArrival() {
 std::int32_t g_WhiteScreen = 0;
 std::int32_t g_FullBlack = 0;
 
-// Stand-ins until the screen effects save their state, the hand-held devices theirs and the
-// station's systems their machines and the ship: each section is empty.
+// Stand-ins until the screen effects save their state and the hand-held devices theirs: each
+// section is empty.
 void SaveScreenEffects() {}
 
 bool LoadScreenEffects() {
@@ -72,39 +73,6 @@ void SaveDeviceState() {}
 
 bool LoadDeviceState() {
     return true;
-}
-
-void SaveStationSystems() {}
-
-bool LoadStationSystems() {
-    return true;
-}
-
-// Stand-in until the HUD shows its modes: the mode asked for is only recorded.
-std::int32_t g_TransDeckPanelStation = -1;
-std::int32_t g_OverloadMachine = 0;
-
-void SetHudMode(std::int32_t mode) {
-    ++world_pending::g_HudModeCalls;
-    world_pending::g_LastHudMode = mode;
-}
-
-std::int32_t CurrentHudMode() {
-    return world_pending::g_LastHudMode < 0 ? HUD_NONE : world_pending::g_LastHudMode;
-}
-
-// Stand-in until the HUD draws its screens: only their ways back to walking are kept, so that
-// no hotspot leaves the player at a screen that nothing closes. Cancel closes the database
-// terminal (back to the frame, and walking), and steps back from a machine panel whatever
-// panel is up, since no other key leaves one.
-void UpdateHud() {
-    if (!ControlPressed(kCancelWord)) return;
-    if (CurrentHudMode() == HUD_TERMINAL) {
-        SetHudMode(HUD_FRAME);
-        g_WorldState = WS_WALK;
-    } else if (g_WorldState == WS_MACHINE) {
-        g_WorldState = WS_WALK;
-    }
 }
 
 // Stand-in until the deck transport's panel reads its keys: Cancel leaves it with the current
@@ -142,43 +110,7 @@ void PlaySamplePitched(std::int32_t sample, std::int32_t volume, std::int32_t pi
     world_pending::g_LastPitchedPitch = pitch;
 }
 
-// Stand-ins until the station's systems keep their machines' operators: the operator of the
-// last kind is only kept.
-void SetMachineOperator(std::int32_t kind, std::int32_t skill) {
-    world_pending::g_MachineOperator[0] = kind;
-    world_pending::g_MachineOperator[1] = skill;
-}
-
-void ResetMachineOperator(std::int32_t kind) {
-    world_pending::g_MachineOperator[0] = kind;
-    world_pending::g_MachineOperator[1] = -1;
-}
-
-// Stand-in until the station's systems fly the ship: it keeps the altitude it starts at.
-std::int32_t ShipAltitude() {
-    return world_pending::g_ShipAltitude;
-}
-
-// Stand-in until the station's systems wear their machines: the switch is only kept.
-namespace {
-std::int32_t g_machineDecay = 0;
-} // namespace
-
-std::int32_t MachineDecaySwitch() {
-    return g_machineDecay;
-}
-
-void SetMachineDecay(std::int32_t on) {
-    g_machineDecay = on ? 1 : 0;
-}
-
-// Stand-in until the station's systems fly the ship: a script may set the altitude.
-void SetShipAltitude(std::int32_t altitude) {
-    world_pending::g_ShipAltitude = altitude;
-}
-
 namespace world_pending {
-std::int32_t g_MachineOperator[2] = {-1, -1};
 ScriptWorldCall g_LastScriptWorldCall;
 std::int32_t g_ScriptWorldCalls = 0;
 std::int32_t g_LastHyperLink = -1;
@@ -252,4 +184,102 @@ void StopDevice() {
 
 std::int32_t DeviceInUse() {
     return world_pending::g_DeviceInUse;
+}
+
+namespace world_pending {
+std::int32_t g_OpenTerminalCalls = 0;
+std::int32_t g_CloseTerminalCalls = 0;
+std::int32_t g_TerminalBackCalls = 0;
+std::int32_t g_FreeMapCalls = 0;
+std::int32_t g_TransDeckPanelDraws = 0;
+std::int32_t g_CloseTransDeckPanelCalls = 0;
+std::int32_t g_ShakeCalls = 0;
+std::int32_t g_LastShake[2] = {0, 0};
+std::vector<std::int32_t> g_PlacedJobs;
+std::vector<std::int32_t> g_RemovedJobs;
+} // namespace world_pending
+
+// Stand-ins until the database terminal shows its pages: its open and close only keep the
+// world's state right (a closed terminal lets the player walk), and going back returns to it.
+std::int32_t g_TerminalOpenPending = 1;
+std::int32_t g_TerminalMapFlag = 0;
+std::int32_t g_MapLoaded = 0;
+
+void OpenTerminal() {
+    ++world_pending::g_OpenTerminalCalls;
+    g_TerminalOpenPending = 0;
+    g_WorldState = WS_SCREEN;
+}
+
+void CloseTerminal() {
+    ++world_pending::g_CloseTerminalCalls;
+    g_TerminalOpenPending = 1;
+    g_WorldState = WS_WALK;
+}
+
+void TerminalBack() {
+    ++world_pending::g_TerminalBackCalls;
+    SetHudMode(HUD_TERMINAL);
+    g_WorldState = WS_SCREEN;
+}
+
+// Stand-in until the station map shows its model: there is nothing to free.
+void FreeMap() {
+    ++world_pending::g_FreeMapCalls;
+}
+
+// Stand-ins until the deck transport's panel draws itself: the calls are only counted.
+void DrawTransDeckPanel(OTagCell*) {
+    ++world_pending::g_TransDeckPanelDraws;
+}
+
+void CloseTransDeckPanel() {
+    ++world_pending::g_CloseTransDeckPanelCalls;
+}
+
+// Stand-in until the screen effects shake the camera: the shake is only recorded.
+std::int32_t ShakeCamera(std::int32_t duration, std::int32_t strength) {
+    if (g_CurrentDeck >= 13) return 0;
+    ++world_pending::g_ShakeCalls;
+    world_pending::g_LastShake[0] = duration;
+    world_pending::g_LastShake[1] = strength;
+    return 1;
+}
+
+// Stand-ins until the job output puts the machines' job items on their rooms' floors: the
+// jobs are only recorded.
+void PlaceJobItem(std::int32_t job) {
+    world_pending::g_PlacedJobs.push_back(job);
+}
+
+void RemoveJobItem(std::int32_t job) {
+    world_pending::g_RemovedJobs.push_back(job);
+}
+
+// Stand-in until the overlay sprites build their quads: the sheet's whole picture as a plain,
+// semi-transparent textured quad whose corners the caller places.
+PrimPolyFT4* SpriteQuad(std::uint16_t sheet) {
+    SpriteSheetHandle handle;
+    if (!GetSpriteSheetHandle(sheet, handle)) return nullptr;
+    const SpriteSheetSize* size = GetSpriteSheetSize(sheet);
+    auto* q = static_cast<PrimPolyFT4*>(AllocPrim(sizeof(PrimPolyFT4)));
+    if (q == nullptr || size == nullptr) return nullptr;
+    InitPolyFT4(q);
+    SetPlainTexture(q, 1);
+    SetSemiTrans(q, 1);
+    SetPrimTextureFlag(&q->head, 0);
+    q->head.r = q->head.g = q->head.b = 128;
+    const auto right = static_cast<std::uint8_t>((size->width == 0 ? 256 : size->width) - 1);
+    const auto bottom = static_cast<std::uint8_t>((size->height == 0 ? 256 : size->height) - 1);
+    q->u0 = 0;
+    q->v0 = 0;
+    q->u1 = right;
+    q->v1 = 0;
+    q->u2 = 0;
+    q->v2 = bottom;
+    q->u3 = right;
+    q->v3 = bottom;
+    q->textureLow = handle.textureLow;
+    q->textureHigh = handle.textureHigh;
+    return q;
 }

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "port/prim_records.h"
+
 // Stops the ambient sound of the deck.
 void StopAmbience();
 // Starts it again, and whether it plays.
@@ -28,35 +30,12 @@ void EndDeckArrival();
 // set until the screen effects exist.
 extern std::int32_t g_WhiteScreen;
 extern std::int32_t g_FullBlack;
-// The saved game's sections of capabilities not yet built: the screen effects, the hand-held
-// device, and the machines with the ship's state. Each is empty (its marker follows at once);
-// a read takes nothing and succeeds.
+// The saved game's sections of capabilities not yet built: the screen effects and the hand-held
+// device. Each is empty (its marker follows at once); a read takes nothing and succeeds.
 void SaveScreenEffects();
 bool LoadScreenEffects();
 void SaveDeviceState();
 bool LoadDeviceState();
-void SaveStationSystems();
-bool LoadStationSystems();
-
-// The HUD's modes, and the mode the scene asks for; the lift panel's station and the overload
-// panel's machine that the scene picks with it.
-constexpr std::int32_t HUD_NONE = 0;
-constexpr std::int32_t HUD_FRAME = 1;
-constexpr std::int32_t HUD_TERMINAL = 2;
-constexpr std::int32_t HUD_MAP = 3;
-constexpr std::int32_t HUD_SCHEMATIC = 4;
-constexpr std::int32_t HUD_TRANSDECK = 5;
-constexpr std::int32_t HUD_FRAME2 = 6;
-constexpr std::int32_t HUD_OVERLOAD = 7;
-constexpr std::int32_t HUD_STATUS = 8;
-constexpr std::int32_t HUD_PRIORITY = 9;
-void SetHudMode(std::int32_t mode);
-// The mode that is up: the last one asked for, none before any.
-std::int32_t CurrentHudMode();
-// Once a world tick: the HUD's screens read their keys and draw.
-void UpdateHud();
-extern std::int32_t g_TransDeckPanelStation;
-extern std::int32_t g_OverloadMachine;
 
 // The deck-transport panel's keys, read each tick while the player stands at it: 1 when the
 // panel is left, with the deck it chose (the current deck when none other).
@@ -65,16 +44,6 @@ extern std::int32_t g_TransDeckChosen;
 
 // Plays a sample of the world's bank once at the volume and pitch.
 void PlaySamplePitched(std::int32_t sample, std::int32_t volume, std::int32_t pitch);
-
-// The ship's altitude in km.
-std::int32_t ShipAltitude();
-// The machines' decay switch that the scripts turn (1 on), kept in the crew's saved section.
-std::int32_t MachineDecaySwitch();
-void SetMachineDecay(std::int32_t on);
-void SetShipAltitude(std::int32_t altitude);
-// A character starts working a machine of the kind with its skill level, or stops.
-void SetMachineOperator(std::int32_t kind, std::int32_t skill);
-void ResetMachineOperator(std::int32_t kind);
 
 // Effects and sounds that scripts reach, until those capabilities exist: effects and films,
 // sound effects and emitters.
@@ -99,3 +68,30 @@ std::int32_t UseDevice(const ItemInstance& request);
 // Stops the device in use, and the instance in use as a device (-1 none).
 void StopDevice();
 std::int32_t DeviceInUse();
+
+// The database terminal and the station map, until they exist: the terminal opens on the first
+// frame of its mode while its open is pending, and closing it lets the player walk again; going
+// back from its schematic or priority list returns to it. The map flag (the terminal shows the
+// map with its page) and the map-loaded flag.
+void OpenTerminal();
+void CloseTerminal();
+void TerminalBack();
+void FreeMap();
+extern std::int32_t g_TerminalOpenPending;
+extern std::int32_t g_TerminalMapFlag;
+extern std::int32_t g_MapLoaded;
+
+// The deck-transport panel, until it exists: drawn each frame of its mode, and ended when the
+// mode is left.
+void DrawTransDeckPanel(OTagCell* entry);
+void CloseTransDeckPanel();
+
+// Shakes the camera for the frames at the strength: 0 on the maze decks, else 1.
+std::int32_t ShakeCamera(std::int32_t duration, std::int32_t strength);
+
+// A machine's job item put out when it goes down and taken back when it comes up (job j is
+// machine j + 1's), and the textured quad over a sprite sheet's picture (null when the sheet is
+// not resident), until the job output and the overlay sprites exist.
+void PlaceJobItem(std::int32_t job);
+void RemoveJobItem(std::int32_t job);
+PrimPolyFT4* SpriteQuad(std::uint16_t sheet);

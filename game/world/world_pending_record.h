@@ -2,20 +2,11 @@
 #pragma once
 
 #include <cstdint>
-
-namespace world_pending {
-// The last machine operator set: kind and skill level (-1 when reset).
-extern std::int32_t g_MachineOperator[2];
-} // namespace world_pending
+#include <vector>
 
 namespace world_pending {
 extern std::int32_t g_StopAmbienceCalls;
 extern std::int32_t g_StartAmbienceCalls;
-// The modes the HUD stand-in was asked for, and the last one.
-extern std::int32_t g_HudModeCalls;
-extern std::int32_t g_LastHudMode;
-// The altitude the ship's stand-in answers (its starting altitude until a test sets another).
-extern std::int32_t g_ShipAltitude;
 // A deck the deck-transport panel's stand-in chooses and leaves with at its next reading
 // (-1: it reads Cancel only).
 extern std::int32_t g_TransDeckChoice;
@@ -56,4 +47,20 @@ extern ItemInstance g_LastDeviceRequest;
 extern std::int32_t g_UseDeviceAnswer;
 extern std::int32_t g_StopDeviceCalls;
 extern std::int32_t g_DeviceInUse;
+} // namespace world_pending
+
+namespace world_pending {
+// The calls of the terminal's, the map's and the deck-transport panel's stand-ins.
+extern std::int32_t g_OpenTerminalCalls;
+extern std::int32_t g_CloseTerminalCalls;
+extern std::int32_t g_TerminalBackCalls;
+extern std::int32_t g_FreeMapCalls;
+extern std::int32_t g_TransDeckPanelDraws;
+extern std::int32_t g_CloseTransDeckPanelCalls;
+// The camera shakes asked for, and the last one's duration and strength.
+extern std::int32_t g_ShakeCalls;
+extern std::int32_t g_LastShake[2];
+// The jobs whose items were put out and taken back, in order.
+extern std::vector<std::int32_t> g_PlacedJobs;
+extern std::vector<std::int32_t> g_RemovedJobs;
 } // namespace world_pending

@@ -76,6 +76,7 @@ void AddWorld(DemoSet& set) {
     AddJobs(set);
     AddPhrases(set);
     AddFaces(set);
+    AddStationSystems(set);
 }
 
 } // namespace demo

@@ -54,6 +54,7 @@ void AddFigures(DemoSet& set);  // the figures' animation table, sequences and l
 void AddJobs(DemoSet& set);     // JOBS.DAT: where each machine's job is worked
 void AddPhrases(DemoSet& set);  // PHRASES.DAT and its reply lists
 void AddFaces(DemoSet& set);    // the player's faces beside the sentence menus
+void AddStationSystems(DemoSet& set); // SCHEMO.DAT and SCEMATIC.PSX: the station's machines
 // The world's files, the decks to the faces above, each written once.
 void AddWorld(DemoSet& set);
 

@@ -25,6 +25,7 @@
 #include "world/items.h"
 #include "world/locations.h"
 #include "world/new_game_tables.h"
+#include "world/station_systems.h"
 #include "world/transdeck.h"
 #include "world/walking.h"
 #include "world/world_driver.h"
@@ -117,6 +118,8 @@ protected:
     void StartGame() {
         if (m_started) StopWorld();
         g_SaveBufferSection = -1;
+        // Each game starts the station systems as the program's start does.
+        ResetProgramRunForTest();
         StartWorld();
         m_started = true;
         frame = 0;
@@ -227,6 +230,10 @@ TEST_F(DemoStoryGame, JurellPassesHisTopicsOnAndTheDoctorKnowsWhereGunnyLies) {
     };
     int talks = 0;
     for (; talks < 40 && !knowsBoth(); ++talks) {
+        // Either may be talking with someone else met on the way: that talk ends first.
+        ASSERT_TRUE(TickUntil(
+            [&] { return !jurell.conversation.inTalk && !azirra.conversation.inTalk; }, 3000))
+            << talks;
         PlaceCharacter(azirra, jurell.position, -1);
         ASSERT_EQ(StartTalk(jurell, azirra, 1, 0), 1);
         ASSERT_TRUE(TickUntil([&] { return !jurell.conversation.inTalk; }, 3000)) << talks;

@@ -33,10 +33,12 @@
 #include "testkit/model_writer.h"
 #include "testkit/phrase_writer.h"
 #include "testkit/script_assembler.h"
+#include "testkit/station_systems.h"
 #include "world/deck.h"
 #include "world/jobs.h"
 #include "world/new_game_tables.h"
 #include "world/scene_cells.h"
+#include "world/station_systems.h"
 #include "world/walking.h"
 #include "world/walking_detail.h"
 #include "world/world_driver.h"
@@ -103,15 +105,23 @@ public:
         // Beside it SCRIPT.OUT, a story without scripts, and JOBS.DAT with one job.
         const auto jobs = tk::JobsWriter{{{{0, 1, 3}}}}.Build(&error);
         EXPECT_TRUE(jobs) << error;
+        // And a station of idle machines, SCHEMO.DAT, with the header-only SCEMATIC.PSX.
+        kalv::testkit::SystemsDescription station;
+        station.gridBytes[36] = 0x80;
+        station.priorities.fill(36);
         if (routes)
             files.Child(kDeckCount,
-                        {routes->bytes, Bytes(kScriptTableBytes, 0), jobs.value_or(Bytes{})});
+                        {routes->bytes, Bytes(kScriptTableBytes, 0), jobs.value_or(Bytes{}),
+                         kalv::testkit::WriteSystemsFile(station).bytes,
+                         kalv::testkit::EmptySchematicFile()});
         // The children between hold nothing (the world asks for some of their ids).
         for (std::uint32_t c = kDeckCount + 1; c < kTablesChild; ++c)
             files.Child(c, {});
         ids[kRoutingFile] = MakeResourceId(kDeckCount + 1, 1);
         ids[kScriptFileNumber] = MakeResourceId(kDeckCount + 1, 2);
         ids[kJobsFile] = MakeResourceId(kDeckCount + 1, 3);
+        ids[kSystemsFile] = MakeResourceId(kDeckCount + 1, 4);
+        ids[kSchematicFile] = MakeResourceId(kDeckCount + 1, 5);
         // The figures' files in the child after ROUTING.DAT's.
         const std::vector<Bytes> figures = TestFigureFiles();
         files.Child(kDeckCount + 1, figures);
@@ -174,6 +184,8 @@ public:
         files.Open(ids);
         Qeb_RSRC::InitialiseResourceList();
         SetupMM(0x200000);
+        // Each test is a program run of its own for the station systems.
+        ResetProgramRunForTest();
         g_SaveBufferSection = -1;
         g_StartOverride = {1, at.deck, at.cell + 1, at.x, at.y};
         StartWorld();

@@ -5,6 +5,7 @@
 
 #include "deck_world.h"
 #include "port/pad_words.h"
+#include "world/hud.h"
 #include "world/player_actions.h"
 #include "world/transdeck.h"
 

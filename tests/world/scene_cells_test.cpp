@@ -12,6 +12,7 @@
 #include "port/particles.h"
 #include "port/port_calls.h"
 #include "sound/sound_selector.h"
+#include "world/hud.h"
 #include "world/camera.h"
 
 namespace world_test {
@@ -197,7 +198,7 @@ TEST_F(SceneCells, TheFirstCodedCellInViewChoosesTheHudMode) {
         g_TransDeckPanelStation = -1;
         g_OverloadMachine = -1;
         MovePlayer(c.at);
-        EXPECT_EQ(world_pending::g_LastHudMode, c.mode);
+        EXPECT_EQ(CurrentHudMode(), c.mode);
         EXPECT_EQ(g_TransDeckPanelStation, c.station);
         EXPECT_EQ(g_OverloadMachine, c.machine);
     }

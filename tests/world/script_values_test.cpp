@@ -3,6 +3,7 @@
 #include "port/fixed_math.h"
 #include <functional>
 
+#include "world/station_systems.h"
 #include "crew/crew_records.h"
 #include "crew/deck_lists.h"
 #include "crew/knowledge.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cleared_records.h"
+#include "world/hud.h"
 #include "crew/character.h"
 #include "crew/speech_display.h"
 #include "crew/speech_store.h"
@@ -52,7 +53,7 @@ protected:
         g_WorldState = WS_WALK;
         g_Pad = PadWords();
         g_TalkState = TalkMenuState();
-        world_pending::g_LastHudMode = -1;
+        SetHudMode(HUD_NONE);
     }
 
     static Character* Ch(std::int32_t i) { return &g_CrewState.characters[i]; }

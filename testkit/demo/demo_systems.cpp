@@ -1,0 +1,21 @@
+// The demo station's machine network, SCHEMO.DAT (numbered file 104), and the schematic
+// screens' SCEMATIC.PSX (numbered file 103), as yet a header without any table.
+#include <cstdint>
+
+#include "testkit/demo/demo_set.h"
+#include "testkit/station_systems.h"
+
+namespace kalv::testkit::demo {
+
+namespace {
+constexpr std::uint32_t kSchematic = 0x3D000F; // numbered file 103, SCEMATIC.PSX
+constexpr std::uint32_t kSystems = 0x3D0010;   // numbered file 104, SCHEMO.DAT
+} // namespace
+
+void AddStationSystems(DemoSet& set) {
+    set.Put(kSchematic, {"SCEMATIC", ResourceType::kBinary, EmptySchematicFile(), {}});
+    set.Put(kSystems,
+            {"SCHEMO", ResourceType::kBinary, WriteSystemsFile(DemoStationNetwork()).bytes, {}});
+}
+
+} // namespace kalv::testkit::demo
