@@ -124,11 +124,10 @@ void DrawPriorityList(OTagCell* entry, std::int32_t leave) {
     const bool down = ControlHeld(kBackwardsWord);
     const bool up = ControlHeld(kForwardsWord);
     p.grabbed = ControlHeld(kOkWordList);
+    if (p.direction == 0 && p.grabbed) StartMove(p, down, up);
     if (p.direction != 0) {
         StepMove(p, down, up);
-    } else if (p.grabbed) {
-        StartMove(p, down, up);
-    } else {
+    } else if (!p.grabbed) {
         if (ControlPressed(kBackwardsWord)) p.cursor = (p.cursor + 1) % kPriorityShown;
         if (ControlPressed(kForwardsWord))
             p.cursor = (p.cursor + kPriorityShown - 1) % kPriorityShown;
