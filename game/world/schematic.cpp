@@ -90,5 +90,3 @@ void AdvancePipeFlow(std::int32_t pipe, std::uint8_t output) {
             static_cast<std::uint8_t>((g_Schematic.flowPhase[pipe] + 1) & 15);
     }
 }
-
-void DrawSchematic(OTagCell*) {}

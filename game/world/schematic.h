@@ -26,15 +26,37 @@ struct SchematicView {
     bool bracketFalling = false;
     std::int32_t crossGrey = 9;
     bool crossFalling = false;
-    std::int32_t nodeAngles[16] = {};
-    std::uint8_t flowPhase[64] = {};
-    std::uint8_t flowAccumulator[64] = {};
+    std::int32_t nodeAngles[37] = {};
+    std::uint8_t flowPhase[256] = {};
+    std::uint8_t flowAccumulator[256] = {};
+    // What the last frame showed: the caption (with its underscore) and how many labels.
+    char caption[40] = {};
+    std::int32_t labelsShown = 0;
+    // The layout was checked once (and found sound).
     bool checked = false;
     bool valid = false;
 };
 extern SchematicView g_Schematic;
 constexpr std::int32_t kNoSelection = 250;
-constexpr std::int32_t kSchematicPipes = 64;
+constexpr std::int32_t kSchematicPipes = 256;
+constexpr std::int32_t kSchematicLabels = 20;
+
+// The layout's tables as the schematic reads them.
+struct SchematicItemRecord {
+    std::int32_t x = 0, y = 0, number = 0;
+};
+// The item under test of a selection: kind 1 box, 2 marker, 3 node picture; its record.
+struct SchematicSelection {
+    std::int32_t kind = 0;
+    std::int32_t record = kNoSelection;
+};
+// Finds the item nearest the panel's centre (none when its box misses the central square).
+SchematicSelection SelectNearest();
+// Checks SCEMATIC.PSX once: false (with one line on cerr) when any table or count lies outside
+// the file, a pipe has not 2..5 points, a machine is not below 128 or a grid entry above 36.
+bool CheckSchematicLayout();
+// Sets the view's checked state back, so that the next draw checks the layout again (tests).
+void ResetSchematic();
 
 // Loads the screens' sprites and puts the view at scale 170, origin (133, 104); the first time
 // in a program run it sets the operators of machines 1..127 to skill 3.

@@ -21,6 +21,7 @@
 #include "shell/game_config.h"
 #include "testkit/font_file.h"
 #include "testkit/hypertext.h"
+#include "testkit/schematic_layout.h"
 #include "testkit/station_systems.h"
 #include "world/hud.h"
 #include "world/schematic.h"
@@ -52,10 +53,11 @@ public:
     static constexpr std::uint32_t kVazidEntry = 2;
 
     explicit TerminalWorld(const tk::HypertextFile& hyp, bool async = false,
+                           const tk::Bytes& schematic = tk::WriteSchematicLayout({}),
                            std::int32_t memory = 0x100000)
         : sync(async), files(3), sections(memory) {
         files.Child(0, {tk::FontFileBytes(port_test::TwoFonts()), hyp.bytes,
-                        tk::WriteSystemsFile(Network()).bytes, tk::EmptySchematicFile()});
+                        tk::WriteSystemsFile(Network()).bytes, schematic});
         tk::CtrWriter palettes;
         palettes.Add("TEXT", ResourceType::kPalette, tk::TextPaletteData({}));
         files.world.Save(palettes, "C1.CTR");
@@ -75,6 +77,7 @@ public:
         g_Pad = PadWords();
         ResetProgramRunForTest();
         ResetTerminal();
+        ResetSchematic();
         InitSpeech();
         InitHud();
         SetHudMode(HUD_FRAME);
@@ -86,6 +89,7 @@ public:
         FreeSystemsData();
         ResetProgramRunForTest();
         g_SchematicActive = 0;
+        ResetSchematic();
         g_WorldState = WS_WALK;
         g_Pad = PadWords();
         CloseTextSystem();
