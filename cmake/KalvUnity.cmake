@@ -84,6 +84,7 @@ set(KALV_UNITY_SKIP
     tests/platform/sdl_menu_display_test.cpp
     tests/port/prim_pixels_test.cpp
     tests/port/prim_records_test.cpp
+    tests/world/wait_talk_test.cpp
 )
 
 # Files of the list above that do compile with one another: each quoted group is one batch of

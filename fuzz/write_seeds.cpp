@@ -1,5 +1,6 @@
 // Writes the seed corpus of every fuzz target, built by the test kit's writers (and the
-// registry store's own text form), into <folder>/<target>/: write_seeds <folder>.
+// registry store's own text form), the demo set's files and the saved sections of a demo game,
+// into <folder>/<target>/: write_seeds <folder>.
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -9,23 +10,39 @@
 #include <string>
 #include <vector>
 
+#include "crew/activities.h"
+#include "crew/character_table.h"
+#include "crew/crew_save.h"
+#include "crew/knowledge.h"
+#include "crew/reply_lists.h"
+#include "crew/reply_text.h"
+#include "crew/script_machine.h"
 #include "fuzz_input.h"
 #include "fuzzed_types.h"
 #include "port/scratch_area.h"
 #include "registry_store.h"
+#include "saved_section.h"
 #include "shell/game_config.h"
 #include "shell/shell_settings.h"
 #include "support/save_files.h"
 #include "testkit/adpcm_encoder.h"
+#include "testkit/character_table_writer.h"
 #include "testkit/copy_list_writer.h"
 #include "testkit/ctr_writer.h"
 #include "testkit/dct_encoder.h"
 #include "testkit/film_writer.h"
 #include "testkit/font_file.h"
+#include "testkit/item_table_writer.h"
+#include "testkit/jobs_writer.h"
 #include "testkit/model_writer.h"
 #include "testkit/resource_data.h"
 #include "testkit/routing_writer.h"
 #include "testkit/versioned_file.h"
+#include "world/deck_tables.h"
+#include "world/figure_tables.h"
+#include "world/items.h"
+#include "world/jobs.h"
+#include "world/new_game_tables.h"
 
 namespace {
 
@@ -393,6 +410,50 @@ void RoutingSeeds(Corpus& corpus) {
     corpus.Add("routing", tk::WriteRouting(two)->bytes);
 }
 
+// The world's and the crew's files as the demo set holds them, and the test kit's small tables.
+void WorldSeeds(Corpus& corpus) {
+    using kalv::fuzz::DemoFile;
+    using kalv::fuzz::DemoResource;
+    using kalv::fuzz::JoinParts;
+    namespace ft = figure_tables;
+    std::vector<Bytes> dock;
+    for (std::int32_t k = 0; k < kDeckFilesPerDeck; ++k)
+        dock.push_back(DemoFile(DeckDataFile(3) + k));
+    corpus.Add("deck", JoinParts(dock));
+    corpus.Add("deck", DemoFile(DeckDataFile(3)));
+    // Launch Control's data in the Dock's place: a deck file of other cells.
+    corpus.Add("deck", DemoFile(DeckDataFile(2)));
+
+    corpus.Add("item_table", DemoResource(kItemTableResource));
+    corpus.Add("item_table", tk::ItemTableWriter().Build());
+    corpus.Add("location_table", DemoResource(kLocationTableResource));
+    corpus.Add("location_table", tk::LocationTableWriter().Build());
+    corpus.Add("character_table", DemoResource(kCharacterTableResource));
+    corpus.Add("character_table", tk::CharacterTableWriter().Build());
+    corpus.Add("jobs", DemoFile(kJobsFile));
+    corpus.Add("jobs", tk::JobsWriter{{{{0, 1, 3}, {5, 2, 2}}, {}}}.Build().value_or(Bytes{}));
+    corpus.Add("figures",
+               JoinParts({DemoFile(ft::kAnimTableFile), DemoFile(ft::kMaleSequenceFile),
+                          DemoFile(ft::kFemaleSequenceFile), DemoFile(ft::kDroidSequenceFile)}));
+    corpus.Add("figures", DemoFile(ft::kAnimTableFile));
+    corpus.Add("script_out", DemoFile(kScriptFileNumber));
+    // The routines alone, as the blank story holds them.
+    corpus.Add("script_out", DemoResource(0x460002));
+    corpus.Add("phrases", JoinParts({DemoFile(kPhraseFile), DemoFile(kScriptTextFile),
+                                     DemoResource(kReplyListResource)}));
+    corpus.Add("phrases", JoinParts({Bytes{}, DemoResource(0x460001)}));
+
+    // The saved sections of a demo game at its start and a few game seconds on.
+    using kalv::fuzz::SaveDemoSection;
+    for (const std::int32_t frames : {1, 150}) {
+        corpus.Add("saved_items", SaveDemoSection(frames, [] { SaveItems(); }));
+        corpus.Add("saved_crew", SaveDemoSection(frames, [] { SaveCrew(g_CrewState); }));
+        corpus.Add("saved_scripts", SaveDemoSection(frames, [] { SaveScripts(); }));
+        corpus.Add("saved_activities", SaveDemoSection(frames, [] { SaveActivities(); }));
+        corpus.Add("saved_facts", SaveDemoSection(frames, [] { SaveFacts(); }));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -416,5 +477,6 @@ int main(int argc, char** argv) {
     CopyListSeeds(corpus);
     FileVersionSeeds(corpus);
     RoutingSeeds(corpus);
+    WorldSeeds(corpus);
     return 0;
 }

@@ -247,8 +247,9 @@ const PrimitiveBuffers& PrimBuffers() {
 
 void BeginFrame() {
     g_Pad.previous = g_Pad.held;
-    g_Pad.held = g_Pad.raw;
-    g_Pad.pressed = g_Pad.held & ~g_Pad.previous;
+    g_Pad.held = g_Pad.raw | g_Pad.wentDown;
+    g_Pad.pressed = (g_Pad.held & ~g_Pad.previous) | g_Pad.wentDown;
+    g_Pad.wentDown = 0;
     if (!g_tableZeroed) {
         for (OTagCell& cell : g_OrderingTable)
             cell = nullptr;

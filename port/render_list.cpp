@@ -99,6 +99,10 @@ void SetVisibilityCallback(VisibilityCallback callback) {
     g_visibility = callback != nullptr ? callback : NoVisibleSlots;
 }
 
+VisibilityCallback CurrentVisibilityCallback() {
+    return g_visibility;
+}
+
 std::int32_t NewDrawGroup() {
     if (!g_groupsCleared) {
         for (DrawGroup& group : g_DrawGroups)

@@ -65,6 +65,8 @@ void ResetRenderList();
 std::int32_t AddDrawSlot(CoordFrame* frame, std::int16_t nodeValue);
 void FreeDrawSlot(std::int32_t slot);
 void SetVisibilityCallback(VisibilityCallback callback);
+// The callback in use (the default one when none was set).
+VisibilityCallback CurrentVisibilityCallback();
 
 // The first free group with no members; -1 when all 256 are taken.
 std::int32_t NewDrawGroup();

@@ -15,11 +15,9 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 target="${1:-all}"
 seconds="${2:-60}"
 
-if ! command -v clang++ >/dev/null; then
-    KALV_EXTRA_PACKAGES="clang" "$root/scripts/setup.sh"
-else
-    "$root/scripts/setup.sh"
-fi
+# clang, and its runtime libraries, which hold libFuzzer and the sanitizers' runtimes (Debian's
+# clang only recommends them, and the set-up installs no recommended packages).
+KALV_EXTRA_PACKAGES="clang libclang-rt-dev" "$root/scripts/setup.sh"
 
 build="$root/build/fuzz"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test in three builds, and prints at the end what each phase took:
+# - the include check: the files changed since main, and every file that includes one, each
+#   compiled on its own, syntax only, without the precompiled headers and unity batches of the
+#   builds below, which would hide an include it lacks (scripts/check-includes.sh);
 # - AddressSanitizer and UndefinedBehaviorSanitizer (optimised, warnings as errors): every
 #   test, the journeys among them; those that need a display each under a virtual X server;
 # - ThreadSanitizer: the threaded suites;
@@ -39,6 +42,8 @@ has_tests() {
     shift
     ctest --test-dir "$dir" -N "$@" | grep -q "Total Tests: [1-9]"
 }
+
+KALV_CHECK_JOBS="$jobs" phase "include check" "$root/scripts/check-includes.sh"
 
 if phase "asan configure" cmake --preset asan -S "$root" -DKALV_WERROR=ON >/dev/null &&
     phase "asan build" cmake --build "$asan" -j "$jobs"; then

@@ -111,6 +111,11 @@ bool WriteInstalledState(const InstalledState& state) {
     }
     for (const std::string& path : state.unrecordedFiles)
         ok &= WriteWindowsFile(path, "the user's own " + path);
+    for (std::size_t n = 0; n < state.madeFolders.size(); ++n) {
+        const std::string& folder = state.madeFolders[n];
+        MakeFolders(folder + "\\");
+        ok &= SetText(key + "\\InstalledFolders", std::to_string(n).c_str(), folder);
+    }
     if (state.root) ok &= SetText(key, "Root", *state.root);
     if (state.major) ok &= SetNumber(key, "KalvMajor", *state.major);
     if (state.minor) ok &= SetNumber(key, "KalvMinor", *state.minor);

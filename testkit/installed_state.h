@@ -1,7 +1,8 @@
 // The state an installation leaves on the machine, written for the uninstaller's tests: the
-// installed files, their records under InstalledFiles, the product key's Root, KalvMajor and
-// KalvMinor, the Windows uninstall entry and the start-menu shortcut, as the installer's copy
-// engine writes them. Paths are Windows paths on the drives the test has mapped.
+// installed files, their records under InstalledFiles, the folders it made and their records
+// under InstalledFolders, the product key's Root, KalvMajor and KalvMinor, the Windows uninstall
+// entry and the start-menu shortcut, as the installer's copy engine writes them. Paths are
+// Windows paths on the drives the test has mapped.
 //
 //     kalv::testkit::InstalledState state;
 //     state.records = {"C:\\GAMES\\KALVENOR\\KALVENOR.EXE", "C:\\WINDOWS\\KALV_REM.EXE"};
@@ -30,6 +31,9 @@ struct InstalledState {
     std::vector<std::string> records;
     // Files made without a record (a user's files, a saved game).
     std::vector<std::string> unrecordedFiles;
+    // The folders the installation made, recorded under InstalledFolders in this order (from
+    // the top down, as the installer makes them); each is made.
+    std::vector<std::string> madeFolders;
     // Root as the installer writes it (no trailing "\"); none: no Root value.
     std::optional<std::string> root = std::string("C:\\GAMES\\KALVENOR");
     // KalvMajor and KalvMinor as DWORDs; none: the value is not written.

@@ -1,4 +1,5 @@
 // Display driver changes at run time: the driver, its pixel mode and the window's layout.
+#include "core/output_stream.h"
 #include "core/poll_wait.h"
 #include "graphics/graphics_device.h"
 #include "graphics/screen_surface.h"
@@ -21,6 +22,11 @@ std::int32_t DisplayModeIndexOf(std::int32_t type) {
 }
 
 namespace {
+
+bool IsDisplayType(std::int32_t type) {
+    return type == DriverType::kCds || type == DriverType::kModeX ||
+           type == DriverType::kDirectDrawFull640 || type == DriverType::kDirect3DFull640;
+}
 
 // The full-screen layout: the view at the top-left at the zoom.
 void LayOutFullScreen(std::int32_t zoom) {
@@ -70,6 +76,16 @@ void TrySwitchDriver(std::int32_t type) {
 std::int32_t DisplaySwitch(std::int32_t type) {
     // The game never switches away from Direct3D.
     if (UsesDirect3D()) return DriverType::kDirect3DFull640;
+    // A driver the command line chose that is none of the game's display types (the VGA
+    // 320 x 200 one) gives way to the type asked for, such as the window that the front end
+    // applies: the log says why it goes.
+    if (const CGraphicsDevice* device = g_pGraphicsDevice;
+        device && device->type != type && !IsDisplayType(device->type) && cstrm) {
+        *cstrm << DriverTypeName(device->type)
+               << " is none of the game's display types (window, Mode X, Direct Draw, Direct 3D): "
+                  "it gives way to "
+               << DriverTypeName(type == 0 ? DriverType::kDirect3DFull640 : type) << "\n";
+    }
     TrySwitchDriver(type == 0 ? DriverType::kDirect3DFull640 : type);
     const std::int32_t now = g_pGraphicsDevice ? g_pGraphicsDevice->type : DriverType::kNone;
     g_DisplayModeIndex = DisplayModeIndexOf(now);

@@ -20,7 +20,10 @@ std::int32_t FindKeyBinding(std::uint32_t keyCode) {
 bool PressBoundKey(std::uint32_t keyCode) {
     const std::int32_t action = FindKeyBinding(keyCode);
     if (action < 0) return false;
-    g_Pad.raw |= kActionPadBits[action];
+    const std::uint32_t bit = kActionPadBits[action];
+    // A key the system repeats while it is held goes down only once.
+    if (!(g_Pad.raw & bit)) g_Pad.wentDown |= bit;
+    g_Pad.raw |= bit;
     return true;
 }
 
@@ -34,6 +37,7 @@ bool ReleaseBoundKey(std::uint32_t keyCode) {
 void ClearPadWords() {
     g_Pad.raw = 0;
     g_Pad.pressed = 0;
+    g_Pad.wentDown = 0;
 }
 
 int RememberKeyDown(std::uint32_t keyCode) {

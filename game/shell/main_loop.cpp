@@ -55,7 +55,10 @@ bool PointerMayHide() {
 
 // Waits until the time the lag account says was gained, polling all the while. Between two
 // POLLs the processor is given up until that time, or until input or a finished file request
-// gives the next POLL something to do.
+// gives the next POLL something to do. A POLL may reset the frame timer (a menu command, a
+// display switch), which clears the time gained: the wait after it is then none, where the
+// time gained less the time passed before the reset came out negative and, as an unsigned
+// wait, would have lasted until the next input.
 void KeepPace() {
     if (g_FrameTimer.lag > kLagResetMilliseconds) ResetFrameTimer();
     for (;;) {
@@ -64,7 +67,9 @@ void KeepPace() {
         POLL();
         // The elapsed time is whole milliseconds: the wait ends at the first one that is not
         // short of the time gained.
-        WaitForPollWork(static_cast<std::uint32_t>(std::ceil(-g_FrameTimer.lag - elapsed)));
+        const double left = -g_FrameTimer.lag - elapsed;
+        if (!(left > 0)) break;
+        WaitForPollWork(static_cast<std::uint32_t>(std::ceil(left)));
     }
 }
 

@@ -27,8 +27,8 @@
 #include "port/screen_text.h"
 #include "shell/game_window.h"
 #include "shell/hot_areas.h"
+#include "world/saved_game.h"
 #include "world/world_driver.h"
-#include "world/world_pending.h"
 
 namespace {
 

@@ -29,6 +29,7 @@ Door g_Doors[kMaxDoors];
 std::int32_t g_DoorCount = 0;
 std::int32_t g_DoorTimers[kMaxDoors] = {};
 std::uint8_t g_DoorCarry[kMaxDoors] = {};
+std::int32_t g_DoorCarryCount = 0;
 std::int32_t g_DoorRestore = 0;
 std::int32_t g_DeckLoaded = 0;
 std::int32_t g_DeckSection = -1;
@@ -216,7 +217,7 @@ void FinishDeckLoad() {
     SelectCollisionCell(g_CurrentCell);
     for (std::int32_t k = 0; k < g_DoorCount; ++k) {
         Door& door = g_Doors[k];
-        if (g_DoorRestore) {
+        if (g_DoorRestore && k < g_DoorCarryCount) {
             door.state = g_DoorCarry[k];
             if (door.slot >= 0) {
                 PositionDoorModel(door);
@@ -289,9 +290,11 @@ void MovePlayer(const Position& position) {
     LoadDeck();
 }
 
+// The count is kept with the states: unloading the deck forgets its doors.
 void KeepDoorStates() {
     for (std::int32_t k = 0; k < g_DoorCount; ++k)
         g_DoorCarry[k] = g_Doors[k].state;
+    g_DoorCarryCount = g_DoorCount;
     g_DoorRestore = 1;
 }
 

@@ -74,8 +74,10 @@ extern Cell g_Cells[kMaxDeckCells];
 extern Door g_Doors[kMaxDoors];
 extern std::int32_t g_DoorCount;
 extern std::int32_t g_DoorTimers[kMaxDoors];
-// Door states kept across a reload, and whether the next load applies them.
+// Door states kept across a reload (the first `g_DoorCarryCount` doors of the deck), and
+// whether the next load applies them; a door beyond the kept ones is closed.
 extern std::uint8_t g_DoorCarry[kMaxDoors];
+extern std::int32_t g_DoorCarryCount;
 extern std::int32_t g_DoorRestore;
 extern std::int32_t g_DeckLoaded;
 extern std::int32_t g_DeckSection;

@@ -17,6 +17,15 @@ std::int32_t Mul(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>((std::int64_t{a} * b) >> 12);
 }
 
+// The limb lengths are words of the body file as they lie: the reach and the positions wrap at
+// 32 bits, as the 32-bit program's arithmetic did, whatever a file gives.
+std::int32_t Wrapped(std::uint32_t value) {
+    return static_cast<std::int32_t>(value);
+}
+std::int32_t WrapAdd(std::int32_t a, std::int32_t b) {
+    return Wrapped(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
 } // namespace
 
 RotationMatrix LimbRotation(std::int32_t ax, std::int32_t ay, std::int32_t az) {
@@ -55,10 +64,11 @@ void PoseChain(const ChainWords& words, const LongVector& rootExtra,
             // The limb sits at the end of the one before: its rotation applied to (2 x length,
             // 0, 0) from its position.
             const RotationMatrix& before = out[static_cast<std::size_t>(k - 1)].rotation;
-            const std::int32_t reach = 2 * lengths[static_cast<std::size_t>(k - 1)];
-            position.x += Mul(before.m[0][0], reach);
-            position.y += Mul(before.m[1][0], reach);
-            position.z += Mul(before.m[2][0], reach);
+            const std::int32_t reach =
+                Wrapped(2u * static_cast<std::uint32_t>(lengths[static_cast<std::size_t>(k - 1)]));
+            position.x = WrapAdd(position.x, Mul(before.m[0][0], reach));
+            position.y = WrapAdd(position.y, Mul(before.m[1][0], reach));
+            position.z = WrapAdd(position.z, Mul(before.m[2][0], reach));
         }
         limb.translation = position;
     }

@@ -1,5 +1,5 @@
-// The new-game tables: item kinds with the initial item instances, and the Locations, read
-// field by field from the game data's records.
+// The new-game tables: item kinds with the initial item instances, the Locations and the
+// characters, read field by field from the game data's records; and the game clock's reset.
 #include "world/new_game_tables.h"
 
 #include <algorithm>
@@ -13,9 +13,15 @@
 #include "core/resource_manager.h"
 #include "crew/character.h"
 #include "crew/character_table.h"
+#include "crew/script_machine.h"
+#include "world/game_clock.h"
 #include "world/item_kind_names.h"
 #include "world/items.h"
 #include "world/locations.h"
+#include "world/station_systems.h"
+#include "world/world_objects.h"
+#include "world/world_pending.h"
+#include "world/world_state.h"
 
 namespace {
 
@@ -195,4 +201,23 @@ void LoadCharacterTable() {
               [](const std::uint8_t* data) {
                   ExpandCharacterTable(data, kCharacterTableSize, g_CrewState);
               });
+    g_CrewState.runningScripts = ScriptRef();
+}
+
+void ResetGameClock() {
+    ClearWorldFlags();
+    std::fill(std::begin(g_ItemClassKnown), std::end(g_ItemClassKnown), 0u);
+    g_GameFrameCounter = 0;
+    g_GameClock = GameClock();
+    g_ScriptWorldValue = kNewGameScriptWorldValue;
+    // The screen effects set FullBlack and clear their state block here once they exist.
+    g_StationPoints = 0;
+    SetMachineDecay(0);
+    // The story counter is the scripts' as much as the points are: a game started again in the
+    // same run would otherwise begin with the last game's count.
+    g_StoryCounter = 0;
+    // Saved with the world, the place a deck transfer moved the player to goes with the game.
+    PlayerDestination = Position();
+    // The hand-held devices clear their state here once they exist. The Activity pool's free
+    // count and the talk menus' state are set again by the crew's start and the talk menus'.
 }

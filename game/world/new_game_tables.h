@@ -1,5 +1,6 @@
 // The new-game tables of the world: the item kinds with the initial item instances, the
-// Locations and the characters, refilled from the game data at every new game.
+// Locations and the characters, refilled from the game data at every new game, and the game
+// clock with the small world state reset.
 #pragma once
 
 #include <cstdint>
@@ -19,9 +20,13 @@ inline constexpr std::uint32_t kLocationRecordSize = 16;
 // cerr; a record whose numbers cannot be right is cleared with one line on cerr.
 void LoadItemKindTable();
 void LoadLocationTable();
-// The crew's records from the character table; a missing or short table leaves every
-// character inactive (names kept).
+// The crew's records from the character table, with no script running; a missing or short
+// table leaves every character inactive (names kept).
 void LoadCharacterTable();
+// The game clock at day 0, 0:00:00 with no frames counted, and the small world state a new game
+// starts from: no world flag set and no item class known, the script world value 255, no
+// station points or story count, no transfer destination, the machines' decay switch off.
+void ResetGameClock();
 
 // Hands a binary resource of the game data and its size to `read` while they are held; false
 // (with a line on cerr naming the table) when it is missing or holds fewer than `needed` bytes,

@@ -153,7 +153,7 @@ void ShowShipWarning(std::int32_t ignored, std::int32_t warning);
 
 // Section 11 of the saved game: the machines, the grid, the ship and the status screen's page
 // and timer, 480 bytes through the save stream. Loading puts the priority list back to the
-// file's; it answers 0 when the stream failed.
+// file's; it answers false when the stream failed.
 constexpr std::uint32_t kMachinesSectionBytes = 480;
-void SaveSystems();
-std::int32_t LoadSystems();
+void SaveStationSystems();
+bool LoadStationSystems();

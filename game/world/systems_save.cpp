@@ -21,7 +21,7 @@ std::int32_t Signed(std::uint16_t word) {
 
 } // namespace
 
-void SaveSystems() {
+void SaveStationSystems() {
     SaveStream& s = g_SaveStream;
     FixSystemsPointers();
     for (std::int32_t m = 0; m < kMachineCount; ++m) {
@@ -44,7 +44,7 @@ void SaveSystems() {
     s.WriteU32(static_cast<std::uint32_t>(ship.altitude));
 }
 
-std::int32_t LoadSystems() {
+bool LoadStationSystems() {
     SaveStream& s = g_SaveStream;
     FixSystemsPointers();
     for (std::int32_t m = 0; m < kMachineCount; ++m) {
@@ -71,5 +71,5 @@ std::int32_t LoadSystems() {
     ship.altitude = static_cast<std::int32_t>(s.ReadU32());
     // The priority list is not saved: a loaded game has the file's.
     RestoreFilePriorities();
-    return s.Failed() ? 0 : 1;
+    return !s.Failed();
 }

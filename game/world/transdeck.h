@@ -54,3 +54,10 @@ void ShaftDoorStep(Door& door);
 // queued at a lift.
 void ClearLiftQueues();
 void RebuildLiftQueues();
+// The deck transport's section of the saved game: the 13 access bytes padded to 16, then for
+// each shaft and, within it, each deck the hold and the destination as i16 (224 bytes). A hold
+// beyond the i16 is saved at its end (a station held by the player for more than 18 minutes
+// stays held). LoadTransDeck takes nothing and answers false when the section was cut short or
+// names a destination that is no station deck.
+void SaveTransDeck();
+bool LoadTransDeck();

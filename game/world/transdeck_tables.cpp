@@ -1,11 +1,14 @@
-// The deck transport's station tables, holds, panel destinations and lift queues.
+// The deck transport's station tables, holds, panel destinations and lift queues, and their
+// section of the saved game.
 #include "world/transdeck.h"
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 
 #include "crew/character.h"
 #include "world/deck.h"
+#include "world/save_stream.h"
 
 namespace {
 constexpr std::int16_t N = -1;
@@ -107,4 +110,49 @@ void RebuildLiftQueues() {
         if (ch.walker.flags & WalkerFlag::kQueuedAtLift)
             ChangeLiftQueue(ch.position.deck, ch.walker.shaft, 1);
     }
+}
+
+namespace {
+
+std::int16_t SavedHold(std::int32_t hold) {
+    using Limits = std::numeric_limits<std::int16_t>;
+    return static_cast<std::int16_t>(std::clamp<std::int32_t>(hold, Limits::min(), Limits::max()));
+}
+
+} // namespace
+
+void SaveTransDeck() {
+    SaveStream& s = g_SaveStream;
+    s.WriteBytes(g_TransDeckAccess, kTransDecks);
+    s.Align4();
+    for (std::int32_t shaft = 0; shaft < kShafts; ++shaft)
+        for (std::int32_t deck = 0; deck < kTransDecks; ++deck) {
+            s.WriteU16(static_cast<std::uint16_t>(SavedHold(g_StationHolds[deck][shaft])));
+            s.WriteU16(static_cast<std::uint16_t>(g_StationDestinations[deck][shaft]));
+        }
+}
+
+bool LoadTransDeck() {
+    SaveStream& s = g_SaveStream;
+    std::uint8_t access[kTransDecks] = {};
+    std::int16_t holds[kTransDecks][kShafts] = {};
+    std::int16_t destinations[kTransDecks][kShafts] = {};
+    s.ReadBytes(access, kTransDecks);
+    s.SkipAlign4();
+    for (std::int32_t shaft = 0; shaft < kShafts; ++shaft)
+        for (std::int32_t deck = 0; deck < kTransDecks; ++deck) {
+            holds[deck][shaft] = static_cast<std::int16_t>(s.ReadU16());
+            destinations[deck][shaft] = static_cast<std::int16_t>(s.ReadU16());
+        }
+    if (s.Failed()) return false;
+    for (const auto& deck : destinations)
+        for (const std::int16_t destination : deck)
+            if (destination < -1 || destination >= kTransDecks) return false;
+    std::copy(std::begin(access), std::end(access), g_TransDeckAccess);
+    for (std::int32_t deck = 0; deck < kTransDecks; ++deck)
+        for (std::int32_t shaft = 0; shaft < kShafts; ++shaft) {
+            g_StationHolds[deck][shaft] = holds[deck][shaft];
+            g_StationDestinations[deck][shaft] = destinations[deck][shaft];
+        }
+    return true;
 }

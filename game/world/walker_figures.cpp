@@ -4,6 +4,7 @@
 // of the player and the one under the pointer; and the world's start of the walkers.
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #include "core/output_stream.h"
 #include "crew/character.h"
@@ -13,6 +14,8 @@
 #include "world/deck.h"
 #include "world/deck_data.h"
 #include "world/figure.h"
+#include "world/figure_data.h"
+#include "world/figure_pose.h"
 #include "world/item_models.h"
 #include "world/player_actions.h"
 #include "world/room_geometry.h"
@@ -43,6 +46,38 @@ constexpr std::int32_t kComputerPickY = 4555;
 
 std::uint8_t g_visibleFigures[kVisibleFigureLimit];
 std::int32_t g_visibleFigureCount = 0;
+
+// Where a figure's animation stands, kept across its attaching and showing while the scene is
+// reloaded.
+struct FigureMoment {
+    std::uint8_t sequence = 0;
+    std::uint8_t frame = 0;
+    std::uint8_t hold = 0;
+    std::uint8_t oneShot = kNoOneShot;
+    std::uint8_t motion = 0;
+};
+constexpr std::uint8_t kMotionFlags = FigureFlag::kMayStep | FigureFlag::kTurningRight |
+                                      FigureFlag::kTurningLeft | FigureFlag::kMayTurn |
+                                      FigureFlag::kNoRandomIdles;
+
+FigureMoment MomentOf(const Figure& f) {
+    return {f.currentSequence, f.frame, f.holdCount, f.oneShot,
+            static_cast<std::uint8_t>(f.flags & kMotionFlags)};
+}
+
+// The figure goes on from the kept moment; its limbs, when shown, take that frame's pose.
+void GoOnFrom(Figure& f, const FigureMoment& m) {
+    f.currentSequence = m.sequence;
+    f.frame = m.frame;
+    f.holdCount = m.hold;
+    f.oneShot = m.oneShot;
+    f.flags = static_cast<std::uint8_t>((f.flags & ~kMotionFlags) | m.motion);
+    if (!(f.flags & FigureFlag::kShown)) return;
+    if (const std::optional<FigureSequence> sequence =
+            PeekFigureSequence(f.bodyType, f.currentSequence);
+        sequence && f.frame < sequence->frameCount)
+        PoseFigure(f, *sequence, f.frame);
+}
 
 Character& Ch(std::int32_t c) {
     return g_CrewState.characters[c];
@@ -75,9 +110,11 @@ void ShowWalkerFigure(Character& ch) {
         if (cerr) *cerr << "Walkers : no room to show the figure of character " << ch.index << "\n";
         return;
     }
-    ch.walker.sideOffset = 0;
+    const FigureMoment moment = MomentOf(f);
+    if (!g_SceneReload) ch.walker.sideOffset = 0;
     SetRootRotation(ch);
     ShowFigureLimbs(f);
+    if (g_SceneReload) GoOnFrom(f, moment);
     if (!(f.flags & FigureFlag::kShown)) return;
     AddCellGroup(f.limbGroup, ch.position.cell);
     g_visibleFigures[g_visibleFigureCount++] = ch.index;
@@ -192,6 +229,8 @@ void TrackFigureCells() {
 
 } // namespace
 
+std::int32_t g_SceneReload = 0;
+
 bool FigureShown(const Character& ch) {
     return ch.position.deck == g_CurrentDeck && (ch.figure.flags & FigureFlag::kShown);
 }
@@ -226,7 +265,9 @@ void ChangeWalkerCell(Character& ch, std::int32_t cell) {
 void AttachWalkerFigure(Character& ch) {
     if (ch.position.deck != g_CurrentDeck || ch.index == kPlayerCharacter) return;
     if (ch.figure.rootSlot >= 0) return;
+    const FigureMoment moment = MomentOf(ch.figure);
     AttachFigure(RootFrame(), ch.figure.bodyType, ch.figure);
+    if (g_SceneReload) GoOnFrom(ch.figure, moment);
     ch.figure.characterIndex = ch.index;
     PlaceRoot(ch);
     SetRootRotation(ch);
@@ -298,15 +339,15 @@ void StepCharacters() {
     player.position.cell = static_cast<std::uint16_t>(g_CurrentCell);
     player.position.deck = static_cast<std::uint8_t>(g_CurrentDeck);
     player.walker.heading = static_cast<std::int16_t>(g_PlayerHeading & 4095);
-    PlayArrivalSound();
+    if (!g_SceneReload) PlayArrivalSound();
     for (std::int32_t c = kFirstWalker; c < kCharacterCount; ++c) {
         Character& ch = Ch(c);
         if (!ch.active) continue;
         const std::uint16_t flags = ch.walker.flags;
         const bool moving = (flags & WalkerFlag::kWalking) && !(flags & WalkerFlag::kHalted);
-        if (moving) StepWalker(ch);
+        if (moving && !g_SceneReload) StepWalker(ch);
         if (ch.position.deck != g_CurrentDeck || ch.figure.rootSlot < 0) continue;
-        if (ch.figure.flags & FigureFlag::kShown) {
+        if ((ch.figure.flags & FigureFlag::kShown) && !g_SceneReload) {
             TurnCharacter(ch, 1);
             if ((ch.figure.flags & FigureFlag::kMayStep) &&
                 (ch.walker.flags & WalkerFlag::kWalking) &&
@@ -320,7 +361,7 @@ void StepCharacters() {
     }
     for (std::int32_t i = 0; i < g_visibleFigureCount; ++i)
         PlaceRoot(Ch(g_visibleFigures[i]));
-    TrackFigureCells();
+    if (!g_SceneReload) TrackFigureCells();
 }
 
 void UpdateDoors() {

@@ -243,8 +243,9 @@ void ArriveAtPlace(Character& ch) {
         std::int32_t progress = kSegmentEnd;
         SetWalkerPosition(ch, progress);
         if ((w.flags & WalkerFlag::kStandsAside) && !(w.flags & WalkerFlag::kTransfer)) {
-            // Back off along the segment until no one stands close, but not past its start.
-            while (StandingNear(ch) && progress > 0) {
+            // Back off along the segment until no one stands close, but not past its start; a
+            // walker of no step length (a saved game may hold one) cannot back off.
+            while (StandingNear(ch) && progress > 0 && w.increment > 0) {
                 progress = std::max(progress - kBackOffIncrements * w.increment, 0);
                 SetWalkerPosition(ch, progress);
             }

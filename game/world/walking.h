@@ -74,6 +74,10 @@ bool FigureShown(const Character& ch);
 // Every frame: the walking characters step; on the current deck their figures turn, step with
 // steering, show in the visible cells and keep to the right cell at doorways.
 void StepCharacters();
+// Set while the deck is loaded again around a save or a load, for the same moment of the game:
+// the step then only puts the figures in place (no one walks, turns or changes cell), and a
+// figure attached or shown keeps the sequence, frame and motion it had.
+extern std::int32_t g_SceneReload;
 // Every frame: characters whose figures are shown open the doors they approach (a locked door
 // only for one that passes locked doors).
 void UpdateDoors();

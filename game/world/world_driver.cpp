@@ -2,7 +2,9 @@
 // crew modules are named where they run, so each module adds its call at its place.
 #include "world/world_driver.h"
 
-#include "core/output_stream.h"
+#include <cstddef>
+#include <cstdio>
+
 #include "crew/character.h"
 #include "crew/conversation.h"
 #include "crew/crew_step.h"
@@ -12,6 +14,7 @@
 #include "crew/script_machine.h"
 #include "crew/speech_display.h"
 #include "crew/talk_menu.h"
+#include "plat/test_control.h"
 #include "port/game_random.h"
 #include "port/graphics_glue.h"
 #include "port/models.h"
@@ -38,6 +41,7 @@
 #include "world/player_actions.h"
 #include "world/player_motion.h"
 #include "world/route_data.h"
+#include "world/saved_game.h"
 #include "world/scene_cells.h"
 #include "world/station_systems.h"
 #include "world/transdeck.h"
@@ -100,6 +104,8 @@ void PlaceNewPlayer() {
     g_CameraX = kStartCameraX;
     g_CameraY = kStartCameraY;
     g_PlayerHeading = kStartHeading;
+    // A game started again in the same run looks ahead level, as the first did.
+    g_PlayerPitch = 0;
     if (g_StartOverride.active == 1) {
         g_CurrentDeck = g_StartOverride.deck;
         g_CurrentCell = g_StartOverride.room - 1;
@@ -127,7 +133,14 @@ void TakeControlCodes(const std::uint16_t* codes) {
     }
 }
 
+// The journey tests' line of where the player stands: deck, cell, x, y and heading.
+static void WritePlaceReport(char* text, std::size_t size) {
+    std::snprintf(text, size, "deck %d cell %d x %d y %d heading %d\n", g_CurrentDeck,
+                  g_CurrentCell, g_CameraX, g_CameraY, g_PlayerHeading);
+}
+
 void StartWorld() {
+    plat::SetTestPlaceReport(&WritePlaceReport);
     if (const std::uint8_t* record = TakeFrontEndSettings()) {
         SetFilmVolume(record);
         TakeControlCodes(ReadGameConfig(record).controlCodes);
@@ -180,14 +193,8 @@ void NewGame() {
     FireScriptEvent(g_CrewState, kEventGameStart, nullptr, 0);
     SetHudMode(HUD_FRAME);
     PlaceNewPlayer();
-    if (g_GameLoaded) {
-        // Restoring the saved game from the save buffer belongs to the saved-game body; until
-        // it exists the game starts new and the buffer's contents are dropped.
-        if (cdebug) *cdebug << "Kalvenor : NewGame - the saved game was not restored\n";
-        g_GameLoaded = 0;
-        ReleaseSaveBuffer();
-        FreeSaveBuffer();
-    }
+    const bool restored = g_GameLoaded && RestoreHandedOverGame();
+    g_GameLoaded = 0;
     Position& start = g_PlayerCharacter->position;
     start.deck = static_cast<std::uint8_t>(g_CurrentDeck);
     start.cell = static_cast<std::uint16_t>(g_CurrentCell);
@@ -195,7 +202,10 @@ void NewGame() {
     start.y = static_cast<std::int16_t>(g_CameraY);
     // The player's Location events count from the start cell.
     g_PlayerCharacter->walker.cell = static_cast<std::uint8_t>(g_CurrentCell);
+    // A restored game goes on from its moment: no one steps, and every figure from its frame.
+    g_SceneReload = restored ? 1 : 0;
     LoadDeck();
+    g_SceneReload = 0;
     SelectCollisionCell(g_CurrentCell);
 }
 

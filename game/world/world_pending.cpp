@@ -2,27 +2,20 @@
 // does nothing else, until the world's own module replaces it.
 #include "world/world_pending.h"
 
-#include <algorithm>
-#include <iterator>
 #include <vector>
 
 #include "graphics/screen_surface.h"
 #include "port/graphics_glue.h"
 #include "port/pad_state.h"
-#include "world/game_clock.h"
 #include "world/hud.h"
 #include "world/items.h"
 #include "world/world_driver.h"
-#include "world/world_objects.h"
 #include "world/world_pending_record.h"
 #include "world/world_state.h"
 
 namespace world_pending {
 std::int32_t g_StopAmbienceCalls = 0;
 std::int32_t g_StartAmbienceCalls = 0;
-std::int32_t g_WriteSavedGameCalls = 0;
-std::int32_t g_ReadSavedGameCalls = 0;
-std::int32_t g_SavedGameAnswer = 0;
 } // namespace world_pending
 
 std::int32_t g_AmbiencePlaying = 0;
@@ -36,15 +29,6 @@ void StopAmbience() {
 void StartAmbience() {
     ++world_pending::g_StartAmbienceCalls;
     g_AmbiencePlaying = 1;
-}
-
-// Stand-in until the new-game tables reset the clock with the rest of the world's start
-// values: the clock, the world flags and the item classes the player knows are put back here.
-void ResetGameClock() {
-    g_GameClock = GameClock();
-    g_GameFrameCounter = 0;
-    ClearWorldFlags();
-    std::fill(std::begin(g_ItemClassKnown), std::end(g_ItemClassKnown), 0u);
 }
 
 // Stand-ins until the screen effects keep the deck's loading and arrival state: nothing loads
@@ -73,15 +57,22 @@ void EndDeckArrival() {
     g_DeckArrival = 0;
 }
 
-// Stand-ins until the saved-game body is written and read: both fail unless a test says.
-std::int32_t WriteSavedGame() {
-    ++world_pending::g_WriteSavedGameCalls;
-    return world_pending::g_SavedGameAnswer;
+// Stand-ins until the screen effects keep their switches: neither is ever set.
+std::int32_t g_WhiteScreen = 0;
+std::int32_t g_FullBlack = 0;
+
+// Stand-ins until the screen effects save their state and the hand-held devices theirs: each
+// section is empty.
+void SaveScreenEffects() {}
+
+bool LoadScreenEffects() {
+    return true;
 }
 
-std::int32_t ReadSavedGame() {
-    ++world_pending::g_ReadSavedGameCalls;
-    return world_pending::g_SavedGameAnswer;
+void SaveDeviceState() {}
+
+bool LoadDeviceState() {
+    return true;
 }
 
 // Stand-in until the deck transport's panel reads its keys: Cancel leaves it with the current

@@ -11,9 +11,6 @@ void StopAmbience();
 void StartAmbience();
 extern std::int32_t g_AmbiencePlaying;
 
-// Puts the game clock at day 0, 0:00:00 with no frames counted, for a new game.
-void ResetGameClock();
-
 // The deck loader's state that the game view reads: a deck is loading (with the frames it has
 // taken so far), and the arrival effect that follows a load (with its countdown).
 extern std::int32_t g_DeckLoading;
@@ -29,10 +26,16 @@ void FinishDeckLoad();
 void StartDeckArrival();
 void EndDeckArrival();
 
-// Writes the game through the open save panel's slot: 1 written. Reads the panel's slot into
-// the game: 1 restored.
-std::int32_t WriteSavedGame();
-std::int32_t ReadSavedGame();
+// The screen effects' white screen and full black switches, saved with the world; neither is
+// set until the screen effects exist.
+extern std::int32_t g_WhiteScreen;
+extern std::int32_t g_FullBlack;
+// The saved game's sections of capabilities not yet built: the screen effects and the hand-held
+// device. Each is empty (its marker follows at once); a read takes nothing and succeeds.
+void SaveScreenEffects();
+bool LoadScreenEffects();
+void SaveDeviceState();
+bool LoadDeviceState();
 
 // The deck-transport panel's keys, read each tick while the player stands at it: 1 when the
 // panel is left, with the deck it chose (the current deck when none other).

@@ -7,10 +7,6 @@
 namespace world_pending {
 extern std::int32_t g_StopAmbienceCalls;
 extern std::int32_t g_StartAmbienceCalls;
-extern std::int32_t g_WriteSavedGameCalls;
-extern std::int32_t g_ReadSavedGameCalls;
-// What the saved-game stand-ins answer (0: failed).
-extern std::int32_t g_SavedGameAnswer;
 // A deck the deck-transport panel's stand-in chooses and leaves with at its next reading
 // (-1: it reads Cancel only).
 extern std::int32_t g_TransDeckChoice;

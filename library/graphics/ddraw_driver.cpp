@@ -139,7 +139,7 @@ CDDrawDriver::CDDrawDriver(std::int32_t pixelMode, CSize size, std::int32_t full
     m_screen = size;
     m_fullScreen = fullScreen;
     if (LoadDirectDraw() && CreateDirectDraw() && CreateBackgroundWindow("Direct Draw") &&
-        CreatePrimary()) {
+        CreatePrimary() && (m_fullScreen || DesktopTakesBitmaps())) {
         m_ready = 1;
         m_window->armed = 1;
     }
@@ -238,6 +238,21 @@ std::int32_t CDDrawDriver::CreatePrimary() {
         if (!DescribeBackBuffer(back)) return 0;
     }
     return ClearScreen();
+}
+
+std::int32_t CDDrawDriver::DesktopTakesBitmaps() {
+    plat::DDSURFACEDESC d = NewDescription();
+    if (m_primary->GetSurfaceDesc(&d) != plat::DD_OK || !(d.dwFlags & plat::DDSD_PIXELFORMAT)) {
+        if (cerr) *cerr << "Failed to get surface description of primary buffer.\n";
+        return 0;
+    }
+    const plat::DWORD bits = d.ddpfPixelFormat.dwRGBBitCount;
+    if (bits == 8 || bits == 16) return 1;
+    if (cerr) {
+        *cerr << "Direct Draw windowed display: the desktop shows " << bits
+              << " bits a pixel, the driver draws in 8 or 16 only\n";
+    }
+    return 0;
 }
 
 std::int32_t CDDrawDriver::CreatePrimarySurface(plat::DDSURFACEDESC& d, bool takeBackBuffer) {

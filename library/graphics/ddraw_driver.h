@@ -119,6 +119,12 @@ public:
     // Creates the primary surface that `d` describes and, when asked, takes its attached back
     // buffer; each failure is reported and answers 0.
     std::int32_t CreatePrimarySurface(plat::DDSURFACEDESC& d, bool takeBackBuffer);
+    // Whether the windowed display can show the driver's bitmaps: they are copied straight onto
+    // the desktop's primary surface, which takes only bitmaps of its own format, and the driver
+    // draws in 8 bits (with a palette) or 16 bits. A deeper desktop is reported and answers 0,
+    // so that the driver is not made (and the device falls back) instead of failing at the
+    // first surface.
+    std::int32_t DesktopTakesBitmaps();
     // The back buffer's description; a failure is reported and answers 0.
     std::int32_t DescribeBackBuffer(plat::DDSURFACEDESC& back);
     std::int32_t LoadDirectDraw();

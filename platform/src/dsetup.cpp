@@ -1,5 +1,6 @@
-// DSETUP.DLL: the DirectX set-up, which has nothing to install here; it keeps each call and
-// answers the result it was given.
+// DSETUP.DLL: the DirectX set-up, which has nothing to install here; it keeps each call, says
+// so to the user in a box, and answers the result it was given.
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
@@ -8,6 +9,7 @@
 #include "host_memory.h"
 #include "modules.h"
 #include "plat/dsetup.h"
+#include "plat/user.h"
 
 namespace plat::detail {
 
@@ -33,12 +35,30 @@ int EnvironmentResult() {
     return static_cast<int>(result);
 }
 
+// The set-up's own word to the user: there is nothing to install here, or it could not run.
+void TellTheUser(HWND window, int result) {
+    char text[128];
+    if (result >= DSETUPERR_SUCCESS) {
+        std::snprintf(text, sizeof text,
+                      "DirectX is installed on this computer: there is nothing to set up.");
+    } else {
+        std::snprintf(text, sizeof text, "DirectX could not be set up (error %d).", result);
+    }
+    MessageBoxA(window, text, "DirectX Setup",
+                MB_OK | (result >= DSETUPERR_SUCCESS ? MB_ICONINFORMATION : MB_ICONEXCLAMATION));
+}
+
 int FakeDirectXSetupA(HWND window, const char* rootPath, DWORD flags) {
-    HostHeapScope hostHeap;
-    auto& state = State();
-    std::lock_guard lock(state.mutex);
-    state.calls.push_back({window, rootPath ? rootPath : "", flags});
-    return state.result ? *state.result : EnvironmentResult();
+    int result;
+    {
+        HostHeapScope hostHeap;
+        auto& state = State();
+        std::lock_guard lock(state.mutex);
+        state.calls.push_back({window, rootPath ? rootPath : "", flags});
+        result = state.result ? *state.result : EnvironmentResult();
+    }
+    TellTheUser(window, result);
+    return result;
 }
 
 } // namespace

@@ -210,7 +210,9 @@ void AdvanceSoundTo(DWORD target, bool pacing) {
             }
             std::unique_ptr<SoundMix> mix;
             if (e.output) {
+                step = std::min(step, kSoundOutputKeptMilliseconds);
                 mix = std::make_unique<SoundMix>(FramesIn(step, kSoundOutputRate, e.outputPhase));
+                e.largestMix = std::max(e.largestMix, mix->Frames());
             }
             // Sources may leave the list as they stop: walk a copy.
             const std::vector<PacedSource*> sources = e.sources;
@@ -220,8 +222,10 @@ void AdvanceSoundTo(DWORD target, bool pacing) {
             if (mix) {
                 for (std::int32_t v : mix->sums)
                     e.mixed.push_back(static_cast<std::int16_t>(std::clamp(v, -32768, 32767)));
-                // A host that stopped taking keeps a quarter of a second.
-                const std::size_t keep = kSoundOutputRate / 2;
+                // A host that stopped taking keeps a quarter of a second: whole frames of two
+                // values, so that what it takes next still starts with a left one.
+                const std::size_t keep =
+                    std::size_t{kSoundOutputRate} * kSoundOutputKeptMilliseconds / 1000 * 2;
                 if (e.mixed.size() > keep) e.mixed.erase(e.mixed.begin(), e.mixed.end() - keep);
             }
             for (auto it = e.timers.begin(); it != e.timers.end();) {
@@ -325,6 +329,13 @@ void SetSoundOutput(bool on) {
     std::lock_guard lock(e.mutex);
     e.output = on;
     e.mixed.clear();
+    e.largestMix = 0;
+}
+
+std::size_t LargestSoundMix() {
+    auto& e = Engine();
+    std::lock_guard lock(e.mutex);
+    return e.largestMix;
 }
 
 void PullMixedSound(std::int16_t* frames, std::size_t count) {

@@ -25,6 +25,10 @@ constexpr DWORD kNoSoundEvent = 0xFFFFFFFF;
 
 // The output that a host takes: 16-bit stereo at this rate.
 constexpr DWORD kSoundOutputRate = 22050;
+// The output kept for a host that is slow to take it; also the most that one piece of the mix
+// covers, so that a long step (the devices idle for a while, then a sound) is mixed a piece at
+// a time instead of into one buffer as long as the step.
+constexpr DWORD kSoundOutputKeptMilliseconds = 250;
 
 // What one step of the devices adds to the output: frames of left and right sums.
 class SoundMix {
@@ -96,6 +100,8 @@ struct SoundEngine {
     bool output = false;
     DWORD outputPhase = 0;
     std::deque<std::int16_t> mixed;
+    // The most frames mixed in one piece since the output went on.
+    std::size_t largestMix = 0;
 };
 
 SoundEngine& Engine();
@@ -184,5 +190,7 @@ bool SoundDevicesInUse();
 // PullMixedSound takes it (silence where nothing was mixed).
 void SetSoundOutput(bool on);
 void PullMixedSound(std::int16_t* frames, std::size_t count);
+// The most frames mixed in one piece since the output went on.
+std::size_t LargestSoundMix();
 
 } // namespace plat::detail

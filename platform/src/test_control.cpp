@@ -20,6 +20,8 @@
 //                        bytes of what the front window shows (the full screen while it shows)
 //   report               answers "report <bytes>" and the program's state report (plat/
 //                        test_control.h), or nothing when it has none
+//   place                answers "place <bytes>" and the program's line of where its player
+//                        stands (plat/test_control.h), or nothing when it has none
 //   inputs               answers "inputs <n>": the keys and buttons the real display (the SDL
 //                        host's X server) has given the program so far
 //   await <n>            pumps the real display, the program's clock standing still, until it
@@ -67,12 +69,18 @@ namespace plat {
 namespace {
 
 std::atomic<TestStateReport> g_report{nullptr};
+std::atomic<TestStateReport> g_place{nullptr};
 
 } // namespace
 
 void SetTestStateReport(TestStateReport report) {
     detail::HostHeapScope hostHeap;
     g_report = report;
+}
+
+void SetTestPlaceReport(TestStateReport report) {
+    detail::HostHeapScope hostHeap;
+    g_place = report;
 }
 
 } // namespace plat
@@ -100,8 +108,11 @@ struct Control : HostObject {
     bool settleFailTold = false;
 };
 
-constexpr std::chrono::milliseconds kSettleLimit{1000};
-constexpr DWORD kAwaitInputLimit = 2000;
+// Real-time bounds of waits that end as soon as what they wait for has happened: other threads
+// blocked, the X server's input taken. They are met at once on an idle machine and may take
+// seconds on a busy one; they only stop a wait for something that never comes.
+constexpr std::chrono::milliseconds kSettleLimit{10000};
+constexpr DWORD kAwaitInputLimit = 60000;
 
 Control& State() {
     static Control* control = new Control;
@@ -337,15 +348,16 @@ void SendShot(Control& c) {
     WriteAll(c.socket, bytes.data(), bytes.size());
 }
 
-void SendReport(Control& c) {
+// Answers "<word> <bytes>" and the text the program's report writes.
+void SendReport(Control& c, const char* word, TestStateReport report) {
     HostVector<char> text(1 << 16);
-    if (TestStateReport report = g_report.load()) {
+    if (report) {
         ProgramHeapScope program;
         report(text.data(), text.size());
     }
     text.back() = 0;
     const std::size_t length = std::strlen(text.data());
-    HostString answer = Line("report %zu\n", length);
+    HostString answer = Line("%s %zu\n", word, length);
     answer.append(text.data(), length);
     Answer(c, answer);
 }
@@ -404,7 +416,10 @@ bool Execute(Control& c, const HostString& line) {
         Answer(c, list);
         return false;
     } else if (std::strcmp(word, "report") == 0) {
-        SendReport(c);
+        SendReport(c, "report", g_report.load());
+        return false;
+    } else if (std::strcmp(word, "place") == 0) {
+        SendReport(c, "place", g_place.load());
         return false;
     } else if (std::strcmp(word, "inputs") == 0) {
         Answer(c, Line("inputs %lu\n", HostInputTaken()));

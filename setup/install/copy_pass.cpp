@@ -5,6 +5,8 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/drive.h"
 #include "core/file_copier.h"
@@ -27,6 +29,7 @@ namespace {
 constexpr std::uint32_t kDriveC = 2;
 constexpr std::uint32_t kCopyBlock = 0x40000;
 constexpr const char* kInstalledFiles = "InstalledFiles";
+constexpr const char* kInstalledFolders = "InstalledFolders";
 constexpr const char* kProgramName = "KALVENOR.EXE";
 constexpr const char* kVersionName = "Kalvenor V1.4.0.5";
 constexpr const char* kShortcutName = "Kalvenor V1.4.LNK";
@@ -53,6 +56,27 @@ bool Join(char* out, std::initializer_list<const char*> parts) {
     }
     out[length] = 0;
     return true;
+}
+
+bool IsFolder(const char* path) {
+    plat::WIN32_FIND_DATAA data;
+    const plat::HANDLE find = plat::FindFirstFileA(path, &data);
+    if (find == plat::INVALID_HANDLE_VALUE) return false;
+    plat::FindClose(find);
+    return (data.dwFileAttributes & plat::FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// Records the folder under InstalledFolders, at the first number not yet taken.
+void RecordFolder(const char* folder) {
+    if (g_pRegistry == nullptr) return;
+    for (std::uint32_t n = 0;; ++n) {
+        char name[16], value[CRegistry::kPathSize] = {};
+        std::snprintf(name, sizeof name, "%u", n);
+        if (g_pRegistry->GetSubValue(kInstalledFolders, name, value)) continue;
+        g_pRegistry->CreateSubKey(kInstalledFolders);
+        g_pRegistry->SetSubString(kInstalledFolders, name, folder);
+        return;
+    }
 }
 
 bool Exists(const char* path) {
@@ -283,7 +307,7 @@ int CInstaller::CopyOneFile(const char* source, const char* target, bool fromCop
     char folder[kInstallPathSize];
     Join(folder, {target});
     if (char* slash = std::strrchr(folder, '\\')) *slash = 0;
-    if (drive.ChangeDirectory(folder) != 1 && drive.MakePath(folder) != 1) {
+    if (drive.ChangeDirectory(folder) != 1 && MakeRecordedPath(drive, folder) != 1) {
         if (cdebug) *cdebug << "Copy failed.\n";
         return CopyFailure("COULD NOT CREATE DIRECTORY:", folder, "", "");
     }
@@ -309,6 +333,30 @@ int CInstaller::CopyOneFile(const char* source, const char* target, bool fromCop
     m_screen.SetItemText(36, kScreenCopying, line);
     if (cdebug) *cdebug << "Copy succesfull\n";
     return 1;
+}
+
+std::int32_t MakeRecordedPath(CDrive& drive, const char* path) {
+    // The full path as MakePath takes it: a relative one lies on drive C:.
+    char full[kInstallPathSize];
+    const int previous = plat::_getdrive();
+    plat::_chdrive(static_cast<int>(kDriveC) + 1);
+    const bool known = plat::_fullpath(full, path, sizeof full) != nullptr;
+    plat::_chdrive(previous);
+    // The folders missing now, from the top ("C:\GAMES", then "C:\GAMES\KALVENOR").
+    std::vector<std::string> missing;
+    if (known) {
+        const std::string folder(full);
+        for (std::size_t slash = folder.find('\\', 3);; slash = folder.find('\\', slash + 1)) {
+            const std::string part = folder.substr(0, slash);
+            if (!part.empty() && part.back() != '\\' && !IsFolder(part.c_str()))
+                missing.push_back(part);
+            if (slash == std::string::npos) break;
+        }
+    }
+    const std::int32_t result = drive.MakePath(path);
+    for (const std::string& folder : missing)
+        if (IsFolder(folder.c_str())) RecordFolder(folder.c_str());
+    return result;
 }
 
 bool CInstaller::RenameInstalled(const char* oldName, const char* newName) {
@@ -362,7 +410,7 @@ void CInstaller::CompleteInstallation() {
     drive.Select(kDriveC);
     if (haveWindows && Join(menuFolder, {windows, kStartMenuFolder}) &&
         Join(link, {menuFolder, "\\", kShortcutName})) {
-        drive.MakePath(menuFolder);
+        MakeRecordedPath(drive, menuFolder);
         CreateShortcut(program, link, kVersionName, root);
     }
 

@@ -196,7 +196,7 @@ int CInstaller::CheckFolders() {
     CopyCut(source->text, drive.GetCurrentDirectory(), sizeof source->text);
 
     if (!destinationFits || drive.ChangeDirectory(destination->text) != 1) {
-        if (!destinationFits || drive.MakePath(destination->text) != 1) {
+        if (!destinationFits || MakeRecordedPath(drive, destination->text) != 1) {
             ReportInstallError("COULD NOT MAKE DIRECTORY:", destination->text, "", "");
             if (cdebug) *cdebug << "Directory Creation FAILED.\n";
             return 3;

@@ -28,6 +28,14 @@ enum : std::uint8_t {
 // "WIN_Maximum".
 const char* StartSectionName(std::uint8_t installType);
 
+class CDrive;
+// Makes every missing folder of the path with the drive object (its MakePath, which resolves a
+// relative path against drive C:'s current folder) and records each folder made, by its full
+// path, under the product key's subkey InstalledFolders, after the records already there: the
+// uninstaller takes away the empty folders the installation made and keeps those that were
+// there before it. Answers MakePath's result.
+std::int32_t MakeRecordedPath(CDrive& drive, const char* path);
+
 // Set with the installer's own flag when an installation completes; the autorun reads it.
 extern bool g_installationCompleted;
 

@@ -27,6 +27,7 @@
 namespace {
 
 constexpr const char* kInstalledFiles = "InstalledFiles";
+constexpr const char* kInstalledFolders = "InstalledFolders";
 constexpr const char* kUninstallEntries =
     "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 constexpr const char* kStartMenuFolder = "\\Startm~1\\Programs\\Aldermoor";
@@ -104,6 +105,23 @@ bool SamePath(const char* a, const char* b) {
     if (plat::_fullpath(fullA, a, sizeof fullA) && plat::_fullpath(fullB, b, sizeof fullB))
         return CompareNoCase(fullA, fullB) == 0;
     return CompareNoCase(a, b) == 0;
+}
+
+// The folders the installation made (its records under InstalledFolders, from the top down),
+// taken away deepest first where they are empty now: those that hold something the user or
+// another program put there since stay, as do folders that were there before the installation
+// (never recorded).
+void RemoveMadeFolders() {
+    std::vector<std::string> made;
+    for (std::uint32_t n = 0;; ++n) {
+        char name[16], path[kRecordSize];
+        std::snprintf(name, sizeof name, "%u", n);
+        const ReadResult read = ReadPath(kInstalledFolders, name, path, sizeof path);
+        if (read == ReadResult::kMissing) break;
+        if (read == ReadResult::kRead && IsFullDrivePath(path)) made.emplace_back(path);
+    }
+    for (auto it = made.rbegin(); it != made.rend(); ++it)
+        plat::_rmdir(it->c_str());
 }
 
 } // namespace
@@ -296,6 +314,7 @@ void CUninstallWindow::Uninstall() {
             foldersRemoved = false;
         }
         if (DeleteStartMenuShortcut(kStartMenuFolder) == 0) foldersRemoved = false;
+        RemoveMadeFolders();
         if (foldersRemoved) m_dialog->CheckItem(kFoldersBox, plat::BST_CHECKED);
         POLL();
         plat::Sleep(900);

@@ -27,7 +27,7 @@ constexpr std::int16_t kFloorTile = 1000;
 constexpr int kWallClearance = 64;
 
 // Textures of the decks.
-enum DeckTex { kWall, kFloor, kDoor, kCrate, kScreen, kHull, kHatch, kTexCount };
+enum DeckTex { kWall, kFloor, kDoor, kCrate, kScreen, kHull, kHatch, kSickbaySign, kTexCount };
 
 std::int32_t Tex(DeckTex t) {
     return static_cast<std::int32_t>(demo_id::DeckTexture(t));
@@ -376,6 +376,8 @@ std::vector<std::vector<SceneryBlock>> SceneryBlockLists() {
         // pointer picks a machine.
         {{0, 0, 0, 20, 380, 20, {110, 120, 140}, 0},
          {0, 380, 0, 70, 200, 12, {40, 70, 60}, Tex(kScreen)}},
+        // The Sickbay's sign: a plate hung flat against a wall, its face on the model's +x side.
+        {{0, 0, 0, 8, kSignHeight, kSignHalfWidth, {255, 255, 255}, Tex(kSickbaySign)}},
     };
 }
 
@@ -445,7 +447,29 @@ void AddDeckTextures(DemoSet& set) {
         for (int y = 0; y < kTextureSize; ++y)
             hatch.Rect(x + y, y, 8, 1, RgbValue(235, 170, 30));
     set.Put(demo_id::DeckTexture(kHatch), TextureEntry("DKHATCH", hatch));
-    static_assert(kTexCount == 7);
+
+    // The plate is kSignHalfWidth * 2 wide and kSignHeight high, so a texel of its face is about
+    // three times as wide as it is high: the letters and the crosses are drawn three texels high
+    // to the dot, and look square on the wall. The plate's face shows the texture's columns from
+    // right to left, so the word is written mirrored to read aright.
+    const std::uint32_t red = RgbValue(200, 30, 30);
+    Canvas sign(kTextureSize, kTextureSize, RgbValue(240, 240, 235));
+    sign.Frame(0, 0, kTextureSize, kTextureSize, red);
+    sign.Frame(1, 3, kTextureSize - 2, kTextureSize - 6, red);
+    const std::string word = "SICKBAY";
+    Canvas line(kTextureSize, 7);
+    line.CentredText(kTextureSize / 2, 0, word, 1, 1);
+    constexpr int kDotRows = 3, kTextTop = 22;
+    for (int y = 0; y < 7 * kDotRows; ++y)
+        for (int x = 0; x < kTextureSize; ++x)
+            if (line.At(x, y / kDotRows) != 0)
+                sign.Set(kTextureSize - 1 - x, kTextTop + y, RgbValue(30, 40, 60));
+    for (const int cx : {5, kTextureSize - 6}) {
+        sign.Rect(cx - 1, kTextTop - 2, 3, 7 * kDotRows + 4, red);
+        sign.Rect(cx - 3, kTextTop + 7, 7, 7, red);
+    }
+    set.Put(demo_id::DeckTexture(kSickbaySign), TextureEntry("DKSIGN", sign));
+    static_assert(kTexCount == 8);
 }
 
 } // namespace kalv::testkit::demo

@@ -15,6 +15,11 @@ namespace kalv::testkit::demo {
 // The rooms' height, and the doorways' (a lintel fills the rest of an open side).
 constexpr std::int16_t kRoomHeight = 1000;
 constexpr std::int16_t kDoorwayHeight = 800;
+// A sign's plate: its height and half its width; it hangs with its foot at this height, just
+// under the ceiling over a doorway.
+constexpr std::int16_t kSignHeight = 190;
+constexpr std::int16_t kSignHalfWidth = 340;
+constexpr std::int16_t kSignFoot = 800;
 
 // A hole in a wall: along the wall from point a to point b (both on the wall's line), from
 // height bottom to top.
@@ -63,6 +68,7 @@ constexpr std::int16_t kPillar = 4;
 constexpr std::int16_t kShuttle = 5;
 constexpr std::int16_t kBed = 6;
 constexpr std::int16_t kTerminal = 7;
+constexpr std::int16_t kSickbaySign = 8;
 } // namespace scenery
 std::vector<ModelDescription> SceneryModels();
 // How far a scenery model reaches from its centre across the floor, however it is turned.

@@ -99,8 +99,10 @@ void Furnish(const dl::DemoRoom& room, const std::vector<RouteSegment>& routes,
 }
 
 // The bay where a new game starts, as the start view shows it: a fan turning by the far wall, a
-// hovering drone, a steam vent and crates; and a shuttle outside the window in the west wall,
-// where no room lies (Quarters D lies beyond the north wall, seen through the cargo door).
+// hovering drone, a steam vent and crates; a console in the south-east corner, its screen turned
+// to the room; a shuttle outside the window in the west wall, where no room lies (Quarters D lies
+// beyond the north wall, seen through the cargo door); and the Sickbay's sign over the way to it
+// at the south end of the west wall, facing into the bay.
 std::vector<DeckObject> DockingBay() {
     return {
         {0, sc::kFan, -1, kSceneryTurn8, 0, 2950, 0, 12350, false},
@@ -108,8 +110,9 @@ std::vector<DeckObject> DockingBay() {
         {0, 0, scene_emitters::kSteamVent, 0, 0, 2650, 20, 12550, false},
         {0, sc::kCrate, -1, 0, 0, 3700, 0, 12450, false},
         {700, sc::kCrate, -1, 0, 0, 3750, 0, 12050, false},
-        {0, sc::kConsole, -1, 0, 0, 500, 0, 9400, false},
+        {2048, sc::kConsole, -1, 0, 0, 3650, 0, 9350, false},
         {0, sc::kShuttle, -1, 0, 0, -2600, 150, 11400, true},
+        {0, sc::kSickbaySign, -1, 0, 0, 24, kSignFoot, 9400, false},
     };
 }
 
@@ -317,11 +320,14 @@ const RoutingDescription& Routes() {
 std::vector<DeckObject> Furniture(const dl::DemoDeckPlan& plan, std::int32_t room) {
     const bool dock = plan.deck == 3;
     if (dock && room == 16) return DockingBay();
-    // The Sickbay's beds stand by its south wall, west of the way in from its door.
+    // The Sickbay's beds stand by its south wall, west of the way in from its door, and its
+    // console by the north wall, well west of the way in from Quarters C.
     if (dock && room == 4)
         return {{0, sc::kBed, -1, 0, 0, -3600, 0, 5700, false},
                 {0, sc::kBed, -1, 0, 0, -3000, 0, 5700, false},
-                {0, sc::kConsole, -1, 0, 0, -1000, 0, 7600, false}};
+                {0, sc::kConsole, -1, 0, 0, -3700, 0, 7640, false}};
+    // Quarters C is the way between the bay and the Sickbay: only a crate in its far corner.
+    if (dock && room == 23) return {{0, sc::kCrate, -1, 0, 0, -1350, 0, 9550, false}};
     std::vector<DeckObject> objects;
     const dl::DemoRoom& r = plan.rooms[room];
     Furnish(r, RoomRoutes(Routes(), plan.deck, r.cell), objects);

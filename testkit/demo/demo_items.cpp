@@ -119,7 +119,7 @@ struct Lying {
 constexpr Lying kLyingItems[] = {
     {130, 188, 3, 16, 2450, 12250}, // the food, ahead of the player at the start
     {131, 136, 3, 4, -3000, 6500},  // the medical scanner in the Sickbay
-    {132, 158, 3, 4, -1800, 6400},  // the First Aid kit in the Sickbay
+    {132, 158, 3, 4, -1000, 7000},  // the First Aid kit, ahead of the way in from the bay
     {133, 173, 3, 14, 6500, -500},  // a fire in the Workshop
     {134, 152, 3, 14, 5600, 1200},  // the repair kits
     {135, 153, 3, 15, 6500, 3000},  //

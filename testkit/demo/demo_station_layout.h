@@ -2,8 +2,10 @@
 // player's start, as plain data.
 //
 // Both the deck builder (the deck data and pack files) and the routing builder (ROUTING.DAT)
-// read this header, so that the rooms drawn and the routes walked agree. Change it only by
-// adding: the routing data is built from the values as they stand.
+// read this header, so that the rooms drawn and the routes walked agree. The number of rooms of
+// each deck is the game's own (25 on the Dock, 59 on Launch Control): a room can be moved or
+// reshaped, never added. The route network, the deck files and the crew's day follow the values,
+// so a change here renews what the demo's tests pin of them.
 //
 // Units are world units on the ground plane: x, and y (the world's depth axis). Every room is
 // an axis-aligned rectangle {x0, y0, x1, y1} with x0 < x1 and y0 < y1; two rooms whose sides
@@ -95,7 +97,10 @@ inline constexpr DemoRoom kDockRooms[] = {
     {20, 5000, 5000, 8000, 8000, 2, "Dock Control"},
     {21, 3000, -400, 5000, 400, 255, "Workshop Corridor"},
     {22, 4000, 6100, 5000, 6900, 255, "Control Corridor"},
-    {23, -3000, 8000, -1400, 9600, 198, "Quarters C"},
+    // Between the Docking Bay and the Sickbay: the short way from one to the other leads through
+    // it, in at the south end of the bay's west wall and out at the east end of the Sickbay's
+    // north wall.
+    {23, -1600, 8000, 0, 9800, 198, "Quarters C"},
     {24, 0, 13400, 4000, 16000, 199, "Quarters D"},
 };
 inline constexpr DemoDoorway kDockDoorways[] = {
@@ -103,7 +108,7 @@ inline constexpr DemoDoorway kDockDoorways[] = {
     {0, 9, -3000, -400, -3000, 400},    {1, 3, -2400, 2000, -1600, 2000},
     {1, 10, 1000, 1000, 3000, 1000},    {1, 11, 1600, 2000, 2400, 2000},
     {2, 6, -400, -2000, 400, -2000},    {2, 10, 1000, -1000, 3000, -1000},
-    {3, 4, -2400, 5000, -1600, 5000},   {4, 23, -3000, 8000, -1400, 8000},
+    {3, 4, -2400, 5000, -1600, 5000},   {4, 23, -1600, 8000, -400, 8000},
     {5, 6, -400, -3000, 400, -3000},    {7, 9, -5600, 400, -4400, 400},
     {8, 9, -5600, -400, -4400, -400},   {10, 21, 3000, -400, 3000, 400},
     {11, 12, 1600, 5000, 2400, 5000},   {12, 13, 1600, 8000, 2400, 8000},
@@ -111,7 +116,7 @@ inline constexpr DemoDoorway kDockDoorways[] = {
     {14, 15, 5600, 2000, 7400, 2000},   {14, 21, 5000, -400, 5000, 400},
     {16, 17, 1600, 12800, 2400, 12800}, {16, 18, 4200, 10500, 4200, 11300},
     {17, 24, 1600, 13400, 2400, 13400}, {18, 19, 4800, 10500, 4800, 11300},
-    {20, 22, 5000, 6100, 5000, 6900},
+    {20, 22, 5000, 6100, 5000, 6900},   {16, 23, 0, 9000, 0, 9800},
 };
 inline constexpr DemoDoor kDockDoors[] = {
     {16, 17, kSlidingDoor, 2000, 12800, 1024, 0}, // the bay's cargo door, ahead at the start

@@ -134,10 +134,10 @@ TEST(InstallerRoundTrip, PlayingAndRemovingAnInstallationMadeThroughTheScreensLe
     ::unsetenv("KALV_TEST_CLOCK_STEP");
     EXPECT_EQ(code, 0);
 
-    // The uninstaller does not delete itself, and leaves the start-menu folder it was given.
+    // The uninstaller does not delete itself; the start-menu folder the installer made for its
+    // shortcut goes with the shortcut.
     Changes kept = {
         "added file WINDOWS/KALV_REM.EXE",
-        "added folder WINDOWS/START MENU/PROGRAMS/Aldermoor",
     };
     Changes changes = kalv::test::Differences(machine, kalv::test::SnapshotFolder(c.Path()));
     std::sort(changes.begin(), changes.end());

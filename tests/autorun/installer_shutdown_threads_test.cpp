@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/poll_wait.h"
 #include "core/window.h"
 #include "installer_copy_run.h"
 #include "plat/window.h"
@@ -83,13 +84,17 @@ TEST_P(InstallerShutdown, TheRunningCopyIsStoppedAndWaitedForAndItsRecordsStay) 
             // while the thread is held, and the shutdown waits for it.
             if (++pollsWithoutWindow == 1)
                 runningWithoutWindow = g_pFileSystem->Copier().Status() == CopyStatus::kRunning;
-            if (pollsWithoutWindow >= 3) {
-                // The released copy ends on the file thread in real time, however busy the
-                // machine; the virtual clock stands still meanwhile, or the shutdown's bound
-                // (ten seconds, a thousand POLLs here) could run out before that thread runs.
-                // The bound itself has its own test below.
-                run.world.clock.SetStepPerPoll(0);
+            if (pollsWithoutWindow == 3) {
+                // The released copy ends on the file thread. Under the test's clock the
+                // shutdown looks at the copy again at once, POLL after POLL, as often as the
+                // machine lets it while that thread waits its turn: its bound (ten seconds, a
+                // thousand POLLs here) or the run's own bound on POLLs could run out first on a
+                // busy machine. Wait here for the file thread's word that a request finished,
+                // which follows the copy's end, until the copy has ended; the shutdown sees
+                // the end at its next look. The bound itself has its own test below.
                 hold.Release();
+                while (g_pFileSystem->Copier().Status() == CopyStatus::kRunning)
+                    WaitForFileRequest(plat::INFINITE);
             }
             return;
         }

@@ -23,6 +23,7 @@
 #include "world/game_clock.h"
 #include "world/items.h"
 #include "world/locations.h"
+#include "world/new_game_tables.h"
 #include "world/station_systems.h"
 #include "world/walking.h"
 #include "world/world_driver.h"
@@ -219,7 +220,9 @@ TEST_F(DemoStoryGame, JurellPassesHisTopicsOnAndTheDoctorKnowsWhereGunnyLies) {
     EXPECT_GE(answer.confidence, 250);
 
     // The doctor is put beside the chief, and they talk, a talk after another, until she knows
-    // both his topics.
+    // both his topics. They talk out of the medic's sight, once he has left the bay: beside the
+    // medic, the doctor would turn to greet the newcomer first.
+    ASSERT_TRUE(TickUntil([&] { return jurell.position.cell != kDockingBay; }, 1200));
     const auto knowsBoth = [] {
         return TestTopicBit(kAzirra, 0) == 1 && TestTopicBit(kAzirra, 1) == 1;
     };

@@ -172,6 +172,49 @@ TEST(DirectDraw, TheWindowedDriverShowsOnTheDesktopWithoutAWindowOfItsOwn) {
     ExpectIndices(ReadFullScreen(), CRect(640, 480, 0, 0), PaletteShown, "windowed");
 }
 
+// The windowed driver copies its bitmaps onto the desktop's own surface, which takes only
+// bitmaps of its format: on a desktop of more than 16 bits a pixel the driver is not made and
+// the windowed GDI driver takes its place, rather than a window's first surface failing.
+TEST(DirectDraw, TheWindowedDriverIsMadeOnlyOnADesktopItCanDrawOn) {
+    const std::string fallBack =
+        "CGDIInit::_Initialise - failed to create Direct Draw 640x400 windowed driver\n"
+        "CGDIInit::_Initialise - Unable to create requested driver. Defaulting to CDS driver.\n";
+    struct Case {
+        int desktopBits;
+        std::int32_t pixelMode; // of the driver that shows the screen
+        std::string errors;
+    } cases[] = {
+        {8, PixelMode::k8Bit, ""},
+        {16, PixelMode::k16Bit, ""},
+        {24, PixelMode::k16Bit,
+         "Direct Draw windowed display: the desktop shows 24 bits a pixel, the driver draws in 8 "
+         "or 16 only\n" +
+             fallBack},
+        {32, PixelMode::k16Bit,
+         "Direct Draw windowed display: the desktop shows 32 bits a pixel, the driver draws in 8 "
+         "or 16 only\n" +
+             fallBack},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.desktopBits);
+        FullScreenWorld world(c.desktopBits, "dd640");
+        const bool made = c.errors.empty();
+        EXPECT_EQ(world->streams.error.Text(), c.errors);
+        EXPECT_EQ(world->Driver().Type(),
+                  made ? DriverType::kDirectDrawWindowed640 : DriverType::kCds);
+        EXPECT_EQ(world->Device().GetPixelMode(), c.pixelMode);
+        if (!made) {
+            // What the driver took of DirectDraw went with it.
+            const auto dd = ReadDirectDraw();
+            EXPECT_EQ(dd.objects + dd.surfaces + dd.palettes, 0);
+        }
+        // A window's surface gets its bitmap from whichever driver shows the screen.
+        auto* w = world->Open(CRect(640, 480, 0, 0));
+        EXPECT_NE(w->Surface()->bitmap, nullptr);
+        EXPECT_EQ(WithoutChatter(world->streams.error.Text()), c.errors);
+    }
+}
+
 TEST(DirectDraw, SwitchingAwayLosesTheSurfacesUntilActivationRestoresThem) {
     FullScreenWorld world(8, "ddf640");
     CDDrawDriver& dd = DirectDrawOf(*world);

@@ -77,8 +77,9 @@ TEST(OffscreenPage, AFiveSixFiveScreenDrawsThePageInFiveFiveFive) {
 }
 
 // The DirectDraw driver on a screen of 32 bits keeps the run-length images bound as well.
+// (Full screen: the windowed driver is not made on a desktop of 32 bits a pixel.)
 TEST(OffscreenPage, DirectDrawOnADeepScreenKeepsImagesThePageAndBitmaps) {
-    FullScreenWorld world(32, "dd640");
+    FullScreenWorld world(32, "ddf640");
     CPrimitivesInit primitives;
     primitives.Initialise(*cerr, world->manager->Options());
     if (world->Driver().GetPixelMode() != PixelMode::k32Bit)

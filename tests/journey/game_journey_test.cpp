@@ -2,7 +2,8 @@
 // screen of the front end in and out, Start Game, each item of the game window's Options menu
 // with both zooms, the about box at both zooms and Quit To Frontend, twenty times round, then
 // the display drivers the command line names. The heap report and the handle count must come
-// back to where they were, and every step's picture must match its golden one.
+// back to where they were, the resident memory must settle after the first rounds, and every
+// step's picture must match its golden one.
 //
 // Renewing the journeys' golden pictures is one command, in the build folder (build/asan):
 //   KALV_UPDATE_GOLDEN=1 xvfb-run -a -s "-screen 0 1280x1024x24" ctest -j2 -L journey
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -55,6 +58,43 @@ constexpr unsigned kQuarterTurn = 1500;
 constexpr int kFoodX = 106, kFoodY = 222;
 // How long a key of the menus is held: a few frames, less than their key repeat's first delay.
 constexpr unsigned kMenuKeyHold = 150;
+
+// The program's resident memory in kilobytes (VmRSS of its status); -1 when it is not known.
+long ResidentKilobytes(const JourneyProgram& program) {
+    std::ifstream status("/proc/" + std::to_string(program.Pid()) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        long kilobytes = -1;
+        if (std::sscanf(line.c_str(), "VmRSS: %ld", &kilobytes) == 1) return kilobytes;
+    }
+    return -1;
+}
+
+// Resident memory fills within the first rounds (the game's heap and caches, and under
+// AddressSanitizer its quarantine of freed blocks, which holds a fixed amount) and then stays:
+// the last seven rounds hold no more on average than the seven before them, give or take what
+// one round's blocks fall into.
+void ExpectResidentSettled(const std::vector<long>& kilobytes) {
+    constexpr std::size_t kWindow = 7;
+    constexpr long kSlackKilobytes = 4096;
+    if (kilobytes.size() < 2 * kWindow ||
+        std::find(kilobytes.begin(), kilobytes.end(), -1) != kilobytes.end()) {
+        ADD_FAILURE() << "the resident memory of " << kilobytes.size() << " rounds was not read";
+        return;
+    }
+    auto mean = [](auto first, auto last) {
+        long sum = 0;
+        for (auto it = first; it != last; ++it)
+            sum += *it;
+        return sum / static_cast<long>(kWindow);
+    };
+    const long before = mean(kilobytes.end() - 2 * kWindow, kilobytes.end() - kWindow);
+    const long last = mean(kilobytes.end() - kWindow, kilobytes.end());
+    std::string rounds;
+    for (long k : kilobytes)
+        rounds += " " + std::to_string(k);
+    EXPECT_LE(last, before + kSlackKilobytes)
+        << "resident memory grew from round to round (kB, rounds 2 to 20):" << rounds;
+}
 
 // From the main menu into the game and back: each Options item, both zooms with the about box
 // at each, Mode X and Zoom x1 in it, Quit To Frontend. The pictures are steps of the
@@ -117,12 +157,15 @@ TEST(GameJourney, TwentyRoundsOfTheFrontEndAndTheGame) {
     // The second round starts where the first has filled what stays filled; the rounds after
     // it come back there.
     const HeapState start = game.Heap();
+    std::vector<long> resident;
     for (int round = 2; round <= kRounds && !game.Ended(); ++round) {
         const std::string name = round == kRounds ? "round" + std::to_string(round) : "";
         VisitScreen(journey, game, kScreens[(round - 2) % std::size(kScreens)], name);
         PlayGame(journey, game, name);
+        resident.push_back(ResidentKilobytes(game));
     }
     journey.ExpectHeapAsBefore(start, game.Heap(), "from the second round to the last");
+    ExpectResidentSettled(resident);
 
     // Direct Draw shows the front end on the full screen without the menu bar; the close
     // request (Alt+F4) ends the game from there.
@@ -347,8 +390,8 @@ TEST(GameJourney, TheInventoryThePointerAndTheGameMenu) {
     }
     journey.ExpectHeapAsBefore(start, game.Heap(), "from the second round to the last");
     // The game menu's Save Game (its third row) shows the save panel: the buttons down the left
-    // beside the ten rows. A click chooses the fourth row; Enter presses Save, and as no game
-    // can be saved yet the panel says so until a key takes the player back to the game.
+    // beside the ten rows. A click chooses the fourth row; Enter presses Save, which writes the
+    // game as the first saved game of the game's folder and takes the player back to the game.
     MenuKey(game, kPauseKey);
     MenuKey(game, keys::kEnter);
     MenuKey(game, keys::kDown);
@@ -359,8 +402,8 @@ TEST(GameJourney, TheInventoryThePointerAndTheGameMenu) {
     game.Run(kSettle);
     journey.Step(game, "save_panel_fourth_row");
     MenuKey(game, keys::kEnter);
-    journey.Step(game, "save_failed");
-    MenuKey(game, keys::kEscape);
+    game.Run(kSettle);
+    EXPECT_FALSE(journey.HostPathOnC("C:\\KALVENOR\\CTSG0001.SAV").empty());
     journey.Step(game, "after_save");
     // Pause shows the game's title over the held world; OK opens the game menu, whose last row
     // (Up from the first) is Quit, and Yes is the confirmation's second row.

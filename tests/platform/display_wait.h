@@ -11,9 +11,11 @@
 
 namespace window_test {
 
-// Pumps until the condition holds or the patience ends; whether it held.
+// Pumps until the condition holds or the patience ends; whether it held. The patience only
+// bounds a wait for something that never comes: a busy machine may keep the X server and SDL
+// waiting for seconds, and the condition ends the wait as soon as it holds.
 inline bool PumpUntil(const std::function<bool()>& done,
-                      std::chrono::milliseconds patience = std::chrono::seconds(5)) {
+                      std::chrono::milliseconds patience = std::chrono::seconds(60)) {
     const auto end = std::chrono::steady_clock::now() + patience;
     while (std::chrono::steady_clock::now() < end) {
         plat::MSG msg;

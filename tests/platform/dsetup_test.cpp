@@ -10,6 +10,8 @@
 #include "plat/module.h"
 #include "plat/testing/dsetup.h"
 #include "plat/testing/files.h"
+#include "plat/testing/message_boxes.h"
+#include "plat/user.h"
 #include "support/child_process.h"
 
 namespace {
@@ -26,27 +28,41 @@ int RunSetup(plat::HWND window, const char* root, plat::DWORD flags) {
     return result;
 }
 
+// Each set-up says to the user how it ended, in a box of its own: there is nothing to install
+// here, or the error it answers.
 TEST(DirectXSetup, OfferedAsTheTestAsksAndCallsRecorded) {
     struct Case {
         DirectXSetupOffer offer;
         int result;
         int expected; // 1000: no module; 2000: no entry point
+        const char* box;
+        plat::UINT icon;
     };
     const Case cases[] = {
-        {DirectXSetupOffer::Present, 0, 0},
-        {DirectXSetupOffer::Present, plat::DSETUPERR_NOCOPY, plat::DSETUPERR_NOCOPY},
-        {DirectXSetupOffer::WithoutEntryPoint, 0, 2000},
-        {DirectXSetupOffer::Absent, 0, 1000},
+        {DirectXSetupOffer::Present, 0, 0,
+         "DirectX is installed on this computer: there is nothing to set up.",
+         plat::MB_ICONINFORMATION},
+        {DirectXSetupOffer::Present, plat::DSETUPERR_NOCOPY, plat::DSETUPERR_NOCOPY,
+         "DirectX could not be set up (error -5).", plat::MB_ICONEXCLAMATION},
+        {DirectXSetupOffer::WithoutEntryPoint, 0, 2000, nullptr, 0},
+        {DirectXSetupOffer::Absent, 0, 1000, nullptr, 0},
     };
     for (const Case& c : cases) {
         plat::testing::DirectXSetupModule module(c.offer, c.result);
+        plat::testing::MessageBoxScript boxes;
         const auto window = reinterpret_cast<plat::HWND>(std::uintptr_t{0x1234});
         EXPECT_EQ(RunSetup(window, "D:\\DIRECTX", 0xA3F), c.expected);
         const auto calls = module.Calls();
+        const auto shown = boxes.Shown();
         if (c.expected >= 1000) {
             EXPECT_TRUE(calls.empty());
+            EXPECT_TRUE(shown.empty());
             continue;
         }
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].caption, "DirectX Setup");
+        EXPECT_EQ(shown[0].text, c.box);
+        EXPECT_EQ(shown[0].type, plat::MB_OK | c.icon);
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0].window, window);
         EXPECT_EQ(calls[0].rootPath, "D:\\DIRECTX");

@@ -276,12 +276,11 @@ protected:
         plat::testing::ClearStartedProcesses();
     }
 
-    // What stays on purpose on C:: the uninstaller never deletes itself, and leaves the
-    // start-menu folder the installer made; the older shared library is the CD's copy now.
+    // What stays on purpose on C:: the uninstaller never deletes itself; the older shared
+    // library is the CD's copy now. The start-menu folder the installer made goes once empty.
     static Changes KeptOnPurpose(const Changes& more = {}) {
         Changes kept = {
             "added file WINDOWS/KALV_REM.EXE",
-            "added folder WINDOWS/START MENU/PROGRAMS/Aldermoor",
             "changed file WINDOWS/SYSTEM/OLDER.DLL",
         };
         kept.insert(kept.end(), more.begin(), more.end());

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "graphics/screen_surface.h"
@@ -80,6 +81,30 @@ TEST(DisplaySwitch, ARefusedDriverKeepsTheCurrentOne) {
         EXPECT_EQ(g_DisplayModeIndex, 0);
         EXPECT_EQ(w.window->zoom, 1) << operation << ": no full-screen layout";
         EXPECT_EQ(w.window->position.x, x);
+    }
+}
+
+// The VGA 320 x 200 driver (chosen with /driver=vga) is none of the game's display types: the
+// switch to the type asked says in the log why it goes; a switch from a display type says
+// nothing more than the driver's own lines.
+TEST(DisplaySwitch, ADriverThatIsNoDisplayTypeSaysWhyItGoes) {
+    const std::string why = "VGA (Full Screen 320*200) is none of the game's display types "
+                            "(window, Mode X, Direct Draw, Direct 3D): it gives way to CDS\n";
+    struct Case {
+        std::int32_t from;
+        std::string line;
+    } cases[] = {
+        {DriverType::kVga320x200, why},
+        {DriverType::kModeX, ""},
+    };
+    for (const Case& c : cases) {
+        DeviceWorld w;
+        ASSERT_EQ(w.Device().SwitchDriver(c.from, PixelMode::k8Bit), 1);
+        w.world->streams.stream.Clear();
+        EXPECT_EQ(DisplaySwitch(DriverType::kCds), DriverType::kCds);
+        EXPECT_EQ(w.world->streams.stream.Text(),
+                  c.line + "Initialising graphics device driver: CDS...\n")
+            << c.from;
     }
 }
 

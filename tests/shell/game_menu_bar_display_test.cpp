@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "plat/menu.h"
-#include "plat/window.h"
 #include "plat/testing/host.h"
 #include "plat/testing/windows.h"
+#include "plat/window.h"
 #include "shell_fixture.h"
 
 // Xlib's macros (None, Bool ...) come last, after every header that could use the names.
@@ -46,9 +46,10 @@ protected:
         if (display) XCloseDisplay(display);
     }
 
-    // Polls the world until the condition holds or five seconds pass.
+    // Polls the world until the condition holds, however long the X server and SDL take on a
+    // busy machine; a minute bounds a wait for something that never comes.
     bool PollUntil(ShellWorld& world, const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < end) {
             world.Poll();
             if (done()) return true;

@@ -122,6 +122,37 @@ TEST_F(MainLoop, EachFrameIsWaitedForInOneTurnAndThePaceStaysThirtyASecond) {
     EXPECT_GE(polls, 2 * passes - 2);
 }
 
+// A POLL while the loop waits for its frame's time may reset the frame timer (a menu command
+// such as Zoom x2 does): the wait that follows is for the time still to come. Taken from the
+// time read before that POLL it was negative, and as an unsigned wait the loop slept until the
+// next input, showing the window in its new size with the old picture.
+TEST_F(MainLoop, AFrameTimerResetWhileWaitingLeavesNoLongWait) {
+    StartGame();
+    world.clock.SetStepPerPoll(2);
+    world.clock.SetWaitsTakeTime(true);
+    RunFor(200);
+    // The first POLL of a pass is its own; the next ones are made while it waits for its frame.
+    // Each moves the clock on, so that the time read before the reset is behind it.
+    for (int resetAt : {2, 3}) {
+        SCOPED_TRACE(resetAt);
+        int polls = 0;
+        plat::testing::SetPollHook([&] {
+            if (++polls == resetAt) ResetFrameTimer();
+        });
+        CallLog().clear();
+        const std::uint32_t before = world.clock.Now();
+        for (int pass = 0; pass < 2; ++pass) {
+            EXPECT_EQ(RunMainLoopPass(), 0);
+            // A pass that waited for days (the clock's 32 bits wrapping round) would show in
+            // its time.
+            EXPECT_LT(g_FrameTimer.lag, kFrameMilliseconds) << "pass " << pass;
+        }
+        plat::testing::SetPollHook({});
+        EXPECT_LT(world.clock.Now() - before, 200u) << "two passes take two frames' time";
+        EXPECT_EQ(Count("2:Process"), 2);
+    }
+}
+
 TEST_F(MainLoop, AStallResetsTheLagInsteadOfABurstOfUpdates) {
     StartGame();
     world.clock.SetStepPerPoll(1);

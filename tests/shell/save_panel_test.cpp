@@ -28,13 +28,14 @@
 #include "port/sections.h"
 #include "port_fixture.h"
 #include "shell/save_panel.h"
+#include "support/file_test_support.h"
 #include "support/resource_test_support.h"
 #include "support/save_files.h"
 #include "support/save_panel_world.h"
 #include "testkit/font_file.h"
 #include "testkit/model_writer.h"
 #include "testkit/resource_data.h"
-#include "world/world_pending_record.h"
+#include "world/world_setup.h"
 
 namespace {
 
@@ -74,13 +75,7 @@ public:
 
 class SavePanel : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(w.Start()) << files.Errors();
-        world_pending::g_WriteSavedGameCalls = 0;
-        world_pending::g_ReadSavedGameCalls = 0;
-        world_pending::g_SavedGameAnswer = 0;
-    }
-    void TearDown() override { world_pending::g_SavedGameAnswer = 0; }
+    void SetUp() override { ASSERT_TRUE(w.Start()) << files.Errors(); }
 
     void Write(const SaveFileSpec& spec) { kalv::test::WriteSaveFile(saves.Path(), spec); }
     // Saved games 1..n of the game, named GAME1 ...
@@ -370,41 +365,48 @@ TEST_F(SavePanel, PadAndPointerMoveTheFocusAndTheRow) {
     }
 }
 
+// An in-game save or load runs only once the panel was drawn with its waiting image: the world
+// writes its saved game through the panel (a new file), or reads the row's saved game, at the
+// frame after the drawing. The result says whether it did: the world here refuses the row's
+// bytes, which are no saved game.
 TEST_F(SavePanel, AnInGameActionRunsOnlyAfterTheWaitingImageWasDrawn) {
     WriteGames(1);
+    g_SaveBufferSection = Allocate(35);
+    ASSERT_GE(g_SaveBufferSection, 0);
+    kalv::test::LibraryStreams streams;
     struct Case {
         std::int32_t save, load;
-        std::int32_t worldAnswer;
         std::int32_t result;
     };
     const Case cases[] = {
-        {1, 0, 0, SavePanelResult::kWriteFailed},
-        {1, 0, 1, SavePanelResult::kDone},
-        {0, 1, 0, SavePanelResult::kWriteFailed},
-        {0, 1, 1, SavePanelResult::kDone},
+        {1, 0, SavePanelResult::kDone},
+        {0, 1, SavePanelResult::kWriteFailed},
+    };
+    // What the world's action leaves behind: a second saved game, or the refusal on cerr.
+    const auto acted = [&](const Case& k) {
+        return k.save ? std::filesystem::exists(saves.File("CTSG0002.SAV"))
+                      : streams.error.Text().find("Saved game:") != std::string::npos;
     };
     for (const Case& k : cases) {
-        SCOPED_TRACE(testing::Message()
-                     << (k.save ? "save" : "load") << ", world answers " << k.worldAnswer);
-        world_pending::g_SavedGameAnswer = k.worldAnswer;
-        world_pending::g_WriteSavedGameCalls = 0;
-        world_pending::g_ReadSavedGameCalls = 0;
+        SCOPED_TRACE(k.save ? "save" : "load");
         ASSERT_EQ(OpenSavePanel(0, k.save, k.load, parent, 0, 0), 1);
+        // Save writes into the row below the saved game.
+        if (k.save) Panel().SelectRow(1);
         EXPECT_EQ(Frame(0x40), 0);
         EXPECT_EQ(Panel().PendingAction(), k.save ? 1 : 0);
         EXPECT_EQ(Frame(0x40), 0) << "a second OK while the action waits does nothing";
         EXPECT_EQ(Frame(), 0);
-        EXPECT_EQ(world_pending::g_WriteSavedGameCalls + world_pending::g_ReadSavedGameCalls, 0)
-            << "not before the waiting image was drawn";
+        EXPECT_FALSE(acted(k)) << "not before the waiting image was drawn";
         DrawSavePanelOverlay();
         EXPECT_EQ(Panel().Drawn(), 1);
         EXPECT_EQ(Frame(), k.result);
-        EXPECT_EQ(world_pending::g_WriteSavedGameCalls, k.save);
-        EXPECT_EQ(world_pending::g_ReadSavedGameCalls, k.load);
+        EXPECT_TRUE(acted(k)) << streams.error.Text();
         EXPECT_EQ(Panel().PendingAction(), -1);
         EXPECT_EQ(Panel().Drawn(), 0);
         CloseSavePanel();
     }
+    DeAllocate(g_SaveBufferSection);
+    g_SaveBufferSection = -1;
 }
 
 TEST_F(SavePanel, TheFrontEndsLoadReadsTheRowIntoTheSaveBuffer) {

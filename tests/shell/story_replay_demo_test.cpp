@@ -1,10 +1,14 @@
 // The demo story replayed: the real game, started as "/-intro /-frontend" starts it, runs headless
 // on the demo set with synchronous reads and the test's clock, while a recording of frame-stamped
-// key presses is played in; the lines the speech slots show and the ending reached are read back.
+// key presses is played in; the lines the speech slots show, the ending reached and the world's
+// checksum along the way are read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -21,10 +25,12 @@
 #include "shell/game_main.h"
 #include "shell/main_loop.h"
 #include "shell/processor.h"
+#include "support/child_process.h"
 #include "support/golden_image.h"
 #include "support/key_player.h"
 #include "support/program_subsystem.h"
 #include "support/shown_lines.h"
+#include "support/world_checksum.h"
 #include "world/world_state.h"
 
 namespace shell_test {
@@ -102,7 +108,8 @@ class StoryRun : public DemoGameRun {
 public:
     // Plays the recording into the game until the ending processor shows its score, or until
     // `frameLimit` frames have passed.
-    Replay Play(std::vector<kalv::test::KeyPress> recording, int frameLimit) {
+    Replay Play(std::vector<kalv::test::KeyPress> recording, int frameLimit,
+                const std::function<void(int frame)>& eachFrame = {}) {
         Replay replay;
         // A frame's POLL moves the clock on by one frame, so every pass is on time and draws as on
         // a fast machine; a wait for the pace takes its time, and one that spins on the clock
@@ -126,6 +133,7 @@ public:
                 });
                 g_QuitRequested = 1;
             }
+            if (eachFrame) eachFrame(frame);
             if (frame >= frameLimit) g_QuitRequested = 1;
         });
         COptionStore options;
@@ -224,6 +232,37 @@ TEST(StoryReplay, AnIdlePlayerReachesTheSecondEndingAtTheStoryClocksLimit) {
 // committed transcript's.
 TEST(StoryReplay, APlayerWhoBringsGunnyTheKitReachesTheFirstEndingAndItsScore) {
     PlayToEnding("story_replay_ending1", 30 * 300, 1);
+}
+
+// The world's checksum (the saved game's stream from its first marker) every 500 frames of the
+// game, one line each: "<frame> <crc-32>".
+std::string ReplayChecksums(const std::string& recording, int frames) {
+    StoryRun run;
+    std::string lines;
+    run.Play(LoadRecording(recording), frames, [&](int frame) {
+        if (frame % 500 != 0 || g_ProcessorSwitch.Current() != PROC_GAME) return;
+        char line[32];
+        std::snprintf(line, sizeof line, "%d %08x\n", frame,
+                      static_cast<unsigned>(kalv::test::WorldChecksum()));
+        lines += line;
+    });
+    return lines;
+}
+
+// The play to the first ending, its 4000 frames up to the gift replayed with synchronous reads:
+// the world's checksum every 500 frames is the committed list (which names the first frame that
+// differs), and the same when played again in this process and in a child process, so that no
+// state of one run leaks into the next.
+TEST(WorldReplay, APlayedGameSavesTheSameWorldEveryTime) {
+    constexpr int kFrames = 4000;
+    const std::string first = ReplayChecksums("story_replay_ending1.txt", kFrames);
+    EXPECT_EQ(std::count(first.begin(), first.end(), '\n'), kFrames / 500 + 1) << first;
+    EXPECT_TRUE(
+        kalv::test::MatchesGoldenText(first, RecordingPath("story_replay_world_checksums.txt")));
+    EXPECT_EQ(ReplayChecksums("story_replay_ending1.txt", kFrames), first) << "played again";
+    const kalv::test::ChildResult child = kalv::test::RunInChild(
+        [&] { return ReplayChecksums("story_replay_ending1.txt", kFrames) == first ? 0 : 1; });
+    EXPECT_EQ(child.exitCode, 0) << "played in a child process";
 }
 
 } // namespace

@@ -374,4 +374,34 @@ TEST_F(SoundDevicesTest, TheHostsMixFollowsWhatPlaysAndItsVolume) {
     waveOutClose(wave);
 }
 
+// A host that stopped taking for a while gets the last quarter of a second, left values first:
+// the mix after a long step (the devices idle, then a sound) is made a piece at a time rather
+// than in one buffer as long as the step, which the C library kept afterwards (megabytes of
+// resident memory after a minute of silence).
+TEST_F(SoundDevicesTest, AHostThatStoppedTakingGetsTheLastQuarterSecondInItsChannels) {
+    devices.StartOutput();
+    Pass(60000);
+    EXPECT_LE(devices.LargestMix(), std::size_t{22050 / 4 + 1});
+    const WAVEFORMATEX format = Pcm(1, 22050, 16);
+    HWAVEOUT wave = nullptr;
+    ASSERT_EQ(waveOutOpen(&wave, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+    waveOutSetVolume(wave, 0xFFFF); // left only
+    std::vector<std::int16_t> samples(22050, 1000);
+    WAVEHDR h;
+    h.lpData = reinterpret_cast<char*>(samples.data());
+    h.dwBufferLength = static_cast<DWORD>(samples.size() * 2);
+    waveOutPrepareHeader(wave, &h, sizeof h);
+    waveOutWrite(wave, &h, sizeof h);
+    Pass(600); // the host takes nothing meanwhile
+    EXPECT_LE(devices.LargestMix(), std::size_t{22050 / 4 + 1});
+    const auto mixed = devices.TakeOutput(22050 / 4);
+    for (std::size_t frame : {std::size_t{0}, std::size_t{1000}, std::size_t{22050 / 4 - 1}}) {
+        EXPECT_EQ(mixed[2 * frame], 1000) << frame;
+        EXPECT_EQ(mixed[2 * frame + 1], 0) << frame << ": the right side is silent";
+    }
+    waveOutReset(wave);
+    waveOutUnprepareHeader(wave, &h, sizeof h);
+    waveOutClose(wave);
+}
+
 } // namespace

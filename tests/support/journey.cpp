@@ -330,6 +330,22 @@ plat::testing::Picture JourneyProgram::Shot(std::string* title) {
     return picture;
 }
 
+JourneyPlace JourneyProgram::Place() {
+    const std::string answer = Command("place");
+    std::size_t length = 0;
+    if (std::sscanf(answer.c_str(), "place %zu", &length) != 1) return {};
+    std::string text(length, '\0');
+    try {
+        ReadBytes(text.data(), length);
+    } catch (const std::runtime_error&) {
+        return {};
+    }
+    JourneyPlace place;
+    place.valid = std::sscanf(text.c_str(), "deck %d cell %d x %d y %d heading %d", &place.deck,
+                              &place.cell, &place.x, &place.y, &place.heading) == 5;
+    return place;
+}
+
 HeapState JourneyProgram::Heap() {
     const std::string answer = Command("report");
     std::size_t length = 0;

@@ -41,6 +41,13 @@ inline constexpr JourneyKey kSpace{0x20, 0x39, false, 0x0020};
 inline constexpr JourneyKey kF10{0x79, 0x44, false, 0xFFC7};
 } // namespace journey_keys
 
+// Where the game's player stands, as the program's place line gives it (valid false when the
+// program has none): deck, cell, x and depth y in world units, heading 4096 to the turn.
+struct JourneyPlace {
+    bool valid = false;
+    int deck = -1, cell = -1, x = 0, y = 0, heading = 0;
+};
+
 // A message box the program showed: the answer it took, its caption and text.
 struct JourneyBox {
     int answer = 0;
@@ -107,6 +114,7 @@ public:
     // What the person sees now: the front window or the full screen, and its title.
     plat::testing::Picture Shot(std::string* title = nullptr);
     HeapState Heap();
+    JourneyPlace Place();
     // Lets the program run on until it ends, for at most the limit in real time; its exit code,
     // or -1 when it did not end.
     int WaitForExit(std::chrono::seconds limit = std::chrono::seconds(60));

@@ -171,6 +171,53 @@ TEST_F(Uninstall, WhatCannotBeRemovedGivesTheLongerTextAndAUsersFileKeepsItsFold
     }
 }
 
+// The folders the installation made (the install folder's parent, its program group in the
+// start menu) go with it when they are empty; one that holds something put there since stays,
+// and so does every folder that was there before (none of them is recorded): C:\EMPTY,
+// C:\GAMES and the start menu's PROGRAMS here.
+TEST_F(Uninstall, TheEmptyFoldersTheInstallationMadeGoThoseThatHoldSomethingStay) {
+    const std::vector<std::string> made = {"C:\\NEWGAMES", "C:\\NEWGAMES\\KALVENOR",
+                                           "C:\\NEWGAMES\\KALVENOR\\CTRS",
+                                           "C:\\WINDOWS\\START MENU\\PROGRAMS\\Aldermoor"};
+    struct Case {
+        const char* what;
+        std::vector<std::string> madeFolders;
+        std::vector<std::string> putThereSince;
+        Changes left;
+    } cases[] = {
+        {"all made by the installation", made, {}, {"added file WINDOWS/KALV_REM.EXE"}},
+        {"another program's file in a folder the installation made",
+         made,
+         {"C:\\NEWGAMES\\OTHER\\OTHER.EXE", "C:\\WINDOWS\\START MENU\\PROGRAMS\\Aldermoor\\X.LNK"},
+         {"added file NEWGAMES/OTHER/OTHER.EXE", "added file WINDOWS/KALV_REM.EXE",
+          "added file WINDOWS/START MENU/PROGRAMS/Aldermoor/X.LNK", "added folder NEWGAMES",
+          "added folder NEWGAMES/OTHER", "added folder WINDOWS/START MENU/PROGRAMS/Aldermoor"}},
+        {"no folders recorded",
+         {},
+         {},
+         {"added file WINDOWS/KALV_REM.EXE", "added folder NEWGAMES",
+          "added folder WINDOWS/START MENU/PROGRAMS/Aldermoor"}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        InstalledState state;
+        state.root = "C:\\NEWGAMES\\KALVENOR";
+        state.records = {"C:\\NEWGAMES\\KALVENOR\\KALVENOR.EXE",
+                         "C:\\NEWGAMES\\KALVENOR\\CTRS\\DATA.CTR", "C:\\WINDOWS\\KALV_REM.EXE"};
+        state.madeFolders = k.madeFolders;
+        state.unrecordedFiles = k.putThereSince;
+        Install(state);
+        EXPECT_EQ(Run({"/immediate=1"}), 0);
+        EXPECT_EQ(States().back(), "1009 1011 ") << "the installation's own folders all went";
+        EXPECT_EQ(FileChanges(), k.left);
+        EXPECT_EQ(RegistryChanges(), Changes{});
+        for (const char* folder :
+             {"NEWGAMES/OTHER", "WINDOWS/START MENU/PROGRAMS/Aldermoor", "NEWGAMES"})
+            fs::remove_all(c.File(folder));
+        ForgetInstallation();
+    }
+}
+
 TEST_F(Uninstall, WithoutRootTheFoldersShortcutAndKeysStay) {
     InstalledState state = StandardInstallation();
     state.root.reset();

@@ -36,6 +36,7 @@
 #include "testkit/station_systems.h"
 #include "world/deck.h"
 #include "world/jobs.h"
+#include "world/new_game_tables.h"
 #include "world/scene_cells.h"
 #include "world/station_systems.h"
 #include "world/walking.h"

@@ -1,7 +1,8 @@
 // Figures in the scene on figure files written by the test kit: the pose's matrices and limb
-// positions against values worked by hand, with and without big limbs; showing and hiding the
-// limbs; the costume's models requested once for the figures that share them; the root
-// position and the pick and speech points; and the writers' and loaders' refusals.
+// positions against values worked by hand, with and without big limbs, and with limb lengths of
+// any word; showing and hiding the limbs; the costume's models requested once for the figures
+// that share them; the root position and the pick and speech points; and the writers' and
+// loaders' refusals.
 #include <gtest/gtest.h>
 
 #include "figure_world.h"
@@ -54,6 +55,19 @@ TEST(FigurePose, AChainsLimbsSitAtTheEndsOfTheOnesBefore) {
                                              static_cast<std::int16_t>(4096 * d), 0,
                                              static_cast<std::int16_t>(4096 * d), 0, 0}));
     }
+}
+
+// A body file's limb lengths are words of any value: the reach (twice the length) and the
+// positions wrap at 32 bits rather than overflow.
+TEST(FigurePose, LimbLengthsOfAnyWordWrapAt32Bits) {
+    namespace tk = kalv::testkit;
+    const ChainWords words = {tk::PackVector10Signed(10, -20, 30), tk::PackVector10(0, 0, 256),
+                              tk::PackVector10(128, 0, 0), tk::PackVector10(0, 768, 0)};
+    std::array<TransformMatrix, 3> limbs;
+    PoseChain(words, {1, 2, 3}, {0x40000000, 0x7FFFFFFF}, false, limbs);
+    // -38 + (2 x 0x40000000 as a 32-bit word, -2^31), and 21 + 2 x 0x7FFFFFFF (-2).
+    EXPECT_EQ(limbs[1].translation, (LongVector{21, 2147483610, 63}));
+    EXPECT_EQ(limbs[2].translation, (LongVector{19, 2147483610, 63}));
 }
 
 class Figures : public ::testing::Test {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "world/game_clock.h"
+#include "world/new_game_tables.h"
 #include "world/world_pending.h"
 
 namespace {

@@ -1,6 +1,7 @@
 // Walks off the current deck (no figures): requests refused or started, walks to cells, points,
-// places and job points, arrival at free and occupied places, locked Locations on the way (also
-// for a walk begun on a link), corners cut, and placing characters at once.
+// places and job points, arrival at free and occupied places (also without a step length),
+// locked Locations on the way (also for a walk begun on a link), corners cut, and placing
+// characters at once.
 #include <gtest/gtest.h>
 
 #include <numeric>
@@ -195,6 +196,25 @@ TEST_F(Walks, ArrivalTakesThePlaceOrStandsAsideShortOfItsHolders) {
     EXPECT_EQ(GetPlaceOccupancy(3, 2), 3);
     EXPECT_GT(std::abs(b.position.y - a.position.y), 128);
     EXPECT_EQ(b.position.x, 1000);
+}
+
+// A walker of no step length (a saved game may hold one) arriving beside the one who stands at
+// the segment's end cannot back off: it stops at the end and holds the place.
+TEST_F(Walks, AWalkerOfNoStepLengthStandsAsideWhereItArrives) {
+    const Character& a = Stand(4, 3, 2, 3);
+    Character& b = Stand(5, 3, 1, 3);
+    Walker& w = b.walker;
+    w.flags = WalkerFlag::kWalking | WalkerFlag::kStandsAside;
+    w.target = 2;
+    w.increment = 0;
+    w.stepStart[0] = static_cast<std::int16_t>(a.position.x - 600);
+    w.stepStart[1] = a.position.y;
+    w.stepVector[0] = 600;
+    w.stepVector[1] = 0;
+    ArriveAtPlace(b);
+    EXPECT_EQ(b.position.x, a.position.x);
+    EXPECT_EQ(b.position.y, a.position.y);
+    EXPECT_NE(w.flags & WalkerFlag::kHoldsPlace, 0);
 }
 
 TEST_F(Walks, ALockedLocationStopsTheWalkAtItsBoundary) {

@@ -1,7 +1,10 @@
 // The world's start, tick and stop as far as the world's modules exist: where a new game puts
-// the player, what a front end's record hands over, the clock held with the world, and the
-// save buffer given back.
+// the player, a handed-over game that cannot be restored, what a front end's record hands
+// over, the clock held with the world, and the save buffer given back.
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
 
 #include "port/geometry_unit.h"
 #include "port/graphics_glue.h"
@@ -14,6 +17,7 @@
 #include "support/file_test_support.h"
 #include "support/graphics_fixture.h"
 #include "world/game_clock.h"
+#include "world/new_game_tables.h"
 #include "world/world_driver.h"
 #include "world/world_pending.h"
 #include "world/world_setup.h"
@@ -82,19 +86,26 @@ TEST_F(WorldDriver, ANewGameStartsAtItsPlaceOrWhereTheOptionsSay) {
     }
 }
 
-TEST_F(WorldDriver, ASavedGameThatCannotBeRestoredIsDroppedAndSaidSo) {
+// A game handed over at start-up that is no saved game is dropped with a line saying so: the
+// buffer that held it is given back, the flag cleared, and the new game starts at its place.
+TEST_F(WorldDriver, AHandedOverGameThatCannotBeRestoredIsDroppedAndSaidSo) {
     g_GameLoaded = 1;
     ASSERT_TRUE(AllocSaveBuffer(kSaveBufferSize));
+    std::memset(LockSaveBuffer(), 0x5A, 600);
+    UnlockSaveBuffer();
+    SetSavedGameLength(600);
     StartWorld();
     EXPECT_EQ(g_GameLoaded, 0);
     EXPECT_EQ(SaveBufferSize(), 0u) << "the buffer that held the game is given back";
-    EXPECT_EQ(g_SaveBufferSection, -1);
-    EXPECT_NE(streams.debug.Text().find("the saved game was not restored"), std::string::npos)
-        << streams.debug.Text();
-    streams.debug.Clear();
+    EXPECT_GE(g_SaveBufferSection, 0) << "the world's own save buffer stays";
+    EXPECT_EQ(g_CurrentDeck, kStartDeck);
+    EXPECT_EQ(g_CurrentCell, kStartCell);
+    EXPECT_NE(streams.error.Text().find("Saved game: no saved game begins here"), std::string::npos)
+        << streams.error.Text();
+    streams.error.Clear();
     StopWorld();
     StartWorld();
-    EXPECT_EQ(streams.debug.Text().find("not restored"), std::string::npos)
+    EXPECT_EQ(streams.error.Text().find("Saved game:"), std::string::npos)
         << "only with a saved game";
 }
 

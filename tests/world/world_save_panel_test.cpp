@@ -7,16 +7,21 @@
 
 #include "crew/talk_menu.h"
 #include "crew/talk_menus.h"
+#include "plat/crt.h"
+#include "plat/testing/message_boxes.h"
+#include "plat/user.h"
 #include "port/coord_frame.h"
 #include "port/pad_words.h"
 #include "port/render_list.h"
 #include "port/screen_text.h"
+#include "port/sections.h"
 #include "shell/hot_areas.h"
 #include "shell/save_panel.h"
 #include "support/save_panel_world.h"
 #include "world/game_clock.h"
+#include "world/new_game_tables.h"
 #include "world/world_driver.h"
-#include "world/world_pending.h"
+#include "world/world_setup.h"
 #include "world/world_state.h"
 
 namespace {
@@ -42,6 +47,15 @@ protected:
         g_SavePanelRunning = 1;
         g_SavePanelMenuWord = 17;
     }
+
+    // The world's save buffer for one test.
+    struct SaveBuffer {
+        SaveBuffer() { g_SaveBufferSection = Allocate(35); }
+        ~SaveBuffer() {
+            DeAllocate(g_SaveBufferSection);
+            g_SaveBufferSection = -1;
+        }
+    };
 
     kalv::test::SavePanelWorld w;
 };
@@ -88,8 +102,14 @@ std::int32_t TextsAboveTheRows() {
 }
 
 // A failed save does not close the panel as if it had saved: it keeps the failure result and
-// says so above the rows until a key, then the world runs again.
+// says so above the rows until a key, then the world runs again. Here the folder of the saved
+// games refuses the file, and the player gives up at the box that says so.
 TEST_F(WorldSavePanel, AFailedInGameSaveSaysSoUntilAKey) {
+    w.files.world.c.drives.Map('F', w.saves.Path(), plat::DRIVE_FIXED, "", false);
+    ASSERT_EQ(plat::_chdir("F:\\"), 0);
+    plat::testing::MessageBoxScript boxes;
+    boxes.Answer(plat::IDCANCEL);
+    SaveBuffer buffer;
     OpenFromGameMenu();
     g_Pad.raw = g_ControlWords.words[10];
     WorldTick(); // latches OK
@@ -100,8 +120,9 @@ TEST_F(WorldSavePanel, AFailedInGameSaveSaysSoUntilAKey) {
     EXPECT_EQ(g_SavePanelResult, 0) << "nothing was drawn yet";
     DrawSavePanelOverlay();
     WorldTick();
-    EXPECT_EQ(g_SavePanelResult, SavePanelResult::kWriteFailed)
-        << "the world cannot write a game yet";
+    EXPECT_EQ(g_SavePanelResult, SavePanelResult::kWriteFailed) << "the folder refused it";
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, "Unable to write to local device");
     for (int i = 0; i < 10; ++i)
         WorldTick();
     ASSERT_NE(SavePanel(), nullptr) << "the panel stays to say the game was not saved";

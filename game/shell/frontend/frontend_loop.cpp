@@ -23,6 +23,7 @@
 #include "shell/save_panel.h"
 #include "shell/shell_settings.h"
 #include "world/world_setup.h"
+#include "world/world_state.h"
 
 FrontendState g_Frontend;
 std::int32_t g_ShellRenderFlag = 1;
@@ -97,8 +98,10 @@ void RunLoadPanel() {
     const std::int32_t result = UpdateSavePanel();
     if (result == 0) return;
     if (result == SavePanelResult::kLoaded) {
+        // The game waits in the save buffer: the new world restores it.
         f.startGame = 1;
         g_LoadMarker = 1;
+        g_GameLoaded = 1;
         return;
     }
     CloseSavePanel();

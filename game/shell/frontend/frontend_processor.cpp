@@ -177,7 +177,9 @@ int CFrontendProcessor::ProcessMsg(CMessage& message) {
         g_LastKeyDown = key;
         return PressBoundKey(key) ? 1 : 0;
     }
-    if (key == g_LastKeyDown) g_LastKeyDown = 0;
+    // While a line of the controls waits for its key, the key stays the last one down until a
+    // frame takes it: a key tapped between two frames is still taken.
+    if (key == g_LastKeyDown && !g_MenuWaitingForKey) g_LastKeyDown = 0;
     return ReleaseBoundKey(key) ? 1 : 0;
 }
 

@@ -2,7 +2,9 @@
 // platform offers it as a module (plat/module.h) where a CD is: from the first load on when
 // the drive table has a CD-ROM drive, or when the environment variable KALV_TEST_DSETUP_RESULT
 // (for tests) is set. Its DirectXSetupA does nothing to the machine and answers success, or
-// the decimal result that KALV_TEST_DSETUP_RESULT gives.
+// the decimal result that KALV_TEST_DSETUP_RESULT gives; as a set-up with its own window does,
+// it tells the user how it ended in a message box (captioned "DirectX Setup"): that DirectX is
+// installed and there is nothing to set up, or the error.
 #pragma once
 
 #include "plat/types.h"

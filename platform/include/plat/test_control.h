@@ -1,5 +1,6 @@
 // What a program offers the journey tests' control (platform/src/test_control.cpp) beside its
-// windows: a report of its own state, which a test compares between the rounds of a journey.
+// windows: a report of its own state, which a test compares between the rounds of a journey, and
+// a line of where its player stands, by which a test steers a walk.
 #pragma once
 
 #include <cstddef>
@@ -12,5 +13,7 @@ namespace plat {
 using TestStateReport = void (*)(char* text, std::size_t size);
 // The report that the control hands a test; null for none.
 void SetTestStateReport(TestStateReport report);
+// Where the player stands, written the same way (one line, read only); null for none.
+void SetTestPlaceReport(TestStateReport report);
 
 } // namespace plat

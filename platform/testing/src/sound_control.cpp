@@ -135,6 +135,10 @@ std::vector<std::int16_t> SoundDevices::TakeOutput(std::size_t frames) {
     return out;
 }
 
+std::size_t SoundDevices::LargestMix() const {
+    return detail::LargestSoundMix();
+}
+
 DWORD SoundDevices::TimerThreadId() const {
     return detail::TimerThreadId();
 }

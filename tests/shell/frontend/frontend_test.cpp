@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "demo_world.h"
@@ -161,6 +162,55 @@ TEST_F(Frontend, BoundKeysSetAndClearPadBitsUnboundKeysPassOn) {
         EXPECT_EQ(g_Pad.raw, c.raw) << c.type << " " << c.key;
         EXPECT_EQ(static_cast<std::int32_t>(g_LastKeyDown), c.lastKey) << c.type << " " << c.key;
     }
+}
+
+// A key pressed and released between two frames (a quick tap, both messages taken by one
+// POLL) still counts as one press of its action; a key held over frames, or repeated by the
+// system while held, counts once.
+TEST_F(Frontend, KeysTappedBetweenTwoFramesCountOncePerPress) {
+    constexpr std::uint32_t kUp = 1, kDown = 2, kEnter = 76;
+    StartProcessor();
+    processor->Process();
+    auto key = [&](bool down, std::uint32_t code) {
+        CMessage m;
+        m.type = down ? kMsgKeyDown : kMsgKeyUp;
+        m.param = code;
+        processor->ProcessMsg(m);
+    };
+    struct Step {
+        const char* what;
+        std::vector<std::pair<bool, std::uint32_t>> keys; // before the step's frames
+        int frames;
+        std::int32_t highlight;
+    } steps[] = {
+        {"Down tapped", {{true, kDown}, {false, kDown}}, 1, 1},
+        {"Down tapped again", {{true, kDown}, {false, kDown}}, 1, 2},
+        {"Down held over three frames", {{true, kDown}}, 3, 3},
+        {"its release", {{false, kDown}}, 1, 3},
+        {"Up repeated while held", {{true, kUp}, {true, kUp}, {true, kUp}}, 1, 2},
+        {"Up repeated, then released", {{true, kUp}, {false, kUp}}, 1, 2},
+        {"Up tapped", {{true, kUp}, {false, kUp}}, 1, 1},
+    };
+    for (const Step& s : steps) {
+        for (const auto& [down, code] : s.keys)
+            key(down, code);
+        for (int f = 0; f < s.frames; ++f)
+            EXPECT_EQ(processor->Process(), 1) << s.what;
+        EXPECT_EQ(GetHighlightedItem(), s.highlight) << s.what;
+    }
+    SetMenuHighlight(0);
+    key(true, kEnter);
+    key(false, kEnter);
+    EXPECT_EQ(processor->Process(), 0) << "a tapped Enter starts the game";
+    EXPECT_EQ(processor->next, PROC_GAME);
+
+    // While a line of the controls waits for its key, a tapped key is still the one taken.
+    g_MenuWaitingForKey = 1;
+    key(true, 50);
+    key(false, 50);
+    EXPECT_EQ(g_LastKeyDown, 50u);
+    g_MenuWaitingForKey = 0;
+    g_LastKeyDown = 0;
 }
 
 TEST_F(Frontend, TheGammaSliderSetsTheBrightness) {

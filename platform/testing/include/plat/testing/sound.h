@@ -3,6 +3,7 @@
 // step by step on the platform clock.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -85,6 +86,8 @@ public:
     // far (silence where nothing was mixed).
     void StartOutput();
     std::vector<std::int16_t> TakeOutput(std::size_t frames);
+    // The most frames mixed in one piece since the output started.
+    std::size_t LargestMix() const;
 
     DirectSoundInfo DirectSound() const;
     std::vector<WaveOutInfo> WaveOuts() const;
