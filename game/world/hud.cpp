@@ -216,6 +216,7 @@ void UpdateHud(OTagCell* entry) {
         g_HudCapture = g_TerminalMapFlag;
         UpdateTerminal(entry);
         AddPrim(entry, &b.clearEnv);
+        if (g_HudCapture) DrawMap(entry);
         return;
     case HUD_MAP:
         AddPrim(entry, &b.clearEnv);
@@ -223,6 +224,10 @@ void UpdateHud(OTagCell* entry) {
             g_MapLoaded = 1;
             g_HudCapture = 1;
         }
+        DrawMap(entry);
+        if (g_MapChosenLocation != -1 && ShowPlacePage(g_MapChosenLocation))
+            SetHudMode(HUD_TERMINAL);
+        g_MapChosenLocation = -1;
         return;
     case HUD_SCHEMATIC:
         g_HudCapture = 0;

@@ -130,6 +130,7 @@ void BuildDemoData(const std::string& folder, const DemoPrograms& programs) {
     demo::AddPhrases(set);
     demo::AddFaces(set);
     demo::AddStationSystems(set);
+    demo::AddTerminal(set);
 
     namespace fs = std::filesystem;
     const fs::path top(folder);

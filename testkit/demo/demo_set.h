@@ -55,6 +55,9 @@ void AddJobs(DemoSet& set);     // JOBS.DAT: where each machine's job is worked
 void AddPhrases(DemoSet& set);  // PHRASES.DAT and its reply lists
 void AddFaces(DemoSet& set);    // the player's faces beside the sentence menus
 void AddStationSystems(DemoSet& set); // SCHEMO.DAT and SCEMATIC.PSX: the station's machines
+void AddTerminal(DemoSet& set); // VAZID.HYP and the terminal screens' sprite sheets
+// The schematic's layout of the demo network (SCEMATIC.PSX).
+Bytes DemoSchematicLayout();
 
 // The crew's routines in the script assembler's readable form, for the story and the blank pair.
 std::string DemoRoutines();

@@ -10,6 +10,7 @@
 #include "terminal_world.h"
 #include "world/items.h"
 #include "world/locations.h"
+#include "world/player_actions.h"
 #include "world/station_map.h"
 #include "world/world_pending_record.h"
 
@@ -167,6 +168,32 @@ TEST(Terminal, AMapPageHasNoLinksAndOpensTheMap) {
     EXPECT_EQ(TerminalWorld::Window().historyPosition, 1);
 }
 
+TEST(Terminal, TheMapClosesBackToThePageBeforeOrToTheFrame) {
+    const struct {
+        std::int32_t key;
+        std::int32_t mode;
+        const char* shown;
+    } cases[] = {{kInventoryWord, HUD_TERMINAL, "Index Schematic Power Reactor"},
+                 {kCancelWord, HUD_FRAME, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        tk::HypertextDescription d = IndexPages();
+        d.pages[3].stationMap = 4;
+        TerminalWorld w(tk::WriteHypertextFile(d));
+        TerminalWorld::Open();
+        FollowPageLink(2);
+        TerminalWorld::Frames(4);
+        ASSERT_EQ(CurrentHudMode(), HUD_MAP);
+        EXPECT_EQ(g_WorldState, WS_MAP);
+        TerminalWorld::Press(c.key);
+        EXPECT_EQ(CurrentHudMode(), c.mode);
+        TerminalWorld::Frames(3);
+        EXPECT_EQ(TerminalWorld::Shown(), c.shown);
+        EXPECT_EQ(g_TerminalWindow, c.mode == HUD_FRAME ? -1 : 0);
+        EXPECT_EQ(g_MapLoaded, 0);
+    }
+}
+
 TEST(Terminal, ThePlacePagesFollowTheDatabaseRanges) {
     const struct {
         std::int32_t location, page;
@@ -228,6 +255,7 @@ TEST(Terminal, KnowledgeReferencesMarkNamesKindsAndPlaces) {
     TerminalWorld::Frames(3);
     EXPECT_NE(g_CrewState.characters[5].flags & CharacterFlag::kNameKnown, 0);
     EXPECT_EQ(g_CrewState.characters[6].flags & CharacterFlag::kNameKnown, 0);
+    EXPECT_EQ(g_CrewState.characters[0].flags & CharacterFlag::kNameKnown, 0) << "not character 64";
     EXPECT_EQ(g_ItemKinds[30].known, 1);
     EXPECT_NE(g_Locations[12].flags & LocationFlag::kKnown, 0);
     EXPECT_EQ(g_LocationCategoryMarks[6], 1);
