@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 
 #include "core/output_stream.h"
 #include "crew/character.h"
 #include "port/game_random.h"
 #include "shell/game_config.h"
+#include "world/hud.h"
 #include "world/items.h"
 #include "world/world_pending.h"
 
@@ -190,6 +192,9 @@ void WorkMachine(std::int32_t m, std::uint8_t state, std::int32_t last, std::int
 
 void ResetProgramRunForTest() {
     g_SystemsRun = SystemsRun();
+    std::fill(std::begin(g_OperatorSkill), std::end(g_OperatorSkill), std::uint8_t{0});
+    g_ShipStatus = ShipStatusScreen();
+    g_OverloadPanel = OverloadPanel();
 }
 
 void UpdateSystems() {

@@ -78,7 +78,8 @@ struct SystemsRun {
     bool schematicOpened = false;
 };
 extern SystemsRun g_SystemsRun;
-// The game never starts a new program run; tests do, through this one call.
+// The game never starts a new program run; tests do, through this one call: the run record, the
+// operators' skills (0 at a program's start), the status screen and the overload panel afresh.
 void ResetProgramRunForTest();
 
 // Loads SCEMATIC.PSX and SCHEMO.DAT into their sections (at a new game, from InitHud) and checks

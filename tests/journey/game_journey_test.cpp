@@ -100,8 +100,15 @@ void ExpectResidentSettled(const std::vector<long>& kilobytes) {
 // at each, Mode X and Zoom x1 in it, Quit To Frontend. The pictures are steps of the
 // journey when the round has a name.
 void PlayGame(Journey& journey, JourneyProgram& game, const std::string& round) {
+    // The station systems keep their cycle from game to game of one program run, so a later
+    // round's game draws another random sequence than the first's, one that follows how many
+    // frames the rounds before it ran; and that number follows how fast the files arrived on
+    // the test's clock. Only the first round's game is the same on every run: a later round
+    // shows the front end it comes back to.
+    const bool worldAsFirst = round == "round1";
     auto step = [&](const std::string& name) {
-        if (!round.empty()) journey.Step(game, round + "_" + name);
+        if (!round.empty() && (worldAsFirst || name == "front_end_again"))
+            journey.Step(game, round + "_" + name);
     };
     game.Press(keys::kEnter); // Start Game
     game.Run(kGameStart);
