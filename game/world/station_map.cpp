@@ -21,4 +21,8 @@ void DrawMap(OTagCell*) {
     }
 }
 
-void FreeMap() {}
+std::int32_t g_MapFrees = 0;
+
+void FreeMap() {
+    ++g_MapFrees;
+}

@@ -19,5 +19,6 @@ extern std::int32_t g_MapChosenLocation;
 // Once a frame while the map is up: for now only its keys, which fold it at once: Inventory
 // back to the terminal's page before, Cancel to the standard frame with the terminal closed.
 void DrawMap(OTagCell* entry);
-// Frees the map's model, frame, draw slot and group.
+// Frees the map's model, frame, draw slot and group; how many times it was freed.
 void FreeMap();
+extern std::int32_t g_MapFrees;
