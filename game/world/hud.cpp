@@ -9,7 +9,10 @@
 #include "port/graphics_glue.h"
 #include "port/screen_text.h"
 #include "world/player_actions.h"
+#include "world/schematic.h"
+#include "world/station_map.h"
 #include "world/station_systems.h"
+#include "world/terminal.h"
 #include "world/world_driver.h"
 #include "world/world_pending.h"
 #include "world/world_state.h"
@@ -211,7 +214,9 @@ void UpdateHud(OTagCell* entry) {
         }
         if (g_TerminalOpenPending) OpenTerminal();
         g_HudCapture = g_TerminalMapFlag;
+        UpdateTerminal(entry);
         AddPrim(entry, &b.clearEnv);
+        if (g_HudCapture) DrawMap(entry);
         return;
     case HUD_MAP:
         AddPrim(entry, &b.clearEnv);
@@ -219,6 +224,10 @@ void UpdateHud(OTagCell* entry) {
             g_MapLoaded = 1;
             g_HudCapture = 1;
         }
+        DrawMap(entry);
+        if (g_MapChosenLocation != -1 && ShowPlacePage(g_MapChosenLocation))
+            SetHudMode(HUD_TERMINAL);
+        g_MapChosenLocation = -1;
         return;
     case HUD_SCHEMATIC:
         g_HudCapture = 0;
@@ -229,6 +238,7 @@ void UpdateHud(OTagCell* entry) {
             return;
         }
         g_SchematicActive = 1;
+        DrawSchematic(entry);
         AddPrim(entry, &b.clearEnv);
         g_WorldState = WS_SCREEN;
         return;
@@ -250,8 +260,11 @@ void UpdateHud(OTagCell* entry) {
     case HUD_PRIORITY:
         g_HudCapture = 0;
         if (cancel) {
+            DrawPriorityList(entry, 1);
             SetHudMode(HUD_TERMINAL);
             TerminalBack();
+        } else {
+            DrawPriorityList(entry, 0);
         }
         break;
     default:

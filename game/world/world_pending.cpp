@@ -113,7 +113,6 @@ void PlaySamplePitched(std::int32_t sample, std::int32_t volume, std::int32_t pi
 namespace world_pending {
 ScriptWorldCall g_LastScriptWorldCall;
 std::int32_t g_ScriptWorldCalls = 0;
-std::int32_t g_LastHyperLink = -1;
 namespace {
 void Record(const char* what, std::int32_t a, std::int32_t b = 0, std::int32_t c = 0) {
     g_LastScriptWorldCall = {what, a, b, c};
@@ -134,19 +133,6 @@ std::int32_t IsEffectIdle(std::int32_t) {
 void RequestFilm(std::int32_t film) {
     world_pending::Record("RequestFilm", film);
 }
-
-// Stand-ins until the terminal keeps its page history: the call is only recorded.
-void PushHyperPage(std::int32_t slot, std::int32_t page, std::int32_t line, std::int32_t link) {
-    world_pending::g_LastScriptWorldCall = {"PushHyperPage", slot, page, line};
-    world_pending::g_LastHyperLink = link;
-    ++world_pending::g_ScriptWorldCalls;
-}
-
-void PopHyperPage(std::int32_t slot) {
-    world_pending::Record("PopHyperPage", slot);
-}
-
-std::int32_t g_HyperLinkColumn = 0;
 
 // Stand-ins until the game sound plays effects and keeps emitters.
 void PlaySoundEffect(std::int32_t sample, std::int32_t volume) {
@@ -187,10 +173,6 @@ std::int32_t DeviceInUse() {
 }
 
 namespace world_pending {
-std::int32_t g_OpenTerminalCalls = 0;
-std::int32_t g_CloseTerminalCalls = 0;
-std::int32_t g_TerminalBackCalls = 0;
-std::int32_t g_FreeMapCalls = 0;
 std::int32_t g_TransDeckPanelDraws = 0;
 std::int32_t g_CloseTransDeckPanelCalls = 0;
 std::int32_t g_ShakeCalls = 0;
@@ -198,35 +180,6 @@ std::int32_t g_LastShake[2] = {0, 0};
 std::vector<std::int32_t> g_PlacedJobs;
 std::vector<std::int32_t> g_RemovedJobs;
 } // namespace world_pending
-
-// Stand-ins until the database terminal shows its pages: its open and close only keep the
-// world's state right (a closed terminal lets the player walk), and going back returns to it.
-std::int32_t g_TerminalOpenPending = 1;
-std::int32_t g_TerminalMapFlag = 0;
-std::int32_t g_MapLoaded = 0;
-
-void OpenTerminal() {
-    ++world_pending::g_OpenTerminalCalls;
-    g_TerminalOpenPending = 0;
-    g_WorldState = WS_SCREEN;
-}
-
-void CloseTerminal() {
-    ++world_pending::g_CloseTerminalCalls;
-    g_TerminalOpenPending = 1;
-    g_WorldState = WS_WALK;
-}
-
-void TerminalBack() {
-    ++world_pending::g_TerminalBackCalls;
-    SetHudMode(HUD_TERMINAL);
-    g_WorldState = WS_SCREEN;
-}
-
-// Stand-in until the station map shows its model: there is nothing to free.
-void FreeMap() {
-    ++world_pending::g_FreeMapCalls;
-}
 
 // Stand-ins until the deck transport's panel draws itself: the calls are only counted.
 void DrawTransDeckPanel(OTagCell*) {

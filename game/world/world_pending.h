@@ -54,13 +54,6 @@ void PlaySoundEffect(std::int32_t sample, std::int32_t volume);
 void AddSoundEmitter(std::int32_t sample, std::int32_t x, std::int32_t y);
 void RemoveSoundEmitter(std::int32_t sample, std::int32_t x, std::int32_t y);
 
-// The terminal's page history: a text page's link followed (the slot, the page to open, the
-// line at the top and the link) and going back a page; and the link column (0..3) that scripts
-// and the terminal set, which picks the target among a link's four.
-void PushHyperPage(std::int32_t slot, std::int32_t page, std::int32_t line, std::int32_t link);
-void PopHyperPage(std::int32_t slot);
-extern std::int32_t g_HyperLinkColumn;
-
 // The hand-held devices, until they exist.
 struct ItemInstance;
 // Starts the device that the request (shaped like an item instance) asks for: 1 started.
@@ -68,18 +61,6 @@ std::int32_t UseDevice(const ItemInstance& request);
 // Stops the device in use, and the instance in use as a device (-1 none).
 void StopDevice();
 std::int32_t DeviceInUse();
-
-// The database terminal and the station map, until they exist: the terminal opens on the first
-// frame of its mode while its open is pending, and closing it lets the player walk again; going
-// back from its schematic or priority list returns to it. The map flag (the terminal shows the
-// map with its page) and the map-loaded flag.
-void OpenTerminal();
-void CloseTerminal();
-void TerminalBack();
-void FreeMap();
-extern std::int32_t g_TerminalOpenPending;
-extern std::int32_t g_TerminalMapFlag;
-extern std::int32_t g_MapLoaded;
 
 // The deck-transport panel, until it exists: drawn each frame of its mode, and ended when the
 // mode is left.

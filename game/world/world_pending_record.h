@@ -33,8 +33,6 @@ struct ScriptWorldCall {
 };
 extern ScriptWorldCall g_LastScriptWorldCall;
 extern std::int32_t g_ScriptWorldCalls;
-// The link number of the last page a text page followed.
-extern std::int32_t g_LastHyperLink;
 } // namespace world_pending
 
 #include "world/items.h"
@@ -50,11 +48,7 @@ extern std::int32_t g_DeviceInUse;
 } // namespace world_pending
 
 namespace world_pending {
-// The calls of the terminal's, the map's and the deck-transport panel's stand-ins.
-extern std::int32_t g_OpenTerminalCalls;
-extern std::int32_t g_CloseTerminalCalls;
-extern std::int32_t g_TerminalBackCalls;
-extern std::int32_t g_FreeMapCalls;
+// The calls of the deck-transport panel's stand-ins.
 extern std::int32_t g_TransDeckPanelDraws;
 extern std::int32_t g_CloseTransDeckPanelCalls;
 // The camera shakes asked for, and the last one's duration and strength.

@@ -77,6 +77,7 @@ void AddWorld(DemoSet& set) {
     AddPhrases(set);
     AddFaces(set);
     AddStationSystems(set);
+    AddTerminal(set);
 }
 
 } // namespace demo

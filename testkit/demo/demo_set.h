@@ -55,7 +55,10 @@ void AddJobs(DemoSet& set);     // JOBS.DAT: where each machine's job is worked
 void AddPhrases(DemoSet& set);  // PHRASES.DAT and its reply lists
 void AddFaces(DemoSet& set);    // the player's faces beside the sentence menus
 void AddStationSystems(DemoSet& set); // SCHEMO.DAT and SCEMATIC.PSX: the station's machines
-// The world's files, the decks to the faces above, each written once.
+void AddTerminal(DemoSet& set); // VAZID.HYP and the terminal screens' sprite sheets
+// The schematic's layout of the demo network (SCEMATIC.PSX).
+Bytes DemoSchematicLayout();
+// The world's files, the decks to the terminal above, each written once.
 void AddWorld(DemoSet& set);
 
 // The crew's routines in the script assembler's readable form, for the story and the blank pair.

@@ -1,5 +1,5 @@
 // The demo station's machine network, SCHEMO.DAT (numbered file 104), and the schematic
-// screens' SCEMATIC.PSX (numbered file 103), as yet a header without any table.
+// screens' SCEMATIC.PSX (numbered file 103), the network laid out as a systems diagram.
 #include <cstdint>
 
 #include "testkit/demo/demo_set.h"
@@ -13,7 +13,7 @@ constexpr std::uint32_t kSystems = 0x3D0010;   // numbered file 104, SCHEMO.DAT
 } // namespace
 
 void AddStationSystems(DemoSet& set) {
-    set.Put(kSchematic, {"SCEMATIC", ResourceType::kBinary, EmptySchematicFile(), {}});
+    set.Put(kSchematic, {"SCEMATIC", ResourceType::kBinary, DemoSchematicLayout(), {}});
     set.Put(kSystems,
             {"SCHEMO", ResourceType::kBinary, WriteSystemsFile(DemoStationNetwork()).bytes, {}});
 }

@@ -15,6 +15,8 @@
 #include "systems_world.h"
 #include "testkit/resource_data.h"
 #include "world/player_motion.h"
+#include "world/station_map.h"
+#include "world/terminal.h"
 #include "world/world_driver.h"
 #include "world/world_state.h"
 
@@ -48,7 +50,7 @@ public:
         FreeOverloadSprites();
         g_Pad = PadWords();
         g_WorldState = WS_WALK;
-        g_TerminalMapFlag = 0;
+        ResetTerminal();
         g_MapLoaded = 0;
         g_HudCapture = 0;
         g_OverloadMachine = 0;
@@ -128,14 +130,15 @@ TEST(HudModes, LeavingAndEnteringAModeLoadsReleasesAndClosesWhatItShould) {
         if (c.before.back() == HUD_MAP) HudWorld::Update();
         g_TerminalMapFlag = c.mapFlag ? 1 : 0;
         g_WorldState = WS_WALK;
-        const std::int32_t closes = world_pending::g_CloseTerminalCalls;
-        const std::int32_t frees = world_pending::g_FreeMapCalls;
+        // An open terminal: closing it sets its open pending again.
+        g_TerminalOpenPending = 0;
+        const std::int32_t frees = g_MapFrees;
         const std::int32_t ends = world_pending::g_CloseTransDeckPanelCalls;
         SetHudMode(c.mode);
         EXPECT_EQ(CurrentHudMode(), c.mode);
         Seen seen;
-        seen.closes = world_pending::g_CloseTerminalCalls - closes;
-        seen.mapFrees = world_pending::g_FreeMapCalls - frees;
+        seen.closes = g_TerminalOpenPending;
+        seen.mapFrees = g_MapFrees - frees;
         seen.transDeckEnds = world_pending::g_CloseTransDeckPanelCalls - ends;
         seen.screenSprites = ScreenSpritesLoaded() && w.References(217) == 1;
         seen.statusSheet = w.References(232) == 1;
@@ -157,9 +160,9 @@ TEST(HudModes, TheCurrentModeAgainAndRepeatedLoadsDoNothing) {
     HudWorld w;
     SetHudMode(HUD_FRAME);
     SetHudMode(HUD_TERMINAL);
-    const std::int32_t closes = world_pending::g_CloseTerminalCalls;
+    g_TerminalOpenPending = 0;
     SetHudMode(HUD_TERMINAL);
-    EXPECT_EQ(world_pending::g_CloseTerminalCalls, closes);
+    EXPECT_EQ(g_TerminalOpenPending, 0) << "not closed";
     EXPECT_TRUE(ScreenSpritesLoaded());
     LoadScreenSprites();
     LoadScreenSprites();
