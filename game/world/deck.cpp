@@ -18,6 +18,7 @@
 #include "world/figure.h"
 #include "world/locations.h"
 #include "world/scene_cells.h"
+#include "world/screen_effects.h"
 #include "world/walking.h"
 #include "world/world_driver.h"
 #include "world/world_globals.h"
@@ -142,7 +143,7 @@ void RefreshScene() {
     }
     ResetFrameTimer();
     if (g_CurrentDeck != kVrMazeDeck) SetScreenSize(320, 240, 1, 1);
-    // The arrival effect starts here unless a white or black screen is up.
+    if (!g_WhiteScreen && !g_FullBlack) StartEffect(ScreenEffect::kShortTimer);
 }
 
 std::int32_t LoadDeck() {
@@ -166,6 +167,8 @@ std::int32_t LoadDeck() {
         if (cerr)
             *cerr << "Deck " << deck << ": the deck file " << DeckDataFile(deck)
                   << " cannot be loaded\n";
+        // Nothing is left for the view to finish.
+        EndDeckLoading();
         return 0;
     }
     if (!WaitForDeckFile(section)) {
@@ -173,6 +176,7 @@ std::int32_t LoadDeck() {
             *cerr << "Deck " << deck << ": the deck file " << DeckDataFile(deck)
                   << " was not read\n";
         DeAllocate(section);
+        EndDeckLoading();
         return 0;
     }
     SetSectionFlags(section, SectionFlag::kDeckMark);
@@ -284,7 +288,7 @@ void MovePlayer(const Position& position) {
         StartAmbience();
         return;
     }
-    // The screen effects begin the deck's loading flashes here.
+    BeginDeckLoading();
     UnloadDeck();
     g_CurrentDeck = position.deck;
     LoadDeck();

@@ -30,44 +30,8 @@ void StartAmbience() {
     g_AmbiencePlaying = 1;
 }
 
-// Stand-ins until the screen effects keep the deck's loading and arrival state: nothing loads
-// and nothing arrives; a load's begin and end switch its flag and the display's per-frame
-// clear, and the arrival's end only clears its flag.
-std::int32_t g_DeckLoading = 0;
-std::int32_t g_DeckLoadingFrames = 0;
-std::int32_t g_DeckArrival = 0;
-std::int32_t g_ArrivalCountdown = 0;
-
-void BeginDeckLoading() {
-    g_DeckLoading = 1;
-    g_DeckLoadingFrames = 0;
-    // The white flashes build up over the last picture.
-    ScreenClearFlag = 0;
-}
-
-void EndDeckLoading() {
-    g_DeckLoading = 0;
-    ScreenClearFlag = 1;
-}
-
-void StartDeckArrival() {}
-
-void EndDeckArrival() {
-    g_DeckArrival = 0;
-}
-
-// Stand-ins until the screen effects keep their switches: neither is ever set.
-std::int32_t g_WhiteScreen = 0;
-std::int32_t g_FullBlack = 0;
-
-// Stand-ins until the screen effects save their state, the hand-held devices theirs and the
-// station's systems their machines and the ship: each section is empty.
-void SaveScreenEffects() {}
-
-bool LoadScreenEffects() {
-    return true;
-}
-
+// Stand-ins until the hand-held devices save their state and the station's systems their
+// machines and the ship: each section is empty.
 void SaveDeviceState() {}
 
 bool LoadDeviceState() {
@@ -189,19 +153,6 @@ void Record(const char* what, std::int32_t a, std::int32_t b = 0, std::int32_t c
 }
 } // namespace
 } // namespace world_pending
-
-// Stand-ins until the effects play: every effect is idle at once, and no film is asked for.
-void StartEffect(std::int32_t effect) {
-    world_pending::Record("StartEffect", effect);
-}
-
-std::int32_t IsEffectIdle(std::int32_t) {
-    return 1;
-}
-
-void RequestFilm(std::int32_t film) {
-    world_pending::Record("RequestFilm", film);
-}
 
 // Stand-ins until the terminal keeps its page history: the call is only recorded.
 void PushHyperPage(std::int32_t slot, std::int32_t page, std::int32_t line, std::int32_t link) {

@@ -129,6 +129,7 @@ void BuildDemoData(const std::string& folder, const DemoPrograms& programs) {
     demo::AddJobs(set);
     demo::AddPhrases(set);
     demo::AddFaces(set);
+    demo::AddEffectPictures(set);
 
     namespace fs = std::filesystem;
     const fs::path top(folder);

@@ -54,6 +54,7 @@ void AddFigures(DemoSet& set);  // the figures' animation table, sequences and l
 void AddJobs(DemoSet& set);     // JOBS.DAT: where each machine's job is worked
 void AddPhrases(DemoSet& set);  // PHRASES.DAT and its reply lists
 void AddFaces(DemoSet& set);    // the player's faces beside the sentence menus
+void AddEffectPictures(DemoSet& set); // the loading card's two faces
 
 // The crew's routines in the script assembler's readable form, for the story and the blank pair.
 std::string DemoRoutines();
