@@ -143,7 +143,10 @@ void RefreshScene() {
     }
     ResetFrameTimer();
     if (g_CurrentDeck != kVrMazeDeck) SetScreenSize(320, 240, 1, 1);
-    if (!g_WhiteScreen && !g_FullBlack) StartEffect(ScreenEffect::kShortTimer);
+    // The arrival's timer starts unless a white or black screen is up; a deck brought back for
+    // the same moment of the game (after a save, or a restored game) arrives nowhere new, so a
+    // save leaves the game as it was.
+    if (!g_WhiteScreen && !g_FullBlack && !g_SceneReload) StartEffect(ScreenEffect::kShortTimer);
 }
 
 std::int32_t LoadDeck() {

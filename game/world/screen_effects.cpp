@@ -344,10 +344,13 @@ void ResetEffectStates() {
     g_FullBlack = 1;
 }
 
+// A new game shows the station at once. The full black that a new game sets would otherwise
+// hold the black screen until a script fades it in, and a game without an opening fade (the blank
+// scripts' routines, a story that has none) would stay black for good.
 void InitEffects() {
     LoadSpriteSheet(215, 0);
     LoadSpriteSheet(216, 0);
-    g_Effects.blackScreen = g_FullBlack;
+    g_Effects.blackScreen = 0;
 }
 
 void BeginDeckLoading() {

@@ -101,9 +101,10 @@ void DrawEffectPrims(OTagCell* entry);
 std::int32_t ShakeCamera(std::int32_t duration, std::int32_t strength);
 // A random offset that grows with the amplitude (0 below 8).
 std::int32_t ShakeOffset(std::int32_t amplitude);
-// At a new game: the loading card's sheets, and the black screen from the full black.
+// At a new game: the loading card's sheets, and no black screen.
 void InitEffects();
-// At a new game: every effect idle and the screen fully black until the story shows it.
+// At a new game: every effect idle, and the full black set (no arrival timer for the first
+// deck).
 void ResetEffectStates();
 // The opaque white screen at entry 11 of the ordering table.
 void DrawWhiteScreen();

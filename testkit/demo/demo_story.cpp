@@ -34,8 +34,6 @@ constexpr std::uint32_t kBlankOut = 0x460002;
 constexpr char kStory[] = R"(
 script opening 0 on global when EV_GAME_START runs 1 armed
   cond always
-  # A new game opens on a black screen: fade the station in.
-  effect 0, 3
   setglobal 0, 0
   setglobal 1, 0
   setglobal 2, 0
