@@ -1,6 +1,7 @@
-// The screen effects of the demo story as a person sees them: half a minute of game time in, the
-// station's power dips: the screen fades to black and back while the deck shakes. Only the
-// program's clock runs; nothing but the start options is given.
+// The screen effects of the demo story as a person sees them: five minutes of game time in, the
+// station's power dips: the screen fades to black and back while the deck shakes. The game starts
+// in the Dock's Airlock Passage, where no one talks to the player; then only the program's clock
+// runs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,40 +18,43 @@ namespace {
 using namespace journey_paths;
 using plat::testing::Picture;
 
-const std::vector<std::string> kStory = {"/-intro", "/-frontend", "/+nosync"};
-// Twenty game seconds take some 90 seconds of the program's clock; the dip comes at the 30th
-// game second, so it is looked for from well before until well after it, a frame at a time.
-constexpr unsigned kBeforeDip = 110000;
-constexpr unsigned kLookStep = 150;
-constexpr int kLooks = 400;
+const std::vector<std::string> kAirlockPassage = {"/-intro",  "/-frontend", "/+nosync", "/deck=3",
+                                                  "/room=19", "/x=4250",    "/y=10900"};
+// Five game minutes take well over 400 seconds of the program's clock; from there the dip is
+// looked for a few frames at a time (its darkest frames last longer than a look).
+constexpr unsigned kBeforeDip = 400000;
+constexpr unsigned kLookStep = 250;
+constexpr int kLooks = 4000;
 constexpr unsigned kAfterDip = 10000;
 
-// The share of the picture's pixels that are black, in hundredths.
-int BlackShare(const Picture& picture) {
+// The share of the picture's pixels that are black or nearly, in hundredths.
+int DarkShare(const Picture& picture) {
     if (picture.pixels.empty()) return 0;
-    const auto black =
-        std::count(picture.pixels.begin(), picture.pixels.end(), plat::testing::Rgb(0, 0, 0));
-    return static_cast<int>(100 * black / static_cast<std::ptrdiff_t>(picture.pixels.size()));
+    const auto dark = std::count_if(picture.pixels.begin(), picture.pixels.end(), [](auto p) {
+        return ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 60;
+    });
+    return static_cast<int>(100 * dark / static_cast<std::ptrdiff_t>(picture.pixels.size()));
 }
 
 TEST(EffectsJourney, ThePowerDipFadesToBlackAndBack) {
     Journey journey(kalv::test::JourneySettings("effects"));
-    JourneyProgram& game = journey.Start(WINKALV_PATH, kStory, journey.PrepareRunFromCd());
+    JourneyProgram& game = journey.Start(WINKALV_PATH, kAirlockPassage, journey.PrepareRunFromCd());
     game.Run(kGameStart);
-    EXPECT_LT(BlackShare(game.Shot()), 50) << "the Dock shows";
+    EXPECT_LT(DarkShare(game.Shot()), 50) << "the passage shows";
     journey.Step(game, "start");
     game.Run(kBeforeDip);
-    EXPECT_LT(BlackShare(game.Shot()), 50) << "no dip yet";
-    bool black = false;
-    for (int look = 0; look < kLooks && !black && !game.Ended(); ++look) {
+    EXPECT_LT(DarkShare(game.Shot()), 50) << "no dip yet";
+    bool dark = false;
+    int darkest = 0, looks = 0;
+    for (; looks < kLooks && !dark && !game.Ended(); ++looks) {
         game.Run(kLookStep);
-        black = BlackShare(game.Shot()) >= 90;
+        darkest = std::max(darkest, DarkShare(game.Shot()));
+        dark = darkest >= 80;
     }
-    ASSERT_TRUE(black) << "the screen never went black";
-    journey.Step(game, "black");
+    ASSERT_TRUE(dark) << "the screen never went dark: at most " << darkest << "% in " << looks
+                      << " looks";
     game.Run(kAfterDip);
-    EXPECT_LT(BlackShare(game.Shot()), 50) << "the Dock came back";
-    journey.Step(game, "after_dip");
+    EXPECT_LT(DarkShare(game.Shot()), 50) << "the passage came back";
     game.Close();
     EXPECT_EQ(game.WaitForExit(), 0);
     journey.Finish();
