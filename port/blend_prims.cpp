@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "core/point_rect.h"
 #include "graphics/graphics_device.h"
@@ -71,6 +72,87 @@ public:
         at[1] = static_cast<std::uint8_t>(out >> 8);
     }
 
+    // Blends one colour into a run of pixels of a line (after the surface's offset and clip):
+    // a palette index is looked up in the run's table of what each index becomes.
+    struct RunTables;
+    void BlendRun(std::int32_t y, std::int32_t x, std::int32_t count,
+                  const RunTables& tables) const {
+        const std::int32_t line = y + RasterOrigin.line;
+        const std::int32_t first = std::max(x + (RasterOrigin.x >> 16), 0);
+        const std::int32_t end = std::min(x + (RasterOrigin.x >> 16) + count, m_buffer->Width());
+        if (line < 0 || line >= m_buffer->Lines() || first >= end) return;
+        std::uint8_t* row = m_buffer->PixelRow(line);
+        if (row == nullptr) return;
+        if (m_bytes == 1) {
+            const std::uint8_t* table = tables.index;
+            for (std::int32_t i = first; i < end; ++i)
+                row[i] = table[row[i]];
+            return;
+        }
+        // Each field's new bits are looked up in the run's table of that field.
+        const FieldTables& t = tables.fields;
+        for (std::int32_t i = first; i < end; ++i) {
+            std::uint16_t word;
+            std::memcpy(&word, row + 2 * i, sizeof word);
+            word = static_cast<std::uint16_t>(t.field[0][(word >> t.low[0]) & t.mask[0]] |
+                                              t.field[1][(word >> t.low[1]) & t.mask[1]] |
+                                              t.field[2][(word >> t.low[2]) & t.mask[2]]);
+            std::memcpy(row + 2 * i, &word, sizeof word);
+        }
+    }
+
+    // Per field of a 16-bit pixel: where its bits lie, and the blended bits of each value.
+    struct FieldTables {
+        std::uint32_t low[3];
+        std::uint32_t mask[3];
+        std::uint16_t field[3][256];
+    };
+    FieldTables FieldTablesFor(Rgb colour, std::uint32_t mode) const {
+        FieldTables t{};
+        const std::uint8_t masks[3] = {m_format.redMask, m_format.greenMask, m_format.blueMask};
+        const std::int8_t shifts[3] = {m_format.redShift, m_format.greenShift, m_format.blueShift};
+        const std::int32_t add[3] = {colour.r, colour.g, colour.b};
+        for (int k = 0; k < 3; ++k) {
+            const std::uint32_t placed = PixelFormat::Place(masks[k], shifts[k]);
+            if (placed == 0) continue;
+            t.low[k] = static_cast<std::uint32_t>(__builtin_ctz(placed));
+            t.mask[k] = std::min(placed >> t.low[k], 255u);
+            for (std::uint32_t v = 0; v <= t.mask[k]; ++v) {
+                const std::int32_t c = Channel(v << t.low[k], masks[k], shifts[k]);
+                const std::int32_t mixed =
+                    std::clamp(c + (mode == kBlendSubtract ? -add[k] : add[k]), 0, 255);
+                t.field[k][v] = static_cast<std::uint16_t>(Place(mixed, masks[k], shifts[k]));
+            }
+        }
+        return t;
+    }
+    // The palette index each palette index becomes.
+    const std::uint8_t* IndexTable(Rgb colour, std::uint32_t mode) const {
+        static std::uint8_t table[256];
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            const PaletteEntry& e = g_Colours.workingPalette[i];
+            const Rgb mixed = Mix({e.red, e.green, e.blue}, colour, mode);
+            const std::uint32_t c15 = ((static_cast<std::uint32_t>(mixed.r) >> 3) << 10) |
+                                      ((static_cast<std::uint32_t>(mixed.g) >> 3) << 5) |
+                                      (static_cast<std::uint32_t>(mixed.b) >> 3);
+            table[i] = InverseColourTable[c15 & kColour15Mask];
+        }
+        return table;
+    }
+    // What a run's pixels become: palette indices, or the fields of 16-bit pixels.
+    struct RunTables {
+        std::uint8_t index[256];
+        FieldTables fields;
+    };
+    void MakeRunTables(RunTables& tables, Rgb colour, std::uint32_t mode) const {
+        if (m_bytes == 1) {
+            const std::uint8_t* index = IndexTable(colour, mode);
+            std::copy(index, index + 256, tables.index);
+        } else {
+            tables.fields = FieldTablesFor(colour, mode);
+        }
+    }
+
 private:
     static Rgb Mix(Rgb old, Rgb colour, std::uint32_t mode) {
         const std::int32_t sign = mode == kBlendSubtract ? -1 : 1;
@@ -132,9 +214,10 @@ bool DrawBlendTile(std::int16_t x, std::int16_t y, std::int16_t w, std::int16_t 
     CRect rect(w, h, static_cast<std::int16_t>(x + surface.drawOffset.x),
                static_cast<std::int16_t>(y + surface.drawOffset.y));
     if (!ClipToSurface(surface, rect)) return true;
+    static BlendTarget::RunTables tables;
+    target.MakeRunTables(tables, {r, g, b}, mode);
     for (std::int32_t row = rect.y; row < rect.y + rect.height; ++row)
-        for (std::int32_t column = rect.x; column < rect.x + rect.width; ++column)
-            target.Blend(column, row, {r, g, b}, mode);
+        target.BlendRun(row, rect.x, rect.width, tables);
     surface.UpdateRect(rect);
     return true;
 }
