@@ -55,6 +55,8 @@ void AddJobs(DemoSet& set);     // JOBS.DAT: where each machine's job is worked
 void AddPhrases(DemoSet& set);  // PHRASES.DAT and its reply lists
 void AddFaces(DemoSet& set);    // the player's faces beside the sentence menus
 void AddEffectPictures(DemoSet& set); // the loading card's two faces
+// The world's files, the decks to the faces above, each written once.
+void AddWorld(DemoSet& set);
 
 // The crew's routines in the script assembler's readable form, for the story and the blank pair.
 std::string DemoRoutines();
