@@ -58,6 +58,8 @@ set(KALV_UNITY_SKIP
     testkit/versioned_file.cpp
     tests/autorun/installer_cues_test.cpp
     tests/core/memory_manager_test.cpp
+    # Its story constant shares its name with the talk transcripts' test.
+    tests/world/wait_talk_test.cpp
     tests/core/subsystem_test.cpp
     tests/graphics/d3d_driver_test.cpp
     tests/graphics/d3d_texture_pages_test.cpp

@@ -43,6 +43,7 @@
 #include "world/route_data.h"
 #include "world/saved_game.h"
 #include "world/scene_cells.h"
+#include "world/screen_effects.h"
 #include "world/station_systems.h"
 #include "world/transdeck.h"
 #include "world/walking.h"
@@ -88,6 +89,7 @@ constexpr std::int32_t kStartVariant = 5;
 constexpr std::int32_t kFieldOfView = 750;
 constexpr std::int32_t kTextEntry = 13;
 constexpr std::int32_t kHudEntry = 3;
+constexpr std::int32_t kEffectEntry = 10;
 constexpr std::int32_t kPickHighlightSheet = 164;
 
 // The scene's scratch section of one sector, made anew at each new game.
@@ -183,7 +185,7 @@ void NewGame() {
     InitSpeech();
     InitTalkMenus();
     ResetSceneEmitters();
-    // The effects start here.
+    InitEffects();
     ResetCollision();
     CreateCameraFrame();
     ResetTransDeck();
@@ -296,14 +298,14 @@ std::int32_t WorldTick() {
             UpdateTalkMenus();
         }
         UpdateHud(g_OrderingTable + kHudEntry);
-        // The effects run here.
+        UpdateEffects();
         if (PadPressed(g_ControlWords.words[kPauseWord])) OpenGameMenu();
     }
-    // Sprites, the hand-held device, effect primitives, the ambience and the pick box are
-    // drawn here.
+    // Sprites, the hand-held device, the ambience and the pick box are drawn here.
     UpdateSpeech(g_OrderingTable + kTextEntry);
+    DrawEffectPrims(g_OrderingTable + kEffectEntry);
     AddTextToOTag(g_WorldTextContext, g_OrderingTable, kTextEntry, nullptr, 0);
-    // The white screen effect is queued here.
+    QueueWhiteScreen();
     EndFrame();
     return 1;
 }

@@ -31,44 +31,7 @@ void StartAmbience() {
     g_AmbiencePlaying = 1;
 }
 
-// Stand-ins until the screen effects keep the deck's loading and arrival state: nothing loads
-// and nothing arrives; a load's begin and end switch its flag and the display's per-frame
-// clear, and the arrival's end only clears its flag.
-std::int32_t g_DeckLoading = 0;
-std::int32_t g_DeckLoadingFrames = 0;
-std::int32_t g_DeckArrival = 0;
-std::int32_t g_ArrivalCountdown = 0;
-
-void BeginDeckLoading() {
-    g_DeckLoading = 1;
-    g_DeckLoadingFrames = 0;
-    // The white flashes build up over the last picture.
-    ScreenClearFlag = 0;
-}
-
-void EndDeckLoading() {
-    g_DeckLoading = 0;
-    ScreenClearFlag = 1;
-}
-
-void StartDeckArrival() {}
-
-void EndDeckArrival() {
-    g_DeckArrival = 0;
-}
-
-// Stand-ins until the screen effects keep their switches: neither is ever set.
-std::int32_t g_WhiteScreen = 0;
-std::int32_t g_FullBlack = 0;
-
-// Stand-ins until the screen effects save their state and the hand-held devices theirs: each
-// section is empty.
-void SaveScreenEffects() {}
-
-bool LoadScreenEffects() {
-    return true;
-}
-
+// Stand-ins until the hand-held devices save their state: the section is empty.
 void SaveDeviceState() {}
 
 bool LoadDeviceState() {
@@ -121,18 +84,6 @@ void Record(const char* what, std::int32_t a, std::int32_t b = 0, std::int32_t c
 } // namespace
 } // namespace world_pending
 
-// Stand-ins until the effects play: every effect is idle at once, and no film is asked for.
-void StartEffect(std::int32_t effect) {
-    world_pending::Record("StartEffect", effect);
-}
-
-std::int32_t IsEffectIdle(std::int32_t) {
-    return 1;
-}
-
-void RequestFilm(std::int32_t film) {
-    world_pending::Record("RequestFilm", film);
-}
 
 // Stand-ins until the game sound plays effects and keeps emitters.
 void PlaySoundEffect(std::int32_t sample, std::int32_t volume) {
@@ -175,8 +126,6 @@ std::int32_t DeviceInUse() {
 namespace world_pending {
 std::int32_t g_TransDeckPanelDraws = 0;
 std::int32_t g_CloseTransDeckPanelCalls = 0;
-std::int32_t g_ShakeCalls = 0;
-std::int32_t g_LastShake[2] = {0, 0};
 std::vector<std::int32_t> g_PlacedJobs;
 std::vector<std::int32_t> g_RemovedJobs;
 } // namespace world_pending
@@ -188,15 +137,6 @@ void DrawTransDeckPanel(OTagCell*) {
 
 void CloseTransDeckPanel() {
     ++world_pending::g_CloseTransDeckPanelCalls;
-}
-
-// Stand-in until the screen effects shake the camera: the shake is only recorded.
-std::int32_t ShakeCamera(std::int32_t duration, std::int32_t strength) {
-    if (g_CurrentDeck >= 13) return 0;
-    ++world_pending::g_ShakeCalls;
-    world_pending::g_LastShake[0] = duration;
-    world_pending::g_LastShake[1] = strength;
-    return 1;
 }
 
 // Stand-ins until the job output puts the machines' job items on their rooms' floors: the

@@ -51,9 +51,6 @@ namespace world_pending {
 // The calls of the deck-transport panel's stand-ins.
 extern std::int32_t g_TransDeckPanelDraws;
 extern std::int32_t g_CloseTransDeckPanelCalls;
-// The camera shakes asked for, and the last one's duration and strength.
-extern std::int32_t g_ShakeCalls;
-extern std::int32_t g_LastShake[2];
 // The jobs whose items were put out and taken back, in order.
 extern std::vector<std::int32_t> g_PlacedJobs;
 extern std::vector<std::int32_t> g_RemovedJobs;

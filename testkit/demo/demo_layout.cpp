@@ -78,6 +78,7 @@ void AddWorld(DemoSet& set) {
     AddFaces(set);
     AddStationSystems(set);
     AddTerminal(set);
+    AddEffectPictures(set);
 }
 
 } // namespace demo

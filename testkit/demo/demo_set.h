@@ -58,7 +58,8 @@ void AddStationSystems(DemoSet& set); // SCHEMO.DAT and SCEMATIC.PSX: the statio
 void AddTerminal(DemoSet& set); // VAZID.HYP and the terminal screens' sprite sheets
 // The schematic's layout of the demo network (SCEMATIC.PSX).
 Bytes DemoSchematicLayout();
-// The world's files, the decks to the terminal above, each written once.
+void AddEffectPictures(DemoSet& set); // the loading card's two faces
+// The world's files, the decks to the loading card above, each written once.
 void AddWorld(DemoSet& set);
 
 // The crew's routines in the script assembler's readable form, for the story and the blank pair.

@@ -56,7 +56,7 @@ TEST_F(DemoStory, TheStoryLoadsWithItsRoutinesAndOpensTheAirlockAfterTwentySecon
         k.scripts = nullptr;
     ASSERT_EQ(LoadScriptFile(), 1);
     EXPECT_EQ(w.Errors(), "");
-    EXPECT_EQ(Length(GlobalScripts()), 3);
+    EXPECT_EQ(Length(GlobalScripts()), 4);
     EXPECT_EQ(Length(g_ItemKinds[212].scripts), 2);
     EXPECT_EQ(Length(g_Locations[176].scripts), 2);
     EXPECT_EQ(Length(g_DutyRoutines), 23);

@@ -38,6 +38,7 @@
 #include "world/jobs.h"
 #include "world/new_game_tables.h"
 #include "world/scene_cells.h"
+#include "world/screen_effects.h"
 #include "world/station_systems.h"
 #include "world/walking.h"
 #include "world/walking_detail.h"
@@ -49,6 +50,17 @@
 #include "world/world_state.h"
 
 namespace world_test {
+
+// A move to another deck leaves its end to the game view, once the deck's resources are in;
+// without a view the load is finished at once, as a move within the deck finishes it.
+inline void MoveAndLoad(const Position& at) {
+    MovePlayer(at);
+    if (!g_DeckLoading) return;
+    EndDeckLoading();
+    RefreshScene();
+    FinishDeckLoad();
+    StartDeckArrival();
+}
 
 using kalv::testkit::Bytes;
 using kalv::testkit::DeckDescription;
@@ -131,6 +143,8 @@ public:
     }
     ~DeckWorld() {
         StopWorld();
+        EndDeckLoading();
+        EndDeckArrival();
         FreeZTable();
         FreePrimitiveBuffers();
         ResetBuffer();
@@ -190,10 +204,17 @@ public:
         g_StartOverride = {1, at.deck, at.cell + 1, at.x, at.y};
         StartWorld();
     }
-    // Ticks the world as the game processor does, frame ends included.
+    // Ticks the world as the game processor does, frame ends included, and finishes a deck's
+    // load as the game view does once its resources are in.
     void Tick(int n = 1) {
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n; ++i) {
             WorldTick();
+            if (g_DeckLoading && !IsLoadingResources()) {
+                EndDeckLoading();
+                FinishDeckLoad();
+                StartDeckArrival();
+            }
+        }
     }
 
     // Character c, active, stands at (x, y) in the cell of the current deck with its figure

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "systems_world.h"
+#include "world/screen_effects.h"
 
 namespace world_test {
 namespace {
@@ -203,6 +204,8 @@ public:
     explicit DropWorld(std::int32_t machine) : m(machine), w(Network(machine)) {
         g_MachineDecay = 0;
     }
+    // Whether the camera was asked to shake, and for how long and how hard.
+    static bool Shaken() { return g_Effects.state[ScreenEffect::kShake] != 0; }
     static tk::SystemsDescription Network(std::int32_t machine) {
         tk::SystemsDescription d = PlainNetwork();
         d.machines[machine] = {true, 0, 0, 0, {}, {}, {6}};
@@ -223,16 +226,16 @@ TEST(StationSystems, AThrustersDropShakesTheCameraAndWarnsOnlyAfterTheFirstCycle
     g_SystemsRun.previousOutput[11] = 250;
     drop.Cycle(128);
     EXPECT_EQ(g_SystemsRun.totalDamage, 0) << "no drops in the run's first cycle";
-    EXPECT_EQ(world_pending::g_ShakeCalls, 0);
+    EXPECT_FALSE(DropWorld::Shaken());
     EXPECT_EQ(g_ShipStatus.warning, 0);
     drop.Cycle(128);
     EXPECT_EQ(g_SystemsRun.totalDamage, 0);
     drop.Cycle(100);
     EXPECT_EQ(g_SystemsRun.totalDamage, 21) << "28 x 100 / 128";
     EXPECT_EQ(g_SystemsRun.damage, 0) << "the accumulator is cleared at the cycle's end";
-    EXPECT_EQ(world_pending::g_ShakeCalls, 1);
-    EXPECT_EQ(world_pending::g_LastShake[0], 31);
-    EXPECT_EQ(world_pending::g_LastShake[1], 49);
+    EXPECT_TRUE(DropWorld::Shaken());
+    EXPECT_EQ(g_Effects.shakeDuration, 31);
+    EXPECT_EQ(g_Effects.shakeStrength, 49);
     EXPECT_EQ(g_ShipStatus.warning, 56);
     drop.Cycle(96);
     EXPECT_EQ(g_SystemsRun.totalDamage, 21) << "a drop of 4 is below 100 / 20";
@@ -253,7 +256,7 @@ TEST(StationSystems, TheShieldMiningAndComputerWarningsRiseAtTheirThresholds) {
         EXPECT_EQ(g_ShipStatus.warning, 0);
         drop.Cycle(c.output);
         EXPECT_EQ(g_ShipStatus.warning, c.warning);
-        EXPECT_EQ(world_pending::g_ShakeCalls, 0);
+        EXPECT_FALSE(DropWorld::Shaken());
     }
 }
 

@@ -17,6 +17,7 @@
 #include "testkit/station_systems.h"
 #include "world/hud.h"
 #include "world/items.h"
+#include "world/screen_effects.h"
 #include "world/station_systems.h"
 #include "world/world_pending_record.h"
 
@@ -65,7 +66,7 @@ public:
         }
         world_pending::g_PlacedJobs.clear();
         world_pending::g_RemovedJobs.clear();
-        world_pending::g_ShakeCalls = 0;
+        g_Effects = ScreenEffectState{};
         SeedGameRand(1);
         LoadSystemsData();
     }
