@@ -7,6 +7,7 @@
 
 #include "crew/speech_pages.h"
 #include "port/sections.h"
+#include "shell/main_loop.h"
 #include "terminal_world.h"
 #include "world/items.h"
 #include "world/locations.h"
@@ -217,25 +218,28 @@ TEST(Terminal, TheEvidenceRecordingMovesToThePlayerOnce) {
     Character& player = g_CrewState.characters[0];
     player.position = {120, 340, 4, 3, 0};
     g_StoryCounter = 1;
-    world_pending::g_ScriptWorldCalls = 0;
+    // Film row 13 is film 148, played by the main loop between frames.
+    constexpr std::int32_t kRow13Film = 148;
+    g_QueuedFilm = 0;
     TerminalWorld::Open();
     FollowPageLink(2);
     TerminalWorld::Frames(3);
-    EXPECT_STREQ(world_pending::g_LastScriptWorldCall.what, "RequestFilm");
-    EXPECT_EQ(world_pending::g_LastScriptWorldCall.a, 13);
+    EXPECT_EQ(g_QueuedFilm, kRow13Film);
     EXPECT_EQ(g_StoryCounter, 2);
     EXPECT_EQ(evidence.Holder(), 3 << 8 | 4);
     EXPECT_EQ(evidence.X(), 120);
     // Read again: the film again, the recording stays where it is.
     evidence.SetPlace(7, 7);
+    g_QueuedFilm = 0;
     TerminalBack();
     TerminalWorld::Frames(3);
     FollowPageLink(2);
     TerminalWorld::Frames(3);
-    EXPECT_EQ(world_pending::g_LastScriptWorldCall.a, 13);
+    EXPECT_EQ(g_QueuedFilm, kRow13Film);
     EXPECT_EQ(evidence.X(), 7);
     EXPECT_EQ(g_StoryCounter, 2);
     g_StoryCounter = 0;
+    g_QueuedFilm = 0;
     for (ItemInstance& item : g_ItemInstances)
         item = ItemInstance();
 }
