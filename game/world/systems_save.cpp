@@ -2,6 +2,7 @@
 // levels, the ship status screen's page and timer and the ship's values, 480 bytes written and
 // read field by field through the save stream.
 #include <cstdint>
+#include <initializer_list>
 
 #include "world/hud.h"
 #include "world/save_stream.h"

@@ -1,6 +1,7 @@
 // The screen effects' pictures: the two faces of the turning loading card.
 #include <string>
 
+#include "core/resource_id.h"
 #include "testkit/demo/canvas.h"
 #include "testkit/demo/demo_data.h"
 #include "testkit/demo/demo_set.h"

@@ -2,6 +2,7 @@
 // screens' SCEMATIC.PSX (numbered file 103), the network laid out as a systems diagram.
 #include <cstdint>
 
+#include "core/resource_id.h"
 #include "testkit/demo/demo_set.h"
 #include "testkit/station_systems.h"
 
