@@ -84,7 +84,6 @@ void Record(const char* what, std::int32_t a, std::int32_t b = 0, std::int32_t c
 } // namespace
 } // namespace world_pending
 
-
 // Stand-ins until the game sound plays effects and keeps emitters.
 void PlaySoundEffect(std::int32_t sample, std::int32_t volume) {
     world_pending::Record("PlaySoundEffect", sample, volume);
