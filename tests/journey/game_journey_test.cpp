@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -161,17 +162,23 @@ TEST(GameJourney, TwentyRoundsOfTheFrontEndAndTheGame) {
         VisitScreen(journey, game, screen, "round1");
     PlayGame(journey, game, "round1");
 
-    // The second round starts where the first has filled what stays filled; the rounds after
-    // it come back there.
-    const HeapState start = game.Heap();
+    // The rounds after the first come back to where the second ended. The heap is compared
+    // between rounds that take no pictures (the second and the one before the last): a round
+    // that takes pictures holds what the pictures' shots keep besides, and the first and the
+    // last take different pictures.
+    std::optional<HeapState> start;
+    HeapState last;
     std::vector<long> resident;
     for (int round = 2; round <= kRounds && !game.Ended(); ++round) {
         const std::string name = round == kRounds ? "round" + std::to_string(round) : "";
         VisitScreen(journey, game, kScreens[(round - 2) % std::size(kScreens)], name);
         PlayGame(journey, game, name);
         resident.push_back(ResidentKilobytes(game));
+        if (!name.empty()) continue;
+        (start ? last : start.emplace()) = game.Heap();
     }
-    journey.ExpectHeapAsBefore(start, game.Heap(), "from the second round to the last");
+    if (start)
+        journey.ExpectHeapAsBefore(*start, last, "from the second round to the last but one");
     ExpectResidentSettled(resident);
 
     // Direct Draw shows the front end on the full screen without the menu bar; the close
