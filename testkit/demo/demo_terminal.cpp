@@ -37,6 +37,8 @@ constexpr std::uint32_t kMapModels[11] = {0x3C0002, 0x3C0003, 0x3C0004, 0x3C000B
 // The Dock's map model: a slab per room, 1 map unit to 50 world units, around the deck's middle.
 constexpr int kMapScale = 50;
 constexpr int kDockMiddleX = 1000, kDockMiddleY = 4500;
+// The angle about X that tips the map's deck towards the viewer (4096 a turn).
+constexpr std::int32_t kMapTilt = 300;
 
 std::array<std::uint16_t, 4> To(std::uint16_t page) {
     return {page, page, page, page};
@@ -228,8 +230,8 @@ Canvas MarkerPicture() {
     return c;
 }
 
-// The Dock's places: a point on each room that has a Location, turned so that the room faces the
-// player; the other maps one point each.
+// The Dock's places: a point on each room that has a Location, each seen with the deck tipped
+// towards the player; the other maps one point each.
 StationMapsDescription DockMaps() {
     StationMapsDescription d;
     std::vector<StationMapPoint>& points = d.maps[kDockMap].points;
@@ -237,13 +239,10 @@ StationMapsDescription DockMaps() {
         if (r.location == 255) continue;
         const int x = ((r.x0 + r.x1) / 2 - kDockMiddleX) / kMapScale;
         const int z = ((r.y0 + r.y1) / 2 - kDockMiddleY) / kMapScale;
-        // The room's bearing from the map's middle, so that the map turns it towards the player,
-        // tipped a little so that the deck is seen from above.
-        const int yaw = static_cast<int>(std::lround(std::atan2(x, z) * 4096 / (2 * 3.14159265)));
-        points.push_back({x, z, r.location, -yaw & 4095, 300, 0});
+        points.push_back({x, z, r.location, 0, kMapTilt, 0});
     }
     for (int m = 0; m < kDockMap; ++m)
-        d.maps[static_cast<std::size_t>(m)].points = {{0, 0, 0, 0, 300, 0}};
+        d.maps[static_cast<std::size_t>(m)].points = {{0, 0, 0, 0, kMapTilt, 0}};
     return d;
 }
 
