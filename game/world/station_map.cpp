@@ -208,7 +208,8 @@ void LoadMap() {
     m = StationMap();
     m.section = section;
     m.sectionGeneration = generation;
-    m.node = RequestModel(kFirstMapModelFile + g_MapNumber, 0, 0, g_DeckTextureBank);
+    m.modelFile = kFirstMapModelFile + g_MapNumber;
+    m.node = RequestModel(m.modelFile, 0, 0, g_DeckTextureBank);
     m.frame = NewFrame(RootFrame());
     if (m.frame != nullptr && m.node >= 0) {
         m.slot = AddDrawSlot(m.frame, static_cast<std::int16_t>(m.node));
@@ -366,14 +367,20 @@ void FreeMap() {
         Stop_Sample(kWorldSampleBank, kMapHumSample, m.soundChannel, 0);
     m.soundOn = false;
     m.soundChannel = -1;
+    // A new game's set-up empties the render list and the model cache but keeps frames and
+    // groups: a slot or node that was handed to another since is not the map's to free.
+    const bool slotHeld = m.slot >= 0 && g_DrawSlots[m.slot].active &&
+                          g_DrawSlots[m.slot].frame == m.frame && m.frame != nullptr;
     if (m.group >= 0) {
         RemoveCellGroup(m.group, m.cell);
-        RemoveFromDrawGroup(m.group, m.slot);
+        if (slotHeld) RemoveFromDrawGroup(m.group, m.slot);
         FreeDrawGroup(m.group);
     }
-    if (m.slot >= 0) FreeDrawSlot(m.slot);
+    if (slotHeld) FreeDrawSlot(m.slot);
     if (m.frame != nullptr && m.frame->inUse) FreeFrame(m.frame);
-    if (m.node >= 0) ReleaseModel(m.node);
+    if (m.node >= 0 && m.node < kModelGuardNode && ModelNodeAt(m.node).file == m.modelFile &&
+        ModelNodeList(m.node) != ModelList::kFree && ModelNodeList(m.node) != ModelList::kReleased)
+        ReleaseModel(m.node);
     m.group = m.slot = m.node = m.cell = -1;
     m.frame = nullptr;
 }

@@ -43,7 +43,8 @@ constexpr std::int32_t kClosing = -1;
 
 // What the map keeps while it is up; nothing of it is saved.
 struct StationMap {
-    std::int32_t node = -1; // the model
+    std::int32_t node = -1; // the model, from this numbered file
+    std::int32_t modelFile = -1;
     CoordFrame* frame = nullptr;
     std::int32_t slot = -1;
     std::int32_t group = -1;

@@ -330,6 +330,28 @@ TEST_F(StationMapTest, CancelWhileAChosenPlacesPageLoadsTakesTheMapAlong) {
     EXPECT_EQ(g_StationMap.section, -1);
 }
 
+TEST_F(StationMapTest, AMapLeftAcrossANewGamesSetUpFreesOnlyWhatIsStillItsOwn) {
+    Start();
+    OpenMapPage();
+    FullSize();
+    const std::int32_t mapSlot = g_StationMap.slot, mapNode = g_StationMap.node;
+    // A new game's set-up empties the render list and the model cache; the new game takes the
+    // slot and the node again for its own things before it leaves the map's mode.
+    ResetRenderList();
+    ResetModelCache();
+    const std::int32_t slot = AddDrawSlot(FrameAt(kCameraFrameIndex), 0);
+    const std::int32_t node = RequestModel(kFirstMapModelFile + 3, 0, 0, 0);
+    ASSERT_EQ(slot, mapSlot);
+    ASSERT_EQ(node, mapNode);
+    SetHudMode(HUD_FRAME);
+    EXPECT_EQ(g_MapLoaded, 0);
+    EXPECT_EQ(g_DrawSlots[slot].active, 1) << "the new game's slot stays";
+    EXPECT_EQ(ModelNodeList(node), ModelList::kQueued) << "and its model";
+    EXPECT_EQ(FramesInUse(), framesBefore) << "the map's own frame is given back";
+    FreeDrawSlot(slot);
+    ReleaseModel(node);
+}
+
 TEST_F(StationMapTest, FoldingReturnsToThePageBeforeOrToTheFrame) {
     const struct {
         std::int32_t key;
