@@ -31,7 +31,11 @@ constexpr std::uint8_t kQueueWait = 255;
 constexpr std::int32_t kLiftLinkDeck = 2;
 constexpr std::int32_t kStepsPerOccupant = 16;
 constexpr std::int32_t kBackOffIncrements = 30;
-constexpr std::int32_t kStandClear = 128;
+// How far (city-block) an unseen walker standing aside keeps from those standing in its cell: a
+// figure is about 250 units across its shoulders, and 384 keeps two at least 272 apart in any
+// direction. (A reach of 128 left the walker standing through one that had arrived in sight,
+// stopped 9 steps short of the place's point, 150 units from where the walker snaps to.)
+constexpr std::int32_t kStandClear = 384;
 constexpr std::int32_t kHalfTurn = 2048;
 constexpr std::int16_t kGuideAtX = 7310;
 constexpr std::int16_t kGuideAtY = -2780;
@@ -52,7 +56,8 @@ void SetWalkerPosition(Character& ch, std::int32_t progress) {
         static_cast<std::int16_t>(w.stepStart[1] + ((w.stepVector[1] * progress) >> 14));
 }
 
-// Whether a standing character of the walker's deck list stands within reach of it in its cell.
+// Whether a standing character of the walker's deck list stands within kStandClear of it in its
+// cell.
 bool StandingNear(const Character& ch) {
     const DeckListEntry* list = DeckListOf(ch.position.deck);
     for (std::int32_t i = 0; list != nullptr && i < list->count; ++i) {

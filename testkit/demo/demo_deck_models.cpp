@@ -19,6 +19,8 @@ namespace {
 
 constexpr int kTextureSize = 64;
 constexpr std::int16_t kTexelMax = kTextureSize - 1;
+constexpr std::int16_t kPageAreaU = 255;
+constexpr std::int16_t kPageAreaV = 127;
 constexpr std::int16_t kWallPiece = 1000;
 constexpr std::int16_t kFloorTile = 1000;
 // The walls stand this far outside the cell's edges: the collision lets the player's point come
@@ -47,8 +49,9 @@ struct Corner {
 // node of the tree.
 class QuadModel {
 public:
+    // `page`: a textured face without a texture id, which shows the HUD's off-screen page.
     void Add(const std::array<Corner, 4>& c, Axis facing, std::int16_t distance, Rgb colour,
-             std::int32_t texture) {
+             std::int32_t texture, bool page = false) {
         ModelPolygon p;
         const auto first = static_cast<std::int16_t>(m_part.vertices.size());
         ModelBox box{c[0].x, c[0].y, c[0].z, c[0].x, c[0].y, c[0].z};
@@ -70,7 +73,7 @@ public:
             box.z2 = std::max(box.z2, k.z);
         }
         p.texture = texture;
-        p.mode = texture != 0 ? 8 : 0;
+        p.mode = texture != 0 || page ? 8 : 0;
         if (texture != 0 && std::find(m_part.textures.begin(), m_part.textures.end(), texture) ==
                                 m_part.textures.end())
             m_part.textures.push_back(texture);
@@ -250,8 +253,19 @@ ModelDescription SceneryBlocks(const std::vector<SceneryBlock>& blocks) {
                            z1 = static_cast<std::int16_t>(b.cz + b.hz);
         const Rgb c = b.texture ? Tint(b.colour) : b.colour;
         const std::int16_t t = kTexelMax;
-        m.Add({{{x1, y1, z0, 0, 0}, {x1, y1, z1, t, 0}, {x1, y0, z0, 0, t}, {x1, y0, z1, t, t}}},
-              kPosX, x1, Lit(c, 80), b.texture);
+        if (b.page) {
+            // A screen's face: the page's HUD area, 256 x 128 texels, across the whole face, its
+            // columns running against z so that the panel reads from the front.
+            m.Add({{{x1, y1, z0, kPageAreaU, 0},
+                    {x1, y1, z1, 0, 0},
+                    {x1, y0, z0, kPageAreaU, kPageAreaV},
+                    {x1, y0, z1, 0, kPageAreaV}}},
+                  kPosX, x1, c, 0, true);
+        } else {
+            m.Add(
+                {{{x1, y1, z0, 0, 0}, {x1, y1, z1, t, 0}, {x1, y0, z0, 0, t}, {x1, y0, z1, t, t}}},
+                kPosX, x1, Lit(c, 80), b.texture);
+        }
         m.Add({{{x0, y1, z1, 0, 0}, {x0, y1, z0, t, 0}, {x0, y0, z1, 0, t}, {x0, y0, z0, t, t}}},
               kNegX, static_cast<std::int16_t>(-x0), Lit(c, 70), b.texture);
         m.Add({{{x0, y1, z1, 0, 0}, {x1, y1, z1, t, 0}, {x0, y1, z0, 0, t}, {x1, y1, z0, t, t}}},
@@ -378,6 +392,11 @@ std::vector<std::vector<SceneryBlock>> SceneryBlockLists() {
          {0, 380, 0, 70, 200, 12, {40, 70, 60}, Tex(kScreen)}},
         // The Sickbay's sign: a plate hung flat against a wall, its face on the model's +x side.
         {{0, 0, 0, 8, kSignHeight, kSignHalfWidth, {255, 255, 255}, Tex(kSickbaySign)}},
+        // A wall screen: the face that shows the room's HUD panel, on the model's +x side, and
+        // behind it a dark frame (the face comes first: the renderer keeps the first colour
+        // drawn on each pixel).
+        {{4, 250, 0, 4, 600, 600, {255, 255, 255}, 0, true},
+         {-10, 220, 0, 10, 660, 650, {50, 55, 65}, 0}},
     };
 }
 

@@ -54,6 +54,8 @@ struct SceneryBlock {
     std::int16_t hx = 0, height = 0, hz = 0;
     Rgb colour;
     std::int32_t texture = 0;
+    // Its +x face shows the HUD's page (a textured face without a texture id).
+    bool page = false;
 };
 // A model of blocks, each face lit by its direction.
 ModelDescription SceneryBlocks(const std::vector<SceneryBlock>& blocks);
@@ -69,6 +71,7 @@ constexpr std::int16_t kShuttle = 5;
 constexpr std::int16_t kBed = 6;
 constexpr std::int16_t kTerminal = 7;
 constexpr std::int16_t kSickbaySign = 8;
+constexpr std::int16_t kWallScreen = 9;
 } // namespace scenery
 std::vector<ModelDescription> SceneryModels();
 // How far a scenery model reaches from its centre across the floor, however it is turned.

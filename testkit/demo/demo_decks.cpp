@@ -316,6 +316,9 @@ const RoutingDescription& Routes() {
     return routes;
 }
 
+constexpr std::int32_t kStatusRoom = 5;
+constexpr std::int16_t kFacingSouth = 1024;
+
 // The room's scenery without the machines' terminals.
 std::vector<DeckObject> Furniture(const dl::DemoDeckPlan& plan, std::int32_t room) {
     const bool dock = plan.deck == 3;
@@ -331,6 +334,10 @@ std::vector<DeckObject> Furniture(const dl::DemoDeckPlan& plan, std::int32_t roo
     std::vector<DeckObject> objects;
     const dl::DemoRoom& r = plan.rooms[room];
     Furnish(r, RoomRoutes(Routes(), plan.deck, r.cell), objects);
+    // The Status Room's screen hangs at the west end of its north wall, facing the room:
+    // the ship status panel that the room's panel code brings up shows on it.
+    if (dock && room == kStatusRoom)
+        objects.push_back({kFacingSouth, sc::kWallScreen, -1, 0, 0, -2300, 0, -3040, false});
     return objects;
 }
 

@@ -80,6 +80,7 @@ void AddWorld(DemoSet& set) {
     AddTerminal(set);
     AddEffectPictures(set);
     AddDevices(set);
+    AddStatusScreenPictures(set);
 }
 
 } // namespace demo

@@ -58,8 +58,9 @@ void AddStationSystems(DemoSet& set); // SCHEMO.DAT and SCEMATIC.PSX: the statio
 void AddTerminal(DemoSet& set);       // VAZID.HYP and the terminal screens' sprite sheets
 // The schematic's layout of the demo network (SCEMATIC.PSX).
 Bytes DemoSchematicLayout();
-void AddEffectPictures(DemoSet& set); // the loading card's two faces
-void AddDevices(DemoSet& set);        // the hand-held devices' pictures and MOCKUP.PCK
+void AddEffectPictures(DemoSet& set);       // the loading card's two faces
+void AddDevices(DemoSet& set);              // the hand-held devices' pictures and MOCKUP.PCK
+void AddStatusScreenPictures(DemoSet& set); // the ship status screen's and greeting's pictures
 // The world's files, the decks to the loading card above, each written once.
 void AddWorld(DemoSet& set);
 

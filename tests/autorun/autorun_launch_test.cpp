@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "autorun_fixture.h"
+#include "core/file_requests.h"
+#include "core/file_system.h"
 #include "core/resource.h"
 #include "core/resource_manager.h"
 #include "installer_copy_run.h"
+#include "plat/kernel.h"
 #include "plat/testing/processes.h"
 #include "plat/window.h"
 #include "sound/sound_selector.h"
@@ -141,6 +144,19 @@ TEST(AutorunQuit, TheQuitCueIsHeardToItsEndAndEveryButtonIsDisabled) {
     EXPECT_EQ(buttonsAtEnd, "0000");
 }
 
+// Whether the cue's sample is in, or never will be (no such resource, or its read failed).
+bool SampleArrivedOrLost(ResourceId cue) {
+    CResource* resource = ResourceOf(g_pVezRes->Find(cue));
+    return resource == nullptr || resource->IsReady() || resource->LoadFailed();
+}
+
+// Waits on the file thread's event for each finished request until the cue's sample has
+// arrived or is lost.
+void WaitForSample(ResourceId cue) {
+    while (!SampleArrivedOrLost(cue))
+        plat::WaitForSingleObject(g_pFileSystem->Requests().DoneEvent(), plat::INFINITE);
+}
+
 TEST(AutorunCues, ACueRefusedWhileItsSampleIsReadPlaysOnceItIsInOrSaysWhyNot) {
     struct Case {
         const char* name;
@@ -155,6 +171,7 @@ TEST(AutorunCues, ACueRefusedWhileItsSampleIsReadPlaysOnceItIsInOrSaysWhyNot) {
         FileThreadHold hold;
         CueWatch quit(autorun::kCueQuit);
         plat::DWORD clickedAt = 0, releasedAt = 0, endedAt = 0;
+        bool readWhenReleased = false;
         ASSERT_EQ(run.Run([&](CAutorunWindow* w) {
             quit.Look(run.Now());
             if (quit.start != 0 && endedAt == 0 && !SoundIsPlaying(autorun::kCueQuit))
@@ -162,7 +179,12 @@ TEST(AutorunCues, ACueRefusedWhileItsSampleIsReadPlaysOnceItIsInOrSaysWhyNot) {
             if (clickedAt != 0) {
                 if (hold.Held() && run.Now() - clickedAt >= 300) {
                     releasedAt = run.Now();
+                    readWhenReleased = !SampleArrivedOrLost(autorun::kCueQuit);
                     hold.Release();
+                    // The file thread reads in real time while the autorun's clock moves on at
+                    // every POLL: the autorun's patience with the read is on its clock, so the
+                    // read is waited for here, whatever the machine's load.
+                    WaitForSample(autorun::kCueQuit);
                 }
                 return;
             }
@@ -178,6 +200,7 @@ TEST(AutorunCues, ACueRefusedWhileItsSampleIsReadPlaysOnceItIsInOrSaysWhyNot) {
                   0);
         g_pVezRes->SetAsync(0);
         ASSERT_FALSE(run.timedOut) << run.Debug();
+        EXPECT_EQ(readWhenReleased, !c.sampleMissing) << "the sample was being read";
         const bool dropped = run.Debug().find("Cue [0007:0005] is not played: its sample cannot "
                                               "be read\n") != std::string::npos;
         if (c.sampleMissing) {

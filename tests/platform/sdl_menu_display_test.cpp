@@ -4,10 +4,7 @@
 // command that reaches the window as the menu choice does.
 #include <SDL.h>
 
-#include <chrono>
-#include <functional>
 #include <string>
-#include <thread>
 
 #include "display_wait.h"
 #include "gdi_fixture.h"
@@ -75,6 +72,7 @@ protected:
         bitmap.Release();
         Pump();
         window_test::Journal().clear();
+        sent_ = plat::testing::HostInputTaken();
     }
     void TearDown() override {
         if (display_) XCloseDisplay(display_);
@@ -82,9 +80,14 @@ protected:
         GdiTest::TearDown();
     }
 
-    // Pumps for a while so that an input that should do nothing has had its chance.
-    static void Settle() {
-        PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    // Pumps until the host has taken every key and button sent so far, so that an input that
+    // should do nothing has had its chance: however long the X server and SDL take to pass
+    // them on, what follows looks only once they are in.
+    void Settle() const {
+        const unsigned long sent = sent_;
+        ASSERT_TRUE(PumpUntil([sent] { return plat::testing::HostInputTaken() >= sent; }))
+            << "the host took " << plat::testing::HostInputTaken() << " of " << sent
+            << " keys and buttons";
     }
 
     bool Open(int popup) const {
@@ -100,6 +103,7 @@ protected:
         XTestFakeButtonEvent(display_, 1, True, CurrentTime);
         XTestFakeButtonEvent(display_, 1, False, CurrentTime);
         XSync(display_, False);
+        sent_ += 2;
     }
 
     void Press(KeySym key) {
@@ -107,6 +111,7 @@ protected:
         XTestFakeKeyEvent(display_, code, True, CurrentTime);
         XTestFakeKeyEvent(display_, code, False, CurrentTime);
         XSync(display_, False);
+        sent_ += 2;
     }
     // The key pressed while Alt is held.
     void PressWithAlt(KeySym key) {
@@ -115,6 +120,7 @@ protected:
         Press(key);
         XTestFakeKeyEvent(display_, alt, False, CurrentTime);
         XSync(display_, False);
+        sent_ += 2;
     }
 
     // The keyboard goes to the real window that shows ours.
@@ -127,7 +133,10 @@ protected:
             ASSERT_TRUE(SDL_GetWindowWMInfo(real, &info)) << SDL_GetError();
             XSetInputFocus(display_, info.info.x11.window, RevertToParent, CurrentTime);
             XSync(display_, False);
-            Settle();
+            // SDL names the window that has the keyboard's focus in each key it passes on: the
+            // keys go to the menu only once SDL has taken the focus change.
+            ASSERT_TRUE(PumpUntil([real] { return SDL_GetKeyboardFocus() == real; }))
+                << "the real window never took the keyboard's focus";
             return;
         }
         FAIL() << "no real window shows the test's window";
@@ -163,6 +172,8 @@ protected:
 
     Display* display_ = nullptr;
     HWND window_ = nullptr;
+    // The keys and buttons the host will have taken once it has taken all the test sent.
+    unsigned long sent_ = 0;
 };
 
 TEST_F(SdlMenuBar, TheBarShowsAboveTheClientArea) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "graphics/graphics_memory.h"
+#include "graphics/palette.h"
 #include "graphics/polygon_rasteriser.h"
 #include "graphics/primitives.h"
 #include "graphics/span_buffer.h"
@@ -92,6 +93,25 @@ inline void UseTestTables(CRawSurface& s) {
     for (std::uint32_t k = 0; k < kPairTableEntries; ++k) {
         average[k] = raster_test::Avg(k >> 8, k & 0xFF);
         modulate[k] = raster_test::Mod(k >> 8, k & 0xFF);
+    }
+}
+
+// A palette of 3:3:2 colours with its inverse table, so that the 8-bit pictures show real
+// colours and full black is black.
+inline void Use332Palette(CRawSurface& surface) {
+    for (std::uint32_t i = 0; i < 256; ++i) {
+        PaletteEntry& e = g_Colours.workingPalette[i];
+        e.red = static_cast<std::uint8_t>(((i >> 5) & 7) * 255 / 7);
+        e.green = static_cast<std::uint8_t>(((i >> 2) & 7) * 255 / 7);
+        e.blue = static_cast<std::uint8_t>((i & 3) * 255 / 3);
+        e.flags = 0;
+    }
+    UseTestTables(surface);
+    std::uint8_t* inverse = BlockBytes(surface.inverse);
+    for (std::uint32_t c = 0; c < kInverseTableEntries; ++c) {
+        const std::uint32_t r = (c >> 10) & 31, g = (c >> 5) & 31, b = c & 31;
+        inverse[c] = static_cast<std::uint8_t>(((r * 7 + 15) / 31) << 5 | ((g * 7 + 15) / 31) << 2 |
+                                               ((b * 3 + 15) / 31));
     }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "../port/port_fixture.h"
@@ -27,12 +28,16 @@ public:
     static constexpr ResourceId kFirstGlyph = MakeResourceId(0, 3);
     static constexpr ResourceId kLastGlyph = kFirstGlyph + 94;
 
+    // `addToRoot`, when given, adds more to the root file (children, further entries after the
+    // glyphs) before it is opened.
     TextPictureFont(graphics_test::GraphicsWorld& world, const kalv::testkit::FontFileSpec& spec,
-                    const std::vector<kalv::testkit::Rgb>& rows) {
+                    const std::vector<kalv::testkit::Rgb>& rows,
+                    const std::function<void(kalv::testkit::CtrWriter&)>& addToRoot = {}) {
         kalv::testkit::CtrWriter root;
         root.Add("FONT", ResourceType::kBinary, kalv::testkit::FontFileBytes(spec));
         root.Add("TEXT", ResourceType::kPalette, kalv::testkit::PaletteData(rows));
         kalv::testkit::AddGlyphImages(root, spec.fonts[0]);
+        if (addToRoot) addToRoot(root);
         EXPECT_TRUE(world.OpenResources(root));
         m_list = {kFontId, kResourceListEnd};
         Qeb_RSRC::InstallResourceList(m_list.data());

@@ -274,30 +274,11 @@ TEST_F(EffectSection, SaveLoadSaveGivesTheSameBytes) {
 
 // ---- the tints as drawn ----
 
-// A palette of 3:3:2 colours with its inverse table, so that the 8-bit pictures show real
-// colours and full black is black.
-void Use332Palette(CRawSurface& surface) {
-    for (std::uint32_t i = 0; i < 256; ++i) {
-        PaletteEntry& e = g_Colours.workingPalette[i];
-        e.red = static_cast<std::uint8_t>(((i >> 5) & 7) * 255 / 7);
-        e.green = static_cast<std::uint8_t>(((i >> 2) & 7) * 255 / 7);
-        e.blue = static_cast<std::uint8_t>((i & 3) * 255 / 3);
-        e.flags = 0;
-    }
-    graphics_test::UseTestTables(surface);
-    std::uint8_t* inverse = BlockBytes(surface.inverse);
-    for (std::uint32_t c = 0; c < kInverseTableEntries; ++c) {
-        const std::uint32_t r = (c >> 10) & 31, g = (c >> 5) & 31, b = c & 31;
-        inverse[c] = static_cast<std::uint8_t>(((r * 7 + 15) / 31) << 5 | ((g * 7 + 15) / 31) << 2 |
-                                               ((b * 3 + 15) / 31));
-    }
-}
-
 class TintPictures : public graphics_test::RasterModeTest {
 protected:
     TintPictures() : RasterModeTest({320, 240}) {
         // Both modes reduce flat colours to the palette first.
-        Use332Palette(surface);
+        graphics_test::Use332Palette(surface);
         AllocPrimitiveBuffers(51);
         g_BrightenColour = {};
         g_DarkenColour = {};

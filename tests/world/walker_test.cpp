@@ -4,6 +4,7 @@
 // characters at once.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <numeric>
 
 #include "cleared_records.h"
@@ -196,6 +197,46 @@ TEST_F(Walks, ArrivalTakesThePlaceOrStandsAsideShortOfItsHolders) {
     EXPECT_EQ(GetPlaceOccupancy(3, 2), 3);
     EXPECT_GT(std::abs(b.position.y - a.position.y), 128);
     EXPECT_EQ(b.position.x, 1000);
+}
+
+// A walker arriving unseen at a place someone already stands on backs off from wherever that
+// one stands, not only from the place's point: an occupant that arrived in sight stopped short
+// of the point, on the same link or another. The two end up a figure's breadth apart at least,
+// never drawn one through the other when the player comes in.
+TEST_F(Walks, AnUnseenArrivalStandsAsideClearOfAnOccupantShortOfThePlace) {
+    // A standing figure is about 250 units across its shoulders.
+    constexpr double kFigureBreadth = 250;
+    struct Case {
+        const char* name;
+        std::int16_t dx, dy; // the occupant's offset from the place's point (1000, 1000)
+    } const cases[] = {
+        {"on the point", 0, 0},
+        {"nine steps short on the walker's link", 0, -150},
+        {"short of it aside", -110, -110},
+        {"short on another link", -150, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Character& a = Stand(4, 3, 2, 3);
+        a.position.x = static_cast<std::int16_t>(a.position.x + c.dx);
+        a.position.y = static_cast<std::int16_t>(a.position.y + c.dy);
+        Character& b = Stand(5, 3, 1, 1);
+        WalkToPlace(b, 3, 2, -1, -1);
+        WalkOn(b, 400);
+        ASSERT_EQ(b.walker.flags & (WalkerFlag::kWalking | WalkerFlag::kStandsAside),
+                  WalkerFlag::kStandsAside);
+        EXPECT_EQ(b.position.x, 1000) << "on its own link";
+        EXPECT_LT(b.position.y, 1000);
+        EXPECT_GE(std::hypot(b.position.x - a.position.x, b.position.y - a.position.y),
+                  kFigureBreadth)
+            << "b at " << b.position.x << "," << b.position.y;
+        ReleasePlace(3, 2);
+        ReleasePlace(3, 2);
+        RemoveFromDeckList(a, 3);
+        RemoveFromDeckList(b, 3);
+        ClearCharacter(a, 4);
+        ClearCharacter(b, 5);
+    }
 }
 
 // A walker of no step length (a saved game may hold one) arriving beside the one who stands at

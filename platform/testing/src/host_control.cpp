@@ -39,4 +39,8 @@ std::optional<RECT> HostMenuPlace(HWND window, int popup, int item) {
     return detail::HostMenuPlace(window, popup, item);
 }
 
+unsigned long HostInputTaken() {
+    return detail::HostInputTaken();
+}
+
 } // namespace plat::testing

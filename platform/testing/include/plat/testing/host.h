@@ -36,5 +36,9 @@ std::optional<Picture> ReadHostWindowWithMenuBar(HWND window);
 // `item` of that popup while it is open, in the real display's coordinates; none with the
 // headless host or when it is not shown.
 std::optional<RECT> HostMenuPlace(HWND window, int popup, int item = -1);
+// How many keys and buttons of the real display the running host has taken so far (a press and
+// a release count one each; moves of the pointer do not count): a test that sent input waits
+// until they are taken before it looks at what they did, or that they did nothing.
+unsigned long HostInputTaken();
 
 } // namespace plat::testing
