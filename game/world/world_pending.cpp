@@ -2,6 +2,7 @@
 // does nothing else, until the world's own module replaces it.
 #include "world/world_pending.h"
 
+#include <cstddef>
 #include <vector>
 
 #include "graphics/screen_surface.h"
@@ -82,18 +83,28 @@ void Record(const char* what, std::int32_t a, std::int32_t b = 0, std::int32_t c
 namespace world_pending {
 std::int32_t g_LastSoundChannel = 0;
 std::vector<SoundCall> g_SoundCalls;
+namespace {
+// The running game plays effects for as long as it runs: only the latest calls are kept, in a
+// record that is given its room once, so that it does not grow the heap as the game goes on.
+constexpr std::size_t kSoundCallsKept = 64;
+void RecordSoundCall(const SoundCall& call) {
+    if (g_SoundCalls.capacity() < kSoundCallsKept) g_SoundCalls.reserve(kSoundCallsKept);
+    if (g_SoundCalls.size() >= kSoundCallsKept) g_SoundCalls.erase(g_SoundCalls.begin());
+    g_SoundCalls.push_back(call);
+}
+} // namespace
 } // namespace world_pending
 
 std::int32_t PlaySoundEffect(std::int32_t sample, std::int32_t volume) {
     world_pending::Record("PlaySoundEffect", sample, volume);
     const std::int32_t channel = ++world_pending::g_LastSoundChannel;
-    world_pending::g_SoundCalls.push_back({true, sample, channel});
+    world_pending::RecordSoundCall({true, sample, channel});
     return channel;
 }
 
 // Stand-in until the world sound stops a playing sample (game/world/world_sound.h replaces it).
 void StopSoundEffect(std::int32_t sample, std::int32_t channel) {
-    world_pending::g_SoundCalls.push_back({false, sample, channel});
+    world_pending::RecordSoundCall({false, sample, channel});
 }
 
 void AddSoundEmitter(std::int32_t sample, std::int32_t x, std::int32_t y) {

@@ -179,9 +179,10 @@ TEST_P(DemoDecks, TheDockFromTheStartAndTheLiftStationAndLaunchControl) {
     const dl::DemoStart& start = dl::kDockStart;
     Enter(3, start.cell, start.x, start.y, start.heading);
     ASSERT_EQ(g_DeckLoaded, 1) << errors.Text();
-    // The food lies ahead and the bay's console and fan are machines to pick.
+    // The food, the night vision goggles and a note lie ahead and the bay's console and fan are
+    // machines to pick.
     ASSERT_TRUE(g_Cells[start.cell].flags & CellFlag::kGroup4);
-    EXPECT_EQ(g_DrawGroups[g_Cells[start.cell].groups[4]].count, 1);
+    EXPECT_EQ(g_DrawGroups[g_Cells[start.cell].groups[4]].count, 3);
     EXPECT_EQ(g_DrawGroups[g_Cells[start.cell].groups[0]].count, 2);
     // The airlock's door is locked, the bay's cargo door is not.
     for (std::int32_t d = 0; d < g_DoorCount; ++d)
