@@ -304,10 +304,9 @@ TEST_F(TalkMenus, TheMessageLineFillsEachGapWithItsOwnLabel) {
     Talk();
     ChooseAll({"Ask a question", "Do", "you have ... ?"});
     EXPECT_EQ(g_TalkState.gapCount, 1) << "You, the only first source, chosen at once";
-    const TextBox* line = TextBoxAt(MessageBox());
-    ASSERT_NE(line, nullptr);
-    EXPECT_EQ(line->width, Width("Do you have ___ ?") + 8);
-    EXPECT_NE(line->width, Width("Do you have you ?") + 8);
+    char line[128];
+    ComposeMessage(line, sizeof line);
+    EXPECT_STREQ(line, "Do you have ___ ?");
     Choose("Tool");
     Choose(MenuRowText(TalkMenuId::kList, 0));
     EXPECT_EQ(Said().verb, 80);
