@@ -13,8 +13,9 @@ constexpr ProgramInfo kWinkalv{
     "winkalv", "Kalvenor, the game.",
     "Options of the game:\n"
     "  /driver=name    the display driver: cds (in a window, the default), vga and\n"
-    "                  vgax (VGA full screen), ddf640 (DirectDraw full screen), dd640\n"
-    "                  (DirectDraw in a window)\n"
+    "                  vgax (VGA full screen), ddf640 (DirectDraw full screen), d3d\n"
+    "                  (Direct3D full screen), dd640 (DirectDraw in a window, on a\n"
+    "                  desktop of 8 or 16 bits only: here it falls back to cds)\n"
     "  /+debugconsole  the log on standard output\n"
     "  /+debugfile     the log in \"debug.out\" in the current folder\n"
     "  /+debugwin      the log in a window of its own\n"};

@@ -179,8 +179,6 @@ void PopMessageWord() {
     RedrawMessageLine();
 }
 
-namespace {
-
 // The words joined, each "___" replaced by the label of the gap it stands for once known.
 void ComposeMessage(char* out, std::size_t size) {
     const TalkMenuState& s = g_TalkState;
@@ -209,8 +207,6 @@ void ComposeMessage(char* out, std::size_t size) {
     if (IsLower(static_cast<unsigned char>(out[0])))
         out[0] = static_cast<char>(static_cast<unsigned char>(out[0]) - 32);
 }
-
-} // namespace
 
 void ShowMessageText(const char* text) {
     TalkMenuState& s = g_TalkState;

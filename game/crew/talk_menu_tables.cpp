@@ -103,7 +103,7 @@ constexpr string_view kWords[] = {"does ___ have access to ___ ?",
                                   "___ is located in ___",
                                   "___ is ___",
                                   "___ has ___",
-                                  "do you have ___ ?",
+                                  "do ___ have ___ ?",
                                   "Game Options",
                                   "Are you sure you want to quit?"};
 constexpr string_view kStretchB[] = {"Control",
@@ -353,7 +353,7 @@ TalkMenuItem g_RoomStatus[5] = {Row(S("clear"), -1, 0, 0, 0, 0), Row(S("locked")
                                 Row(S("on fire"), -1, 0, 0, 0, 3),
                                 Row(S("destroyed"), -1, 0, 0, 0, 4)};
 TalkMenuItem g_Do[1] = {
-    Said(S("you have ... ?"), S("do you have ___ ?"), Verb(80), Bit(kYou), Bit(kItemList))};
+    Said(S("you have ... ?"), S("do ___ have ___ ?"), Verb(80), Bit(kYou), Bit(kItemList))};
 TalkMenuItem g_Who[2] = {Word(S("are you?"), Verb(29), Bit(kYou)),
                          Word(S("is that?"), Verb(29), Bit(kPersonInRoom))};
 TalkMenuItem g_CategoryRows[kMaxMenuRows];

@@ -2,6 +2,7 @@
 // frame, apply the player's choices and run the pointer; other subsystems use talk_menu.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -216,6 +217,8 @@ void PreviewHighlighted();
 void PushMessageWords(const char* text);
 void PopMessageWord();
 void RedrawMessageLine();
+// The message line as shown: the words joined, each gap filled with its label once known.
+void ComposeMessage(char* out, std::size_t size);
 void ShowNotAvailable();
 void ClearNotAvailable();
 void ShowMessageText(const char* text);

@@ -46,26 +46,33 @@ std::vector<Rgb> PictureRows(Rgb sky, Rgb planet, Rgb light) {
     return rows;
 }
 
-// The game palette: greys, station blues, warm accents and a teal ramp; row 10 is the text
-// body (near white) and row 248 its shade (near black), the rows the text colours remap.
+// The game palette: greys, station blues, a warm ramp through the crew's skin tones, a teal
+// ramp and the cool greys of the station's metal; row 10 is the text body (near white) and row
+// 248 its shade (near black), the rows the text colours remap. The 256-colour displays draw
+// with these rows only, so every colour the demo's models and textures lean on has a row near it.
 std::vector<Rgb> GameRows() {
     std::vector<Rgb> rows(256);
     for (int i = 1; i < 64; ++i) {
         const auto g = static_cast<std::uint8_t>(i * 4 + 3);
         rows[static_cast<std::size_t>(i)] = {g, g, g};
     }
+    const auto ramp = [](int from, int to, int t, int steps) {
+        return static_cast<std::uint8_t>(from + (to - from) * t / (steps - 1));
+    };
     for (int t = 0; t < 64; ++t) {
         rows[static_cast<std::size_t>(64 + t)] = {static_cast<std::uint8_t>(t * 2),
                                                   static_cast<std::uint8_t>(20 + t * 3),
                                                   static_cast<std::uint8_t>(60 + t * 3)};
-        rows[static_cast<std::size_t>(128 + t)] = {static_cast<std::uint8_t>(70 + t * 3),
-                                                   static_cast<std::uint8_t>(30 + t * 3),
-                                                   static_cast<std::uint8_t>(10 + t)};
+        rows[static_cast<std::size_t>(128 + t)] = {ramp(60, 250, t, 64), ramp(32, 218, t, 64),
+                                                   ramp(18, 190, t, 64)};
     }
-    for (int t = 0; t < 56; ++t)
-        rows[static_cast<std::size_t>(192 + t)] = {static_cast<std::uint8_t>(t * 2),
-                                                   static_cast<std::uint8_t>(40 + t * 3),
-                                                   static_cast<std::uint8_t>(40 + t * 3)};
+    for (int t = 0; t < 28; ++t) {
+        rows[static_cast<std::size_t>(192 + t)] = {static_cast<std::uint8_t>(t * 4),
+                                                   static_cast<std::uint8_t>(40 + t * 6),
+                                                   static_cast<std::uint8_t>(40 + t * 6)};
+        rows[static_cast<std::size_t>(220 + t)] = {ramp(36, 232, t, 28), ramp(40, 236, t, 28),
+                                                   ramp(50, 250, t, 28)};
+    }
     rows[10] = {236, 236, 224};
     rows[248] = {14, 14, 22};
     const Rgb pure[7] = {{220, 40, 40},  {40, 200, 60},  {240, 220, 60}, {50, 80, 230},

@@ -319,5 +319,35 @@ TEST(DemoSet, EveryBuildGivesTheSameBytes) {
     EXPECT_TRUE(a == FilesOf(SetFolder())) << "the tool builds the same set";
 }
 
+// The 256-colour displays draw through the game palette's rows 12..245 alone: the crew's skin
+// tones and the station's tinted metal must each find a row close to them, or faces turn grey.
+TEST(DemoSet, TheGamePaletteHoldsTheSkinTonesAndTheMetalOfTheModels) {
+    DemoWorld w;
+    ASSERT_TRUE(w.Open()) << w.Errors();
+    CMEM* handle = w.resources.manager->Get(id::kGamePalette, ResourceType::kPalette, 1);
+    ASSERT_NE(handle, nullptr);
+    const Bytes rows = kalv::test::ResourceWorld::DataOf(*ResourceOf(handle));
+    ASSERT_GE(rows.size(), 256u * 4);
+    struct Case {
+        const char* what;
+        int red, green, blue;
+    } cases[] = {
+        {"light skin", 230, 190, 150}, {"warm skin", 200, 150, 110},  {"dark skin", 165, 115, 80},
+        {"pale skin", 240, 210, 180},  {"wall metal", 150, 158, 172}, {"door", 160, 170, 185},
+        {"dark metal", 70, 76, 88},
+    };
+    constexpr int kFarthest = 32; // of the distance in RGB, about a shade of a 64-row ramp
+    for (const Case& c : cases) {
+        int best = 1 << 30;
+        for (std::size_t i = 12; i <= 245; ++i) {
+            const int dr = rows[4 * i] - c.red, dg = rows[4 * i + 1] - c.green,
+                      db = rows[4 * i + 2] - c.blue;
+            best = std::min(best, dr * dr + dg * dg + db * db);
+        }
+        EXPECT_LE(best, kFarthest * kFarthest) << c.what;
+    }
+    w.resources.manager->Release(id::kGamePalette);
+}
+
 } // namespace
 } // namespace demo_test

@@ -68,6 +68,9 @@ TEST_F(WinkalvUser, HelpAndVersionAnswerBeforeTheLibraryStarts) {
                               "KALV_CDROM_LABEL", "KALV_DRIVES", "KALV_FAKE_DIRECTX", "/driver="}) {
         EXPECT_NE(help.find(named), std::string::npos) << named;
     }
+    // Every display driver the program makes is named in the usage.
+    for (const char* driver : {" cds ", " vga ", " vgax ", " ddf640 ", " d3d", " dd640 "})
+        EXPECT_NE(help.find(driver), std::string::npos) << driver;
 }
 
 TEST_F(WinkalvUser, TheFullScreenDriverRunsWhereTheDisplayDevicesAreOffered) {
@@ -94,6 +97,20 @@ TEST_F(WinkalvUser, TheFullScreenDriverRunsWhereTheDisplayDevicesAreOffered) {
         << withdrawn.output;
     for (const char* name : modules)
         EXPECT_FALSE(data.Exists(std::string("C/WINDOWS/SYSTEM/") + name)) << name;
+}
+
+// The windowed DirectDraw driver draws on a desktop of 8 or 16 bits only; the desktop here is
+// of 32, so the game says why in the log and shows its window through the CDS driver.
+TEST_F(WinkalvUser, TheWindowedDirectDrawDriverFallsBackToTheWindowOnTheDeepDesktop) {
+    auto r = Run({"/+debugconsole", "/driver=dd640"}, {{"KALV_FAKE_DIRECTX", "1"}});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.output.find("the desktop shows 32 bits a pixel, the driver draws in 8 or 16 only"),
+              std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("Defaulting to CDS driver.\nInitialising graphics device driver: "
+                            "CDS...\n"),
+              std::string::npos)
+        << r.output;
 }
 
 // Each folder that does not work gives one line, and the run goes on (to the game's request

@@ -297,6 +297,23 @@ TEST_F(TalkMenus, WhereIsSaysTheVerbOfThePersonTheRoomOrTheItem) {
     }
 }
 
+// The message line fills each gap with its own label: "you" chosen for the first gap of "Do"
+// must not take the place of the item still to be asked.
+TEST_F(TalkMenus, TheMessageLineFillsEachGapWithItsOwnLabel) {
+    Start();
+    Talk();
+    ChooseAll({"Ask a question", "Do", "you have ... ?"});
+    EXPECT_EQ(g_TalkState.gapCount, 1) << "You, the only first source, chosen at once";
+    char line[128];
+    ComposeMessage(line, sizeof line);
+    EXPECT_STREQ(line, "Do you have ___ ?");
+    Choose("Tool");
+    Choose(MenuRowText(TalkMenuId::kList, 0));
+    EXPECT_EQ(Said().verb, 80);
+    EXPECT_EQ(Said().objects[0], kPartner);
+    EXPECT_EQ(Said().objects[1], 0x4000 | kTool);
+}
+
 TEST_F(TalkMenus, AGapWithOneSourceSkipsTheSourceMenuAndThisRoomNeedsALocation) {
     Start();
     Talk();
