@@ -3,8 +3,11 @@
 #include "world/world_pending.h"
 
 #include "graphics/screen_surface.h"
+#include "port/graphics_glue.h"
 #include "port/pad_state.h"
+#include "port/prim_records.h"
 #include "world/items.h"
+#include "world/transdeck_panel.h"
 #include "world/world_driver.h"
 #include "world/world_pending_record.h"
 #include "world/world_state.h"
@@ -81,10 +84,17 @@ bool LoadStationSystems() {
 }
 
 // Stand-in until the HUD shows its modes: the mode asked for is only recorded.
+namespace {
+constexpr std::int32_t kHudEntry = 3;
+} // namespace
+
 std::int32_t g_TransDeckPanelStation = -1;
 std::int32_t g_OverloadMachine = 0;
 
 void SetHudMode(std::int32_t mode) {
+    // Leaving the deck transport's mode takes the panel's texts down.
+    if (world_pending::g_LastHudMode == HUD_TRANSDECK && mode != HUD_TRANSDECK)
+        CloseTransDeckPanel();
     ++world_pending::g_HudModeCalls;
     world_pending::g_LastHudMode = mode;
 }
@@ -98,6 +108,8 @@ std::int32_t CurrentHudMode() {
 // terminal (back to the frame, and walking), and steps back from a machine panel whatever
 // panel is up, since no other key leaves one.
 void UpdateHud() {
+    // The deck transport's panel draws its texts while its mode is up.
+    if (CurrentHudMode() == HUD_TRANSDECK) DrawTransDeckPanel(g_OrderingTable + kHudEntry);
     if (!ControlPressed(kCancelWord)) return;
     if (CurrentHudMode() == HUD_TERMINAL) {
         SetHudMode(HUD_FRAME);
@@ -105,26 +117,6 @@ void UpdateHud() {
     } else if (g_WorldState == WS_MACHINE) {
         g_WorldState = WS_WALK;
     }
-}
-
-// Stand-in until the deck transport's panel reads its keys: Cancel leaves it with the current
-// deck chosen, so the player walks on where it stands; a test may give the panel's choice.
-std::int32_t g_TransDeckChosen = -1;
-
-namespace world_pending {
-std::int32_t g_TransDeckChoice = -1;
-} // namespace world_pending
-
-std::int32_t TransDeckInput() {
-    if (world_pending::g_TransDeckChoice >= 0) {
-        g_TransDeckChosen = world_pending::g_TransDeckChoice;
-        world_pending::g_TransDeckChoice = -1;
-        return 1;
-    }
-    if (!ControlPressed(kCancelWord)) return 0;
-    PadClear(g_ControlWords.words[kCancelWord]);
-    g_TransDeckChosen = g_CurrentDeck;
-    return 1;
 }
 
 namespace world_pending {

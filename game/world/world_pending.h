@@ -58,11 +58,6 @@ void UpdateHud();
 extern std::int32_t g_TransDeckPanelStation;
 extern std::int32_t g_OverloadMachine;
 
-// The deck-transport panel's keys, read each tick while the player stands at it: 1 when the
-// panel is left, with the deck it chose (the current deck when none other).
-std::int32_t TransDeckInput();
-extern std::int32_t g_TransDeckChosen;
-
 // Plays a sample of the world's bank once at the volume and pitch.
 void PlaySamplePitched(std::int32_t sample, std::int32_t volume, std::int32_t pitch);
 

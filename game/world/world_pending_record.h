@@ -16,9 +16,6 @@ extern std::int32_t g_HudModeCalls;
 extern std::int32_t g_LastHudMode;
 // The altitude the ship's stand-in answers (its starting altitude until a test sets another).
 extern std::int32_t g_ShipAltitude;
-// A deck the deck-transport panel's stand-in chooses and leaves with at its next reading
-// (-1: it reads Cancel only).
-extern std::int32_t g_TransDeckChoice;
 } // namespace world_pending
 
 #include "crew/character.h"

@@ -178,6 +178,14 @@ public:
         g_StartOverride = {1, at.deck, at.cell + 1, at.x, at.y};
         StartWorld();
     }
+    // A deck load that the deck-loading fade holds is finished as the game view finishes it once
+    // the deck's resources are in.
+    static void FinishDeckLoading() {
+        if (!g_DeckLoading) return;
+        EndDeckLoading();
+        FinishDeckLoad();
+        StartDeckArrival();
+    }
     // Ticks the world as the game processor does, frame ends included.
     void Tick(int n = 1) {
         for (int i = 0; i < n; ++i)
