@@ -435,7 +435,8 @@ void StreamCells() {
     ChooseHudMode();
     if (g_PortalsVisible) {
         // The cells are judged in the view of the last drawn frame, not in whatever the
-        // geometry unit held from the last model drawn.
+        // geometry unit held from the last model drawn; the tick's portal pass judges them again
+        // once the view has moved.
         LoadViewIntoGeometry();
         RebuildPortalCells();
     }
