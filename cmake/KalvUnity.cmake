@@ -58,6 +58,8 @@ set(KALV_UNITY_SKIP
     testkit/versioned_file.cpp
     tests/autorun/installer_cues_test.cpp
     tests/core/memory_manager_test.cpp
+    # Its story constant shares its name with the talk transcripts' test.
+    tests/world/wait_talk_test.cpp
     tests/core/subsystem_test.cpp
     tests/graphics/d3d_driver_test.cpp
     tests/graphics/d3d_texture_pages_test.cpp
@@ -84,6 +86,7 @@ set(KALV_UNITY_SKIP
     tests/platform/sdl_menu_display_test.cpp
     tests/port/prim_pixels_test.cpp
     tests/port/prim_records_test.cpp
+    tests/world/wait_talk_test.cpp
 )
 
 # Files of the list above that do compile with one another: each quoted group is one batch of

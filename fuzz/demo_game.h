@@ -49,15 +49,7 @@ DemoWorldFiles() {
     static const auto files = [] {
         demo::DemoSet set;
         demo::AddSprites(set);
-        demo::AddDecks(set);
-        demo::AddRouting(set);
-        demo::AddItems(set);
-        demo::AddStory(set);
-        demo::AddCrew(set);
-        demo::AddFigures(set);
-        demo::AddJobs(set);
-        demo::AddPhrases(set);
-        demo::AddFaces(set);
+        demo::AddWorld(set);
         return set.Files();
     }();
     return files;

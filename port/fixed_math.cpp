@@ -56,19 +56,6 @@ constexpr SqrtTables MakeSqrtTables() {
 
 constexpr SqrtTables kSqrtTables = MakeSqrtTables();
 
-// The root of a sum of squares. Up to 2^32 - 1 this is IntSqrt exactly; a larger sum, which
-// the console's 32-bit sum would have wrapped into a meaningless length, gets its true root
-// (at most the largest 32-bit value).
-std::int32_t RootOfSquares(std::uint64_t sum) {
-    if (sum <= std::numeric_limits<std::uint32_t>::max()) {
-        return IntSqrt(static_cast<std::uint32_t>(sum));
-    }
-    const std::uint64_t root = ExactSqrt(sum);
-    return root > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())
-               ? std::numeric_limits<std::int32_t>::max()
-               : static_cast<std::int32_t>(root);
-}
-
 std::uint64_t SumOfSquares(const LongVector& v) {
     const std::int64_t x = v.x;
     const std::int64_t y = v.y;
@@ -116,6 +103,19 @@ std::uint32_t Magnitude(std::int32_t value) {
 }
 
 } // namespace
+
+// The root of a sum of squares. Up to 2^32 - 1 this is IntSqrt exactly; a larger sum, which
+// the console's 32-bit sum would have wrapped into a meaningless length, gets its true root
+// (at most the largest 32-bit value).
+std::int32_t RootOfSquares(std::uint64_t sum) {
+    if (sum <= std::numeric_limits<std::uint32_t>::max()) {
+        return IntSqrt(static_cast<std::uint32_t>(sum));
+    }
+    const std::uint64_t root = ExactSqrt(sum);
+    return root > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())
+               ? std::numeric_limits<std::int32_t>::max()
+               : static_cast<std::int32_t>(root);
+}
 
 // ---- Trigonometry ----
 

@@ -77,6 +77,9 @@ std::uint32_t TableSqrt(std::uint32_t n);
 // call divides by zero for n = 0; here IntSqrt(0) is 0.
 std::int32_t IntSqrt(std::uint32_t n);
 std::int32_t IntSqrtStore(std::uint32_t n, std::int32_t& out);
+// The root of a sum of squares: IntSqrt up to 2^32 - 1, the true root (at most the largest
+// 32-bit value) of a larger sum.
+std::int32_t RootOfSquares(std::uint64_t sum);
 
 // ---- Vectors ----
 

@@ -83,6 +83,13 @@ void StartHalf(std::uint8_t* start) {
         g_buffers.halfBytes > kPrimEndMargin ? g_buffers.halfEnd - kPrimEndMargin : start;
 }
 
+// Whether the buffer's section is one of the current sections memory. Everything the sections
+// memory held goes when it is made again (a new game's start after the game modules stopped):
+// the kept number then names whatever section was handed out under it since.
+bool BufferHeld() {
+    return g_buffers.section >= 0 && g_buffers.generation == SectionsGeneration();
+}
+
 std::int16_t Clamp16(std::int32_t v) {
     return static_cast<std::int16_t>(std::clamp<std::int32_t>(v, INT16_MIN, INT16_MAX));
 }
@@ -257,8 +264,8 @@ void BeginFrame() {
     }
     ClearOTag(g_OrderingTable, kOrderingTableSize);
     g_buffers.fullReported = false;
-    auto* data = static_cast<std::uint8_t*>(
-        g_buffers.section >= 0 ? SectionAddress(g_buffers.section) : nullptr);
+    auto* data =
+        static_cast<std::uint8_t*>(BufferHeld() ? SectionAddress(g_buffers.section) : nullptr);
     if (data == nullptr) {
         g_buffers.next = g_buffers.end = g_buffers.halfEnd = nullptr;
         return;
@@ -281,25 +288,27 @@ void SkipFrame() {
 }
 
 void AllocPrimitiveBuffers(std::int32_t sectors) {
-    if (g_buffers.section >= 0 || sectors <= 0) return;
+    if (BufferHeld() || sectors <= 0) return;
+    // A section of an earlier sections memory went with it: nothing of it is given back.
+    g_buffers = {};
     const std::int32_t section = Allocate(kPrimRecordGrowth * sectors);
     if (section < 0) return;
     auto* data = static_cast<std::uint8_t*>(SectionAddress(section));
-    g_buffers = {};
     g_buffers.section = section;
+    g_buffers.generation = SectionsGeneration();
     g_buffers.halfBytes = static_cast<std::uint32_t>(sectors) * kPrimRecordGrowth * 1024;
     StartHalf(data);
 }
 
 void FreePrimitiveBuffers() {
-    DeAllocate(g_buffers.section);
+    if (BufferHeld()) DeAllocate(g_buffers.section);
     g_buffers = {};
 }
 
 void* AllocPrim(std::uint32_t bytes) {
     // Records hold pointers: every allocation keeps the next one aligned for them.
     const std::uint32_t size = (bytes + 7u) & ~7u;
-    if (g_buffers.next == nullptr ||
+    if (g_buffers.next == nullptr || !BufferHeld() ||
         size > static_cast<std::uint32_t>(g_buffers.halfEnd - g_buffers.next)) {
         if (!g_buffers.fullReported && cerr) {
             *cerr << "AllocPrim : no room for " << bytes << " bytes in the primitive buffer\n";

@@ -100,6 +100,9 @@ constexpr std::uint32_t kPrimEndMargin = kPrimRecordGrowth * 16384;
 
 struct PrimitiveBuffers {
     std::int32_t section = -1;
+    // The sections memory the section was taken from (SectionsGeneration): once that memory is
+    // gone, the number may name another holder's section, and the buffer is no longer held.
+    std::uint32_t generation = 0;
     std::uint32_t halfBytes = 0;
     std::uint32_t half = 0; // 0 or all ones
     std::uint8_t* next = nullptr;
@@ -114,7 +117,9 @@ void BeginFrame();
 // Lets the sound, the sections and the model cache run; flips the half and answers it.
 std::uint32_t EndFrame();
 void SkipFrame();
+// Takes the buffer's section unless one of the current sections memory is held already.
 void AllocPrimitiveBuffers(std::int32_t sectors);
+// Gives the section back; a section of an earlier sections memory is only forgotten.
 void FreePrimitiveBuffers();
 // The next bytes of the current half, or null (with one line on cerr a frame) when they do not
 // fit in it. Callers, game code included, must skip their primitive on null.

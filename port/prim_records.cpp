@@ -16,6 +16,7 @@
 #include "graphics/raster_commands.h"
 #include "graphics/screen_surface.h"
 #include "graphics/span_kind.h"
+#include "port/blend_prims.h"
 #include "port/port_format.h"
 
 // The walk reads next and code of every record through PrimHeader, the short PrimLineF2 and the
@@ -389,6 +390,24 @@ void DrawEnvPrim(const PrimDrawEnv& p) {
     if (env.clear != 0) DrawTile(0, 0, kPageClearWidth, kPageClearHeight, kPageClearColour, 0);
 }
 
+// A record the current draw mode blends by adding or subtracting: a semi-transparent flat tile
+// or gouraud triangle. True when it was drawn so (the Direct3D driver keeps its own blend).
+bool DrawBlended(PrimHeader* p, std::uint8_t c, std::uint32_t blend) {
+    if ((blend != kBlendAdd && blend != kBlendSubtract) || !SemiTransparent(*p)) return false;
+    if (c == PrimCode::kTile) {
+        const auto& t = *reinterpret_cast<PrimTile*>(p);
+        return DrawBlendTile(t.x, t.y, t.w, t.h, p->r, p->g, p->b, blend);
+    }
+    if (c == PrimCode::kPolyG3) {
+        const auto& t = *reinterpret_cast<PrimPolyG3*>(p);
+        const BlendVertex v[3] = {{t.x0, t.y0, p->r, p->g, p->b},
+                                  {t.x1, t.y1, t.c1.r, t.c1.g, t.c1.b},
+                                  {t.x2, t.y2, t.c2.r, t.c2.g, t.c2.b}};
+        return DrawBlendTriangle(v, blend);
+    }
+    return false;
+}
+
 // Draws one record of a drawn code; false for the codes the walk reports.
 bool DrawRecord(PrimHeader* p, std::uint8_t c) {
     switch (c) {
@@ -507,8 +526,9 @@ PrimTile* InitTilePrim(PrimTile* p) {
 PrimSprite* InitSpritePrim(PrimSprite* p) {
     return WithCode(p, PrimCode::kSprite);
 }
-PrimHeader* InitDrawModePrim(PrimHeader* p) {
+PrimHeader* InitDrawModePrim(PrimHeader* p, std::uint32_t blend) {
     p->code = PrimCode::kDrawMode;
+    p->flags = blend;
     return p;
 }
 PrimHeader* InitAreaModePrim(PrimHeader* p) {
@@ -598,6 +618,8 @@ OTagCell* AddPrim(OTagCell* cell, void* record) {
 void DrawOTag(OTagCell* firstCell) {
     const CTableTiming timing(kDrawTimerName);
     PrimHeader* p = *firstCell;
+    // The blend of the last draw-mode record in this table entry.
+    std::uint32_t blend = kBlendAverage;
     while (p != nullptr) {
         const std::uint8_t code = p->code;
         if (code == PrimCode::kFill) {
@@ -607,8 +629,14 @@ void DrawOTag(OTagCell* firstCell) {
         }
         const std::uint8_t c = code & PrimCode::kTypeMask;
         if (c == PrimCode::kLink) {
+            blend = kBlendAverage;
             PrimHeader** cell = reinterpret_cast<PrimLink*>(p)->nextCell;
             p = cell != nullptr ? *cell : nullptr;
+            continue;
+        }
+        if (c == PrimCode::kDrawMode) blend = p->flags;
+        if (DrawBlended(p, c, blend)) {
+            p = p->next;
             continue;
         }
         if (c < PrimCode::kGlyph || c > PrimCode::kLink || !DrawRecord(p, c))

@@ -240,7 +240,15 @@ PrimLineG2* InitLineG2(PrimLineG2* p);
 PrimLineG3* InitLineG3(PrimLineG3* p);
 PrimTile* InitTilePrim(PrimTile* p);
 PrimSprite* InitSpritePrim(PrimSprite* p);
-PrimHeader* InitDrawModePrim(PrimHeader* p);
+// A draw-mode record keeps its blend in the header's flags word: 0 leaves the records after it
+// as they are; 1 (add) or 2 (subtract) makes the semi-transparent flat tiles and gouraud
+// triangles after it in drawing order, up to the next draw-mode record or the end of its
+// table entry, add their colour to the screen or subtract it, per channel and saturating,
+// instead of averaging with it.
+constexpr std::uint32_t kBlendAverage = 0;
+constexpr std::uint32_t kBlendAdd = 1;
+constexpr std::uint32_t kBlendSubtract = 2;
+PrimHeader* InitDrawModePrim(PrimHeader* p, std::uint32_t blend = kBlendAverage);
 PrimHeader* InitAreaModePrim(PrimHeader* p);
 
 // Sets code bit 1 and answers the record when flag is not 0; answers null for 0, leaving the

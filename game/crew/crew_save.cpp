@@ -7,10 +7,10 @@
 #include "crew/conversation.h"
 #include "crew/deck_lists.h"
 #include "world/items.h"
+#include "world/station_systems.h"
 #include "world/locations.h"
 #include "world/route_data.h"
 #include "world/save_stream.h"
-#include "world/world_pending.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "crew/knowledge.h"
 #include "world/game_clock.h"
-#include "world/world_pending.h"
+#include "world/station_systems.h"
 #include "world/world_state.h"
 
 namespace {

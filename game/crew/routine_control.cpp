@@ -4,7 +4,7 @@
 #include "crew/character.h"
 #include "crew/routines.h"
 #include "world/items.h"
-#include "world/world_pending.h"
+#include "world/station_systems.h"
 
 void StartRoutineIfIdle(Character& ch) {
     if (ch.index < kFirstWalker || (ch.flags & CharacterFlag::kRoutineRunning)) return;
@@ -30,8 +30,9 @@ void SetOperating(Character& ch, std::int32_t kind, std::int32_t on) {
     if (kind < 0 || kind >= kItemKindCount) return;
     const std::uint8_t skill = g_ItemKinds[kind].skill;
     const std::int32_t level = skill == 0 || skill >= kSkillBytes ? 7 : ch.skills[skill];
+    // The work names the machine by its kind, and machine m is kind m - 1.
     if (on)
-        SetMachineOperator(kind, level);
+        SetMachineOperator(kind + 1, level);
     else
-        ResetMachineOperator(kind);
+        ResetMachineOperator(kind + 1);
 }

@@ -13,6 +13,7 @@
 #include "shell/game_config.h"
 #include "world/camera.h"
 #include "world/items.h"
+#include "world/station_systems.h"
 #include "world/locations.h"
 #include "world/walking.h"
 #include "world/world_driver.h"

@@ -8,10 +8,10 @@
 #include "shell/game_config.h"
 #include "world/deck_tables.h"
 #include "world/game_clock.h"
+#include "world/station_systems.h"
 #include "world/items.h"
 #include "world/locations.h"
 #include "world/position.h"
-#include "world/world_pending.h"
 #include "world/world_state.h"
 
 namespace {

@@ -21,9 +21,10 @@ struct SpeechStyle {
     std::uint8_t style = 0;
 };
 // Opens a speech slot showing the text (a balloon with its tail at the speaker, or a box): its
-// index, 255 when none.
+// index, 255 when none. A hypertext page is given with its size in bytes: nothing past it is
+// read, and a page of size 0 is refused.
 std::uint8_t OpenSpeech(const SpeechRect& rect, const char* text, const SpeechStyle& style,
-                        const Character* speaker);
+                        const Character* speaker, std::uint32_t pageBytes = 0);
 std::int32_t CloseSpeech(std::int32_t slot);
 // 1 when the slot has shown its text (or is no slot).
 std::int32_t IsSpeechDone(std::int32_t slot);

@@ -18,7 +18,9 @@
 #include "port/screen_text.h"
 #include "shell/game_config.h"
 #include "world/figure.h"
+#include "world/hud.h"
 #include "world/position.h"
+#include "world/terminal.h"
 #include "world/world_driver.h"
 #include "world/world_pending.h"
 #include "world/world_state.h"
@@ -655,17 +657,18 @@ void ReleaseSpeech() {
 }
 
 std::uint8_t OpenSpeech(const SpeechRect& rect, const char* text, const SpeechStyle& look,
-                        const Character* speaker) {
+                        const Character* speaker, std::uint32_t pageBytes) {
     const std::uint8_t frame = look.style & SlotStyle::kFrameMask;
     const bool framed = frame == SlotStyle::kBalloon || frame == SlotStyle::kFramedBox;
     // A height of 0 is refused as a width below 12 is: the sizing divides by it.
-    if (rect.width < 12 || rect.height <= 0 || text == nullptr || text[0] == '\0' ||
+    const bool hyperPage = (look.style & SlotStyle::kKindMask) == SlotStyle::kHyperPage;
+    if (rect.width < 12 || rect.height <= 0 || text == nullptr || (!hyperPage && text[0] == '\0') ||
         (framed && speaker == nullptr))
         return kNoSpeechSlot;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
     PageLinks page;
-    if ((look.style & SlotStyle::kKindMask) == SlotStyle::kHyperPage) {
-        if (!ReadPage(bytes, page)) return kNoSpeechSlot;
+    if (hyperPage) {
+        if (!ReadPage(bytes, pageBytes, page)) return kNoSpeechSlot;
         bytes += page.textOffset;
         if (*bytes == 0) return kNoSpeechSlot;
     }

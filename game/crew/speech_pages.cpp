@@ -10,8 +10,6 @@
 namespace {
 
 LinkRecord g_links[kLinkRecords];
-// Pages larger than this are not pages.
-constexpr std::uint32_t kMaxHeaderBytes = 0x10000;
 
 std::uint32_t PageU32(const std::uint8_t* p) {
     return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
@@ -29,17 +27,22 @@ std::int32_t LineOf(std::int32_t position, std::int32_t firstLine, std::int32_t 
 
 } // namespace
 
-bool ReadPage(const std::uint8_t* page, PageLinks& out) {
+bool ReadPage(const std::uint8_t* page, std::uint32_t size, PageLinks& out) {
     out = PageLinks();
+    if (page == nullptr || size < kPageHeaderBytes) return false;
     const std::uint32_t header = PageU32(page);
     const std::uint32_t table = PageU32(page + 4);
     const std::uint32_t count = PageU32(page + 8);
-    if (header < kPageHeaderBytes || header > kMaxHeaderBytes || table < kPageHeaderBytes ||
-        table > header)
+    if (header < kPageHeaderBytes || header >= size || table < kPageHeaderBytes || table > size)
         return false;
     const std::uint32_t kept = std::min<std::uint32_t>(count, kLinkRecords);
-    if ((header - table) / kLinkEntryBytes < kept) return false;
-    const std::size_t textLength = std::strlen(reinterpret_cast<const char*>(page + header));
+    if ((size - table) / kLinkEntryBytes < kept) return false;
+    const auto* text = reinterpret_cast<const char*>(page + header);
+    const std::size_t textLength = strnlen(text, size - header);
+    if (textLength == size - header) return false;
+    // The text and the link table do not overlap.
+    const std::uint64_t tableEnd = std::uint64_t{table} + std::uint64_t{kLinkEntryBytes} * kept;
+    if (kept > 0 && table < header + textLength + 1 && header < tableEnd) return false;
     for (std::uint32_t i = 0; i < kept; ++i) {
         const std::uint8_t* entry = page + table + kLinkEntryBytes * i;
         out.offsets[i] = PageU32(entry);

@@ -21,11 +21,12 @@ struct PageLinks {
     std::uint32_t offsets[kLinkRecords] = {};
     std::uint16_t targets[kLinkRecords][4] = {};
 };
-// Reads the page's header {u32 header length, u32 link table offset, u32 link count} and its
-// link table, which lies between the header and the text. False (the page is refused) when the
-// header length is below 12, the table lies outside the header's length, or a link's offset
-// lies outside the text; a page with more than 30 links keeps the first 30.
-bool ReadPage(const std::uint8_t* page, PageLinks& out);
+// Reads the page's header {u32 text offset, u32 link table offset, u32 link count} and its link
+// table, which may lie anywhere in the page's `size` bytes after the header. False (the page is
+// refused) when the page is shorter than the header, the text does not start and end (its NUL)
+// inside the page, the table does not lie whole inside it, or a link's offset lies outside the
+// text; a page with more than 30 links keeps the first 30. Nothing past `size` is read.
+bool ReadPage(const std::uint8_t* page, std::uint32_t size, PageLinks& out);
 
 struct LinkRecord {
     std::uint8_t owner = 255;   // the slot; 255 free
@@ -36,7 +37,8 @@ struct LinkRecord {
 // Takes consecutive free records for the page's links, each placed on its line; the first, or
 // -1 when no run is free (nothing kept).
 std::int32_t ReserveLinks(std::int32_t owner, const PageLinks& links, std::int32_t textStart,
-                          const SpeechLineRecord* records, std::int32_t firstLine, std::int32_t lastLine);
+                          const SpeechLineRecord* records, std::int32_t firstLine,
+                          std::int32_t lastLine);
 void FreeLinks(std::int32_t owner);
 void ClearLinks();
 LinkRecord& LinkAt(std::int32_t record);

@@ -17,9 +17,9 @@ std::int32_t g_LoadMarker = 0;
 
 std::int32_t g_DiseaseSpread = 0;
 std::int32_t g_PlayerRespect = 0;
-std::int32_t g_MachineDecay = 0;
-std::int32_t g_MachineSkillBase = 0;
-std::int32_t g_MachineSkillEffect = 0;
+std::int32_t g_MachineDecay = 100;
+std::int32_t g_MachineSkillBase = 3;
+std::int32_t g_MachineSkillEffect = 3;
 std::int32_t g_RearSoundFlag = 0;
 std::int32_t g_SpeechBubbleConfirm = 0;
 std::int32_t g_GameLoadFlags = 0;

@@ -7,6 +7,7 @@
 #include "world/deck_tables.h"
 #include "world/player_motion.h"
 #include "world/scene_cells.h"
+#include "world/screen_effects.h"
 #include "world/world_driver.h"
 #include "world/world_globals.h"
 
@@ -67,6 +68,9 @@ void TurnCameraFrame(std::int32_t yaw, std::int32_t pitch, std::int32_t roll) {
     if (roll != 0) RotateFrameZ(&view, roll);
     if (pitch != 0) RotateFrameX(&view, pitch);
     RotateFrameY(&view, yaw & (kFixedOne - 1));
+    // A screen effect's extra rotation (the sway's and the head's tilt) comes before the yaw.
+    if (g_Effects.tiltAngle != 0)
+        RotateFrameAxis(&view, g_Effects.tiltAngle, {g_Effects.tiltAxisX, 0, g_Effects.tiltAxisZ});
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c)
             g_cameraFrame->local.rotation.m[r][c] = view.local.rotation.m[c][r];

@@ -3,7 +3,6 @@
 #include "world/collision.h"
 
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
 #include "core/output_stream.h"
@@ -55,16 +54,9 @@ struct CollisionState {
 };
 CollisionState g_collision;
 
-// The rounded-down square root of a 64-bit sum of squares.
+// The rounded-down length of a ground vector; its square passes 32 bits beyond 65535.
 std::int32_t GroundLength(std::int64_t dx, std::int64_t dy) {
-    const std::uint64_t n = static_cast<std::uint64_t>(dx * dx + dy * dy);
-    if (n <= 0xFFFFFFFFu) return IntSqrt(static_cast<std::uint32_t>(n));
-    auto root = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(n)));
-    while (root * root > n)
-        --root;
-    while ((root + 1) * (root + 1) <= n)
-        ++root;
-    return static_cast<std::int32_t>(root);
+    return RootOfSquares(static_cast<std::uint64_t>(dx * dx + dy * dy));
 }
 
 std::int16_t Cut(std::int32_t v) {

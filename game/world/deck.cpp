@@ -19,6 +19,7 @@
 #include "world/locations.h"
 #include "world/portals.h"
 #include "world/scene_cells.h"
+#include "world/screen_effects.h"
 #include "world/transdeck_panel.h"
 #include "world/walking.h"
 #include "world/world_driver.h"
@@ -144,7 +145,10 @@ void RefreshScene() {
     }
     ResetFrameTimer();
     if (g_CurrentDeck != kVrMazeDeck) SetScreenSize(320, 240, 1, 1);
-    // The arrival effect starts here unless a white or black screen is up.
+    // The arrival's timer starts unless a white or black screen is up; a deck brought back for
+    // the same moment of the game (after a save, or a restored game) arrives nowhere new, so a
+    // save leaves the game as it was.
+    if (!g_WhiteScreen && !g_FullBlack && !g_SceneReload) StartEffect(ScreenEffect::kShortTimer);
 }
 
 std::int32_t LoadDeck() {
@@ -168,6 +172,8 @@ std::int32_t LoadDeck() {
         if (cerr)
             *cerr << "Deck " << deck << ": the deck file " << DeckDataFile(deck)
                   << " cannot be loaded\n";
+        // Nothing is left for the view to finish.
+        EndDeckLoading();
         return 0;
     }
     if (!WaitForDeckFile(section)) {
@@ -175,6 +181,7 @@ std::int32_t LoadDeck() {
             *cerr << "Deck " << deck << ": the deck file " << DeckDataFile(deck)
                   << " was not read\n";
         DeAllocate(section);
+        EndDeckLoading();
         return 0;
     }
     SetSectionFlags(section, SectionFlag::kDeckMark);
@@ -288,7 +295,7 @@ void MovePlayer(const Position& position) {
         StartAmbience();
         return;
     }
-    // The screen effects begin the deck's loading flashes here.
+    BeginDeckLoading();
     UnloadDeck();
     g_CurrentDeck = position.deck;
     LoadDeck();

@@ -18,6 +18,8 @@
 #include "world/item_kind_names.h"
 #include "world/items.h"
 #include "world/locations.h"
+#include "world/screen_effects.h"
+#include "world/station_systems.h"
 #include "world/world_objects.h"
 #include "world/world_pending.h"
 #include "world/world_state.h"
@@ -209,7 +211,7 @@ void ResetGameClock() {
     g_GameFrameCounter = 0;
     g_GameClock = GameClock();
     g_ScriptWorldValue = kNewGameScriptWorldValue;
-    // The screen effects set FullBlack and clear their state block here once they exist.
+    ResetEffectStates();
     g_StationPoints = 0;
     SetMachineDecay(0);
     // The story counter is the scripts' as much as the points are: a game started again in the

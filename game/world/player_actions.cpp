@@ -1,5 +1,6 @@
 // The player's action keys: the point ahead, the hotspots of terminals, machine panels and
 // deck-transport panels, the doors, and the turn towards a character who speaks to the player.
+#include "world/hud.h"
 #include "world/player_actions.h"
 
 #include <cstdlib>

@@ -197,7 +197,7 @@ void RebuildView(PlayerMotion& m) {
     }
     g_GameInput.lookDeltaX = 0;
     g_GameInput.lookDeltaY = 0;
-    // The screen effects' extra rotation comes first here once the effects exist.
+    // The screen effects' extra rotation comes first (TurnCameraFrame applies it).
     TurnCameraFrame(yaw, g_PlayerPitch + m.lookPitch, g_PlayerRoll);
 }
 

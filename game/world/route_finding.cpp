@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdlib>
 
 #include "core/output_stream.h"
@@ -40,19 +39,6 @@ std::int32_t RouteLinkEnd(const RouteGraph& g, std::int32_t reference, bool far)
     if (at < 0) return -1;
     const bool to = far ? reference > 0 : reference < 0;
     return g.File().I16(at + (to ? 2 : 0));
-}
-
-// A segment's length, rounded down. Its squared length passes 32 bits once the segment is
-// longer than 65535, so the root is taken of the 64-bit square.
-std::int64_t SegmentLength(std::int64_t dx, std::int64_t dy) {
-    const auto n = static_cast<std::uint64_t>(dx * dx + dy * dy);
-    if (n <= 0xFFFFFFFFu) return IntSqrt(static_cast<std::uint32_t>(n));
-    auto root = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(n)));
-    while (root * root > n)
-        --root;
-    while ((root + 1) * (root + 1) <= n)
-        ++root;
-    return static_cast<std::int64_t>(root);
 }
 
 bool RouteFailed(Walker& w) {
@@ -254,7 +240,7 @@ std::int32_t FindNearestSegment(const Position& position, std::int16_t& link, st
         if (!a || !b) continue;
         const std::int64_t dx = b->x - a->x, dy = b->y - a->y;
         const std::int64_t ox = position.x - a->x, oy = position.y - a->y;
-        const std::int64_t length = SegmentLength(dx, dy);
+        const std::int64_t length = RootOfSquares(static_cast<std::uint64_t>(dx * dx + dy * dy));
         std::int64_t distance = std::abs(ox) + std::abs(oy);
         if (length > 0) {
             const std::int64_t ux = dx * kFixedOne / length, uy = dy * kFixedOne / length;

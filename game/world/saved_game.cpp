@@ -31,6 +31,7 @@
 #include "world/player_motion.h"
 #include "world/route_data.h"
 #include "world/save_stream.h"
+#include "world/station_systems.h"
 #include "world/transdeck.h"
 #include "world/walking.h"
 #include "world/world_driver.h"
@@ -252,8 +253,9 @@ void ResumeWorldAfterSave() {
     AttachWorldToCamera();
     SetVisibilityCallback(g_keptVisibility);
     g_keptVisibility = nullptr;
-    // The screen effects clear their tint primitive here once they exist. The deck comes back
-    // for the same moment of the game: no one steps, and every figure goes on from its frame.
+    // The screen effects' tints are made afresh each frame, so none is left to clear. The deck
+    // comes back for the same moment of the game: no one steps, and every figure goes on from
+    // its frame.
     g_SceneReload = 1;
     LoadDeck();
     g_SceneReload = 0;

@@ -1,5 +1,6 @@
 // Cell streaming: the cells seen from the player's cell come in with their room model, scenery
 // and emitters, the others go out, and every frame the visible cells fill the render list.
+#include "world/hud.h"
 #include "world/scene_cells.h"
 
 #include <algorithm>

@@ -33,6 +33,7 @@
 #include "world/figure.h"
 #include "world/figure_data.h"
 #include "world/game_clock.h"
+#include "world/hud.h"
 #include "world/items.h"
 #include "world/jobs.h"
 #include "world/locations.h"
@@ -43,6 +44,8 @@
 #include "world/route_data.h"
 #include "world/saved_game.h"
 #include "world/scene_cells.h"
+#include "world/screen_effects.h"
+#include "world/station_systems.h"
 #include "world/transdeck.h"
 #include "world/transdeck_panel.h"
 #include "world/walking.h"
@@ -87,6 +90,8 @@ constexpr std::int32_t kLimbTextureFile = 89;
 constexpr std::int32_t kStartVariant = 5;
 constexpr std::int32_t kFieldOfView = 750;
 constexpr std::int32_t kTextEntry = 13;
+constexpr std::int32_t kHudEntry = 3;
+constexpr std::int32_t kEffectEntry = 10;
 constexpr std::int32_t kPickHighlightSheet = 164;
 
 // The scene's scratch section of one sector, made anew at each new game.
@@ -166,7 +171,7 @@ void NewGame() {
     LoadItemKindTable();
     ResetGameClock();
     SetupGameMode(0);
-    // The HUD starts here.
+    InitHud();
     for (std::int32_t slot = 0; slot < kSubTextureSlots; ++slot)
         SetSubTextureVariant(g_LimbTextureBank, slot, kStartVariant);
     // SetupGameMode seeded 123456789; the world's own sequence starts from the root counter.
@@ -183,7 +188,7 @@ void NewGame() {
     InitSpeech();
     InitTalkMenus();
     ResetSceneEmitters();
-    // The effects start here.
+    InitEffects();
     ResetCollision();
     CreateCameraFrame();
     ResetTransDeck();
@@ -257,8 +262,6 @@ void TransDeckPanelStep() {
     g_PlayerCharacter->position.y = at.y;
     g_PlayerHeading = kStationHeadings[shaft];
     g_ViewSnapRequest = 1;
-    // The deck-loading fade covers the ride.
-    BeginDeckLoading();
     MovePlayer(PlayerDestination);
 }
 
@@ -297,16 +300,16 @@ std::int32_t WorldTick() {
             SetPointerEnabled(1);
             UpdateTalkMenus();
         }
-        UpdateHud();
-        // The effects run here.
+        UpdateHud(g_OrderingTable + kHudEntry);
+        UpdateEffects();
         if (PadPressed(g_ControlWords.words[kPauseWord])) OpenGameMenu();
         KeepViewTransform();
     }
-    // Sprites, the hand-held device, effect primitives, the ambience and the pick box are
-    // drawn here.
+    // Sprites, the hand-held device, the ambience and the pick box are drawn here.
     UpdateSpeech(g_OrderingTable + kTextEntry);
+    DrawEffectPrims(g_OrderingTable + kEffectEntry);
     AddTextToOTag(g_WorldTextContext, g_OrderingTable, kTextEntry, nullptr, 0);
-    // The white screen effect is queued here.
+    QueueWhiteScreen();
     EndFrame();
     return 1;
 }
@@ -318,6 +321,7 @@ void ShutdownWorld() {
     UnloadDeck();
     FreeRouting();
     FreeJobs();
+    FreeSystemsData();
     ReleaseScriptFile();
     ReleaseReplyReads();
     StopAmbience();

@@ -2,20 +2,11 @@
 #pragma once
 
 #include <cstdint>
-
-namespace world_pending {
-// The last machine operator set: kind and skill level (-1 when reset).
-extern std::int32_t g_MachineOperator[2];
-} // namespace world_pending
+#include <vector>
 
 namespace world_pending {
 extern std::int32_t g_StopAmbienceCalls;
 extern std::int32_t g_StartAmbienceCalls;
-// The modes the HUD stand-in was asked for, and the last one.
-extern std::int32_t g_HudModeCalls;
-extern std::int32_t g_LastHudMode;
-// The altitude the ship's stand-in answers (its starting altitude until a test sets another).
-extern std::int32_t g_ShipAltitude;
 } // namespace world_pending
 
 #include "crew/character.h"
@@ -39,8 +30,6 @@ struct ScriptWorldCall {
 };
 extern ScriptWorldCall g_LastScriptWorldCall;
 extern std::int32_t g_ScriptWorldCalls;
-// The link number of the last page a text page followed.
-extern std::int32_t g_LastHyperLink;
 } // namespace world_pending
 
 #include "world/items.h"
@@ -53,4 +42,10 @@ extern ItemInstance g_LastDeviceRequest;
 extern std::int32_t g_UseDeviceAnswer;
 extern std::int32_t g_StopDeviceCalls;
 extern std::int32_t g_DeviceInUse;
+} // namespace world_pending
+
+namespace world_pending {
+// The jobs whose items were put out and taken back, in order.
+extern std::vector<std::int32_t> g_PlacedJobs;
+extern std::vector<std::int32_t> g_RemovedJobs;
 } // namespace world_pending

@@ -25,6 +25,8 @@ constexpr std::int32_t kObjectsPack = item_model_table::kObjectsPackFile;
 constexpr std::uint8_t kEmitterModel = item_model_table::kFirstEmitterModel;
 constexpr std::uint8_t kFirstMachineClass = 18;
 constexpr std::uint8_t kMachineCondition = 80;
+constexpr std::uint8_t kWholeMachine = 100;
+constexpr std::int32_t kLastMachineInstance = 120;
 constexpr std::int32_t kFirstPortable = 134;
 
 // The item models the demo places, by model number.
@@ -157,6 +159,11 @@ ItemTableWriter ItemTable() {
         kind.value = p.value;
         kind.useFlag = p.useFlag;
     }
+    // Every machine of the station is in its place and whole (condition 50 and up sets the
+    // in-place bit); those of the Dock stand in its rooms, worn, below.
+    for (std::int32_t m = 0; m <= kLastMachineInstance; ++m)
+        items.instances[static_cast<std::size_t>(m)] = {
+            static_cast<std::uint16_t>(m), false, kWholeMachine, 0, 0x00FF, false, 0, 0, 0};
     const dl::DemoDeckPlan& dock = DockPlan();
     for (std::int32_t cell = 0; cell < dock.roomCount; ++cell) {
         const std::vector<DemoMachineStand> stands =

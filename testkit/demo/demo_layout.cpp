@@ -66,6 +66,21 @@ CtrEntry FillerEntry(std::uint8_t type, std::uint16_t entry) {
     return e;
 }
 
+void AddWorld(DemoSet& set) {
+    AddDecks(set);
+    AddRouting(set);
+    AddItems(set);
+    AddStory(set);
+    AddCrew(set);
+    AddFigures(set);
+    AddJobs(set);
+    AddPhrases(set);
+    AddFaces(set);
+    AddStationSystems(set);
+    AddTerminal(set);
+    AddEffectPictures(set);
+}
+
 } // namespace demo
 
 namespace {
@@ -120,15 +135,7 @@ void BuildDemoData(const std::string& folder, const DemoPrograms& programs) {
     demo::AddModels(set);
     demo::AddSounds(set);
     demo::AddFilms(set);
-    demo::AddDecks(set);
-    demo::AddRouting(set);
-    demo::AddItems(set);
-    demo::AddStory(set);
-    demo::AddCrew(set);
-    demo::AddFigures(set);
-    demo::AddJobs(set);
-    demo::AddPhrases(set);
-    demo::AddFaces(set);
+    demo::AddWorld(set);
 
     namespace fs = std::filesystem;
     const fs::path top(folder);

@@ -54,6 +54,13 @@ void AddFigures(DemoSet& set);  // the figures' animation table, sequences and l
 void AddJobs(DemoSet& set);     // JOBS.DAT: where each machine's job is worked
 void AddPhrases(DemoSet& set);  // PHRASES.DAT and its reply lists
 void AddFaces(DemoSet& set);    // the player's faces beside the sentence menus
+void AddStationSystems(DemoSet& set); // SCHEMO.DAT and SCEMATIC.PSX: the station's machines
+void AddTerminal(DemoSet& set); // VAZID.HYP and the terminal screens' sprite sheets
+// The schematic's layout of the demo network (SCEMATIC.PSX).
+Bytes DemoSchematicLayout();
+void AddEffectPictures(DemoSet& set); // the loading card's two faces
+// The world's files, the decks to the loading card above, each written once.
+void AddWorld(DemoSet& set);
 
 // The crew's routines in the script assembler's readable form, for the story and the blank pair.
 std::string DemoRoutines();

@@ -29,7 +29,8 @@ constexpr std::uint32_t kBlankOut = 0x460002;
 // Global 0 counts the game seconds since the start; after 20 of them the Airlock (Location 181,
 // locked by the Location table) opens. Global 1 counts the items the crew and the player pick up
 // in the Dock, global 2 the times the electronic game (kind 212) changes hands. A game started in
-// the Airlock Passage turns the player to the airlock door.
+// the Airlock Passage turns the player to the airlock door. After five game minutes the screen
+// fades to black and back and the deck shakes.
 constexpr char kStory[] = R"(
 script opening 0 on global when EV_GAME_START runs 1 armed
   cond always
@@ -84,6 +85,15 @@ script storyclock on global when EV_SECOND runs 1 repeat armed
       ending int 2
     end
   end
+end
+
+# Five minutes in, the station's power dips: the screen fades to black and back, and the deck
+# shakes.
+script powerdip on global when EV_SECOND runs 1 armed
+  cond global 0 == 300
+  effect 1, 2
+  effect 1, 3
+  effect 0, 10
 end
 
 script askkit on character 0 when EV_TALK_START runs 1 armed

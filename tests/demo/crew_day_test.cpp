@@ -29,6 +29,7 @@
 #include "world/locations.h"
 #include "world/route_data.h"
 #include "world/save_stream.h"
+#include "world/station_systems.h"
 #include "world/world_driver.h"
 #include "world/world_setup.h"
 
@@ -231,6 +232,9 @@ protected:
     // A new game ticked for the hours (watched when a watch is given); the checksum after each.
     std::vector<std::uint64_t> Run(int hours, CrewWatch* watch) {
         g_SaveBufferSection = -1;
+        // A new game keeps what the station systems hold for the program's run (their cycle's
+        // frame, the first-run damage done): a fresh run starts them as the program's start does.
+        ResetProgramRunForTest();
         StartWorld();
         std::vector<std::uint64_t> sums;
         for (int h = 0; h < hours; ++h) {

@@ -35,6 +35,7 @@
 #include "world/portals.h"
 #include "world/route_data.h"
 #include "world/scene_cells.h"
+#include "world/screen_effects.h"
 #include "world/world_driver.h"
 #include "world/world_state.h"
 
@@ -86,6 +87,13 @@ protected:
         if (g_DeckSection >= 0) {
             MovePlayer({static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
                         static_cast<std::uint16_t>(cell), static_cast<std::uint8_t>(deck), 0});
+            // Another deck's load is left to the game view: it is finished here at once.
+            if (g_DeckLoading) {
+                EndDeckLoading();
+                RefreshScene();
+                FinishDeckLoad();
+                StartDeckArrival();
+            }
         } else {
             g_CurrentDeck = deck;
             g_CurrentCell = cell;

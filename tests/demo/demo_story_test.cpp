@@ -20,10 +20,13 @@
 #include "port/geometry_unit.h"
 #include "port/graphics_glue.h"
 #include "support/shown_lines.h"
+#include "testkit/demo/demo_crew.h"
 #include "world/game_clock.h"
 #include "world/items.h"
 #include "world/locations.h"
 #include "world/new_game_tables.h"
+#include "world/station_systems.h"
+#include "world/transdeck.h"
 #include "world/walking.h"
 #include "world/world_driver.h"
 #include "world/world_objects.h"
@@ -53,7 +56,7 @@ TEST_F(DemoStory, TheStoryLoadsWithItsRoutinesAndOpensTheAirlockAfterTwentySecon
         k.scripts = nullptr;
     ASSERT_EQ(LoadScriptFile(), 1);
     EXPECT_EQ(w.Errors(), "");
-    EXPECT_EQ(Length(GlobalScripts()), 3);
+    EXPECT_EQ(Length(GlobalScripts()), 4);
     EXPECT_EQ(Length(g_ItemKinds[212].scripts), 2);
     EXPECT_EQ(Length(g_Locations[176].scripts), 2);
     EXPECT_EQ(Length(g_DutyRoutines), 23);
@@ -115,6 +118,8 @@ protected:
     void StartGame() {
         if (m_started) StopWorld();
         g_SaveBufferSection = -1;
+        // Each game starts the station systems as the program's start does.
+        ResetProgramRunForTest();
         StartWorld();
         m_started = true;
         frame = 0;
@@ -225,6 +230,10 @@ TEST_F(DemoStoryGame, JurellPassesHisTopicsOnAndTheDoctorKnowsWhereGunnyLies) {
     };
     int talks = 0;
     for (; talks < 40 && !knowsBoth(); ++talks) {
+        // Either may be talking with someone else met on the way: that talk ends first.
+        ASSERT_TRUE(TickUntil(
+            [&] { return !jurell.conversation.inTalk && !azirra.conversation.inTalk; }, 3000))
+            << talks;
         PlaceCharacter(azirra, jurell.position, -1);
         ASSERT_EQ(StartTalk(jurell, azirra, 1, 0), 1);
         ASSERT_TRUE(TickUntil([&] { return !jurell.conversation.inTalk; }, 3000)) << talks;
@@ -333,5 +342,31 @@ TEST_F(DemoStoryGame, TheInventoryNamesEachItemsUseAndExaminesTheClockAndTheKit)
     }
 }
 
+// Sergeant Jigrette lives in Launch Control on deck 2 and her duty begins with the new game: she
+// rides the lift down in the first game seconds, while the chief still welcomes the medic, comes
+// out at the Dock's East Lift (the station of shaft 1) and walks on to Dock Control.
+TEST_F(DemoStoryGame, JigretteRidesTheLiftToTheDockWhileTheChiefWelcomesTheMedic) {
+    constexpr std::int32_t kJigrette = 23, kDockControl = 20; // the cell
+    constexpr int kSeconds = static_cast<int>(kFramesPerSecond);
+    StartGame();
+    const Character& jigrette = Ch(kJigrette);
+    ASSERT_EQ(jigrette.position.deck, 2);
+    ASSERT_TRUE(TickUntil([] { return !PlayerFree(); }, 30));
+    ASSERT_TRUE(TickUntil([&] { return jigrette.position.deck == 3; }, 15 * kSeconds));
+    EXPECT_EQ(jigrette.position.cell, StationCell(3, 1));
+    EXPECT_FALSE(PlayerFree()) << "the welcome is over before she comes";
+    EXPECT_TRUE(TickUntil([&] { return jigrette.position.cell == kDockControl; }, 60 * kSeconds))
+        << "cell " << jigrette.position.cell;
+    // Nobody rides a lift for the rest of the story's ten game minutes.
+    const auto decks = [] {
+        std::vector<int> deck;
+        for (const demo_crew::DemoCrewMember& m : demo_crew::kDemoCrew)
+            deck.push_back(Ch(m.index).position.deck);
+        return deck;
+    };
+    const std::vector<int> settled = decks();
+    EXPECT_FALSE(TickUntil([&] { return decks() != settled; }, kSecondsToEnd * kSeconds - frame))
+        << "at frame " << frame;
+}
 } // namespace
 } // namespace demo_test

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,8 +101,15 @@ void ExpectResidentSettled(const std::vector<long>& kilobytes) {
 // at each, Mode X and Zoom x1 in it, Quit To Frontend. The pictures are steps of the
 // journey when the round has a name.
 void PlayGame(Journey& journey, JourneyProgram& game, const std::string& round) {
+    // The station systems keep their cycle from game to game of one program run, so a later
+    // round's game draws another random sequence than the first's, one that follows how many
+    // frames the rounds before it ran; and that number follows how fast the files arrived on
+    // the test's clock. Only the first round's game is the same on every run: a later round
+    // shows the front end it comes back to.
+    const bool worldAsFirst = round == "round1";
     auto step = [&](const std::string& name) {
-        if (!round.empty()) journey.Step(game, round + "_" + name);
+        if (!round.empty() && (worldAsFirst || name == "front_end_again"))
+            journey.Step(game, round + "_" + name);
     };
     game.Press(keys::kEnter); // Start Game
     game.Run(kGameStart);
@@ -154,17 +162,23 @@ TEST(GameJourney, TwentyRoundsOfTheFrontEndAndTheGame) {
         VisitScreen(journey, game, screen, "round1");
     PlayGame(journey, game, "round1");
 
-    // The second round starts where the first has filled what stays filled; the rounds after
-    // it come back there.
-    const HeapState start = game.Heap();
+    // The rounds after the first come back to where the second ended. The heap is compared
+    // between rounds that take no pictures (the second and the one before the last): a round
+    // that takes pictures holds what the pictures' shots keep besides, and the first and the
+    // last take different pictures.
+    std::optional<HeapState> start;
+    HeapState last;
     std::vector<long> resident;
     for (int round = 2; round <= kRounds && !game.Ended(); ++round) {
         const std::string name = round == kRounds ? "round" + std::to_string(round) : "";
         VisitScreen(journey, game, kScreens[(round - 2) % std::size(kScreens)], name);
         PlayGame(journey, game, name);
         resident.push_back(ResidentKilobytes(game));
+        if (!name.empty()) continue;
+        (start ? last : start.emplace()) = game.Heap();
     }
-    journey.ExpectHeapAsBefore(start, game.Heap(), "from the second round to the last");
+    if (start)
+        journey.ExpectHeapAsBefore(*start, last, "from the second round to the last but one");
     ExpectResidentSettled(resident);
 
     // Direct Draw shows the front end on the full screen without the menu bar; the close

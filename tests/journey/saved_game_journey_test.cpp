@@ -1,8 +1,10 @@
 // Saving and loading as a person does it on the demo CD: the player walks to the cargo door and
 // opens it, saves through the game menu's Save Game, walks off through the doorway and loads the
-// game back through Load Game, round after round; then quits to the front end, whose Load Game
-// screen brings the game back, and a new run started with /loadgame=0 continues it from the main
-// menu's first item. Each time the view must be the one saved, with the door open again.
+// game back through Load Game, round after round, the heap as it was from round to round; once
+// the game is saved with the pointer alone (a row, then the Save plate). Then the player quits to
+// the front end, whose Load Game screen brings the game back, and a new run started with
+// /loadgame=0 continues it from the main menu's first item. Each time the view must be the one
+// saved, with the door open again.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,6 +18,7 @@ namespace saved_game_journey {
 namespace {
 
 using namespace journey_paths;
+using kalv::test::HeapState;
 using plat::testing::Picture;
 
 constexpr kalv::test::JourneyKey kPauseKey{'P', 0x19, false, 'p'};
@@ -23,7 +26,10 @@ constexpr kalv::test::JourneyKey kPauseKey{'P', 0x19, false, 'p'};
 constexpr unsigned kMenuKeyHold = 150;
 // The save or the load: the panel's waiting image, the deck unloaded and loaded again.
 constexpr unsigned kSaveOrLoad = 4000;
-constexpr int kRounds = 3;
+constexpr int kRounds = 4;
+// In the save panel's picture: the third row, and the Save plate beside the rows.
+constexpr int kRowX = 290, kThirdRowY = 76;
+constexpr int kSavePlateX = 87, kSavePlateY = 100;
 
 void MenuKey(JourneyProgram& game, const JourneyKey& key) {
     game.Hold(key, kMenuKeyHold);
@@ -69,8 +75,11 @@ void WalkToTheOpenDoor(JourneyProgram& game) {
 TEST(SavedGameJourney, SaveWalkAwayAndLoadInTheGameAndFromTheFrontEnd) {
     Journey journey(kalv::test::JourneySettings("saved_game"));
     const std::string folder = journey.PrepareRunFromCd();
-    JourneyProgram& game =
-        journey.Start(WINKALV_PATH, {"/-intro", "/-frontend", "/+nosync", "/+blank"}, folder);
+    // The sound driver keeps up to 100 plays it could not start, to start them later: while the
+    // game does not install the world's sample bank, every door that opens or closes adds one,
+    // which would show as a heap that grows from round to round; the journey plays without sound.
+    JourneyProgram& game = journey.Start(
+        WINKALV_PATH, {"/-intro", "/-frontend", "/+nosync", "/+blank", "/-sound"}, folder);
     game.Run(kGameStart);
     WalkToTheOpenDoor(game);
     journey.Step(game, "door_open");
@@ -85,6 +94,7 @@ TEST(SavedGameJourney, SaveWalkAwayAndLoadInTheGameAndFromTheFrontEnd) {
         << "no saved game was written";
     EXPECT_LT(Differs(game.Shot(), saved), kSamePlace) << "the game did not go on where it was";
 
+    HeapState start;
     for (int round = 1; round <= kRounds && !game.Ended(); ++round) {
         SCOPED_TRACE(round);
         game.Hold(keys::kUp, 6000);
@@ -96,7 +106,19 @@ TEST(SavedGameJourney, SaveWalkAwayAndLoadInTheGameAndFromTheFrontEnd) {
         game.Run(kSaveOrLoad);
         EXPECT_LT(Differs(game.Shot(), saved), kSamePlace) << "the load did not bring it back";
         if (round == 1) journey.Step(game, "loaded");
+        if (round == 2) start = game.Heap();
     }
+    journey.ExpectHeapAsBefore(start, game.Heap(), "from the second load to the last");
+
+    // Save Game with the pointer: the third row (empty), then the Save plate: a second saved game.
+    GameMenuRow(game, 2);
+    game.Click(kRowX, kThirdRowY);
+    game.Run(kSettle);
+    game.Click(kSavePlateX, kSavePlateY);
+    game.Run(kSaveOrLoad);
+    EXPECT_FALSE(journey.HostPathOnC("C:\\KALVENOR\\CTSG0002.SAV").empty())
+        << "the pointer's save wrote no saved game";
+    EXPECT_LT(Differs(game.Shot(), saved), kSamePlace) << "the game did not go on where it was";
 
     // Quit (the last row, Up from the first) with Yes: the front end's main menu; its Load Game
     // screen (Down, Enter) loads the saved game of its first slot.
@@ -118,8 +140,8 @@ TEST(SavedGameJourney, SaveWalkAwayAndLoadInTheGameAndFromTheFrontEnd) {
     EXPECT_EQ(game.WaitForExit(), 0);
 
     // A new run told to load the first saved game: the main menu's first item continues it.
-    JourneyProgram& again =
-        journey.Start(WINKALV_PATH, {"/-intro", "/+nosync", "/+blank", "/loadgame=0"}, folder);
+    JourneyProgram& again = journey.Start(
+        WINKALV_PATH, {"/-intro", "/+nosync", "/+blank", "/-sound", "/loadgame=0"}, folder);
     again.Run(kScreenChange);
     journey.Step(again, "main_menu_with_loaded_game");
     MenuKey(again, keys::kEnter);

@@ -124,6 +124,19 @@ constexpr double kPi = 3.14159265358979323846;
 // From Gunny's kit to the first ending's panel: his thanks, the computer's line, the picture.
 constexpr unsigned kToFirstEnding = 40000;
 
+// The ending's picture once its panel asks for a key; the key plays the closing film and the
+// main menu comes back; then the game is closed and the journey finished.
+void SeeTheEndingAndTheMainMenu(Journey& journey, JourneyProgram& game, const std::string& ending) {
+    game.Run(kEndingPanel);
+    journey.Step(game, ending);
+    MenuKey(game, keys::kEnter);
+    game.Run(kClosingFilm);
+    journey.Step(game, "main_menu");
+    game.Close();
+    EXPECT_EQ(game.WaitForExit(), 0);
+    journey.Finish();
+}
+
 int HeadingTowards(const kalv::test::JourneyPlace& from, int x, int y) {
     const double turn =
         std::atan2(static_cast<double>(x - from.x), static_cast<double>(y - from.y));
@@ -286,14 +299,7 @@ TEST(StoryJourney, TheMedicBringsGunnyTheKitAndMeetsTheFirstEnding) {
     MenuKey(game, keys::kEnter);
     for (unsigned run = 0; run < kToFirstEnding / kTalkAnswer; ++run)
         game.Run(kTalkAnswer);
-    game.Run(kEndingPanel);
-    journey.Step(game, "first_ending");
-    MenuKey(game, keys::kEnter);
-    game.Run(kClosingFilm);
-    journey.Step(game, "main_menu");
-    game.Close();
-    EXPECT_EQ(game.WaitForExit(), 0);
-    journey.Finish();
+    SeeTheEndingAndTheMainMenu(journey, game, "first_ending");
 }
 
 // Left idle after the welcome, the medic meets the second ending once the story's ten game
@@ -307,14 +313,7 @@ TEST(StoryJourney, AnIdleMedicMeetsTheSecondEndingAndComesBackToTheMainMenu) {
     game.Run(kGameStart);
     for (unsigned run = 0; run < kTenGameMinutes / kTwentyGameSeconds + 2 && !game.Ended(); ++run)
         game.Run(kTwentyGameSeconds);
-    game.Run(kEndingPanel);
-    journey.Step(game, "second_ending");
-    MenuKey(game, keys::kEnter);
-    game.Run(kClosingFilm);
-    journey.Step(game, "main_menu");
-    game.Close();
-    EXPECT_EQ(game.WaitForExit(), 0);
-    journey.Finish();
+    SeeTheEndingAndTheMainMenu(journey, game, "second_ending");
 }
 
 } // namespace

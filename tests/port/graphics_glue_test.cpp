@@ -3,6 +3,9 @@
 // and projection set-up, the screen rectangles, and positional sound over a recording driver.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -280,6 +283,49 @@ TEST_F(FrameBuffers, WithoutABufferAllocPrimAnswersNull) {
     BeginFrame();
     EXPECT_EQ(AllocPrim(16), nullptr);
     EndFrame();
+}
+
+// The game modules stop and start again in one process: the sections memory is made anew and
+// its first section goes to another holder under the number the buffer kept.
+TEST_F(FrameBuffers, ABufferOfAnEarlierSectionsMemoryNeverWritesIntoTheNewOne) {
+    AllocPrimitiveBuffers(2);
+    const std::int32_t kept = PrimBuffers().section;
+    ASSERT_GE(kept, 0);
+    SetupMM(0x400000);
+    // Smaller than a half: the buffer's records would run past it into the next section.
+    const std::int32_t other = Allocate(1);
+    const std::int32_t next = Allocate(4);
+    ASSERT_EQ(other, kept);
+    auto* otherBytes = static_cast<std::uint8_t*>(SectionAddress(other));
+    auto* nextBytes = static_cast<std::uint8_t*>(SectionAddress(next));
+    std::fill_n(otherBytes, kSectorSize, std::uint8_t{0x5A});
+    std::fill_n(nextBytes, 4 * kSectorSize, std::uint8_t{0x5A});
+    auto untouched = [&] {
+        return std::all_of(otherBytes, otherBytes + kSectorSize,
+                           [](std::uint8_t b) { return b == 0x5A; }) &&
+               std::all_of(nextBytes, nextBytes + 4 * kSectorSize,
+                           [](std::uint8_t b) { return b == 0x5A; });
+    };
+
+    for (int f = 0; f < 2; ++f) {
+        BeginFrame();
+        EXPECT_EQ(AllocPrim(sizeof(PrimLineF2)), nullptr) << "frame " << f;
+        EndFrame();
+    }
+    FreePrimitiveBuffers();
+    EXPECT_NE(GetSectionFlags(other) & SectionFlag::kAllocated, 0) << "another holder's section";
+
+    AllocPrimitiveBuffers(2);
+    ASSERT_GE(PrimBuffers().section, 0);
+    EXPECT_NE(PrimBuffers().section, other);
+    EXPECT_NE(PrimBuffers().section, next);
+    for (int f = 0; f < 2; ++f) {
+        BeginFrame();
+        while (void* p = AllocPrim(sizeof(PrimLineF2)))
+            std::memset(p, 0xC3, sizeof(PrimLineF2));
+        EndFrame();
+    }
+    EXPECT_TRUE(untouched());
 }
 
 TEST_F(FrameBuffers, BeginFrameLatchesThePadAndClearsTheTable) {

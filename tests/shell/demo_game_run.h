@@ -14,6 +14,7 @@
 #include "shell_fixture.h"
 #include "support/child_process.h"
 #include "support/sound_subsystem.h"
+#include "world/station_systems.h"
 #include "world/world_state.h"
 
 namespace shell_test {
@@ -29,6 +30,8 @@ public:
         cd->registry.WriteProductKey(); // as the library's start-up does
         m_statistics = g_pStatisticsManager;
         g_pStatisticsManager = new CStatisticsManager;
+        // Each run is a program run of its own: the station systems start afresh.
+        ResetProgramRunForTest();
     }
     virtual ~DemoGameRun() {
         delete g_pStatisticsManager;

@@ -207,9 +207,12 @@ TEST_F(GameFrame, ADeckLoadEndsOnceItsResourcesAreInThenTheArrivalFlashes) {
     view.Render(*window, CRect());
     EXPECT_EQ(g_DeckLoading, 0) << "nothing is loading any more";
     EXPECT_EQ(ScreenClearFlag, 1);
-    EXPECT_EQ(Calls(),
-              (std::vector<std::string>{"clear 320 240", "depth 1000 1 1 1", "scene",
-                                        "flush 320 240", "finish", "depth 999 -1 0 0", "otag"}));
+    // The arrival starts at once, counting down from the 20 frames the load took.
+    EXPECT_EQ(g_DeckArrival, 1);
+    EXPECT_EQ(g_ArrivalCountdown, 20);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"clear 320 240", "depth 1000 1 1 1", "scene",
+                                                 "flush 320 240", "finish", "depth 999 -1 0 0",
+                                                 "otag", "flash 1", "flash 1"}));
     g_DeckArrival = 1;
     g_ArrivalCountdown = 25;
     Calls().clear();

@@ -53,8 +53,9 @@ std::string ReadFile(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A recording: one press a line, "<frame> <key> [<frames held>]"; '#' starts a comment.
-// A line that does not read is an error, so a mistyped recording cannot play as a shorter one.
+// A recording: one press a line, "<frame> <key> [<frames held>]", or a move of the cursor to a
+// point of the screen, "<frame> Mouse <x> <y>"; '#' starts a comment. A line that does not read
+// is an error, so a mistyped recording cannot play as a shorter one.
 std::vector<kalv::test::KeyPress> ParseRecording(const std::string& text, std::string& error) {
     std::vector<kalv::test::KeyPress> presses;
     std::istringstream lines(text);
@@ -69,7 +70,18 @@ std::vector<kalv::test::KeyPress> ParseRecording(const std::string& text, std::s
             error = "line " + std::to_string(number) + ": no frame";
             return {};
         }
-        const auto key = (words >> name) ? RecordedKeys().find(name) : RecordedKeys().end();
+        const bool named = static_cast<bool>(words >> name);
+        if (named && name == "Mouse") {
+            press.move = true;
+            std::string rest;
+            if (!(words >> press.x >> press.y) || (words >> rest)) {
+                error = "line " + std::to_string(number) + ": does not read";
+                return {};
+            }
+            presses.push_back(press);
+            continue;
+        }
+        const auto key = named ? RecordedKeys().find(name) : RecordedKeys().end();
         if (key == RecordedKeys().end()) {
             error = "line " + std::to_string(number) + ": unknown key '" + name + "'";
             return {};
@@ -180,6 +192,9 @@ TEST(StoryReplay, RecordingsReadOrTellTheirFault) {
         {"NoFrame", "Up 10\n", {}, "line 1: no frame"},
         {"NoHold", "10 Up 0\n", {}, "line 1: does not read"},
         {"TrailingWords", "10 Up 3 4\n", {}, "line 1: does not read"},
+        {"MouseMoves", "10 Mouse 160 120\n12 Up\n", {10, 12}, ""},
+        {"MouseWithoutPoint", "10 Mouse 160\n", {}, "line 1: does not read"},
+        {"MouseTrailingWords", "10 Mouse 1 2 3\n", {}, "line 1: does not read"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -197,6 +212,11 @@ TEST(StoryReplay, RecordingsReadOrTellTheirFault) {
     EXPECT_EQ(held[0].frames, 40);
     EXPECT_EQ(held[0].key.virtualKey, 0x26u);
     EXPECT_EQ(held[1].frames, 1);
+    const auto moved = ParseRecording("10 Mouse 160 120\n", error);
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_TRUE(moved[0].move);
+    EXPECT_EQ(moved[0].x, 160);
+    EXPECT_EQ(moved[0].y, 120);
 }
 
 // Plays the recording <name>.txt and checks how the game ended: cleanly, once every key was
@@ -249,20 +269,43 @@ std::string ReplayChecksums(const std::string& recording, int frames) {
     return lines;
 }
 
-// The play to the first ending, its 4000 frames up to the gift replayed with synchronous reads:
-// the world's checksum every 500 frames is the committed list (which names the first frame that
-// differs), and the same when played again in this process and in a child process, so that no
-// state of one run leaks into the next.
+// The first line of two checksum lists that differs, named by its frame ("" when none does).
+std::string FirstDifference(const std::string& expected, const std::string& actual) {
+    std::istringstream want(expected), got(actual);
+    std::string a, b;
+    while (true) {
+        const bool hasA = static_cast<bool>(std::getline(want, a));
+        const bool hasB = static_cast<bool>(std::getline(got, b));
+        if (!hasA && !hasB) return "";
+        if (hasA != hasB || a != b) {
+            const std::string frame = (hasA ? a : b).substr(0, (hasA ? a : b).find(' '));
+            return "frame " + frame + ": \"" + (hasB ? b : "(none)") + "\" where \"" +
+                   (hasA ? a : "(none)") + "\" was expected";
+        }
+    }
+}
+
+// A world played for 6000 frames with synchronous reads: the player walks the way of the first
+// ending's play but keeps the kit and walks on. The world's checksum every 500 frames is the
+// committed list (a failure names the first frame whose checksum differs), and the same when
+// played again in this process and in a child process, so that no state of one run leaks into
+// the next.
 TEST(WorldReplay, APlayedGameSavesTheSameWorldEveryTime) {
-    constexpr int kFrames = 4000;
-    const std::string first = ReplayChecksums("story_replay_ending1.txt", kFrames);
-    EXPECT_EQ(std::count(first.begin(), first.end(), '\n'), kFrames / 500 + 1) << first;
-    EXPECT_TRUE(
-        kalv::test::MatchesGoldenText(first, RecordingPath("story_replay_world_checksums.txt")));
-    EXPECT_EQ(ReplayChecksums("story_replay_ending1.txt", kFrames), first) << "played again";
-    const kalv::test::ChildResult child = kalv::test::RunInChild(
-        [&] { return ReplayChecksums("story_replay_ending1.txt", kFrames) == first ? 0 : 1; });
-    EXPECT_EQ(child.exitCode, 0) << "played in a child process";
+    constexpr int kFrames = 6000;
+    const std::string first = ReplayChecksums("world_replay.txt", kFrames);
+    EXPECT_EQ(std::count(first.begin(), first.end(), '\n'), kFrames / 500 + 1)
+        << "the game left its play before frame " << kFrames << ":\n"
+        << first;
+    EXPECT_TRUE(kalv::test::MatchesGoldenText(first, RecordingPath("world_replay_checksums.txt")));
+    EXPECT_EQ(FirstDifference(first, ReplayChecksums("world_replay.txt", kFrames)), "")
+        << "played again";
+    const kalv::test::ChildResult child = kalv::test::RunInChild([&] {
+        const std::string difference =
+            FirstDifference(first, ReplayChecksums("world_replay.txt", kFrames));
+        if (!difference.empty()) std::printf("%s\n", difference.c_str());
+        return difference.empty() ? 0 : 1;
+    });
+    EXPECT_EQ(child.exitCode, 0) << "played in a child process: " << child.output;
 }
 
 } // namespace

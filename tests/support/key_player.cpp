@@ -45,7 +45,10 @@ void KeyPlayer::Poll() {
     ++m_frame;
     for (std::size_t i = 0; i < m_script.size(); ++i) {
         const KeyPress& press = m_script[i];
-        if (!m_down[i] && m_frame >= press.frame) {
+        if (!m_down[i] && m_frame >= press.frame && press.move) {
+            pt::MoveCursor(press.x, press.y);
+            m_down[i] = m_up[i] = true;
+        } else if (!m_down[i] && m_frame >= press.frame) {
             pt::KeyDown(press.key.virtualKey, press.key.scanCode, press.key.extended);
             m_down[i] = true;
         } else if (m_down[i] && !m_up[i] && m_frame >= press.frame + press.frames) {

@@ -1,6 +1,7 @@
-// Plays frame-stamped key presses into a program run in the test's process: a POLL hook on the
-// virtual clock counts the program's frames by a mark it gives (a counter that changes once a
-// frame) and presses and releases each key at its frame through the platform's test input.
+// Plays frame-stamped key presses and cursor moves into a program run in the test's process: a
+// POLL hook on the virtual clock counts the program's frames by a mark it gives (a counter that
+// changes once a frame) and presses and releases each key, or moves the cursor, at its frame
+// through the platform's test input.
 //
 //     kalv::test::KeyPlayer player(clock, 10, [] { return g_FrameTimer.passStart; });
 //     player.Play({{5, kInventoryKey}, {40, kEscapeKey, 3}});
@@ -23,11 +24,14 @@ struct PlayedKey {
     bool extended = false;
 };
 
-// Down at the frame (counted from Play), up `frames` frames later.
+// Down at the frame (counted from Play), up `frames` frames later; or, with `move`, the cursor
+// moved to the screen point (x, y) at the frame.
 struct KeyPress {
     int frame = 0;
     PlayedKey key;
     int frames = 1;
+    bool move = false;
+    int x = 0, y = 0;
 };
 
 class KeyPlayer {

@@ -16,6 +16,7 @@
 #include "world/deck.h"
 #include "world/items.h"
 #include "world/save_stream.h"
+#include "world/station_systems.h"
 #include "world/saved_game.h"
 #include "world/transdeck.h"
 #include "world/world_pending.h"

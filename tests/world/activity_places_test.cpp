@@ -12,6 +12,8 @@
 #include "port/geometry_unit.h"
 #include "port/graphics_glue.h"
 #include "port/prim_records.h"
+#include "shell/game_config.h"
+#include "world/station_systems.h"
 #include "world/world_pending_record.h"
 #include "world/world_state.h"
 
@@ -92,6 +94,7 @@ TEST_F(Activities, MachineWorkGoesFromJobPointToJobPoint) {
     Character& ch = Stand(3, kDock, 0, 1);
     const std::uint16_t at = Order(ActivityKind::kWorkMachine, 3, 0);
     Activity& work = Record(at);
+    g_OperatorSkill[1] = 200;
     Step(ch);
     EXPECT_EQ(ch.conversation.doingKind, 10);
     EXPECT_EQ(ch.walker.target, 2);
@@ -100,8 +103,7 @@ TEST_F(Activities, MachineWorkGoesFromJobPointToJobPoint) {
     Step(ch);
     EXPECT_EQ(work.State(), 30u) << "working at the first point";
     EXPECT_EQ(ch.shift.operatingFlag, 1);
-    EXPECT_EQ(world_pending::g_MachineOperator[0], 0);
-    EXPECT_GE(world_pending::g_MachineOperator[1], 0);
+    EXPECT_NE(g_OperatorSkill[1], 200) << "the worker operates job 0's machine 1";
     std::int32_t n = 0;
     for (; n < 40 && work.State() == 30u; ++n)
         Step(ch);
@@ -110,7 +112,7 @@ TEST_F(Activities, MachineWorkGoesFromJobPointToJobPoint) {
     EXPECT_EQ(ch.walker.target, 7);
     EXPECT_EQ(ch.shift.countdown, 160);
     EXPECT_EQ(ch.shift.operatingFlag, 0);
-    EXPECT_EQ(world_pending::g_MachineOperator[1], -1);
+    EXPECT_EQ(g_OperatorSkill[1], g_MachineSkillBase);
 
     // Someone stands on place 7: the worker waits aside for 80 frames, then goes on round.
     TakePlace(kDock, 7);
@@ -129,13 +131,14 @@ TEST_F(Activities, MachineWorkEndsAfterItsTimeOrOffDuty) {
     // A limited time: 16 frames of work once there.
     Character& ch = Stand(3, kDock, 0, 1);
     Order(ActivityKind::kWorkMachine, 3, 0, 0, 16, 1);
+    g_OperatorSkill[1] = 200;
     Step(ch);
     StepWhileWalking(ch, 400);
     Step(ch);
     EXPECT_EQ(ch.shift.operatingFlag, 1);
     EXPECT_EQ(StepUntilDone(ch, 10), 1);
     EXPECT_EQ(ch.shift.operatingFlag, 0);
-    EXPECT_EQ(world_pending::g_MachineOperator[1], -1);
+    EXPECT_EQ(g_OperatorSkill[1], g_MachineSkillBase);
 
     // Without a limit, past the working half of the own day: done at once, without walking.
     g_GameClock.unitOfDay = kHalfDayUnits + 1;

@@ -8,7 +8,9 @@
 #include "crew/conversation.h"
 #include "crew/encounters.h"
 #include "crew_fixture.h"
+#include "shell/game_config.h"
 #include "world/save_stream.h"
+#include "world/station_systems.h"
 #include "world/world_pending_record.h"
 #include "world/world_state.h"
 
@@ -100,14 +102,14 @@ TEST_F(ActivityPoolTest, ChecksRefuseWhatCannotBeQueued) {
 
     // A new request stops the work at a machine.
     const std::uint16_t work = CreateActivity(Spec(4, ActivityKind::kWorkMachine, 30), 4, 0);
+    g_OperatorSkill[31] = 200;
     Ch(4).shift.operatingFlag = 1;
     Ch(4).shift.operatingCount = 2;
     CreateActivity(Spec(4, ActivityKind::kGoTo, 1), 4, 0);
     EXPECT_EQ(ActivityAt(work)->State(), kActivityWorkStopped);
     EXPECT_EQ(Ch(4).shift.operatingCount, 1);
     EXPECT_EQ(Ch(4).shift.operatingFlag, 0);
-    EXPECT_EQ(world_pending::g_MachineOperator[0], 30);
-    EXPECT_EQ(world_pending::g_MachineOperator[1], -1);
+    EXPECT_EQ(g_OperatorSkill[31], g_MachineSkillBase) << "job 30's machine 31 operated by no one";
 
     // Talk refusals: a character already talking, or a partner talking with someone else.
     ASSERT_TRUE(StartTalk(Ch(5), Ch(6), 0, 0));

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "world/station_systems.h"
 #include "crew/crew_records.h"
 #include "crew/end_score.h"
 #include "crew/shift.h"
@@ -351,7 +352,7 @@ TEST_F(CrewRecords, TheEndScoreAddsPointsTimeAndTopics) {
              Case{"points below nothing count as none", -100, 58277, 0, 0, 14},
          }) {
         g_StationPoints = k.points;
-        world_pending::g_ShipAltitude = k.altitude;
+        g_ShipState.altitude = k.altitude;
         g_GameClock.units = k.units;
         InitFacts();
         for (std::int32_t topic = 0; topic < 32; ++topic)
@@ -359,7 +360,7 @@ TEST_F(CrewRecords, TheEndScoreAddsPointsTimeAndTopics) {
         EXPECT_EQ(EndScore(), k.want) << k.name;
     }
     g_StationPoints = 0;
-    world_pending::g_ShipAltitude = 58277;
+    g_ShipState.altitude = 58277;
 }
 
 } // namespace

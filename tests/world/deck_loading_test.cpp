@@ -4,6 +4,8 @@
 // deck changes that leave memory, frames, slots and groups as they were.
 #include <gtest/gtest.h>
 
+#include "graphics/screen_surface.h"
+
 #include "deck_world.h"
 #include "port/geometry_unit.h"
 #include "world/camera.h"
@@ -81,7 +83,7 @@ TEST_F(DeckLoading, EyeHeightAndWorldStateFollowTheDeck) {
     g_DeckEyeHeight = kStandingEyeHeight;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.deck);
-        MovePlayer(TestDeck::Centre(c.deck, 1));
+        MoveAndLoad(TestDeck::Centre(c.deck, 1));
         EXPECT_EQ(g_CurrentDeck, c.deck);
         EXPECT_EQ(g_DeckLoaded, 1);
         EXPECT_EQ(g_CameraHeight, c.eye);
@@ -89,9 +91,28 @@ TEST_F(DeckLoading, EyeHeightAndWorldStateFollowTheDeck) {
         EXPECT_EQ(g_WorldState, c.state);
     }
     g_DeckEyeHeight = kLowEyeHeight;
-    MovePlayer(TestDeck::Centre(3, 1));
+    MoveAndLoad(TestDeck::Centre(3, 1));
     EXPECT_EQ(g_CameraHeight, kLowEyeHeight) << "the eye-height global on every deck but 16";
     g_DeckEyeHeight = kStandingEyeHeight;
+}
+
+TEST_F(DeckLoading, AMoveToAnotherDeckLoadsBehindTheFlashesUntilTheViewFinishesIt) {
+    Start(TestDeck::Centre(3, 4));
+    ScreenClearFlag = 1;
+    MovePlayer(TestDeck::Centre(3, 20));
+    EXPECT_EQ(g_DeckLoading, 0) << "a move within the deck loads nothing";
+    MovePlayer(TestDeck::Centre(2, 1));
+    EXPECT_EQ(g_DeckLoading, 1);
+    EXPECT_EQ(g_DeckLoadingFrames, 0);
+    EXPECT_EQ(ScreenClearFlag, 0) << "the flashes build up over the last picture";
+    EXPECT_EQ(g_CurrentDeck, 2);
+    EXPECT_EQ(g_DeckLoaded, 0) << "the view finishes the load";
+    w.Tick();
+    EXPECT_EQ(g_DeckLoading, 0);
+    EXPECT_EQ(ScreenClearFlag, 1);
+    EXPECT_EQ(g_DeckLoaded, 1);
+    EXPECT_EQ(g_DeckArrival, 1);
+    EXPECT_EQ(g_ArrivalCountdown, 1) << "one frame of loading";
 }
 
 TEST_F(DeckLoading, LockingTouchesOnlyTheLoadedDecksDoorsIntoTheCell) {
@@ -111,7 +132,7 @@ TEST_F(DeckLoading, MovingWithinADeckRefreshesAndToAnotherChangesTheDeck) {
     const std::int32_t section = g_DeckSection;
     const std::int32_t stops = world_pending::g_StopAmbienceCalls;
     const std::int32_t starts = world_pending::g_StartAmbienceCalls;
-    MovePlayer(TestDeck::Centre(3, 20));
+    MoveAndLoad(TestDeck::Centre(3, 20));
     EXPECT_EQ(g_DeckSection, section) << "the deck stays loaded";
     EXPECT_EQ(g_CurrentCell, 20);
     EXPECT_EQ(g_CameraX, 500);
@@ -121,7 +142,7 @@ TEST_F(DeckLoading, MovingWithinADeckRefreshesAndToAnotherChangesTheDeck) {
     EXPECT_TRUE(g_Cells[20].flags & CellFlag::kStreamed);
     EXPECT_FALSE(g_Cells[4].flags & CellFlag::kStreamed) << "the old surroundings went out";
 
-    MovePlayer(TestDeck::Centre(2, 1));
+    MoveAndLoad(TestDeck::Centre(2, 1));
     EXPECT_EQ(g_CurrentDeck, 2);
     EXPECT_EQ(g_DeckLoaded, 1);
     std::int32_t marked = 0;
@@ -148,22 +169,22 @@ TEST_F(DeckLoading, KeptDoorStatesReopenAfterAReloadAndADeckChangeClosesThem) {
     EXPECT_EQ(g_Doors[2].state, 0);
     EXPECT_EQ(g_DoorRestore, 0);
 
-    MovePlayer(TestDeck::Centre(2, 0));
-    MovePlayer(TestDeck::Centre(3, 4));
+    MoveAndLoad(TestDeck::Centre(2, 0));
+    MoveAndLoad(TestDeck::Centre(3, 4));
     for (std::int32_t d = 0; d < g_DoorCount; ++d)
         EXPECT_EQ(g_Doors[d].state & DoorBits::kOpenWanted, 0) << d;
 }
 
 TEST_F(DeckLoading, TwentyDeckChangesLeaveMemoryFramesSlotsAndGroupsAsBefore) {
     Start(TestDeck::Centre(3, 4));
-    MovePlayer(TestDeck::Centre(2, 1));
-    MovePlayer(TestDeck::Centre(3, 4));
+    MoveAndLoad(TestDeck::Centre(2, 1));
+    MoveAndLoad(TestDeck::Centre(3, 4));
     w.Tick();
     const std::int32_t sections = DeckWorld::SectionsInUse(), frames = DeckWorld::FramesInUse(),
                        slots = DeckWorld::SlotsInUse(), groups = DeckWorld::GroupsInUse();
     const std::uint32_t heap = DeckWorld::LibraryHeapUsed();
     for (int i = 0; i < 20; ++i) {
-        MovePlayer(TestDeck::Centre(i % 2 == 0 ? 2 : 3, i % 2 == 0 ? 1 : 4));
+        MoveAndLoad(TestDeck::Centre(i % 2 == 0 ? 2 : 3, i % 2 == 0 ? 1 : 4));
         w.Tick();
     }
     EXPECT_EQ(DeckWorld::SectionsInUse(), sections);
@@ -183,7 +204,7 @@ TEST_F(DeckLoading, AMoveToAPlaceThatDoesNotExistChangesNothing) {
     Start(TestDeck::Centre(3, 4));
     for (const Position at : {Position{0, 0, 1, 17, 0}, Position{0, 0, 25, 3, 0}}) {
         SCOPED_TRACE(at.cell);
-        MovePlayer(at);
+        MoveAndLoad(at);
         EXPECT_EQ(g_CurrentDeck, 3);
         EXPECT_EQ(g_CurrentCell, 4);
         EXPECT_EQ(g_DeckLoaded, 1);
@@ -195,14 +216,14 @@ TEST_F(DeckLoading, AMoveToAPlaceThatDoesNotExistChangesNothing) {
 
 TEST_F(DeckLoading, ADeckFileThatCannotComeLeavesTheDeckUnloaded) {
     Start(TestDeck::Centre(3, 4));
-    MovePlayer(TestDeck::Centre(5, 1));
+    MoveAndLoad(TestDeck::Centre(5, 1));
     EXPECT_EQ(g_CurrentDeck, 5);
     EXPECT_EQ(g_DeckLoaded, 0);
     EXPECT_EQ(g_DeckSection, -1);
     EXPECT_NE(w.files.Errors().find("the deck file 25 cannot be loaded"), std::string::npos)
         << w.files.Errors();
     w.Tick(3);
-    MovePlayer(TestDeck::Centre(3, 4));
+    MoveAndLoad(TestDeck::Centre(3, 4));
     EXPECT_EQ(g_DeckLoaded, 1) << "a later move loads again";
 }
 

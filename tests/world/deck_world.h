@@ -33,10 +33,13 @@
 #include "testkit/model_writer.h"
 #include "testkit/phrase_writer.h"
 #include "testkit/script_assembler.h"
+#include "testkit/station_systems.h"
 #include "world/deck.h"
 #include "world/jobs.h"
 #include "world/new_game_tables.h"
 #include "world/scene_cells.h"
+#include "world/screen_effects.h"
+#include "world/station_systems.h"
 #include "world/walking.h"
 #include "world/walking_detail.h"
 #include "world/world_driver.h"
@@ -47,6 +50,17 @@
 #include "world/world_state.h"
 
 namespace world_test {
+
+// A move to another deck leaves its end to the game view, once the deck's resources are in;
+// without a view the load is finished at once, as a move within the deck finishes it.
+inline void MoveAndLoad(const Position& at) {
+    MovePlayer(at);
+    if (!g_DeckLoading) return;
+    EndDeckLoading();
+    RefreshScene();
+    FinishDeckLoad();
+    StartDeckArrival();
+}
 
 using kalv::testkit::Bytes;
 using kalv::testkit::DeckDescription;
@@ -103,15 +117,23 @@ public:
         // Beside it SCRIPT.OUT, a story without scripts, and JOBS.DAT with one job.
         const auto jobs = tk::JobsWriter{{{{0, 1, 3}}}}.Build(&error);
         EXPECT_TRUE(jobs) << error;
+        // And a station of idle machines, SCHEMO.DAT, with the header-only SCEMATIC.PSX.
+        kalv::testkit::SystemsDescription station;
+        station.gridBytes[36] = 0x80;
+        station.priorities.fill(36);
         if (routes)
             files.Child(kDeckCount,
-                        {routes->bytes, Bytes(kScriptTableBytes, 0), jobs.value_or(Bytes{})});
+                        {routes->bytes, Bytes(kScriptTableBytes, 0), jobs.value_or(Bytes{}),
+                         kalv::testkit::WriteSystemsFile(station).bytes,
+                         kalv::testkit::EmptySchematicFile()});
         // The children between hold nothing (the world asks for some of their ids).
         for (std::uint32_t c = kDeckCount + 1; c < kTablesChild; ++c)
             files.Child(c, {});
         ids[kRoutingFile] = MakeResourceId(kDeckCount + 1, 1);
         ids[kScriptFileNumber] = MakeResourceId(kDeckCount + 1, 2);
         ids[kJobsFile] = MakeResourceId(kDeckCount + 1, 3);
+        ids[kSystemsFile] = MakeResourceId(kDeckCount + 1, 4);
+        ids[kSchematicFile] = MakeResourceId(kDeckCount + 1, 5);
         // The figures' files in the child after ROUTING.DAT's.
         const std::vector<Bytes> figures = TestFigureFiles();
         files.Child(kDeckCount + 1, figures);
@@ -121,6 +143,8 @@ public:
     }
     ~DeckWorld() {
         StopWorld();
+        EndDeckLoading();
+        EndDeckArrival();
         FreeZTable();
         FreePrimitiveBuffers();
         ResetBuffer();
@@ -174,6 +198,8 @@ public:
         files.Open(ids);
         Qeb_RSRC::InitialiseResourceList();
         SetupMM(0x200000);
+        // Each test is a program run of its own for the station systems.
+        ResetProgramRunForTest();
         g_SaveBufferSection = -1;
         g_StartOverride = {1, at.deck, at.cell + 1, at.x, at.y};
         StartWorld();
@@ -181,15 +207,18 @@ public:
     // A deck load that the deck-loading fade holds is finished as the game view finishes it once
     // the deck's resources are in.
     static void FinishDeckLoading() {
-        if (!g_DeckLoading) return;
+        if (!g_DeckLoading || IsLoadingResources()) return;
         EndDeckLoading();
         FinishDeckLoad();
         StartDeckArrival();
     }
-    // Ticks the world as the game processor does, frame ends included.
+    // Ticks the world as the game processor does, frame ends included, and finishes a deck's
+    // load as the game view does.
     void Tick(int n = 1) {
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n; ++i) {
             WorldTick();
+            FinishDeckLoading();
+        }
     }
 
     // Character c, active, stands at (x, y) in the cell of the current deck with its figure

@@ -7,6 +7,7 @@
 
 #include "deck_world.h"
 #include "port/pad_words.h"
+#include "world/hud.h"
 #include "world/player_actions.h"
 #include "world/player_motion.h"
 #include "world/transdeck.h"
@@ -131,8 +132,7 @@ TEST(HotspotScreens, TheDeckTransportPanelIsLeftOrMovesThePlayerToTheChosenDeck)
         for (const std::int32_t word : c.words)
             s.Press(word);
         s.w.Tick(2);
-        EXPECT_EQ(g_DeckLoading, c.deck != 3 ? 1 : 0) << "a ride starts the deck-loading fade";
-        s.w.FinishDeckLoading();
+        EXPECT_EQ(g_DeckArrival, c.deck != 3 ? 1 : 0) << "a ride goes through the deck's loading";
         s.w.Tick();
         EXPECT_EQ(g_WorldState, WS_WALK);
         EXPECT_EQ(g_CurrentDeck, c.deck);

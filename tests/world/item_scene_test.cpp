@@ -180,7 +180,7 @@ TEST_F(ItemWorld, LocationsTakeTheirPlacesAndLockTheirDoorsWhenTheirDeckLoads) {
     EXPECT_EQ(g_Doors[0].locked, 0);
     LockLocation(9);
     EXPECT_EQ(g_Doors[0].locked + g_Doors[1].locked, 0) << "another deck's lock waits";
-    MovePlayer(TestDeck::Centre(2, 1));
+    MoveAndLoad(TestDeck::Centre(2, 1));
     EXPECT_EQ(g_Doors[0].locked, 1) << "and comes with its deck";
 
     struct Rank {
@@ -224,7 +224,7 @@ TEST_F(ItemWorld, StreamedCellsShowTheirItemsAndGiveThemBackWhenTheyGo) {
     w.Tick();
     const std::int32_t frames = DeckWorld::FramesInUse(), slots = DeckWorld::SlotsInUse(),
                        groups = DeckWorld::GroupsInUse();
-    MovePlayer(TestDeck::Centre(3, 4));
+    MoveAndLoad(TestDeck::Centre(3, 4));
     w.Tick();
     EXPECT_EQ(w.files.Errors(), "");
     const std::vector<std::int32_t> shown = SlotInstances(4);
@@ -271,16 +271,16 @@ TEST_F(ItemWorld, StreamedCellsShowTheirItemsAndGiveThemBackWhenTheyGo) {
     EXPECT_EQ(SlotInstances(5).size(), 0u);
     EXPECT_EQ(g_ItemModelUses[kBoxModel].uses, 1);
 
-    MovePlayer(TestDeck::Centre(3, 24));
+    MoveAndLoad(TestDeck::Centre(3, 24));
     w.Tick();
     EXPECT_EQ(g_ItemModelUses[kBoxModel].uses, 1) << "item 131 now lies in cell 24";
-    MovePlayer(TestDeck::Centre(3, 20));
+    MoveAndLoad(TestDeck::Centre(3, 20));
     w.Tick();
     EXPECT_EQ(g_ItemModelUses[kBoxModel].uses, 0);
     EXPECT_EQ(g_ItemModelUses[kBoxModel].node, -1);
-    MovePlayer(TestDeck::Centre(3, 24));
-    MovePlayer(TestDeck::Centre(3, 23));
-    MovePlayer(TestDeck::Centre(3, 24));
+    MoveAndLoad(TestDeck::Centre(3, 24));
+    MoveAndLoad(TestDeck::Centre(3, 23));
+    MoveAndLoad(TestDeck::Centre(3, 24));
     w.Tick();
     EXPECT_EQ(DeckWorld::FramesInUse(), frames + 1) << "item 131's frame";
     EXPECT_EQ(DeckWorld::SlotsInUse(), slots + 1);
@@ -373,7 +373,7 @@ TEST_F(ItemWorld, OnDeckEightTheHiddenCellIsPickedOnlyFromWithin) {
                                      std::pair{Position{2100, 13500, 132, 8, 0}, 140}}) {
         SCOPED_TRACE(at.cell);
         if (g_DeckLoaded)
-            MovePlayer(at);
+            MoveAndLoad(at);
         else
             Start(at);
         Face(1024);

@@ -10,6 +10,7 @@
 #include "port/port_calls.h"
 #include "shell/game_processor.h"
 #include "sound/sound_selector.h"
+#include "world/hud.h"
 #include "world/camera.h"
 #include "world/figure.h"
 #include "world/hotspots.h"
@@ -48,10 +49,10 @@ struct ActionsReset {
 TEST(PlayerActions, EachDecksHotspotsAndTheStationPanelsStartTheirScreens) {
     ActionsReset reset;
     const std::int32_t states[3] = {WS_SCREEN, WS_MACHINE, WS_TRANSDECK};
-    const std::int32_t modes[3] = {HUD_TERMINAL, -1, HUD_TRANSDECK};
+    const std::int32_t modes[3] = {HUD_TERMINAL, HUD_NONE, HUD_TRANSDECK};
     const auto fires = [&](std::int32_t x, std::int32_t y, std::int32_t dx) {
         g_WorldState = WS_WALK;
-        world_pending::g_LastHudMode = -1;
+        SetHudMode(HUD_NONE);
         AimAt(x, y, dx);
         return CheckHotspots();
     };
@@ -66,7 +67,7 @@ TEST(PlayerActions, EachDecksHotspotsAndTheStationPanelsStartTheirScreens) {
             EXPECT_EQ(fires(spot.x, spot.y, 600), 0) << "out of reach";
             EXPECT_EQ(fires(spot.x, spot.y, -599), 1);
             EXPECT_EQ(g_WorldState, states[spot.kind]);
-            EXPECT_EQ(world_pending::g_LastHudMode, modes[spot.kind]);
+            EXPECT_EQ(CurrentHudMode(), modes[spot.kind]);
         }
     }
     EXPECT_EQ(seen, 15);
@@ -81,7 +82,7 @@ TEST(PlayerActions, EachDecksHotspotsAndTheStationPanelsStartTheirScreens) {
     for (const Hotspot& panel : kStationHotspots) {
         EXPECT_EQ(fires(panel.x, panel.y, 1), 1);
         EXPECT_EQ(g_WorldState, WS_TRANSDECK);
-        EXPECT_EQ(world_pending::g_LastHudMode, HUD_TRANSDECK);
+        EXPECT_EQ(CurrentHudMode(), HUD_TRANSDECK);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "port/geometry_unit.h"
 #include "testkit/portal_list_writer.h"
 #include "world/portals.h"
+#include "world/scene_cells.h"
 
 namespace world_test {
 namespace {
@@ -259,6 +260,8 @@ TEST(Portals, TheDecksCorrectionsForceCellsSeenAndDeckSixHidesThemAgain) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MovePlayer(TestDeck::Centre(c.deck, c.cell));
+        DeckWorld::FinishDeckLoading();
+        StreamCells();
         ASSERT_EQ(g_CurrentDeck, c.deck);
         ASSERT_TRUE(PortalListLoaded());
         LookFrom(c.height);

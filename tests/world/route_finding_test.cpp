@@ -12,7 +12,22 @@
 namespace world_test {
 namespace {
 
-using RouteFindingTest = WalkerWorld;
+class RouteFindingTest : public WalkerWorld {
+protected:
+    // The nearest segment to (x, y) in the cell of the deck is segment `index` of the deck's
+    // link k, and its link is given back.
+    void ExpectNearestSegment(std::int16_t x, std::int16_t y, std::int32_t cell, std::int32_t deck,
+                              std::int32_t k, std::int32_t index) const {
+        Position p;
+        p.Set(x, y, static_cast<std::uint16_t>(cell), static_cast<std::uint8_t>(deck));
+        std::int16_t link = 0, segment = -1;
+        std::int32_t found = -1;
+        EXPECT_EQ(FindNearestSegment(p, link, found, segment), Link(deck, k));
+        EXPECT_EQ(link, Link(deck, k));
+        EXPECT_EQ(found, index);
+        EXPECT_EQ(segment, Segment(deck, k, index));
+    }
+};
 
 // A link of the dock's graph by its index, walked forwards (+1) or backwards (-1).
 struct LinkUse {
@@ -138,14 +153,7 @@ TEST_F(RouteFindingTest, NearestSegmentIsTheFirstOfTheNearest) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Position p;
-        p.Set(c.x, c.y, 9, 3);
-        std::int16_t link = 0, segment = -1;
-        std::int32_t index = -1;
-        EXPECT_EQ(FindNearestSegment(p, link, index, segment), Link(3, 7));
-        EXPECT_EQ(link, Link(3, 7));
-        EXPECT_EQ(index, c.index);
-        EXPECT_EQ(segment, Segment(3, 7, c.index));
+        ExpectNearestSegment(c.x, c.y, 9, 3, 7, c.index);
     }
     Position nowhere;
     nowhere.Set(0, 0, 11, 3);
@@ -169,13 +177,7 @@ TEST_F(RouteFindingTest, TheNearestSegmentMeasuresSegmentsLongerThanSixteenBits)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Position p;
-        p.Set(c.x, c.y, 30, 5);
-        std::int16_t link = 0, segment = -1;
-        std::int32_t index = -1;
-        EXPECT_EQ(FindNearestSegment(p, link, index, segment), Link(5, c.link));
-        EXPECT_EQ(index, 0);
-        EXPECT_EQ(segment, Segment(5, c.link, 0));
+        ExpectNearestSegment(c.x, c.y, 30, 5, c.link, 0);
     }
 }
 

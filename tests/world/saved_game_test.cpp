@@ -120,7 +120,9 @@ TEST_F(SavedGameStream, MarkersFollowTheReservedBytesAndEverySection) {
     EXPECT_EQ(sizes[3], kTransDeckSectionSize);
     EXPECT_EQ(sizes[6], kWorldSectionSize);
     EXPECT_EQ(sizes[11], 8u) << "three doors";
-    for (const std::size_t empty : {5, 9, 10})
+    EXPECT_EQ(sizes[10], kMachinesSectionBytes);
+    EXPECT_EQ(sizes[5], 64u) << "the screen effects";
+    for (const std::size_t empty : {9})
         EXPECT_EQ(sizes[empty], 0u) << "section " << empty + 1 << " has no writer yet";
 }
 

@@ -12,6 +12,7 @@
 #include "port/particles.h"
 #include "port/port_calls.h"
 #include "sound/sound_selector.h"
+#include "world/hud.h"
 #include "world/camera.h"
 
 namespace world_test {
@@ -59,7 +60,7 @@ TEST_F(SceneCells, EnteringACellStreamsItsViewInAndTheRestOut) {
     EXPECT_TRUE(g_Cells[14].flags & CellFlag::kGroup1);
     EXPECT_TRUE(g_Emitters[0].active) << "cell 5's emitter runs";
 
-    MovePlayer(TestDeck::Centre(3, 22));
+    MoveAndLoad(TestDeck::Centre(3, 22));
     w.Tick();
     for (const std::int32_t c : {4, 5, 14, 3}) {
         SCOPED_TRACE(c);
@@ -73,7 +74,7 @@ TEST_F(SceneCells, EnteringACellStreamsItsViewInAndTheRestOut) {
     EXPECT_EQ(std::vector<std::int16_t>(g_VisibleCells, g_VisibleCells + g_VisibleCellCount),
               (std::vector<std::int16_t>{22, 12, 23, 21}));
 
-    MovePlayer(TestDeck::Centre(3, 4));
+    MoveAndLoad(TestDeck::Centre(3, 4));
     w.Tick();
     EXPECT_EQ(DeckWorld::FramesInUse(), frames);
     EXPECT_EQ(DeckWorld::SlotsInUse(), slots);
@@ -196,8 +197,8 @@ TEST_F(SceneCells, TheFirstCodedCellInViewChoosesTheHudMode) {
         SCOPED_TRACE(c.at.cell);
         g_TransDeckPanelStation = -1;
         g_OverloadMachine = -1;
-        MovePlayer(c.at);
-        EXPECT_EQ(world_pending::g_LastHudMode, c.mode);
+        MoveAndLoad(c.at);
+        EXPECT_EQ(CurrentHudMode(), c.mode);
         EXPECT_EQ(g_TransDeckPanelStation, c.station);
         EXPECT_EQ(g_OverloadMachine, c.machine);
     }
@@ -242,9 +243,9 @@ TEST_F(SceneCells, ArrivalEmittersComeForVisibleCellsAndGoWithThem) {
     ASSERT_EQ(sound.driver->plays.size(), before + 1) << "the arrival sound plays once";
     EXPECT_EQ(sound.driver->plays.back().sample, kWorldSampleBank + kSampleArrival);
 
-    MovePlayer(TestDeck::Centre(3, 22));
+    MoveAndLoad(TestDeck::Centre(3, 22));
     EXPECT_EQ(ArrivalEmitterCount(), 0);
-    MovePlayer(TestDeck::Centre(3, 4));
+    MoveAndLoad(TestDeck::Centre(3, 4));
     w.Tick();
     EXPECT_EQ(DeckWorld::FramesInUse(), frames);
     EXPECT_EQ(DeckWorld::SlotsInUse(), slots);
@@ -258,7 +259,7 @@ TEST_F(SceneCells, TheMovingCellsModelFollowsTheCamera) {
     TestDeck dome(4);
     w.Put(dome);
     Start(4);
-    MovePlayer(TestDeck::Centre(4, 145));
+    MoveAndLoad(TestDeck::Centre(4, 145));
     w.Tick();
     const std::int32_t slot = g_Cells[145].modelSlot;
     ASSERT_GE(slot, 0);

@@ -3,6 +3,7 @@
 #include "port/fixed_math.h"
 #include <functional>
 
+#include "world/station_systems.h"
 #include "crew/crew_records.h"
 #include "crew/deck_lists.h"
 #include "crew/knowledge.h"
@@ -597,7 +598,8 @@ TEST_F(Values, EffectsOneAndThreeMakeTheDecksCrewMeetEveryone) {
     g_CurrentDeck = 3;
     g_GameClock.units = 0x8123;
     RunBody(*this, "  effect 0, 1\n");
-    EXPECT_EQ(world_pending::g_LastScriptWorldCall.a, 1);
+    EXPECT_EQ(IsEffectIdle(1), 0) << "the spin runs";
+    StopEffect(1);
     EXPECT_EQ(g_CrewState.characters[2].metBits[7], 0xFF);
     EXPECT_EQ(g_CrewState.characters[2].conversation.lastLineClock, 0x0123);
     EXPECT_EQ(g_CrewState.characters[4].metBits[7], 0) << "not on the current deck";

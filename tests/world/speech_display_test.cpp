@@ -16,6 +16,8 @@
 #include "screen_text_fixture.h"
 #include "shell/game_config.h"
 #include "testkit/font_file.h"
+#include "world/hud.h"
+#include "world/terminal.h"
 #include "world/world_driver.h"
 #include "world/world_pending.h"
 #include "world/world_pending_record.h"
@@ -52,7 +54,7 @@ protected:
         g_WorldState = WS_WALK;
         g_Pad = PadWords();
         g_TalkState = TalkMenuState();
-        world_pending::g_LastHudMode = -1;
+        SetHudMode(HUD_NONE);
     }
 
     static Character* Ch(std::int32_t i) { return &g_CrewState.characters[i]; }
@@ -449,7 +451,8 @@ class SpeechPages : public SpeechDisplay {
 protected:
     static std::uint8_t OpenPage(const Bytes& page) {
         return OpenSpeech({10, 10, 200, 20}, reinterpret_cast<const char*>(page.data()),
-                          {0xFFFFFF, SlotStyle::kHyperPage}, nullptr);
+                          {0xFFFFFF, SlotStyle::kHyperPage}, nullptr,
+                          static_cast<std::uint32_t>(page.size()));
     }
     static void Press(std::int32_t word) {
         g_Pad.held = g_Pad.pressed = g_ControlWords.words[word];
@@ -487,13 +490,24 @@ TEST_F(SpeechPages, KeysMoveAlongTheLinksAndFollowThem) {
     EXPECT_STREQ(View(page).whole, "Intro Alpha more Beta end");
     Press(kDown);
     EXPECT_EQ(View(page).selectedLink, 1);
+    // A terminal window shows the page in the slot, with page 0 at the start of its history.
+    ResetTerminal();
+    PageWindow& window = g_PageWindows[0];
+    window.file = kDatabaseFile;
+    window.state = PageState::kShown | page << PageState::kSlotShift;
+    window.history[0] = {0, -1, -1};
     g_HyperLinkColumn = 2;
     Press(10); // OK follows the link: the page under column 2 of link 1
-    EXPECT_STREQ(world_pending::g_LastScriptWorldCall.what, "PushHyperPage");
-    EXPECT_EQ(world_pending::g_LastScriptWorldCall.b, 112);
-    EXPECT_EQ(world_pending::g_LastHyperLink, 1);
+    EXPECT_EQ(window.pendingPage, 112);
+    EXPECT_EQ(window.historyPosition, 1);
+    EXPECT_EQ(window.history[0].line, 0) << "the line to come back to";
+    EXPECT_EQ(window.history[0].scroll, 1) << "the link to come back to";
+    window.pendingPage = -1;
     Press(5); // the page-back key
-    EXPECT_STREQ(world_pending::g_LastScriptWorldCall.what, "PopHyperPage");
+    EXPECT_EQ(window.pendingPage, 0);
+    EXPECT_EQ(window.historyPosition, 0);
+    window = PageWindow();
+    ResetTerminal();
     Press(6);
     EXPECT_EQ(View(page).selectedLink, 0);
     g_HyperLinkColumn = 0;

@@ -1,5 +1,7 @@
 // Scripted talk and orders (meetings, group talks, script lines, orders that wait, removing a
 // character's Activities) and the crew's meetings on a deck.
+#include <string>
+
 #include "crew/crew_records.h"
 #include "crew/crew_step.h"
 #include "crew/reply_text.h"
@@ -24,18 +26,22 @@ protected:
         for (const std::int32_t c : who)
             ActivityStep(Ch(c));
     }
-};
-
-TEST_F(TalkScriptTest, AMeetingSaysItsLineAndWaitsUntilBothTalksAreHeld) {
-    Load(R"(
-script m on global when EV_SECOND runs 1 armed
+    // Script m, run `runs` times on the game second, meets characters 2 and 3 and then sets
+    // global 0; started and run for a frame.
+    void StartMeeting(std::int32_t runs) {
+        Load("script m on global when EV_SECOND runs " + std::to_string(runs) + R"( armed
   cond always
   meet char 2, char 3, int 1, int 12, int 0, int 0, int 5
   setglobal 0, int 1
 end
 )");
-    Begin();
-    Frames(1);
+        Begin();
+        Frames(1);
+    }
+};
+
+TEST_F(TalkScriptTest, AMeetingSaysItsLineAndWaitsUntilBothTalksAreHeld) {
+    StartMeeting(1);
     const Activity* mine = FirstActivity(Ch(2));
     const Activity* theirs = FirstActivity(Ch(3));
     ASSERT_TRUE(mine && theirs);
@@ -185,15 +191,7 @@ end
 // A meeting whose script is disarmed while it waits still lets the two talks go when both are
 // held, then ends without running on, and its context goes back to the free ones.
 TEST_F(TalkScriptTest, ADisarmedMeetingLetsItsTalksGoAndEnds) {
-    Load(R"(
-script m on global when EV_SECOND runs 9 armed
-  cond always
-  meet char 2, char 3, int 1, int 12, int 0, int 0, int 5
-  setglobal 0, int 1
-end
-)");
-    Begin();
-    Frames(1);
+    StartMeeting(9);
     ASSERT_EQ(ActivityType(Ch(2).activityHead), ActivityKind::kTalk);
     const std::uint32_t header = GetScript(story.numbers.at("m"));
     SetScriptFlags(header, static_cast<std::uint16_t>(ScriptFlags(header) & ~ScriptFlag::kArmed));
