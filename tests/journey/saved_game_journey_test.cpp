@@ -27,6 +27,11 @@ constexpr unsigned kMenuKeyHold = 150;
 // The save or the load: the panel's waiting image, the deck unloaded and loaded again.
 constexpr unsigned kSaveOrLoad = 4000;
 constexpr int kRounds = 4;
+// A program started at the front end flies its camera in to the main menu once its first reads
+// are done; how many polls those reads take on the program's clock varies with the machine's
+// load, so a picture taken during the flight varies with it. By this time the flight is over and
+// the menu shows the same in every run.
+constexpr unsigned kFirstMainMenu = 15000;
 // In the save panel's picture: the third row, and the Save plate beside the rows.
 constexpr int kRowX = 290, kThirdRowY = 76;
 constexpr int kSavePlateX = 87, kSavePlateY = 100;
@@ -142,7 +147,7 @@ TEST(SavedGameJourney, SaveWalkAwayAndLoadInTheGameAndFromTheFrontEnd) {
     // A new run told to load the first saved game: the main menu's first item continues it.
     JourneyProgram& again = journey.Start(
         WINKALV_PATH, {"/-intro", "/+nosync", "/+blank", "/-sound", "/loadgame=0"}, folder);
-    again.Run(kScreenChange);
+    again.Run(kFirstMainMenu);
     journey.Step(again, "main_menu_with_loaded_game");
     MenuKey(again, keys::kEnter);
     again.Run(kGameStart);

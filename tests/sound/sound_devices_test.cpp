@@ -56,6 +56,19 @@ protected:
         clock.Advance(ms);
         devices.Step();
     }
+    // A mono wave device playing the samples on its left side only; the header stays the
+    // caller's, to be unprepared before the device closes.
+    HWAVEOUT PlayLeftOnly(std::vector<std::int16_t>& samples, WAVEHDR& h) {
+        const WAVEFORMATEX format = Pcm(1, 22050, 16);
+        HWAVEOUT wave = nullptr;
+        EXPECT_EQ(waveOutOpen(&wave, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+        waveOutSetVolume(wave, 0xFFFF); // left only
+        h.lpData = reinterpret_cast<char*>(samples.data());
+        h.dwBufferLength = static_cast<DWORD>(samples.size() * 2);
+        waveOutPrepareHeader(wave, &h, sizeof h);
+        waveOutWrite(wave, &h, sizeof h);
+        return wave;
+    }
 
     plat::testing::VirtualClock clock{5000};
     plat::testing::SoundDevices devices;
@@ -354,16 +367,10 @@ TEST_F(SoundDevicesTest, TimersFireOnTheTimerThreadUntilKilled) {
 
 TEST_F(SoundDevicesTest, TheHostsMixFollowsWhatPlaysAndItsVolume) {
     devices.StartOutput();
-    const WAVEFORMATEX format = Pcm(1, 22050, 16);
-    HWAVEOUT wave = nullptr;
-    ASSERT_EQ(waveOutOpen(&wave, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
-    waveOutSetVolume(wave, 0xFFFF); // left only
     std::vector<std::int16_t> samples(2205, 1000);
     WAVEHDR h;
-    h.lpData = reinterpret_cast<char*>(samples.data());
-    h.dwBufferLength = static_cast<DWORD>(samples.size() * 2);
-    waveOutPrepareHeader(wave, &h, sizeof h);
-    waveOutWrite(wave, &h, sizeof h);
+    HWAVEOUT wave = PlayLeftOnly(samples, h);
+    ASSERT_NE(wave, nullptr);
     Pass(100);
     const auto mixed = devices.TakeOutput(2205 + 10);
     EXPECT_EQ(mixed[0], 1000);
@@ -382,16 +389,10 @@ TEST_F(SoundDevicesTest, AHostThatStoppedTakingGetsTheLastQuarterSecondInItsChan
     devices.StartOutput();
     Pass(60000);
     EXPECT_LE(devices.LargestMix(), std::size_t{22050 / 4 + 1});
-    const WAVEFORMATEX format = Pcm(1, 22050, 16);
-    HWAVEOUT wave = nullptr;
-    ASSERT_EQ(waveOutOpen(&wave, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
-    waveOutSetVolume(wave, 0xFFFF); // left only
     std::vector<std::int16_t> samples(22050, 1000);
     WAVEHDR h;
-    h.lpData = reinterpret_cast<char*>(samples.data());
-    h.dwBufferLength = static_cast<DWORD>(samples.size() * 2);
-    waveOutPrepareHeader(wave, &h, sizeof h);
-    waveOutWrite(wave, &h, sizeof h);
+    HWAVEOUT wave = PlayLeftOnly(samples, h);
+    ASSERT_NE(wave, nullptr);
     Pass(600); // the host takes nothing meanwhile
     EXPECT_LE(devices.LargestMix(), std::size_t{22050 / 4 + 1});
     const auto mixed = devices.TakeOutput(22050 / 4);
