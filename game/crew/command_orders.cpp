@@ -11,6 +11,7 @@
 #include "crew/shift.h"
 #include "crew/understanding.h"
 #include "crew/understanding_detail.h"
+#include "world/devices.h"
 #include "world/items.h"
 #include "world/locations.h"
 #include "world/position.h"
@@ -89,6 +90,9 @@ void HandOverNow(Character& ch, Character& giver, const Sentence& command, Sente
     answer.verb = command.verb;
     answer.objects[0] = command.objects[0];
     const std::int32_t result = instance >= 0 ? GiveItem(from, instance, to) : 0;
+    // The player's item in use as a device stops once it is handed over.
+    if (result == ItemResult::kDone && from.index == kPlayerCharacter && instance == DeviceInUse())
+        StopDevice();
     answer.grade = result == ItemResult::kDone ? 7 : result == kLoadFull ? 3 : 0;
 }
 

@@ -7,11 +7,12 @@
 #include "crew/shift.h"
 #include "shell/game_config.h"
 #include "world/deck_tables.h"
+#include "world/devices.h"
 #include "world/game_clock.h"
-#include "world/station_systems.h"
 #include "world/items.h"
 #include "world/locations.h"
 #include "world/position.h"
+#include "world/station_systems.h"
 #include "world/world_state.h"
 
 namespace {
@@ -91,8 +92,8 @@ Character* CharacterOf(std::uint32_t value) {
 }
 
 std::uint32_t ActiveDeviceKind() {
-    // No hand-held device is active until the devices exist.
-    return kNoItemValue;
+    const std::int32_t kind = ActiveDevice();
+    return kind < 0 ? kNoItemValue : Tagged(VK_ITEMKIND, static_cast<std::uint32_t>(kind));
 }
 
 std::uint32_t ReadProperty(std::uint32_t value, ScriptInfo& context, std::uint32_t& cursor) {

@@ -127,11 +127,21 @@ void SetHudMode(std::int32_t mode) {
         if (mode == HUD_TERMINAL) LoadScreenSprites();
         break;
     case HUD_TERMINAL:
-        if (mode != HUD_MAP && mode != HUD_SCHEMATIC && mode != HUD_PRIORITY) CloseTerminal();
+        if (mode != HUD_MAP && mode != HUD_SCHEMATIC && mode != HUD_PRIORITY) {
+            CloseTerminal();
+            // A page chosen on the map was still loading: the map goes with the terminal.
+            if (g_MapLoaded) {
+                FreeMap();
+                ReleaseMapData();
+                g_MapLoaded = 0;
+                g_TerminalMapFlag = 0;
+            }
+        }
         break;
     case HUD_MAP:
         if (!g_TerminalMapFlag) {
             FreeMap();
+            ReleaseMapData();
             g_MapLoaded = 0;
         }
         if (mode == HUD_FRAME) CloseTerminal();
@@ -222,6 +232,7 @@ void UpdateHud(OTagCell* entry) {
     case HUD_MAP:
         AddPrim(entry, &b.clearEnv);
         if (!g_MapLoaded) {
+            LoadMap();
             g_MapLoaded = 1;
             g_HudCapture = 1;
         }

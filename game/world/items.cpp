@@ -2,6 +2,7 @@
 // deck's floor, taking, dropping and giving with their checks and events, moving instances,
 // quantities, repairs, and the items section of the saved game.
 #include "world/items.h"
+#include "world/devices.h"
 
 #include <algorithm>
 #include <iterator>
@@ -223,7 +224,9 @@ std::int32_t MoveItemInstance(std::int32_t instance, std::int32_t holder, std::i
                               std::int32_t toFloor, std::int16_t x, std::int16_t y) {
     ItemInstance* item = Instance(instance);
     if (item == nullptr) return 0;
-    // The hand-held device that shows the instance stops here once the devices exist.
+    // The hand-held device that shows an instance the player holds stops when it moves.
+    if (item->Held() && item->Holder() == kPlayerCharacter && instance == DeviceInUse())
+        StopDevice();
     std::uint16_t newHolder = 0;
     if (toFloor) {
         if (deck < 0 || deck >= kItemDeckHeads || holder < 0 || holder > 0xFF) return 0;

@@ -1,6 +1,7 @@
 // The new-game tables: item kinds with the initial item instances, the Locations and the
 // characters, read field by field from the game data's records; and the game clock's reset.
 #include "world/new_game_tables.h"
+#include "world/devices.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -219,6 +220,10 @@ void ResetGameClock() {
     g_StoryCounter = 0;
     // Saved with the world, the place a deck transfer moved the player to goes with the game.
     PlayerDestination = Position();
-    // The hand-held devices clear their state here once they exist. The Activity pool's free
-    // count and the talk menus' state are set again by the crew's start and the talk menus'.
+    // No hand-held device runs in a new game: its looping sounds stop with its state. The
+    // Activity pool's free count and the talk menus' state are set again by the crew's start and
+    // the talk menus'.
+    for (std::int32_t n = 0; n < kDeviceSounds; ++n)
+        StopDeviceSound(n);
+    g_Device = DeviceState();
 }

@@ -92,6 +92,7 @@ constexpr std::int32_t kFieldOfView = 750;
 constexpr std::int32_t kTextEntry = 13;
 constexpr std::int32_t kHudEntry = 3;
 constexpr std::int32_t kEffectEntry = 10;
+constexpr std::int32_t kDeviceEntry = 6;
 constexpr std::int32_t kPickHighlightSheet = 164;
 
 // The scene's scratch section of one sector, made anew at each new game.
@@ -307,6 +308,7 @@ std::int32_t WorldTick() {
     }
     // Sprites, the hand-held device, the ambience and the pick box are drawn here.
     UpdateSpeech(g_OrderingTable + kTextEntry);
+    UpdateDevice(g_OrderingTable + kDeviceEntry);
     DrawEffectPrims(g_OrderingTable + kEffectEntry);
     AddTextToOTag(g_WorldTextContext, g_OrderingTable, kTextEntry, nullptr, 0);
     QueueWhiteScreen();

@@ -31,13 +31,6 @@ void StartAmbience() {
     g_AmbiencePlaying = 1;
 }
 
-// Stand-ins until the hand-held devices save their state: the section is empty.
-void SaveDeviceState() {}
-
-bool LoadDeviceState() {
-    return true;
-}
-
 namespace world_pending {
 std::int32_t g_PitchedSampleCalls = 0;
 std::int32_t g_LastPitchedSample = -1;
@@ -64,9 +57,23 @@ void Record(const char* what, std::int32_t a, std::int32_t b = 0, std::int32_t c
 } // namespace
 } // namespace world_pending
 
-// Stand-ins until the game sound plays effects and keeps emitters.
-void PlaySoundEffect(std::int32_t sample, std::int32_t volume) {
+// Stand-ins until the game sound plays effects and keeps emitters. An effect answers its
+// channel: one more than the last, never 0.
+namespace world_pending {
+std::int32_t g_LastSoundChannel = 0;
+std::vector<SoundCall> g_SoundCalls;
+} // namespace world_pending
+
+std::int32_t PlaySoundEffect(std::int32_t sample, std::int32_t volume) {
     world_pending::Record("PlaySoundEffect", sample, volume);
+    const std::int32_t channel = ++world_pending::g_LastSoundChannel;
+    world_pending::g_SoundCalls.push_back({true, sample, channel});
+    return channel;
+}
+
+// Stand-in until the world sound stops a playing sample (game/world/world_sound.h replaces it).
+void StopSoundEffect(std::int32_t sample, std::int32_t channel) {
+    world_pending::g_SoundCalls.push_back({false, sample, channel});
 }
 
 void AddSoundEmitter(std::int32_t sample, std::int32_t x, std::int32_t y) {
@@ -75,31 +82,6 @@ void AddSoundEmitter(std::int32_t sample, std::int32_t x, std::int32_t y) {
 
 void RemoveSoundEmitter(std::int32_t sample, std::int32_t x, std::int32_t y) {
     world_pending::Record("RemoveSoundEmitter", sample, x, y);
-}
-
-// Stand-ins until the hand-held devices run: a request is kept and starts nothing unless a test
-// says so.
-namespace world_pending {
-std::int32_t g_UseDeviceCalls = 0;
-ItemInstance g_LastDeviceRequest;
-std::int32_t g_UseDeviceAnswer = 0;
-std::int32_t g_StopDeviceCalls = 0;
-std::int32_t g_DeviceInUse = -1;
-} // namespace world_pending
-
-std::int32_t UseDevice(const ItemInstance& request) {
-    ++world_pending::g_UseDeviceCalls;
-    world_pending::g_LastDeviceRequest = request;
-    return world_pending::g_UseDeviceAnswer;
-}
-
-void StopDevice() {
-    ++world_pending::g_StopDeviceCalls;
-    world_pending::g_DeviceInUse = -1;
-}
-
-std::int32_t DeviceInUse() {
-    return world_pending::g_DeviceInUse;
 }
 
 namespace world_pending {
@@ -115,6 +97,21 @@ void PlaceJobItem(std::int32_t job) {
 
 void RemoveJobItem(std::int32_t job) {
     world_pending::g_RemovedJobs.push_back(job);
+}
+
+// Stand-in until the overlay sprites draw a sheet (game/world/overlay_sprites.h replaces it): the
+// sheet's whole picture with its top left at (x, y).
+void DrawSprite(std::uint16_t sheet, std::int32_t x, std::int32_t y, OTagCell* entry) {
+    PrimPolyFT4* q = SpriteQuad(sheet);
+    const SpriteSheetSize* size = GetSpriteSheetSize(sheet);
+    if (q == nullptr || size == nullptr) return;
+    const std::int32_t w = size->width == 0 ? 256 : size->width;
+    const std::int32_t h = size->height == 0 ? 256 : size->height;
+    const auto left = static_cast<std::int16_t>(x), right = static_cast<std::int16_t>(x + w);
+    const auto top = static_cast<std::int16_t>(y), bottom = static_cast<std::int16_t>(y + h);
+    q->x0 = left, q->y0 = top, q->x1 = right, q->y1 = top;
+    q->x2 = left, q->y2 = bottom, q->x3 = right, q->y3 = bottom;
+    AddPrim(entry, q);
 }
 
 // Stand-in until the overlay sprites build their quads: the sheet's whole picture as a plain,

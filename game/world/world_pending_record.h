@@ -35,13 +35,16 @@ extern std::int32_t g_ScriptWorldCalls;
 #include "world/items.h"
 
 namespace world_pending {
-// The device requests and stops asked of the devices' stand-in, what it answers, and the instance
-// it reports in use.
-extern std::int32_t g_UseDeviceCalls;
-extern ItemInstance g_LastDeviceRequest;
-extern std::int32_t g_UseDeviceAnswer;
-extern std::int32_t g_StopDeviceCalls;
-extern std::int32_t g_DeviceInUse;
+// The sound effects played (with the channel answered) and stopped, in order, and the last
+// channel answered.
+struct SoundCall {
+    bool play = false;
+    std::int32_t sample = 0;
+    std::int32_t channel = 0;
+    bool operator==(const SoundCall&) const = default;
+};
+extern std::vector<SoundCall> g_SoundCalls;
+extern std::int32_t g_LastSoundChannel;
 } // namespace world_pending
 
 namespace world_pending {

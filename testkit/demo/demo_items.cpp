@@ -76,10 +76,15 @@ struct PlacedKind {
     std::uint8_t kind, model, itemClass, weight, value, useFlag;
 };
 constexpr PlacedKind kPlacedKinds[] = {
+    {134, model::kToolbox, 9, 6, 4, use::kOnMachine},
+    {135, model::kCase, 11, 8, 5, use::kAlone},
     {136, model::kScanner, 5, 4, 6, use::kAlone},
+    {137, model::kGadget, 1, 1, 3, use::kAlone},
     {139, model::kClock, 2, 1, 2, use::kAlone},
     {152, model::kToolbox, 9, 6, 4, use::kOnMachine},
     {153, model::kToolbox, 9, 6, 4, use::kOnMachine},
+    {147, model::kSheet, 7, 1, 1, use::kRead},
+    {149, model::kSheet, 7, 1, 1, use::kRead},
     {154, model::kGadget, 1, 1, 3, use::kAlone},
     {158, model::kFirstAid, 1, 3, 4, use::kOnPerson},
     {165, model::kSheet, 7, 1, 2, use::kAlone},
@@ -87,6 +92,7 @@ constexpr PlacedKind kPlacedKinds[] = {
     {181, model::kSheet, 7, 1, 1, use::kRead},
     {183, model::kCase, 11, 8, 5, use::kAlone},
     {188, model::kFood, 0, 2, 1, use::kAlone},
+    {195, model::kSheet, 7, 1, 2, use::kAlone},
     {210, model::kGadget, 3, 2, 2, use::kAlone},
     {212, model::kGadget, 3, 2, 3, use::kAlone},
 };
@@ -129,6 +135,14 @@ constexpr Lying kLyingItems[] = {
     {139, 181, 2, 1, 7000, 500},    // a printout where Launch Control's start looks
     {140, 212, 2, 7, 4000, 3000},   // an electronic game
     {141, 183, 2, 2, 10500, 0},     // a Kenyon collection case
+    // The hand-held devices: the goggles and a note in the Docking Bay where the game starts,
+    // the others in rooms off the way to the Sickbay.
+    {143, 137, 3, 16, 1900, 12300}, // night vision goggles
+    {144, 149, 3, 16, 3000, 12300}, // a note (document 4)
+    {145, 135, 3, 8, -5000, -1400}, // the environment suit in Quarters B
+    {146, 134, 3, 15, 6000, 2600},  // a repair kit in the Stores, for a machine
+    {147, 147, 3, 5, 0, -5000},     // a printout (document 1) in the Status Room
+    {148, 195, 3, 7, -5200, 2000},  // a picture in Quarters A
 };
 constexpr std::uint16_t kClockInstance = 142;
 constexpr std::uint16_t kClockKind = 139;

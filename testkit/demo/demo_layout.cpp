@@ -79,6 +79,7 @@ void AddWorld(DemoSet& set) {
     AddStationSystems(set);
     AddTerminal(set);
     AddEffectPictures(set);
+    AddDevices(set);
 }
 
 } // namespace demo

@@ -55,10 +55,11 @@ void AddJobs(DemoSet& set);     // JOBS.DAT: where each machine's job is worked
 void AddPhrases(DemoSet& set);  // PHRASES.DAT and its reply lists
 void AddFaces(DemoSet& set);    // the player's faces beside the sentence menus
 void AddStationSystems(DemoSet& set); // SCHEMO.DAT and SCEMATIC.PSX: the station's machines
-void AddTerminal(DemoSet& set); // VAZID.HYP and the terminal screens' sprite sheets
+void AddTerminal(DemoSet& set);       // VAZID.HYP and the terminal screens' sprite sheets
 // The schematic's layout of the demo network (SCEMATIC.PSX).
 Bytes DemoSchematicLayout();
 void AddEffectPictures(DemoSet& set); // the loading card's two faces
+void AddDevices(DemoSet& set);        // the hand-held devices' pictures and MOCKUP.PCK
 // The world's files, the decks to the loading card above, each written once.
 void AddWorld(DemoSet& set);
 

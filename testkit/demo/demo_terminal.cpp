@@ -1,5 +1,6 @@
 // The demo station's database (VAZID.HYP, numbered file 113), the schematic's layout of the demo
-// network (SCEMATIC.PSX, numbered file 103) and the sprite sheets of the terminal's screens.
+// network (SCEMATIC.PSX, numbered file 103), the sprite sheets of the terminal's screens, and the
+// station maps: MAPDATA.FUK (numbered file 143) and the map models (numbered files 132..142).
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -11,9 +12,12 @@
 #include "testkit/demo/canvas.h"
 #include "testkit/demo/demo_data.h"
 #include "testkit/demo/demo_set.h"
+#include "testkit/demo/demo_station_layout.h"
 #include "testkit/hypertext.h"
+#include "testkit/model_writer.h"
 #include "testkit/resource_data.h"
 #include "testkit/schematic_layout.h"
+#include "testkit/station_maps.h"
 
 namespace kalv::testkit::demo {
 
@@ -22,6 +26,19 @@ namespace {
 constexpr std::uint32_t kDatabase = 0x3D0012; // numbered file 113, VAZID.HYP
 constexpr std::uint16_t kFirstMachinePage = 200;
 constexpr std::uint16_t kLogPage = 190;
+// The page that shows the Dock's station map (map 10).
+constexpr std::uint16_t kDockMapPage = 191;
+constexpr std::int32_t kDockMap = 10;
+constexpr std::uint32_t kMapData = 0x3C0008; // numbered file 143, MAPDATA.FUK
+// The map models' ids, maps 0..10 (numbered files 132..142).
+constexpr std::uint32_t kMapModels[11] = {0x3C0002, 0x3C0003, 0x3C0004, 0x3C000B,
+                                          0x3C000C, 0x3C000D, 0x3C0005, 0x3C0006,
+                                          0x3C0007, 0x3C000A, 0x3C0001};
+// The Dock's map model: a slab per room, 1 map unit to 50 world units, around the deck's middle.
+constexpr int kMapScale = 50;
+constexpr int kDockMiddleX = 1000, kDockMiddleY = 4500;
+// The angle about X that tips the map's deck towards the viewer (4096 a turn).
+constexpr std::int32_t kMapTilt = 300;
 
 std::array<std::uint16_t, 4> To(std::uint16_t page) {
     return {page, page, page, page};
@@ -60,6 +77,8 @@ HypertextDescription Database() {
     index.text += "\n";
     AddLink(index, "Visitors Quarters", 17);
     index.text += "\n";
+    AddLink(index, "Map of the Dock", kDockMapPage);
+    index.text += "\n";
     AddLink(index, "Life Support Center", 18);
     index.text += "\n";
     // The schematic's page: no text; link m - 1 opens machine m's page (nodes: 108 + entry).
@@ -91,6 +110,11 @@ HypertextDescription Database() {
     log.filmRow = 1;
     log.knowledge = {2, 3, 0x4000 | 30, 0x8000 | 3};
     AddLink(log, "Index", 0);
+    HypertextPage& dock = d.pages[kDockMapPage];
+    dock.text = "THE DOCK\n\nThe deck's rooms. Step Left and Step Right choose a marked place, OK "
+                "reads its page, Inventory folds the map back to the index and Cancel leaves the "
+                "terminal.\n";
+    dock.stationMap = kDockMap;
     for (const PlaceRange& r : kPlaceRanges)
         for (int l = r.first; l <= r.last; ++l) {
             const int page = r.same ? r.page : r.page + l - r.first;
@@ -206,6 +230,47 @@ Canvas MarkerPicture() {
     return c;
 }
 
+// The Dock's places: a point on each room that has a Location, each seen with the deck tipped
+// towards the player; the other maps one point each.
+StationMapsDescription DockMaps() {
+    StationMapsDescription d;
+    std::vector<StationMapPoint>& points = d.maps[kDockMap].points;
+    for (const demo_layout::DemoRoom& r : demo_layout::kDockRooms) {
+        if (r.location == 255) continue;
+        const int x = ((r.x0 + r.x1) / 2 - kDockMiddleX) / kMapScale;
+        const int z = ((r.y0 + r.y1) / 2 - kDockMiddleY) / kMapScale;
+        points.push_back({x, z, r.location, 0, kMapTilt, 0});
+    }
+    for (int m = 0; m < kDockMap; ++m)
+        d.maps[static_cast<std::size_t>(m)].points = {{0, 0, 0, 0, kMapTilt, 0}};
+    return d;
+}
+
+ModelDescription DockMapModel() {
+    std::vector<Block> blocks;
+    for (const demo_layout::DemoRoom& r : demo_layout::kDockRooms) {
+        const bool place = r.location != 255;
+        blocks.push_back({static_cast<std::int16_t>(((r.x0 + r.x1) / 2 - kDockMiddleX) / kMapScale),
+                          0,
+                          static_cast<std::int16_t>(((r.y0 + r.y1) / 2 - kDockMiddleY) / kMapScale),
+                          static_cast<std::int16_t>((r.x1 - r.x0) / 2 / kMapScale - 1),
+                          static_cast<std::int16_t>(place ? 8 : 4),
+                          static_cast<std::int16_t>((r.y1 - r.y0) / 2 / kMapScale - 1),
+                          place ? Rgb{70, 150, 220} : Rgb{60, 90, 110}, 0});
+    }
+    // The lift hub in the middle.
+    blocks.push_back({static_cast<std::int16_t>(-kDockMiddleX / kMapScale), 0,
+                      static_cast<std::int16_t>(-kDockMiddleY / kMapScale), 19, 14, 19,
+                      Rgb{200, 170, 80}, 0});
+    return {{Blocks(blocks)}};
+}
+
+// A stand-in for a deck the demo does not have: one slab.
+ModelDescription PlaceholderMapModel(int map) {
+    const auto shade = static_cast<std::uint8_t>(80 + 10 * map);
+    return {{Blocks({{0, 0, 0, 120, 6, 120, Rgb{shade, shade, 120}, 0}})}};
+}
+
 } // namespace
 
 Bytes DemoSchematicLayout() {
@@ -223,6 +288,13 @@ void AddTerminal(DemoSet& set) {
     set.Put(demo_id::SpriteSheet(238), Sheet("MACHINE", MachinePicture(0)));
     set.Put(demo_id::SpriteSheet(278), Sheet("PIPE", PipeTexture()));
     set.Put(demo_id::SpriteSheet(279), Sheet("OUTPUT", MarkerPicture()));
+    set.Put(kMapData, {"MAPDATA", ResourceType::kBinary, WriteStationMaps(DockMaps()), {}});
+    for (int m = 0; m < 11; ++m) {
+        ModelFileWriter file;
+        file.Add(m == kDockMap ? DockMapModel() : PlaceholderMapModel(m));
+        set.Put(kMapModels[m],
+                {"MAP" + std::to_string(m), ResourceType::kBinary, file.Build(), {}});
+    }
     const int nodes[] = {187, 223, 224, 225, 226, 227, 228, 229, 230, 231};
     for (int n = 0; n < 10; ++n)
         set.Put(demo_id::SpriteSheet(nodes[n]),

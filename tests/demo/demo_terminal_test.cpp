@@ -1,6 +1,7 @@
 // The demo station's database and schematic layout, read back as the terminal reads them: every
 // page the index, the schematic's page and the Locations lead to is in the directory and reads
-// as a page, and the layout names only the demo network's machines and nodes.
+// as a page, and the layout names only the demo network's machines and nodes; the station maps'
+// places and models, read as the map reads them.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,8 +9,11 @@
 
 #include "crew/speech_pages.h"
 #include "demo_world.h"
+#include "port/models.h"
 #include "port/numbered_data.h"
 #include "port/sections.h"
+#include "testkit/demo/demo_station_layout.h"
+#include "world/station_map.h"
 #include "world/station_systems.h"
 #include "world/terminal.h"
 
@@ -52,9 +56,47 @@ TEST_F(NumberedDemo, EveryDatabasePageTheTerminalReachesReadsAsAPage) {
             wanted.insert(static_cast<std::int16_t>(p[U32(p + 4) + 12 * k + 4] |
                                                     p[U32(p + 4) + 12 * k + 5] << 8));
     }
-    // The schematic's page leads to every machine's and node's page.
+    // The schematic's page leads to every machine's and node's page, the index to the Dock's map.
     EXPECT_TRUE(seen.count(201) && seen.count(284) && seen.count(318));
+    EXPECT_TRUE(seen.count(191));
     DeAllocate(section);
+    EXPECT_EQ(w.Errors(), "");
+}
+
+// MAPDATA.FUK holds eleven maps of 1..27 points; the Dock's map (10) has a point on each Dock room
+// that has a Location, and the index leads to a page that shows it. Every map model loads.
+TEST_F(NumberedDemo, TheStationMapsPlacesAndModelsLoad) {
+    const std::int32_t section = Qeb_RSRC::LoadResource(kMapDataFile);
+    ASSERT_GE(section, 0) << w.Errors();
+    ASSERT_GE(Qeb_RSRC::FileSize(kMapDataFile), std::int64_t{kMapDataBytes});
+    const auto* file = static_cast<const std::uint8_t*>(SectionAddress(section));
+    for (std::int32_t m = 0; m < kStationMaps; ++m) {
+        const std::uint32_t n = U32(file + 4 + 4 * kMapRecordWords * m);
+        EXPECT_TRUE(n >= 1 && n <= kMapPoints) << m;
+    }
+    const std::uint8_t* dock = file + 4 + 4 * kMapRecordWords * 10;
+    std::set<std::uint32_t> places;
+    for (std::uint32_t p = 0; p < U32(dock); ++p)
+        places.insert(U32(dock + 4 * (1 + 2 * kMapPoints + p)));
+    std::set<std::uint32_t> rooms;
+    for (const demo_layout::DemoRoom& r : demo_layout::kDockRooms)
+        if (r.location != 255) rooms.insert(r.location);
+    EXPECT_EQ(places, rooms);
+    DeAllocate(section);
+    // Each model becomes ready and is whole.
+    ResetModelCache();
+    for (std::int32_t m = 0; m < kStationMaps; ++m) {
+        SCOPED_TRACE(m);
+        const std::int32_t node = RequestModel(kFirstMapModelFile + m, 0, 0, 0);
+        ASSERT_GE(node, 0);
+        for (int frame = 0; frame < 8 && ModelNodeWaitState(node) == ModelNodeWait::kWaiting;
+             ++frame)
+            ServiceModelCache();
+        EXPECT_TRUE(DrawableModel(node).has_value());
+        ReleaseModel(node);
+    }
+    FreeAllReleasedModels();
+    ResetModelCache();
     EXPECT_EQ(w.Errors(), "");
 }
 

@@ -73,10 +73,14 @@ long ResidentKilobytes(const JourneyProgram& program) {
 // Resident memory fills within the first rounds (the game's heap and caches, and under
 // AddressSanitizer its quarantine of freed blocks, which holds a fixed amount) and then stays:
 // the last seven rounds hold no more on average than the seven before them, give or take what
-// one round's blocks fall into.
+// one round's blocks fall into. Under AddressSanitizer on a busy machine one round's figure
+// moves by up to 15 MB from the next (measured: 365 to 386 MB between rounds 6 and 20), so the
+// two means differ by a few megabytes with nothing kept; a round that kept 2 MB more would add
+// 14 MB to the later mean. The heap's own count, which the rounds compare exactly, finds
+// smaller leaks.
 void ExpectResidentSettled(const std::vector<long>& kilobytes) {
     constexpr std::size_t kWindow = 7;
-    constexpr long kSlackKilobytes = 4096;
+    constexpr long kSlackKilobytes = 10240;
     if (kilobytes.size() < 2 * kWindow ||
         std::find(kilobytes.begin(), kilobytes.end(), -1) != kilobytes.end()) {
         ADD_FAILURE() << "the resident memory of " << kilobytes.size() << " rounds was not read";

@@ -21,6 +21,7 @@
 #include "support/library_heap.h"
 #include "support/raster_world.h"
 #include "world/camera.h"
+#include "world/devices.h"
 #include "world/player_motion.h"
 #include "world/save_stream.h"
 #include "world/screen_effects.h"
@@ -311,8 +312,9 @@ protected:
 
     port_test::SectionsMemory sections{0x400000};
 
-    // Eight upright bars of colours and a band of greys under the tints.
-    void DrawScene() {
+    // Eight upright bars of colours and a band of greys under the tints, and what a device
+    // draws over them at its entry.
+    void DrawScene(void (*device)(OTagCell*) = nullptr) {
         BeginFrame();
         static const std::uint8_t bars[8][3] = {{0, 0, 0},     {255, 255, 255}, {255, 0, 0},
                                                 {0, 255, 0},   {0, 0, 255},     {128, 128, 128},
@@ -330,6 +332,7 @@ protected:
             grey.x = static_cast<std::int16_t>(40 * i), grey.y = 160, grey.w = 40, grey.h = 80;
             AddPrim(&g_OrderingTable[2], &grey);
         }
+        if (device != nullptr) device(g_OrderingTable + 6);
         DrawEffectPrims(g_OrderingTable + 10);
         {
             graphics_test::Frame frame(surface);
@@ -385,6 +388,22 @@ TEST_P(TintPictures, FullBlackLeavesEveryPixelBlackAndFullWhiteEveryPixelWhite) 
     EXPECT_EQ(g_FullBlack, 1);
     EXPECT_TRUE(
         kalv::test::MatchesGoldenImage(kalv::test::ReadSurfacePixels(surface), Name("fullblack")));
+}
+
+// The goggles darken towards green from the edges in; the suit reddens from the edges in.
+TEST_P(TintPictures, TheGogglesAndTheSuitTintTheScene) {
+    struct Case {
+        const char* name;
+        void (*tint)(OTagCell*);
+    } const cases[] = {{"goggles", device_screens::GogglesTint},
+                       {"suit", device_screens::SuitTint}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        graphics_test::FillSurface(surface, Back());
+        DrawScene(c.tint);
+        EXPECT_TRUE(
+            kalv::test::MatchesGoldenImage(kalv::test::ReadSurfacePixels(surface), Name(c.name)));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, TintPictures, ::testing::ValuesIn(graphics_test::kModes),

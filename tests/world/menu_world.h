@@ -18,6 +18,7 @@
 #include "port/screen_text.h"
 #include "shell/game_processor.h"
 #include "testkit/font_file.h"
+#include "world/devices.h"
 #include "world/items.h"
 #include "world/locations.h"
 
@@ -72,8 +73,8 @@ protected:
     ~MenuWorld() override {
         g_Pad = PadWords();
         g_GameInput = GameInput();
-        world_pending::g_UseDeviceAnswer = 0;
-        world_pending::g_DeviceInUse = -1;
+        StopDevice();
+        g_Device = DeviceState();
         CloseTextSystem();
     }
 

@@ -122,8 +122,7 @@ TEST_F(SavedGameStream, MarkersFollowTheReservedBytesAndEverySection) {
     EXPECT_EQ(sizes[11], 8u) << "three doors";
     EXPECT_EQ(sizes[10], kMachinesSectionBytes);
     EXPECT_EQ(sizes[5], 64u) << "the screen effects";
-    for (const std::size_t empty : {9})
-        EXPECT_EQ(sizes[empty], 0u) << "section " << empty + 1 << " has no writer yet";
+    EXPECT_EQ(sizes[9], 48u) << "the hand-held device";
 }
 
 // The world section of a known state, byte for byte; read back into another world it gives the

@@ -3,14 +3,15 @@
 #include "port/fixed_math.h"
 #include <functional>
 
-#include "world/station_systems.h"
 #include "crew/crew_records.h"
 #include "crew/deck_lists.h"
 #include "crew/knowledge.h"
 #include "script_world.h"
 #include "support/file_test_support.h"
 #include "world/camera.h"
+#include "world/devices.h"
 #include "world/game_clock.h"
+#include "world/station_systems.h"
 #include "world/transdeck.h"
 #include "world/world_driver.h"
 #include "world/world_pending.h"
@@ -636,31 +637,32 @@ namespace {
 // The command that uses a held item: the player's instance of the kind goes to the devices, or
 // with a false flag the device in use stops; a kind the player does not hold does nothing.
 TEST_F(Values, UseDeviceUsesTheHeldInstanceOrStopsTheDevice) {
-    g_ItemInstances[7].SetKind(140);
+    constexpr std::uint16_t kGoggles = 0x89;
+    g_ItemInstances[7].SetKind(kGoggles);
     g_ItemInstances[7].SetHeld(true);
     g_ItemInstances[7].SetHolder(0);
     BuildItemChains();
     struct Case {
         const char* command;
-        int uses, stops;
+        std::int32_t inUse; // the device's instance afterwards (5 runs before)
     } cases[] = {
-        {"usedevice kind 140", 1, 0},
-        {"usedevice kind 140, true", 1, 0},
-        {"usedevice kind 140, false", 0, 1},
-        {"usedevice kind 141", 0, 0},
+        {"usedevice kind 137", 7},
+        {"usedevice kind 137, true", 7},
+        {"usedevice kind 137, false", -1},
+        {"usedevice kind 141", 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
-        world_pending::g_UseDeviceCalls = 0;
-        world_pending::g_StopDeviceCalls = 0;
+        g_Device = DeviceState();
+        g_Device.active = 1;
+        g_Device.kind = kGoggles;
+        g_Device.instance = 5;
         RunBody(*this, std::string("  ") + c.command + "\n  setglobal 0, 1\n");
         EXPECT_EQ(Global(0), Int(1));
-        EXPECT_EQ(world_pending::g_UseDeviceCalls, c.uses);
-        EXPECT_EQ(world_pending::g_StopDeviceCalls, c.stops);
-        if (c.uses) {
-            EXPECT_EQ(world_pending::g_LastDeviceRequest.words[2], 7u << 12) << "instance 7";
-        }
+        EXPECT_EQ(DeviceInUse(), c.inUse);
     }
+    StopDevice();
+    g_Device = DeviceState();
 }
 
 // The knowledge commands teach, spread and forget topics and store facts the terms then ask.

@@ -6,6 +6,7 @@
 #include "menu_world.h"
 #include "shell/game_window.h"
 #include "world/camera.h"
+#include "world/devices.h"
 #include "world/game_clock.h"
 #include "world/item_models.h"
 #include "world/player_actions.h"
@@ -135,13 +136,18 @@ TEST_F(Inventory, UseFiresItsEventWithEachKindOfTarget) {
     EXPECT_EQ(Message(), "- CANNOT USE");
     EXPECT_EQ(g_TalkState.menu, TalkMenuId::kHeldItem);
     Tap(MenuKey::kCancel);
-    world_pending::g_UseDeviceAnswer = 1;
+    // The same item as the goggles, a kind with a device: the device runs on the instance.
+    constexpr std::uint16_t kGoggles = 0x89;
+    g_ItemKinds[kGoggles] = g_ItemKinds[kTool];
+    g_ItemKinds[kGoggles].number = kGoggles;
+    g_ItemInstances[kToolHeld].SetKind(kGoggles);
     OpenItem(kToolHeld);
     Choose("Use");
     EXPECT_EQ(g_WorldState, WS_WALK) << "the device started";
-    const ItemInstance& request = world_pending::g_LastDeviceRequest;
-    EXPECT_EQ(request.words[0], kTool | (3u << 8 | kStartCell) << 12);
-    EXPECT_EQ(request.words[2], static_cast<std::uint32_t>(kToolHeld) << 12);
+    EXPECT_EQ(ActiveDevice(), kGoggles);
+    EXPECT_EQ(DeviceInUse(), kToolHeld);
+    EXPECT_EQ(g_Device.target, 0) << "no target";
+    StopDevice();
 }
 
 TEST_F(ItemMenus, ThePointerSpeedsUpClampsAndPicksTheItemsMenu) {

@@ -206,6 +206,33 @@ TEST(Terminal, ThePlacePagesFollowTheDatabaseRanges) {
         EXPECT_EQ(PlacePage(c.location), c.page) << c.location;
 }
 
+// A page's film request reaches the main loop, which plays it once between frames and clears it.
+TEST(Terminal, APagesFilmIsPlayedOnceByTheMainLoop) {
+    tk::HypertextDescription d = IndexPages();
+    d.pages[3].filmRow = 1;
+    TerminalWorld w(tk::WriteHypertextFile(d));
+    g_QueuedFilm = 0;
+    TerminalWorld::Open();
+    FollowPageLink(2);
+    TerminalWorld::Frames(3);
+    // Row 1 is film 146 in mode 0.
+    EXPECT_EQ(g_QueuedFilm, 146);
+    EXPECT_EQ(g_QueuedFilmMode, 0);
+    const std::int32_t noSync = g_NoSync;
+    g_NoSync = 1;
+    g_AmbiencePlaying = 1;
+    world_pending::g_StopAmbienceCalls = 0;
+    world_pending::g_StartAmbienceCalls = 0;
+    for (int pass = 0; pass < 2; ++pass)
+        RunMainLoopPass();
+    g_NoSync = noSync;
+    // The film played once: the ambience stopped around it once.
+    EXPECT_EQ(world_pending::g_StopAmbienceCalls, 1);
+    EXPECT_EQ(world_pending::g_StartAmbienceCalls, 1);
+    EXPECT_EQ(g_QueuedFilm, 0);
+    g_AmbiencePlaying = 0;
+}
+
 TEST(Terminal, TheEvidenceRecordingMovesToThePlayerOnce) {
     tk::HypertextDescription d = IndexPages();
     d.pages[3].filmRow = 13;

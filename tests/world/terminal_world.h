@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cleared_records.h"
@@ -54,10 +55,18 @@ public:
 
     explicit TerminalWorld(const tk::HypertextFile& hyp, bool async = false,
                            const tk::Bytes& schematic = tk::WriteSchematicLayout({}),
-                           std::int32_t memory = 0x100000)
+                           std::int32_t memory = 0x100000,
+                           const std::vector<std::pair<std::int32_t, tk::Bytes>>& more = {})
         : sync(async), files(3), sections(memory) {
-        files.Child(0, {tk::FontFileBytes(port_test::TwoFonts()), hyp.bytes,
-                        tk::WriteSystemsFile(Network()).bytes, schematic});
+        std::vector<tk::Bytes> first = {tk::FontFileBytes(port_test::TwoFonts()), hyp.bytes,
+                                        tk::WriteSystemsFile(Network()).bytes, schematic};
+        // Further numbered files (the station maps' places and models) follow in the same child.
+        for (const auto& [number, bytes] : more) {
+            first.push_back(bytes);
+            ids[static_cast<std::size_t>(number)] =
+                MakeResourceId(1, static_cast<std::uint16_t>(first.size()));
+        }
+        files.Child(0, first);
         tk::CtrWriter palettes;
         palettes.Add("TEXT", ResourceType::kPalette, tk::TextPaletteData({}));
         files.world.Save(palettes, "C1.CTR");

@@ -1,0 +1,130 @@
+// The demo database at a terminal in a game on the demo set, ticked through the world's tick with
+// the keys given as the pad gives them: page 0 read, its link to the schematic's page and Cancel
+// back, its link to the Dock's map page unfolding the map over Dock Control to full size 52
+// frames after the map's mode began, and Cancel folding it and closing the terminal.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "crew/character.h"
+#include "crew/speech_display.h"
+#include "demo_world.h"
+#include "port/graphics_glue.h"
+#include "port/pad_state.h"
+#include "world/game_clock.h"
+#include "world/hud.h"
+#include "world/screen_effects.h"
+#include "world/station_map.h"
+#include "world/station_systems.h"
+#include "world/terminal.h"
+#include "world/world_driver.h"
+#include "world/world_pending.h"
+#include "world/world_setup.h"
+#include "world/world_state.h"
+
+namespace demo_test {
+namespace {
+
+// The index's links, in the page's order.
+constexpr std::int32_t kSchematicLink = 0;
+constexpr std::int32_t kDockMapLink = 6;
+
+class DemoTerminalMap : public NumberedDemo {
+protected:
+    ~DemoTerminalMap() override {
+        if (m_started) StopWorld();
+        ResetGameClock();
+        g_StartOverride = StartPositionOverride();
+        g_Pad = PadWords();
+    }
+    // A new game in Dock Control (cell 20, option room 21), 1500 south of the room's middle.
+    void StartInDockControl() {
+        g_SaveBufferSection = -1;
+        ResetProgramRunForTest();
+        g_StartOverride = {1, 3, 21, 6500, 5200};
+        StartWorld();
+        m_started = true;
+    }
+    // One tick with the control word's key gone down (-1 none), as the pad reports a key.
+    static void Tick(std::int32_t word = -1) {
+        if (word >= 0) g_Pad.wentDown = g_ControlWords.words[word];
+        WorldTick();
+    }
+    template <class Condition> static bool TickUntil(Condition done, int limit) {
+        for (int n = 0; n < limit && !done(); ++n)
+            Tick();
+        return done();
+    }
+    // The terminal shows the page, read and with no other page pending.
+    static bool PageShown(std::int32_t page) {
+        if (g_TerminalWindow < 0) return false;
+        const PageWindow& w = g_PageWindows[g_TerminalWindow];
+        return w.requestedPage == page && w.pendingPage == -1 && w.State() == PageState::kShown;
+    }
+    static std::string Shown() {
+        SpeechView v;
+        if (g_TerminalWindow < 0 || !ViewSpeech(g_PageWindows[g_TerminalWindow].Slot(), v))
+            return "";
+        return v.whole;
+    }
+
+    plat::testing::VirtualClock clock;
+
+private:
+    bool m_started = false;
+};
+
+TEST_F(DemoTerminalMap, TheIndexOpensTheSchematicAndTheDocksMapWhichCancelFoldsAway) {
+    StartInDockControl();
+    // The deck in and the room streamed: the player stands in Dock Control, free to act.
+    for (int n = 0; n < 50; ++n) {
+        Tick();
+        if (g_DeckLoading && !IsLoadingResources()) {
+            EndDeckLoading();
+            FinishDeckLoad();
+            StartDeckArrival();
+        }
+    }
+    ASSERT_EQ(g_CurrentCell, 20);
+    ASSERT_EQ(g_WorldState, WS_WALK);
+    // What the terminal's hotspot does when the screen key goes down at it.
+    g_WorldState = WS_SCREEN;
+    SetHudMode(HUD_TERMINAL);
+    ASSERT_TRUE(TickUntil([] { return PageShown(0); }, 20));
+    ASSERT_NE(Shown().find("STATION DATABASE"), std::string::npos)
+        << "mode " << CurrentHudMode() << " window " << g_TerminalWindow << " state "
+        << (g_TerminalWindow >= 0 ? g_PageWindows[g_TerminalWindow].state : -1) << " world "
+        << g_WorldState << " " << w.Errors();
+    EXPECT_EQ(CurrentHudMode(), HUD_TERMINAL);
+    // The page's text slot reads while it is up.
+    EXPECT_EQ(g_WorldState, WS_READ);
+    // The schematic, and back.
+    FollowPageLink(kSchematicLink);
+    ASSERT_TRUE(TickUntil([] { return CurrentHudMode() == HUD_SCHEMATIC; }, 20));
+    Tick(kCancelWord);
+    EXPECT_EQ(CurrentHudMode(), HUD_TERMINAL);
+    ASSERT_TRUE(TickUntil([] { return PageShown(0); }, 20));
+    // The Dock's map: full size 52 frames after its mode began.
+    FollowPageLink(kDockMapLink);
+    ASSERT_TRUE(TickUntil([] { return CurrentHudMode() == HUD_MAP; }, 20)) << Shown();
+    EXPECT_EQ(g_MapNumber, 10);
+    std::int32_t frames = 0;
+    while (g_StationMap.scaleX < kMapFullScale && frames < 100) {
+        Tick();
+        ++frames;
+    }
+    EXPECT_EQ(frames, 52);
+    EXPECT_EQ(g_StationMap.frame->local.translation, (LongVector{6500, kMapHeight, 6500}));
+    EXPECT_EQ(MapPointCount(), 10);
+    EXPECT_EQ(g_WorldState, WS_MAP);
+    Tick(kCancelWord);
+    ASSERT_TRUE(TickUntil([] { return CurrentHudMode() != HUD_MAP; }, 60));
+    EXPECT_EQ(CurrentHudMode(), HUD_FRAME);
+    EXPECT_EQ(g_WorldState, WS_WALK);
+    EXPECT_EQ(g_TerminalWindow, -1);
+    EXPECT_EQ(g_MapLoaded, 0);
+    EXPECT_EQ(w.Errors(), "");
+}
+
+} // namespace
+} // namespace demo_test
