@@ -17,8 +17,10 @@
 #include "world/collision.h"
 #include "world/figure.h"
 #include "world/locations.h"
+#include "world/portals.h"
 #include "world/scene_cells.h"
 #include "world/screen_effects.h"
+#include "world/transdeck_panel.h"
 #include "world/walking.h"
 #include "world/world_driver.h"
 #include "world/world_globals.h"
@@ -151,7 +153,7 @@ void RefreshScene() {
 
 std::int32_t LoadDeck() {
     const std::int32_t deck = g_CurrentDeck;
-    // The portal list loads here once the portals exist; until then none is made.
+    if (g_PortalsVisible) LoadPortalList(deck);
     g_PlayerCharacter->position.deck = static_cast<std::uint8_t>(deck);
     g_DeckTextureBank =
         OpenTextureBank(DeckTextureFile(deck),
@@ -241,9 +243,11 @@ void FinishDeckLoad() {
 
 std::int32_t UnloadDeck() {
     g_DeckLoaded = 0;
+    // A list loaded while the portals were on goes with its deck even if they were turned off.
+    if (g_PortalsVisible || PortalListLoaded()) FreePortalList();
     ClearOTag(g_OrderingTable, kOrderingTableSize);
     if (g_CurrentDeck < 0) return g_CurrentDeck;
-    // The player's lift station is given up here.
+    ClearTransDeckStation();
     RemoveFromDeckList(*g_PlayerCharacter, g_CurrentDeck);
     StopAmbience();
     const std::int32_t cell = g_CurrentCell;

@@ -13,6 +13,7 @@
 #include "world/station_map.h"
 #include "world/station_systems.h"
 #include "world/terminal.h"
+#include "world/transdeck_panel.h"
 #include "world/world_driver.h"
 #include "world/world_pending.h"
 #include "world/world_state.h"

@@ -18,6 +18,7 @@
 #include "world/hotspots.h"
 #include "world/player_motion.h"
 #include "world/scene_cells.h"
+#include "world/transdeck_panel.h"
 #include "world/walking.h"
 #include "world/world_driver.h"
 #include "world/world_pending.h"
@@ -35,8 +36,7 @@ void StartHotspot(std::int32_t kind) {
     } else if (kind == kHotspotTransDeck) {
         g_WorldState = WS_TRANSDECK;
         SetHudMode(HUD_TRANSDECK);
-        // The deck-transport panel chooses its first destination from the current deck here
-        // once the panel exists.
+        SelectTransDeckDestination(g_CurrentDeck);
     }
 }
 
@@ -59,7 +59,7 @@ std::int32_t CheckHotspots() {
     if (g_CurrentDeck < 0 || g_CurrentDeck > kLastStationDeck) return 0;
     const Hotspot* first = kHotspots + kHotspotStart[g_CurrentDeck];
     const Hotspot* last = kHotspots + kHotspotStart[g_CurrentDeck + 1];
-    if (g_TransDeckStation >= 0) {
+    if (g_InTransDeckStation) {
         first = kStationHotspots;
         last = kStationHotspots + 4;
     }

@@ -14,8 +14,11 @@
 #include "port/sections.h"
 #include "world/deck.h"
 #include "world/item_models.h"
+#include "world/portals.h"
+#include "world/transdeck_panel.h"
 #include "world/world_driver.h"
 #include "world/world_pending.h"
+#include "world/world_state.h"
 
 std::int16_t g_VisibleCells[kMaxStreamedCells] = {};
 std::int32_t g_VisibleCellCount = 0;
@@ -391,7 +394,8 @@ void StreamCells() {
         g_Cells[g_VisibleCells[i]].flags &= static_cast<std::uint8_t>(~CellFlag::kVisible);
     if (g_CurrentCell >= 0)
         g_PlayerCharacter->position.cell = static_cast<std::uint16_t>(g_CurrentCell);
-    // The player's Location is found and kept for the HUD, and the lift station updated, here.
+    // The player's Location is found and kept for the HUD here.
+    UpdateTransDeckStation();
 
     const DeckReader deck = LoadedDeck();
     const std::int32_t cells = DeckCells();
@@ -418,7 +422,7 @@ void StreamCells() {
     g_stream.current = next;
     g_stream.lastCell = g_CurrentCell;
 
-    // Until the portals exist every visible cell counts as seen.
+    // With the portals off every visible cell counts as seen; with them on the portals decide.
     g_VisibleCellCount = 0;
     for (std::uint32_t i = 0; i < list.count && g_VisibleCellCount < kMaxStreamedCells; ++i) {
         const std::uint16_t entry = deck.ContentEntry(list, i);
@@ -426,9 +430,17 @@ void StreamCells() {
         if (entry >= kVisibleEntryLimit || c >= cells) continue;
         if (InList(g_VisibleCells, g_VisibleCellCount, c)) continue;
         g_VisibleCells[g_VisibleCellCount++] = static_cast<std::int16_t>(c);
-        g_Cells[c].flags |= CellFlag::kVisible | CellFlag::kSeen;
+        g_Cells[c].flags |= CellFlag::kVisible;
+        if (!g_PortalsVisible) g_Cells[c].flags |= CellFlag::kSeen;
     }
     ChooseHudMode();
+    if (g_PortalsVisible) {
+        // The cells are judged in the view of the last drawn frame, not in whatever the
+        // geometry unit held from the last model drawn; the tick's portal pass judges them again
+        // once the view has moved.
+        LoadViewIntoGeometry();
+        RebuildPortalCells();
+    }
 }
 
 void DropHiddenCells() {

@@ -40,12 +40,14 @@
 #include "world/new_game_tables.h"
 #include "world/player_actions.h"
 #include "world/player_motion.h"
+#include "world/portals.h"
 #include "world/route_data.h"
 #include "world/saved_game.h"
 #include "world/scene_cells.h"
 #include "world/screen_effects.h"
 #include "world/station_systems.h"
 #include "world/transdeck.h"
+#include "world/transdeck_panel.h"
 #include "world/walking.h"
 #include "world/world_pending.h"
 #include "world/world_setup.h"
@@ -103,6 +105,7 @@ void PlaceNewPlayer() {
     g_CurrentCell = kStartCell;
     g_PlayerCharacter = &g_CrewState.characters[kPlayerCharacter];
     g_TransDeckStation = -1;
+    ResetTransDeckPanel();
     g_CurrentDeck = kStartDeck;
     g_CameraX = kStartCameraX;
     g_CameraY = kStartCameraY;
@@ -242,7 +245,7 @@ bool SavePanelTick() {
 // through the shaft to that deck's station.
 void TransDeckPanelStep() {
     if (g_WorldState != WS_TRANSDECK) return;
-    if (g_TransDeckStation < 0) {
+    if (!g_InTransDeckStation) {
         g_WorldState = WS_WALK;
         return;
     }
@@ -285,7 +288,7 @@ std::int32_t WorldTick() {
         StepCrew(g_CrewState);
         MovePlayerTick();
         StreamCells();
-        // The portal pass runs here.
+        if (g_PortalsVisible && !g_HudCapture) PortalPass();
         StepCharacters();
         UpdateDoors();
         DropHiddenCells();
@@ -301,6 +304,7 @@ std::int32_t WorldTick() {
         UpdateHud(g_OrderingTable + kHudEntry);
         UpdateEffects();
         if (PadPressed(g_ControlWords.words[kPauseWord])) OpenGameMenu();
+        KeepViewTransform();
     }
     // Sprites, the hand-held device, the ambience and the pick box are drawn here.
     UpdateSpeech(g_OrderingTable + kTextEntry);

@@ -32,26 +32,6 @@ void StartAmbience() {
     g_AmbiencePlaying = 1;
 }
 
-// Stand-in until the deck transport's panel reads its keys: Cancel leaves it with the current
-// deck chosen, so the player walks on where it stands; a test may give the panel's choice.
-std::int32_t g_TransDeckChosen = -1;
-
-namespace world_pending {
-std::int32_t g_TransDeckChoice = -1;
-} // namespace world_pending
-
-std::int32_t TransDeckInput() {
-    if (world_pending::g_TransDeckChoice >= 0) {
-        g_TransDeckChosen = world_pending::g_TransDeckChoice;
-        world_pending::g_TransDeckChoice = -1;
-        return 1;
-    }
-    if (!ControlPressed(kCancelWord)) return 0;
-    PadClear(g_ControlWords.words[kCancelWord]);
-    g_TransDeckChosen = g_CurrentDeck;
-    return 1;
-}
-
 namespace world_pending {
 std::int32_t g_PitchedSampleCalls = 0;
 std::int32_t g_LastPitchedSample = -1;
@@ -116,20 +96,9 @@ void RemoveSoundEmitter(std::int32_t sample, std::int32_t x, std::int32_t y) {
 }
 
 namespace world_pending {
-std::int32_t g_TransDeckPanelDraws = 0;
-std::int32_t g_CloseTransDeckPanelCalls = 0;
 std::vector<std::int32_t> g_PlacedJobs;
 std::vector<std::int32_t> g_RemovedJobs;
 } // namespace world_pending
-
-// Stand-ins until the deck transport's panel draws itself: the calls are only counted.
-void DrawTransDeckPanel(OTagCell*) {
-    ++world_pending::g_TransDeckPanelDraws;
-}
-
-void CloseTransDeckPanel() {
-    ++world_pending::g_CloseTransDeckPanelCalls;
-}
 
 // Stand-ins until the job output puts the machines' job items on their rooms' floors: the
 // jobs are only recorded.

@@ -20,11 +20,6 @@ void FinishDeckLoad();
 // The hand-held devices, their saved section and their sounds.
 #include "world/devices.h"
 
-// The deck-transport panel's keys, read each tick while the player stands at it: 1 when the
-// panel is left, with the deck it chose (the current deck when none other).
-std::int32_t TransDeckInput();
-extern std::int32_t g_TransDeckChosen;
-
 // Plays a sample of the world's bank once at the volume and pitch.
 void PlaySamplePitched(std::int32_t sample, std::int32_t volume, std::int32_t pitch);
 
@@ -34,11 +29,6 @@ std::int32_t PlaySoundEffect(std::int32_t sample, std::int32_t volume);
 void StopSoundEffect(std::int32_t sample, std::int32_t channel);
 void AddSoundEmitter(std::int32_t sample, std::int32_t x, std::int32_t y);
 void RemoveSoundEmitter(std::int32_t sample, std::int32_t x, std::int32_t y);
-
-// The deck-transport panel, until it exists: drawn each frame of its mode, and ended when the
-// mode is left.
-void DrawTransDeckPanel(OTagCell* entry);
-void CloseTransDeckPanel();
 
 // A machine's job item put out when it goes down and taken back when it comes up (job j is
 // machine j + 1's), and the textured quad over a sprite sheet's picture (null when the sheet is

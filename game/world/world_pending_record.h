@@ -7,9 +7,6 @@
 namespace world_pending {
 extern std::int32_t g_StopAmbienceCalls;
 extern std::int32_t g_StartAmbienceCalls;
-// A deck the deck-transport panel's stand-in chooses and leaves with at its next reading
-// (-1: it reads Cancel only).
-extern std::int32_t g_TransDeckChoice;
 } // namespace world_pending
 
 #include "crew/character.h"
@@ -51,9 +48,6 @@ extern std::int32_t g_LastSoundChannel;
 } // namespace world_pending
 
 namespace world_pending {
-// The calls of the deck-transport panel's stand-ins.
-extern std::int32_t g_TransDeckPanelDraws;
-extern std::int32_t g_CloseTransDeckPanelCalls;
 // The jobs whose items were put out and taken back, in order.
 extern std::vector<std::int32_t> g_PlacedJobs;
 extern std::vector<std::int32_t> g_RemovedJobs;

@@ -31,6 +31,9 @@ constexpr int kWallClearance = 64;
 // Textures of the decks.
 enum DeckTex { kWall, kFloor, kDoor, kCrate, kScreen, kHull, kHatch, kSickbaySign, kTexCount };
 
+// Stands for the texture of a face that shows the page the HUD draws in.
+constexpr std::int32_t kPageFace = -1;
+
 std::int32_t Tex(DeckTex t) {
     return static_cast<std::int32_t>(demo_id::DeckTexture(t));
 }
@@ -72,8 +75,11 @@ public:
             box.y2 = std::max(box.y2, k.y);
             box.z2 = std::max(box.z2, k.z);
         }
-        p.texture = texture;
+        // A face of the page (a screen's, or one marked by kPageFace) takes the textured mode
+        // without a texture.
+        p.texture = texture == kPageFace ? 0 : texture;
         p.mode = texture != 0 || page ? 8 : 0;
+        texture = p.texture;
         if (texture != 0 && std::find(m_part.textures.begin(), m_part.textures.end(), texture) ==
                                 m_part.textures.end())
             m_part.textures.push_back(texture);
@@ -292,7 +298,7 @@ CtrEntry TextureEntry(const std::string& name, const Canvas& c) {
 
 ModelDescription RoomModel(const DeckCell& cell, const std::vector<WallOpening>& openings,
                            const RoomLook& look, const std::vector<DeckEdge>& screens,
-                           const RoomLook& screenLook) {
+                           const RoomLook& screenLook, const std::vector<WallOpening>& pageFaces) {
     QuadModel m;
     // The screens come first: a model's polygons are drawn in their order, and the renderer keeps
     // the first colour drawn on each pixel.
@@ -323,6 +329,9 @@ ModelDescription RoomModel(const DeckCell& cell, const std::vector<WallOpening>&
                      kRoomHeight, screenLook.wall, Tex(kWall));
         }
     }
+    // The faces that show the page come before the walls they stand on.
+    for (const WallOpening& face : pageFaces)
+        WallQuad(m, face.a, face.b, face.bottom, face.top, {128, 128, 128}, kPageFace);
     DeckPoint lo{32767, 32767}, hi{-32768, -32768};
     const std::size_t n = cell.edges.size();
     for (std::size_t i = 0; i < n; ++i) {

@@ -40,9 +40,13 @@ struct RoomLook {
 // `screens` are walls outside the cell, each from a to b and seen from its left, drawn before
 // everything else of the room and whole but for the openings on their line: they close a space
 // that is no room (the lift hub) to the eye that looks across it from this room.
+// `pageFaces` are pieces of wall, each from a to b seen from its left and from height bottom to
+// top, drawn as textured faces without a texture: they show the page that the HUD draws in (a
+// lift station's panel).
 ModelDescription RoomModel(const DeckCell& cell, const std::vector<WallOpening>& openings,
                            const RoomLook& look, const std::vector<DeckEdge>& screens = {},
-                           const RoomLook& screenLook = {});
+                           const RoomLook& screenLook = {},
+                           const std::vector<WallOpening>& pageFaces = {});
 
 // The door models: a sliding panel, a rising hatch, a shaft door and a second sliding panel, in
 // that order; each 800 wide along its local depth axis and 800 high.

@@ -15,7 +15,9 @@
 #include "testkit/demo/demo_deck_models.h"
 #include "testkit/demo/demo_set.h"
 #include "testkit/demo/demo_station_layout.h"
+#include "testkit/portal_list_writer.h"
 #include "world/deck_tables.h"
+#include "world/portals.h"
 #include "world/scene_emitters.h"
 
 namespace kalv::testkit::demo {
@@ -32,6 +34,11 @@ constexpr double kFigureReach = 150;
 // The Docking Bay's window in its west wall (x 0), where no room lies.
 constexpr std::int32_t kBayWindowCell = 16;
 constexpr std::int16_t kBayWindowY0 = 11000, kBayWindowY1 = 11800;
+// A lift station's panel screen: on the hub's wall just in front of where its wall is drawn,
+// beside the shaft door (which spans -400..400), from 350 to 750 high.
+constexpr std::int16_t kPanelFaceX = kHubHalf - 60;
+constexpr std::int16_t kPanelFaceY0 = 480, kPanelFaceY1 = 920;
+constexpr std::int16_t kPanelFaceBottom = 350, kPanelFaceTop = 750;
 // A machine's terminal stands this far out from its wall, and this far along the wall from a
 // doorway, a corner or another piece of scenery.
 constexpr std::int32_t kTerminalFromWall = 100;
@@ -256,6 +263,17 @@ void AddDeck(DemoSet& set, const dl::DemoDeckPlan& plan) {
             {{wallX, -400}, {wallX, 400}, 0, kDoorwayHeight});
     }
     if (dock) openings[kBayWindowCell].push_back({{0, kBayWindowY0}, {0, kBayWindowY1}, 250, 850});
+    // Each lift station's panel screen, on the hub's wall beside the shaft door, where the panel
+    // hotspot in front of the door reaches it.
+    std::vector<std::vector<WallOpening>> panels(deck.cells.size());
+    for (std::int32_t s = 0; s < plan.stationCount; ++s) {
+        const dl::DemoStation& st = plan.stations[s];
+        const auto x = static_cast<std::int16_t>(st.shaftX > 0 ? kPanelFaceX : -kPanelFaceX);
+        const DeckPoint a{x, st.shaftX > 0 ? kPanelFaceY1 : kPanelFaceY0};
+        const DeckPoint b{x, st.shaftX > 0 ? kPanelFaceY0 : kPanelFaceY1};
+        panels[static_cast<std::size_t>(st.cell)].push_back(
+            {a, b, kPanelFaceBottom, kPanelFaceTop});
+    }
 
     // The lift hub's two sides where the shaft doors stand, each seen from its lift station, with
     // every shaft opening of the deck a hole in them.
@@ -282,7 +300,8 @@ void AddDeck(DemoSet& set, const dl::DemoDeckPlan& plan) {
         screened[static_cast<std::size_t>(r)] = ring;
         roomModels.push_back(RoomModel(deck.cells[static_cast<std::size_t>(r)],
                                        ring ? shafts : openings[static_cast<std::size_t>(r)], look,
-                                       ring ? hubSides : std::vector<DeckEdge>{}));
+                                       ring ? hubSides : std::vector<DeckEdge>{}, RoomLook{},
+                                       panels[static_cast<std::size_t>(r)]));
         deck.cells[static_cast<std::size_t>(r)].objects = DemoRoomObjects(plan, r);
     }
     CheckHubClosed(plan, deck.cells, screened);
@@ -304,6 +323,14 @@ void AddDeck(DemoSet& set, const dl::DemoDeckPlan& plan) {
     const std::optional<Bytes> data = WriteDeckFile(deck, &error);
     if (!data) throw std::runtime_error("demo deck " + std::to_string(plan.deck) + ": " + error);
     PutDeckFiles(set, plan.deck, *data, pack);
+    // The portal list: each room's doorways, floor to lintel.
+    const auto portals = PortalsFromOpenEdges(deck, 0, kDoorwayHeight, &error);
+    if (!portals) throw std::runtime_error("demo deck " + std::to_string(plan.deck) + ": " + error);
+    set.Put(kPortalListResource + static_cast<std::uint32_t>(plan.deck),
+            {std::string(kDeckInfo[plan.deck].prefix) + ".PRT",
+             ResourceType::kBinary,
+             PortalListWriter{*portals}.Build(),
+             {}});
 }
 
 } // namespace

@@ -5,10 +5,13 @@
 // Each room has a node at its middle (at the shaft point in a lift station's room) and each
 // doorway a node at its middle; a link joins each room's node to each of its doorways' nodes,
 // so that every segment lies in one room. A room that names a Location has two more standing
-// nodes along its longer side, joined to its middle. Every node of a room carries a place of
-// that room (the middle's first), so that any room can be walked to and stood in; a lift
-// station's place is its room's middle place. The link into the room behind a door that the plan
-// marks closed is closed.
+// nodes along its longer side, a quarter of it but at most 1000 units from the middle, joined to
+// its middle: someone standing at one is within meeting distance of someone at the middle, so a
+// talk held there counts as their meeting when one of them walks past the other afterwards.
+// Every node of a room carries a place of that room (the middle's first), so that any room can
+// be walked to and stood in; a lift station's place is its room's middle place. The link into
+// the room behind a door that the plan marks closed is closed.
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -26,6 +29,8 @@ namespace dl = demo_layout;
 
 // A standing place's animation: the figure stands.
 constexpr std::uint8_t kStandAnimation = 2;
+// The farthest a standing node lies from its room's middle.
+constexpr std::int32_t kStandingReach = 1000;
 constexpr std::uint8_t kNoLocation = 255;
 constexpr std::int32_t kDemoJobs = 127;
 
@@ -93,7 +98,8 @@ void AddDeckRoutes(RoutingDescription& routes, const dl::DemoDeckPlan& plan) {
         graph.cellLocations.push_back(room.location);
         if (room.location == kNoLocation) continue;
         const bool wide = room.x1 - room.x0 >= room.y1 - room.y0;
-        const std::int32_t quarter = (wide ? room.x1 - room.x0 : room.y1 - room.y0) / 4;
+        const std::int32_t quarter =
+            std::min((wide ? room.x1 - room.x0 : room.y1 - room.y0) / 4, kStandingReach);
         for (std::int32_t side : {-1, 1}) {
             const std::int32_t node =
                 deck.Node(wide ? cx + side * quarter : cx, wide ? cy : cy + side * quarter);

@@ -47,6 +47,8 @@ script opening 0 on global when EV_GAME_START runs 1 armed
   teach char 3, int 0
   teach char 3, int 1
   addfact char 4, 26, char 14, 0, 792
+  # The lift from the Dock's east station may take the player to Launch Control and back.
+  deckaccess 2, 1
   # A start in the Airlock Passage faces the airlock door.
   if at(player, 3, 18)
     face player, 1024
@@ -55,7 +57,8 @@ end
 
 # A start in the Docking Bay: the chief stands at the bay's west place (its second), to the
 # side of the player and of the ways out, welcomes the medic and sends them to Gunny. Afterwards
-# his routine takes him back to work from there.
+# his routine takes him back to work from there, past the medic: he stands within meeting
+# distance, so the welcome was their meeting and he does not greet them anew on his way.
 script welcome on global when EV_GAME_START runs 1 armed
   cond always
   if at(player, 3, 16)

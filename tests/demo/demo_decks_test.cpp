@@ -19,6 +19,7 @@
 #include "port/numbered_data.h"
 #include "port/pad_words.h"
 #include "port/particles.h"
+#include "port/render_list.h"
 #include "port_fixture.h"
 #include "support/golden_image.h"
 #include "support/raster_world.h"
@@ -31,10 +32,12 @@
 #include "world/locations.h"
 #include "world/new_game_tables.h"
 #include "world/player_motion.h"
+#include "world/portals.h"
 #include "world/route_data.h"
 #include "world/scene_cells.h"
 #include "world/screen_effects.h"
 #include "world/world_driver.h"
+#include "world/world_state.h"
 
 namespace demo_test {
 namespace {
@@ -99,6 +102,12 @@ protected:
             LoadDeck();
         }
         PlaceCameraFrame();
+        // As the next tick's portal pass does: the cells judged in the view from where the
+        // camera now stands, and the render list filled again.
+        ResolveFrameTree();
+        PortalPass();
+        KeepViewTransform();
+        DropHiddenCells();
     }
     kalv::test::SurfacePixels Render() { return RenderScenePixels(surface); }
 
@@ -198,6 +207,36 @@ TEST_P(DemoDecks, TheDockFromTheStartAndTheLiftStationAndLaunchControl) {
     Enter(2, 1, 7400, -900, 16);
     ASSERT_EQ(g_DeckLoaded, 1);
     EXPECT_TRUE(kalv::test::MatchesGoldenImage(Render(), "demo_launch_room"));
+    EXPECT_EQ(errors.Text(), "");
+}
+
+// From the Docking Bay's start and from the Dock Hall looking north, the rooms behind the player
+// are drawn only with the portals off: the picture is the same, with fewer slots drawn.
+TEST_P(DemoDecks, ThePortalsDrawTheSamePictureWithFewerSlots) {
+    const struct View {
+        const char* golden;
+        std::int32_t cell, x, y, heading;
+    } views[] = {
+        {"demo_dock_start", dl::kDockStart.cell, dl::kDockStart.x, dl::kDockStart.y,
+         dl::kDockStart.heading},
+        {"demo_dock_hall_north", 12, 2000, 5600, 0},
+    };
+    for (const View& v : views) {
+        SCOPED_TRACE(v.golden);
+        g_PortalsVisible = 1;
+        Enter(3, v.cell, v.x, v.y, v.heading);
+        ASSERT_EQ(g_DeckLoaded, 1) << errors.Text();
+        const std::int32_t withPortals = g_VisibleList.count;
+        EXPECT_TRUE(kalv::test::MatchesGoldenImage(Render(), v.golden));
+        g_PortalsVisible = 0;
+        ForgetStreamedCell();
+        StreamCells();
+        DropHiddenCells();
+        EXPECT_LT(withPortals, g_VisibleList.count);
+        EXPECT_TRUE(kalv::test::MatchesGoldenImage(Render(), v.golden));
+        g_PortalsVisible = 1;
+        UnloadDeck();
+    }
     EXPECT_EQ(errors.Text(), "");
 }
 

@@ -17,6 +17,7 @@
 #include "crew/talk_menus.h"
 #include "demo_world.h"
 #include "plat/testing/clock.h"
+#include "port/game_random.h"
 #include "port/geometry_unit.h"
 #include "port/graphics_glue.h"
 #include "support/shown_lines.h"
@@ -25,6 +26,7 @@
 #include "world/items.h"
 #include "world/locations.h"
 #include "world/new_game_tables.h"
+#include "world/position.h"
 #include "world/station_systems.h"
 #include "world/transdeck.h"
 #include "world/walking.h"
@@ -98,7 +100,7 @@ using kalv::test::ShownLine;
 constexpr std::int32_t kJurell = 3, kAzirra = 4, kGunny = 14, kKit = 158;
 constexpr std::int32_t kDockingBay = 16; // the cell
 // The bay's west place, where the chief is put to welcome the player.
-constexpr std::int32_t kWestPlaceX = 1050, kWestPlaceY = 10900;
+constexpr std::int32_t kWestPlaceX = 1100, kWestPlaceY = 10900;
 // Where Gunny lies: deck 3, Quarters D's cell.
 constexpr std::int32_t kGunnysPlace = 3 << 8 | 24;
 constexpr std::int32_t kSecondsToEnd = 600;
@@ -179,6 +181,8 @@ TEST_F(DemoStoryGame, ChiefJurellWelcomesTheMedicInTheDockingBay) {
     EXPECT_EQ(jurell.position.cell, kDockingBay);
     EXPECT_EQ(jurell.position.x, kWestPlaceX);
     EXPECT_EQ(jurell.position.y, kWestPlaceY);
+    EXPECT_TRUE(IsPositionNear(jurell.position, player.position, kEncounterDistance, 0))
+        << "the welcome is their meeting";
     EXPECT_EQ(player.conversation.partner, kJurell);
     const int talkFrom = frame;
     ASSERT_TRUE(TickUntil(PlayerFree, 1500));
@@ -202,6 +206,24 @@ TEST_F(DemoStoryGame, ChiefJurellWelcomesTheMedicInTheDockingBay) {
     EXPECT_EQ(Ch(kPlayerCharacter).position.cell, 24);
     EXPECT_EQ(LinesOf(kJurell), std::vector<std::string>{});
     EXPECT_NE(jurell.position.cell, kDockingBay);
+}
+
+// After the welcome the chief walks out of the bay past the medic. The welcome was their meeting,
+// so he does not greet them again on his way, whatever the game's random numbers (which drawn
+// particles and the figures' idle choices also draw from) hold for a new meeting's chances.
+TEST_F(DemoStoryGame, TheChiefDoesNotGreetTheMedicAgainAsHeLeavesTheBay) {
+    for (const int draws : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}) {
+        SCOPED_TRACE(draws);
+        StartGame();
+        for (int n = 0; n < draws; ++n)
+            GameRand();
+        ASSERT_NO_FATAL_FAILURE(PassTheWelcome());
+        const Character& jurell = Ch(kJurell);
+        ASSERT_TRUE(TickUntil([&] { return jurell.position.cell != kDockingBay; }, 1200));
+        // A greeting in passing would be shown by now.
+        TickUntil([] { return false; }, 60);
+        EXPECT_EQ(LinesOf(kJurell).size(), 3u) << LinesOf(kJurell).back();
+    }
 }
 
 // Chief Jurell knows the topics "Medic coming" (0) and "Teamwork" (1) from the start and passes

@@ -32,7 +32,9 @@ constexpr unsigned kGameStart = 6000;
 // A new game in the Docking Bay opens with Chief Jurell's welcome, which holds the player (keys
 // for the player and its menus do nothing) until its three lines have been shown, some 25 to 35
 // seconds on the game's clock after its start (the later with "nosync"). The player is then
-// turned back to the cargo door, and he walks off to work past the player's place.
+// turned back to the cargo door, and he walks off to work past the player's place; he may greet
+// the medic in passing as he comes near (a roll of the game's random numbers), which turns the
+// player to him again.
 constexpr unsigned kWelcome = 60000;
 
 // The screens of the main menu, as the arrow keys reach them from Start Game, which the main

@@ -42,6 +42,8 @@ constexpr int kLineSteps = 60;
 // The door's opening, and Talk's wait for the line that opens the talk.
 constexpr unsigned kDoorOpens = 4000;
 constexpr unsigned kTalkAnswer = 3000;
+// After the welcome the chief walks off past the player's place (and may stop to greet).
+constexpr unsigned kChiefPasses = 20000;
 // The story's clock: 20 game seconds, and the ten game minutes after which the second ending
 // comes; the ending's panel asks for a key five seconds after its picture.
 constexpr unsigned kTwentyGameSeconds = 90000;
@@ -115,6 +117,8 @@ constexpr int kFineAim = 30;
 // How near the player comes to a door's waypoint and to where a talk opened before.
 constexpr int kDoorReach = 150;
 constexpr int kSpotReach = 80;
+// The bay's north wall, in which the cargo door lies straight ahead of the player's place.
+constexpr int kBayNorthWall = 12800;
 constexpr int kTalkTries = 6;
 constexpr double kPi = 3.14159265358979323846;
 // From Gunny's kit to the first ending's panel: his thanks, the computer's line, the picture.
@@ -220,8 +224,15 @@ TEST(StoryJourney, TheMedicBringsGunnyTheKitAndMeetsTheFirstEnding) {
     Journey journey(kalv::test::JourneySettings("story"));
     JourneyProgram& game = journey.Start(WINKALV_PATH, kStory, journey.PrepareRunFromCd());
     // The welcome holds the player until its lines have been shown, then turns it back to the
-    // cargo door.
-    game.Run(kGameStart + kWelcome);
+    // cargo door. The chief stood just beyond meeting distance, so as he leaves past the
+    // player's place he meets the medic anew and may greet them in passing: a roll of the game's
+    // random numbers, which every drawn particle and figure draws from too, so that what the view
+    // draws decides it. The greeting turns the player to him again, so the player waits for him
+    // to pass and turns to the door ahead.
+    game.Run(kGameStart + kWelcome + kChiefPasses);
+    const kalv::test::JourneyPlace welcomed = game.Place();
+    ASSERT_TRUE(welcomed.valid);
+    ASSERT_TRUE(Face(game, welcomed.x, kBayNorthWall, kFineAim)) << Where(game);
     ASSERT_TRUE(HoldUntilStill(game, keys::kUp)) << "the player never came to the cargo door";
     MenuKey(game, keys::kSpace);
     game.Run(kDoorOpens);

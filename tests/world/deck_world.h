@@ -204,16 +204,20 @@ public:
         g_StartOverride = {1, at.deck, at.cell + 1, at.x, at.y};
         StartWorld();
     }
+    // A deck load that the deck-loading fade holds is finished as the game view finishes it once
+    // the deck's resources are in.
+    static void FinishDeckLoading() {
+        if (!g_DeckLoading || IsLoadingResources()) return;
+        EndDeckLoading();
+        FinishDeckLoad();
+        StartDeckArrival();
+    }
     // Ticks the world as the game processor does, frame ends included, and finishes a deck's
-    // load as the game view does once its resources are in.
+    // load as the game view does.
     void Tick(int n = 1) {
         for (int i = 0; i < n; ++i) {
             WorldTick();
-            if (g_DeckLoading && !IsLoadingResources()) {
-                EndDeckLoading();
-                FinishDeckLoad();
-                StartDeckArrival();
-            }
+            FinishDeckLoading();
         }
     }
 

@@ -3,11 +3,16 @@
 // and the deck-transport panel moves the player to the deck it chose.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "deck_world.h"
 #include "port/pad_words.h"
 #include "world/hud.h"
 #include "world/player_actions.h"
+#include "world/player_motion.h"
 #include "world/transdeck.h"
+#include "world/transdeck_panel.h"
+#include "world/transdeck_panel_texts.h"
 
 namespace world_test {
 namespace {
@@ -28,7 +33,8 @@ public:
     ~ScreensWorld() {
         g_Pad = PadWords();
         g_TransDeckStation = -1;
-        world_pending::g_TransDeckChoice = -1;
+        g_InTransDeckStation = 0;
+        g_TransDeckAccess[2] = 0;
     }
     ScreensWorld(const ScreensWorld&) = delete;
     ScreensWorld& operator=(const ScreensWorld&) = delete;
@@ -88,35 +94,46 @@ TEST(HotspotScreens, CancelLeavesTheTerminalAndAMachinePanel) {
 }
 
 // The player stands in deck 3's station cell of shaft 1 (cell 10); its panel at (0, 1200).
+// Launch Control (deck 2) may be chosen.
 TEST(HotspotScreens, TheDeckTransportPanelIsLeftOrMovesThePlayerToTheChosenDeck) {
     const struct Case {
         const char* name;
-        std::int32_t station; // after the panel opened (-1: the player left the station)
-        std::int32_t word;    // pressed at the panel (-1 none)
-        std::int32_t choice;  // the panel's choice (-1 none)
+        bool inStation;                  // after the panel opened
+        std::vector<std::int32_t> words; // pressed at the panel
         std::int32_t deck, cell;
         std::int16_t x, y;
         std::int32_t heading;
     } cases[] = {
-        {"out of the station cell", -1, -1, -1, 3, 10, 100, 1100, 16},
-        {"cancelled", 1, kCancelWord, -1, 3, 10, 100, 1100, 16},
-        {"this deck chosen", 1, -1, 3, 3, 10, 100, 1100, 16},
-        {"deck 2 chosen: its station of shaft 1, at the shaft", 1, -1, 2, 2, 38, 2000, 0, 1024},
+        {"out of the station cell", false, {}, 3, 10, 100, 1100, 16},
+        {"cancelled", true, {kCancelWord}, 3, 10, 100, 1100, 16},
+        {"this deck confirmed", true, {kOkWord}, 3, 10, 100, 1100, 16},
+        {"deck 2 confirmed: its station of shaft 1, at the shaft",
+         true,
+         {kForwardsWord, kOkWord},
+         2,
+         38,
+         2000,
+         0,
+         1024},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScreensWorld s(3, 10, 100, 1100);
-        g_TransDeckStation = 1;
+        g_TransDeckAccess[2] = 1;
+        ASSERT_EQ(g_InTransDeckStation, 1) << "the station cell of shaft 1";
+        ASSERT_EQ(g_TransDeckStation, 1);
         s.Press(kAccessScreenWord);
         ASSERT_EQ(g_WorldState, WS_TRANSDECK);
+        EXPECT_EQ(g_TransDeckChosen, 3) << "the panel starts at the current deck";
+        EXPECT_EQ(g_TransDeckPanel.statusIndex, kTransDeckGranted);
         s.w.Tick(5);
         EXPECT_EQ(g_WorldState, WS_TRANSDECK) << "the panel is up";
-        g_TransDeckStation = c.station;
-        world_pending::g_TransDeckChoice = c.choice;
-        if (c.word >= 0)
-            s.Press(c.word);
-        else
-            s.w.Tick(2);
+        g_InTransDeckStation = c.inStation ? 1 : 0;
+        for (const std::int32_t word : c.words)
+            s.Press(word);
+        s.w.Tick(2);
+        EXPECT_EQ(g_DeckArrival, c.deck != 3 ? 1 : 0) << "a ride goes through the deck's loading";
+        s.w.Tick();
         EXPECT_EQ(g_WorldState, WS_WALK);
         EXPECT_EQ(g_CurrentDeck, c.deck);
         EXPECT_EQ(g_CurrentCell, c.cell);
@@ -130,7 +147,6 @@ TEST(HotspotScreens, TheDeckTransportPanelIsLeftOrMovesThePlayerToTheChosenDeck)
             EXPECT_EQ(PlayerDestination.x, c.x);
             EXPECT_EQ(PlayerDestination.y, c.y);
         }
-        g_TransDeckStation = -1;
         EXPECT_TRUE(s.Walks());
     }
 }

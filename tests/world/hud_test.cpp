@@ -17,6 +17,7 @@
 #include "world/player_motion.h"
 #include "world/station_map.h"
 #include "world/terminal.h"
+#include "world/transdeck_panel.h"
 #include "world/world_driver.h"
 #include "world/world_state.h"
 
@@ -133,13 +134,16 @@ TEST(HudModes, LeavingAndEnteringAModeLoadsReleasesAndClosesWhatItShould) {
         // An open terminal: closing it sets its open pending again.
         g_TerminalOpenPending = 0;
         const std::int32_t frees = g_MapFrees;
-        const std::int32_t ends = world_pending::g_CloseTransDeckPanelCalls;
+        // The deck transport's panel holds two texts (unused items here): leaving its mode takes
+        // them down.
+        g_TransDeckPanel.title = g_TransDeckPanel.status = 7;
         SetHudMode(c.mode);
         EXPECT_EQ(CurrentHudMode(), c.mode);
         Seen seen;
         seen.closes = g_TerminalOpenPending;
         seen.mapFrees = g_MapFrees - frees;
-        seen.transDeckEnds = world_pending::g_CloseTransDeckPanelCalls - ends;
+        seen.transDeckEnds = g_TransDeckPanel.title < 0 && g_TransDeckPanel.status < 0 ? 1 : 0;
+        ResetTransDeckPanel();
         seen.screenSprites = ScreenSpritesLoaded() && w.References(217) == 1;
         seen.statusSheet = w.References(232) == 1;
         seen.mapLoaded = g_MapLoaded != 0;

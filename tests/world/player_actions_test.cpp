@@ -16,6 +16,7 @@
 #include "world/hotspots.h"
 #include "world/player_actions.h"
 #include "world/player_motion.h"
+#include "world/transdeck_panel.h"
 #include "world/walking.h"
 
 namespace world_test {
@@ -37,6 +38,7 @@ struct ActionsReset {
         g_GameInput = GameInput();
         g_WorldState = WS_WALK;
         g_TransDeckStation = -1;
+        g_InTransDeckStation = 0;
         g_CurrentDeck = kStartDeck;
         g_PlayerHeading = kStartHeading;
         g_PlayerRoll = 0;
@@ -75,6 +77,7 @@ TEST(PlayerActions, EachDecksHotspotsAndTheStationPanelsStartTheirScreens) {
     // In a station cell the four panels replace the deck's hotspots.
     g_CurrentDeck = 5;
     g_TransDeckStation = 2;
+    g_InTransDeckStation = 1;
     EXPECT_EQ(fires(kHotspots[0].x, kHotspots[0].y, 1), 0);
     for (const Hotspot& panel : kStationHotspots) {
         EXPECT_EQ(fires(panel.x, panel.y, 1), 1);

@@ -12,7 +12,7 @@ namespace world_test {
 namespace {
 
 // Character 2 says a script line to 3 in a group talk; the script then waits for the talk's end.
-constexpr char kStory[] = R"(
+constexpr char kWaitStory[] = R"(
 script pair on global when EV_SECOND runs 1 armed
   cond always
   grouptalk done, char 2, char 3
@@ -55,7 +55,7 @@ protected:
     // Runs the story until the group talk has ended on the speaker's side, stopping in that frame
     // right after the step that ended it.
     void RunToTheTalksEnd() {
-        ASSERT_NO_FATAL_FAILURE(Load(kStory));
+        ASSERT_NO_FATAL_FAILURE(Load(kWaitStory));
         FireScriptEvent(g_CrewState, kEventSecond, nullptr, 0);
         bool talked = false;
         for (std::int32_t n = 0; n < 200; ++n) {
