@@ -11,6 +11,7 @@
 
 #include "crew/character.h"
 #include "crew/deck_lists.h"
+#include "demo_deck_scene.h"
 #include "demo_world.h"
 #include "model_scene.h"
 #include "pixel_world.h"
@@ -47,37 +48,11 @@ namespace dl = demo_layout;
 class DemoDecks : public graphics_test::RasterModeTest, public port_test::ModelScene {
 protected:
     DemoDecks() : RasterModeTest({320, 240}), tables(world, surface, Is8Bit()) {}
-    ~DemoDecks() override {
-        UnloadDeck();
-        FreeRouting();
-        DeAllocate(g_SceneScratchSection);
-        g_SceneScratchSection = -1;
-        ResetModelCache();
-        FreePrimitiveBuffers();
-        FreeOTag(g_OrderingTable, kOrderingTableSize);
-        port_test::ReleaseNumberedData();
-    }
+    ~DemoDecks() override { CloseDemoDeckScene(); }
     void SetUp() override {
         ASSERT_TRUE(cd.OpenWithResourceList(world));
-        AllocPrimitiveBuffers(51);
-        // The emitters' particles start from the world's seed, whatever ran before.
-        SeedGameRand(0);
-        ResetParticles();
-        ResetSceneEmitters();
-        CreateCameraFrame();
-        g_SceneScratchSection = Allocate(kSceneScratchSectors);
         // The new game's tables: the items lie in the rooms, the Air Lock is locked.
-        g_PlayerCharacter = &g_CrewState.characters[kPlayerCharacter];
-        // The decks are walked without the crew, as a fresh program has it: none of the crew
-        // a test before started is listed on a deck or drawn.
-        for (Character& ch : g_CrewState.characters)
-            if (ch.index != kPlayerCharacter) ch.active = 0;
-        ClearDeckLists();
-        LoadLocationTable();
-        LoadItemKindTable();
-        ASSERT_EQ(LoadRouting(), 1);
-        ResolveLocationPlaces();
-        BuildItemChains();
+        OpenDemoDeckScene();
         ASSERT_EQ(errors.Text(), "") << "the demo's tables load without a line";
     }
     // Loads the deck with the player at the point, facing along the heading.

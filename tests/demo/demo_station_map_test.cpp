@@ -5,6 +5,7 @@
 
 #include "crew/character.h"
 #include "crew/deck_lists.h"
+#include "demo_deck_scene.h"
 #include "demo_world.h"
 #include "model_scene.h"
 #include "pixel_world.h"
@@ -47,32 +48,11 @@ protected:
         ReleaseMapData();
         g_StationMap = StationMap();
         CloseTextSystem();
-        UnloadDeck();
-        FreeRouting();
-        DeAllocate(g_SceneScratchSection);
-        g_SceneScratchSection = -1;
-        ResetModelCache();
-        FreePrimitiveBuffers();
-        FreeOTag(g_OrderingTable, kOrderingTableSize);
-        port_test::ReleaseNumberedData();
+        CloseDemoDeckScene();
     }
     void SetUp() override {
         ASSERT_TRUE(cd.OpenWithResourceList(world));
-        AllocPrimitiveBuffers(51);
-        SeedGameRand(0);
-        ResetParticles();
-        ResetSceneEmitters();
-        CreateCameraFrame();
-        g_SceneScratchSection = Allocate(kSceneScratchSectors);
-        g_PlayerCharacter = &g_CrewState.characters[kPlayerCharacter];
-        for (Character& ch : g_CrewState.characters)
-            if (ch.index != kPlayerCharacter) ch.active = 0;
-        ClearDeckLists();
-        LoadLocationTable();
-        LoadItemKindTable();
-        ASSERT_EQ(LoadRouting(), 1);
-        ResolveLocationPlaces();
-        BuildItemChains();
+        OpenDemoDeckScene();
         ASSERT_EQ(InitTextSystem(95, kalv::testkit::demo_id::kGamePalette), 1);
         DefineTextBox(0, 0, TextRect{0, 0, 320, 240});
         ASSERT_EQ(errors.Text(), "");
