@@ -13,6 +13,7 @@
 #include "port/pad_state.h"
 #include "world/game_clock.h"
 #include "world/hud.h"
+#include "world/new_game_tables.h"
 #include "world/screen_effects.h"
 #include "world/station_map.h"
 #include "world/station_systems.h"
