@@ -1,5 +1,7 @@
 // The game program: answers --help and --version, else joins its arguments into a command
 // line and enters the library.
+#include <string>
+
 #include "core/lib_main.h"
 #include "plat/desktop.h"
 #include "plat/kernel.h"

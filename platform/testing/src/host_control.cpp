@@ -1,5 +1,9 @@
 // The test control surface over the host. Linking it makes a program start with the headless
 // host, so that no test opens a real window unless it asks for one.
+#include <optional>
+#include <string>
+#include <utility>
+
 #include "host_backend.h"
 #include "plat/testing/host.h"
 
