@@ -21,6 +21,7 @@
 #include "testkit/resource_data.h"
 #include "world/devices.h"
 #include "world/game_clock.h"
+#include "world/item_kind_names.h"
 #include "world/items.h"
 #include "world/player_motion.h"
 #include "world/world_driver.h"
@@ -35,7 +36,7 @@ constexpr std::uint32_t kSeed = 1997;
 constexpr std::int32_t kPatient = 5;
 constexpr std::int32_t kTracked = 17;
 constexpr std::int32_t kRepaired = 300;
-constexpr std::uint16_t kRepairedKind = 140;
+constexpr std::uint16_t kRepairedKind = 30; // "Docking Control Panel"
 // A picture row whose sheet (201) has no width.
 constexpr std::uint16_t kFlatPicture = 0xC4;
 constexpr int kFlatSheet = 201;
@@ -84,7 +85,9 @@ protected:
         g_ItemInstances[kRepaired] = ItemInstance();
         g_ItemInstances[kRepaired].SetKind(kRepairedKind);
         g_ItemInstances[kRepaired].SetQuantity(62);
-        g_ItemKinds[kRepairedKind].name = "Air Recycler";
+        // The kinds' own names, whatever a test before changed.
+        for (std::int32_t k = 0; k < kItemKindCount; ++k)
+            g_ItemKinds[k].name = kItemKindNames[k];
         g_GameClock.hours = 9;
         g_GameClock.minutes = 5;
         g_Device = DeviceState();
@@ -97,7 +100,6 @@ protected:
         for (std::int32_t& c : g_DeviceSoundChannels)
             c = 0;
         ReleaseSpeech();
-        g_ItemKinds[kRepairedKind].name = nullptr;
         g_ItemInstances[kRepaired] = ItemInstance();
         g_CurrentDeck = 0;
         g_CurrentCell = 0;

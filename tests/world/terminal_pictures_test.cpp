@@ -1,8 +1,8 @@
 // The terminal's screens as a room's screen shows them, in both pixel modes, over the demo
 // station's network, schematic layout and screen pictures and a database of a few pages,
-// lettered in the demo's font: a machine's page with its status panel beside the text, the schematic whole and zoomed
-// in on a machine with its caption typed, the status panels of a tank's pump, a power node and
-// the Energy Grid, and the power priority list with a move under way.
+// lettered in the demo's font: a water pump's page with its status panel beside the text, the
+// schematic whole and zoomed in on the pump with its caption typed, the status panels of the
+// pump, a power node and the Energy Grid, and the power priority list with a move under way.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,6 +24,7 @@
 #include "testkit/hypertext.h"
 #include "testkit/station_systems.h"
 #include "world/hud.h"
+#include "world/item_kind_names.h"
 #include "world/items.h"
 #include "world/player_motion.h"
 #include "world/schematic.h"
@@ -66,8 +67,8 @@ tk::HypertextFile Database() {
     d.pages[kSchematicPage] = {};
     d.pages[kPriorityPage] = {};
     tk::HypertextPage& pump = d.pages[kPumpPage];
-    Write(pump, "WATER PUMP\n\nFills the engineering tank from the ice mine's melt. Its panel "
-                "shows the tank's fill level, the pump's efficiency and its damage.\n\n");
+    Write(pump, "GEODOME WATER PUMP\n\nFills the station's first water tank. Its panel shows "
+                "the tank's fill level, the pump's efficiency and its damage.\n\n");
     Link(pump, "Index", 0);
     pump.machine = kPump;
     return tk::WriteHypertextFile(d);
@@ -92,8 +93,9 @@ protected:
             g_ItemInstances[i].SetWorking(i <= kLastMachineInstance);
         }
         g_ItemInstances[kPump - 1].SetQuantity(45);
-        for (const auto& [kind, name] : kNames)
-            g_ItemKinds[kind].name = name;
+        // The kinds' own names, whatever a test before changed.
+        for (std::int32_t k = 0; k < kItemKindCount; ++k)
+            g_ItemKinds[k].name = kItemKindNames[k];
         g_ShipState.tanks[0] = 73;
         ResetTerminal();
         ResetSchematic();
@@ -108,8 +110,6 @@ protected:
         g_SchematicActive = 0;
         ResetSchematic();
         g_PriorityList = PriorityList();
-        for (const auto& [kind, name] : kNames)
-            g_ItemKinds[kind].name = nullptr;
         for (ItemInstance& item : g_ItemInstances)
             item = ItemInstance();
     }
@@ -145,15 +145,6 @@ protected:
         }
         return out;
     }
-
-    static inline const std::vector<std::pair<std::int32_t, const char*>> kNames = {
-        {kPump - 1, "Water Pump"},     {kGrid - 1, "Energy Grid"},
-        {108 + 1, "V.U.V.U.V. Node"},  {108 + 2, "Instruments Node"},
-        {108 + kNode, "Medical Node"}, {108 + 4, "Utilities Node"},
-        {108 + 5, "Food & Recreation Node"}, {108 + 6, "Mining Node"},
-        {108 + 7, "Weaponry Node"},    {108 + 8, "Atmosphere Node"},
-        {108 + 9, "Shielding Node"},   {108 + 10, "Thrusters Node"},
-        {108 + 11, "Eleventh Consumer"}, {108 + 12, "Twelfth Consumer"}};
 };
 
 TEST_P(TerminalPictures, APumpsPageWithItsStatusPanelBesideTheText) {
@@ -220,7 +211,7 @@ TEST_P(TerminalPictures, TheSchematicWholeAndZoomedInOnAMachineWithItsCaption) {
     g_Schematic.originY = 64 - 1000 / 60;
     Ticks(40);
     ASSERT_EQ(g_Schematic.kind, 1);
-    EXPECT_EQ(std::string(g_Schematic.caption).rfind("Water Pump", 0), 0u) << g_Schematic.caption;
+    EXPECT_EQ(std::string(g_Schematic.caption).rfind("Geodome Water Pump", 0), 0u) << g_Schematic.caption;
     EXPECT_TRUE(Matches("schematic_60_pump"));
 }
 
