@@ -68,6 +68,9 @@ PrimPolyFT4* AddScreenPicture(OTagCell* entry, std::int32_t slot, std::int32_t x
         return nullptr;
     PrimPolyFT4* q = SpriteQuad(g_ScreenSprites[slot]);
     if (q == nullptr) return nullptr;
+    // A sheet's quad comes plain (drawn white, whatever its colour): a tint of its own shades
+    // the picture, so that the machines show their colours.
+    if (tint.r != 128 || tint.g != 128 || tint.b != 128) SetPlainTexture(q, 0);
     q->head.r = tint.r;
     q->head.g = tint.g;
     q->head.b = tint.b;

@@ -35,8 +35,6 @@ namespace {
 bool g_windowsInitialised = false;
 
 constexpr std::int32_t kTerminalTextBox = 1;
-// The world's entry of the ordering table for the speech display's text boxes.
-constexpr std::int32_t kSpeechTextEntry = 13;
 constexpr TextRect kWholeHudBox = {320, 0, 256, 128};
 constexpr TextRect kPageBox = {330, 6, 236, 116};
 constexpr std::int32_t kAccessingColour = 15;
@@ -267,6 +265,21 @@ void ShowPage(std::int32_t window) {
     }
 }
 
+// The page's scroll arrows lie at the HUD area's edges (x 0 and 246): they go into the
+// terminal's entry, drawn with the rest of its screen inside the HUD area, rather than into their
+// text box's entry, whose drawing ends with the text system's return to the screen and would put
+// them on the screen's corners.
+void DrawPageArrows(std::uint8_t slot, OTagCell* entry) {
+    OTagCell boxes[kTextBoxCount] = {};
+    DrawSpeechArrows(slot, boxes);
+    for (OTagCell cell : boxes)
+        for (PrimHeader* p = cell; p != nullptr;) {
+            PrimHeader* next = p->next;
+            AddPrim(entry, p);
+            p = next;
+        }
+}
+
 void UpdateWindow(std::int32_t window, OTagCell* entry) {
     PageWindow& w = g_PageWindows[window];
     switch (w.State()) {
@@ -318,7 +331,7 @@ void UpdateWindow(std::int32_t window, OTagCell* entry) {
             }
             if (!(w.state & PageState::kKeepText) && CurrentHudMode() != HUD_MAP &&
                 w.Slot() != kNoPageSlot)
-                DrawSpeechArrows(w.Slot(), g_OrderingTable + kSpeechTextEntry);
+                DrawPageArrows(w.Slot(), entry);
             return;
         }
         {

@@ -32,11 +32,23 @@ public:
     // glyphs) before it is opened.
     TextPictureFont(graphics_test::GraphicsWorld& world, const kalv::testkit::FontFileSpec& spec,
                     const std::vector<kalv::testkit::Rgb>& rows,
-                    const std::function<void(kalv::testkit::CtrWriter&)>& addToRoot = {}) {
+                    const std::function<void(kalv::testkit::CtrWriter&)>& addToRoot = {})
+        : TextPictureFont(
+              world, kalv::testkit::FontFileBytes(spec), rows,
+              [&spec](kalv::testkit::CtrWriter& root) {
+                  kalv::testkit::AddGlyphImages(root, spec.fonts[0]);
+              },
+              addToRoot) {}
+    // A font file of its own with its glyph images, which `addGlyphs` adds for characters
+    // 33..127 in turn.
+    TextPictureFont(graphics_test::GraphicsWorld& world, const kalv::testkit::Bytes& fontFile,
+                    const std::vector<kalv::testkit::Rgb>& rows,
+                    const std::function<void(kalv::testkit::CtrWriter&)>& addGlyphs,
+                    const std::function<void(kalv::testkit::CtrWriter&)>& addToRoot) {
         kalv::testkit::CtrWriter root;
-        root.Add("FONT", ResourceType::kBinary, kalv::testkit::FontFileBytes(spec));
+        root.Add("FONT", ResourceType::kBinary, fontFile);
         root.Add("TEXT", ResourceType::kPalette, kalv::testkit::PaletteData(rows));
-        kalv::testkit::AddGlyphImages(root, spec.fonts[0]);
+        addGlyphs(root);
         if (addToRoot) addToRoot(root);
         EXPECT_TRUE(world.OpenResources(root));
         m_list = {kFontId, kResourceListEnd};
