@@ -6,15 +6,14 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "core/resource_types.h"
 #include "core/sample_resource.h"
+#include "demo_samples.h"
 #include "demo_world.h"
 #include "port/port_calls.h"
 #include "port_fixture.h"
-#include "sound/sound_sample.h"
 #include "support/sound_bank_world.h"
 #include "testkit/demo/demo_station_layout.h"
 #include "world/world_sound.h"
@@ -41,19 +40,9 @@ TEST(DemoWorldSounds, EachOfTheBanksSamplesDecodesToSoundAndTheLoopsHaveNoClick)
         ASSERT_NE(handle, nullptr);
         auto* sample = static_cast<CSampleResource*>(ResourceOf(handle));
         EXPECT_EQ(sample->Format(), (SampleFormat{1, 0, 22050}));
-        Bytes data = kalv::test::ResourceWorld::DataOf(*sample);
-        if (sample->IsStillPacked()) {
-            ++packed;
-            Bytes decoded(4 * data.size());
-            SoundSample s;
-            s.data = data.data();
-            s.length = static_cast<std::uint32_t>(data.size());
-            s.adpcm = s.packed = 1;
-            ASSERT_EQ(s.DecodeTo(decoded.data()), decoded.size());
-            data = decoded;
-        }
-        std::vector<std::int16_t> pcm(data.size() / 2);
-        std::memcpy(pcm.data(), data.data(), pcm.size() * 2);
+        bool wasPacked = false;
+        const std::vector<std::int16_t> pcm = SampleValues(*sample, wasPacked);
+        if (wasPacked) ++packed;
         ASSERT_GT(pcm.size(), 100u);
         int peak = 0, step = 0;
         for (std::size_t k = 0; k < pcm.size(); ++k) {
