@@ -125,7 +125,13 @@ std::int32_t Stop_Sample(ResourceId bank, std::int32_t index, std::int32_t chann
                          std::int32_t unused);
 std::int32_t ChangeSampleVolume(ResourceId bank, std::int32_t index, std::int32_t channel,
                                 std::int32_t left, std::int32_t right, std::int32_t unused);
-std::int32_t IsSampleReady();
+// 1: the console asked its sound chip. Here a sample is ready once its resource is in memory, so
+// the plain question answers 1 and a question about a sample's id answers whether it is.
+std::int32_t IsSampleReady(ResourceId sample = 0);
+// Waits, without a POLL, until none of the count samples from the first is still being read
+// (their reads finish on the file thread): afterwards each asked-for sample is ready or never
+// comes, however fast the reads ran.
+void WaitForSampleReads(ResourceId first, std::int32_t count);
 std::int32_t SamplePointer();
 std::int32_t RelNote2Pitch(std::int32_t bank, std::int32_t index, std::int32_t pitch);
 
@@ -137,6 +143,8 @@ std::int32_t SaveGame();
 // memory until UnlockSoundData. Null when the resource is not known.
 void* LockSoundData(ResourceId id);
 void UnlockSoundData(ResourceId id);
+// The length of a known resource's data in bytes; 0 when it is not known.
+std::uint32_t SoundDataSize(ResourceId id);
 // One binary resource made resident, or released.
 std::int32_t LoadDataResource(ResourceId id);
 std::int32_t UnloadDataResource(ResourceId id);

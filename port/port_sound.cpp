@@ -146,9 +146,21 @@ std::int32_t ChangeSampleVolume(ResourceId bank, std::int32_t, std::int32_t chan
     return 1;
 }
 
-std::int32_t IsSampleReady() {
+std::int32_t IsSampleReady(ResourceId sample) {
     PortTrace(PortGroup::kSound, "IsSampleReady", PortStatus::kPartial);
-    return 1;
+    if (sample == 0) return 1;
+    CResource* resource = g_pVezRes ? ResourceOf(g_pVezRes->Find(sample)) : nullptr;
+    return resource != nullptr && resource->IsReady() != 0 ? 1 : 0;
+}
+
+void WaitForSampleReads(ResourceId first, std::int32_t count) {
+    if (g_pVezRes == nullptr || first == 0) return;
+    for (std::int32_t i = 0; i < count; ++i) {
+        CResource* resource = ResourceOf(g_pVezRes->Find(first + static_cast<ResourceId>(i)));
+        if (resource != nullptr && resource->ReferenceCount() != 0 &&
+            resource->PendingLength() != 0)
+            resource->WaitLoaded();
+    }
 }
 
 std::int32_t SamplePointer() {
@@ -180,6 +192,11 @@ void UnlockSoundData(ResourceId id) {
     if (resource == nullptr || resource->ContainerUses() == 0) return;
     if (CMEM* block = resource->GetData()->handle) block->Unlock();
     resource->LowerUses();
+}
+
+std::uint32_t SoundDataSize(ResourceId id) {
+    CResource* resource = g_pVezRes ? ResourceOf(g_pVezRes->Find(id)) : nullptr;
+    return resource != nullptr ? resource->GetSize() : 0;
 }
 
 std::int32_t LoadDataResource(ResourceId id) {

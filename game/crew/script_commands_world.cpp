@@ -10,6 +10,7 @@
 #include "world/world_driver.h"
 #include "world/world_objects.h"
 #include "world/world_pending.h"
+#include "world/world_sound.h"
 #include "world/world_state.h"
 
 namespace {

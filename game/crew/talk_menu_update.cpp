@@ -11,7 +11,7 @@
 #include "shell/hot_areas.h"
 #include "shell/pointer_ops.h"
 #include "world/world_driver.h"
-#include "world/world_pending.h"
+#include "world/world_sound.h"
 #include "world/world_state.h"
 
 TalkMenuState g_TalkState;

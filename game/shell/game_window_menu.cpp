@@ -16,7 +16,7 @@
 #include "shell/main_loop.h"
 #include "shell/shell_settings.h"
 #include "world/player_motion.h"
-#include "world/world_pending.h"
+#include "world/world_sound.h"
 #include "world/world_state.h"
 
 namespace {

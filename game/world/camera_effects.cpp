@@ -15,6 +15,7 @@
 #include "world/world_driver.h"
 #include "world/world_globals.h"
 #include "world/world_pending.h"
+#include "world/world_sound.h"
 #include "world/world_state.h"
 
 namespace effects {

@@ -25,6 +25,7 @@
 #include "world/world_driver.h"
 #include "world/world_globals.h"
 #include "world/world_pending.h"
+#include "world/world_sound.h"
 #include "world/world_state.h"
 
 Cell g_Cells[kMaxDeckCells];

@@ -16,6 +16,7 @@
 #include "world/game_clock.h"
 #include "world/items.h"
 #include "world/locations.h"
+#include "world/overlay_sprites.h"
 #include "world/position.h"
 #include "world/screen_prims.h"
 #include "world/world_driver.h"

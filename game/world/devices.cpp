@@ -16,11 +16,13 @@
 #include "port/screen_text.h"
 #include "port/sections.h"
 #include "world/items.h"
+#include "world/overlay_sprites.h"
 #include "world/position.h"
 #include "world/save_stream.h"
 #include "world/screen_effects.h"
 #include "world/world_driver.h"
 #include "world/world_pending.h"
+#include "world/world_sound.h"
 #include "world/world_state.h"
 
 DeviceState g_Device;

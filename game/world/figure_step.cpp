@@ -10,7 +10,7 @@
 #include "world/figure_data.h"
 #include "world/figure_pose.h"
 #include "world/scene_cells.h"
-#include "world/world_pending.h"
+#include "world/world_sound.h"
 
 std::int32_t g_FiguresMaySound = 1;
 

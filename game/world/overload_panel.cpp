@@ -12,6 +12,7 @@
 #include "port/screen_text.h"
 #include "world/hud.h"
 #include "world/items.h"
+#include "world/overlay_sprites.h"
 #include "world/player_motion.h"
 #include "world/station_systems.h"
 #include "world/world_driver.h"

@@ -18,7 +18,7 @@
 #include "world/route_finding.h"
 #include "world/scene_cells.h"
 #include "world/world_driver.h"
-#include "world/world_pending.h"
+#include "world/world_sound.h"
 #include "world/world_state.h"
 
 std::int32_t g_ForwardInertia = 1;

@@ -22,6 +22,7 @@
 #include "world/terminal.h"
 #include "world/world_driver.h"
 #include "world/world_pending.h"
+#include "world/world_sound.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "world/player_motion.h"
 #include "world/save_stream.h"
 #include "world/world_pending.h"
+#include "world/world_sound.h"
 
 ScreenEffectState g_Effects;
 TintColour g_BrightenColour;

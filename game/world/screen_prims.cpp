@@ -4,6 +4,7 @@
 #include "port/fixed_math.h"
 #include "port/graphics_glue.h"
 #include "world/hud.h"
+#include "world/overlay_sprites.h"
 #include "world/world_pending.h"
 
 namespace {

@@ -12,9 +12,11 @@
 #include "port/screen_text.h"
 #include "world/game_clock.h"
 #include "world/hud.h"
+#include "world/overlay_sprites.h"
 #include "world/station_systems.h"
 #include "world/world_driver.h"
 #include "world/world_pending.h"
+#include "world/world_sound.h"
 
 ShipStatusScreen g_ShipStatus;
 const char kStatusLabels[] = "Star system:\nOrbital velocity:\nAltitude:\nHull temp:\nTime:\n";

@@ -26,6 +26,7 @@
 #include "world/terminal.h"
 #include "world/world_driver.h"
 #include "world/world_pending.h"
+#include "world/world_sound.h"
 #include "world/world_state.h"
 
 std::int32_t g_MapNumber = 0;

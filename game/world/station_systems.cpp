@@ -14,6 +14,7 @@
 #include "shell/game_config.h"
 #include "world/hud.h"
 #include "world/items.h"
+#include "world/job_items.h"
 #include "world/world_pending.h"
 
 ShipState g_ShipState;

@@ -38,6 +38,7 @@
 #include "world/jobs.h"
 #include "world/locations.h"
 #include "world/new_game_tables.h"
+#include "world/overlay_sprites.h"
 #include "world/player_actions.h"
 #include "world/player_motion.h"
 #include "world/portals.h"
@@ -51,6 +52,7 @@
 #include "world/walking.h"
 #include "world/world_pending.h"
 #include "world/world_setup.h"
+#include "world/world_sound.h"
 #include "world/world_state.h"
 
 const ControlWords kDefaultControlWords = {{
@@ -93,6 +95,8 @@ constexpr std::int32_t kTextEntry = 13;
 constexpr std::int32_t kHudEntry = 3;
 constexpr std::int32_t kEffectEntry = 10;
 constexpr std::int32_t kDeviceEntry = 6;
+constexpr std::int32_t kSpriteEntry = 6;
+constexpr std::int32_t kPickBoxEntry = 3;
 constexpr std::int32_t kPickHighlightSheet = 164;
 
 // The scene's scratch section of one sector, made anew at each new game.
@@ -147,15 +151,17 @@ static void WritePlaceReport(char* text, std::size_t size) {
 
 void StartWorld() {
     plat::SetTestPlaceReport(&WritePlaceReport);
-    if (const std::uint8_t* record = TakeFrontEndSettings()) {
+    const std::uint8_t* record = TakeFrontEndSettings();
+    if (record) {
         SetFilmVolume(record);
         TakeControlCodes(ReadGameConfig(record).controlCodes);
         InitPad();
-        // The game sound's volumes are set from the record here once it exists.
     }
+    // Without a record (no front end ran) the player's sound settings give the volumes.
+    SetWorldVolumes(record);
     ResetGameView();
     ResetTextureBanks();
-    // The game sound installs its sample bank here.
+    InstallSampleBank();
     g_LimbTextureBank = OpenTextureBank(kLimbTextureFile, -1);
     NewGame();
 }
@@ -306,10 +312,12 @@ std::int32_t WorldTick() {
         if (PadPressed(g_ControlWords.words[kPauseWord])) OpenGameMenu();
         KeepViewTransform();
     }
-    // Sprites, the hand-held device, the ambience and the pick box are drawn here.
+    DrawSprites(g_OrderingTable + kSpriteEntry);
     UpdateSpeech(g_OrderingTable + kTextEntry);
     UpdateDevice(g_OrderingTable + kDeviceEntry);
     DrawEffectPrims(g_OrderingTable + kEffectEntry);
+    UpdateAmbience();
+    if (g_PickHighlight) DrawPickBox(g_OrderingTable + kPickBoxEntry);
     AddTextToOTag(g_WorldTextContext, g_OrderingTable, kTextEntry, nullptr, 0);
     QueueWhiteScreen();
     EndFrame();
@@ -341,5 +349,5 @@ void ShutdownWorld() {
 void StopWorld() {
     ShutdownWorld();
     FreeOTag(g_OrderingTable, kOrderingTableSize);
-    // The game sound removes its sample bank here.
+    RemoveSampleBank();
 }

@@ -14,7 +14,7 @@
 #include "port/screen_text.h"
 #include "port/sections.h"
 #include "shell/shell_settings.h"
-#include "world/world_pending.h"
+#include "world/world_sound.h"
 
 std::int32_t g_SaveBufferSection = -1;
 std::int32_t g_SaveBufferHeld = 0;

@@ -87,6 +87,11 @@ std::int32_t SoundStop(ResourceId key) {
     return driver ? driver->Stop(key) : 0;
 }
 
+std::int32_t SoundRemoveQueued(ResourceId key) {
+    CSoundDriverRef driver;
+    return driver ? driver->RemoveQueued(key) : 0;
+}
+
 std::int32_t SoundIsPlaying(ResourceId key) {
     CSoundDriverRef driver;
     return driver ? driver->IsPlaying(key) : 0;

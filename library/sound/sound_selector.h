@@ -59,6 +59,8 @@ extern CEffectPlayer* g_pEffectPlayer;
 void SoundReset();                           // nothing
 std::int32_t SoundStop(ResourceId key);      // 0
 std::int32_t SoundIsPlaying(ResourceId key); // 0
+// Drops the first request queued for the key, leaving its playing voices alone: 1 when one was.
+std::int32_t SoundRemoveQueued(ResourceId key); // 0
 std::int32_t SoundAnyVoiceActive();          // 0
 std::int32_t SoundVoiceCount();              // 0
 const char* SoundGetDeviceName();            // null

@@ -81,6 +81,8 @@ void AddWorld(DemoSet& set) {
     AddEffectPictures(set);
     AddDevices(set);
     AddStatusScreenPictures(set);
+    // Last, so that the writers before it draw the same random numbers as without it.
+    AddWorldSounds(set);
 }
 
 } // namespace demo

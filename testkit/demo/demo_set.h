@@ -63,6 +63,8 @@ void AddDevices(DemoSet& set);              // the hand-held devices' pictures a
 void AddStatusScreenPictures(DemoSet& set); // the ship status screen's and greeting's pictures
 // The world's files, the decks to the loading card above, each written once.
 void AddWorld(DemoSet& set);
+// The world's bank of samples, its emitters and the marker sprite.
+void AddWorldSounds(DemoSet& set);
 
 // The crew's routines in the script assembler's readable form, for the story and the blank pair.
 std::string DemoRoutines();

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,12 +17,12 @@
 #include "core/resource_types.h"
 #include "core/sample_resource.h"
 #include "core/subsystem.h"
+#include "demo_samples.h"
 #include "demo_world.h"
 #include "port/model_reader.h"
 #include "port/numbered_data.h"
 #include "port/screen_text.h"
 #include "port/sections.h"
-#include "sound/sound_sample.h"
 #include "support/child_process.h"
 #include "testkit/autorun_data.h"
 #include "testkit/demo/menu_layout.h"
@@ -265,19 +264,9 @@ TEST(DemoSet, EverySampleDecodesToAudibleSound) {
         ASSERT_NE(handle, nullptr) << i;
         auto* sample = static_cast<CSampleResource*>(ResourceOf(handle));
         EXPECT_EQ(sample->Format(), (SampleFormat{1, 0, 22050})) << i;
-        Bytes data = kalv::test::ResourceWorld::DataOf(*sample);
-        if (sample->IsStillPacked()) {
-            ++packed;
-            Bytes decoded(4 * data.size());
-            SoundSample s;
-            s.data = data.data();
-            s.length = static_cast<std::uint32_t>(data.size());
-            s.adpcm = s.packed = 1;
-            ASSERT_EQ(s.DecodeTo(decoded.data()), decoded.size());
-            data = decoded;
-        }
-        std::vector<std::int16_t> pcm(data.size() / 2);
-        std::memcpy(pcm.data(), data.data(), pcm.size() * 2);
+        bool wasPacked = false;
+        const std::vector<std::int16_t> pcm = SampleValues(*sample, wasPacked);
+        if (wasPacked) ++packed;
         int peak = 0;
         for (std::int16_t v : pcm)
             peak = std::max(peak, std::abs(int{v}));

@@ -557,4 +557,37 @@ TEST(GameJourney, AnIdleMedicMeetsTheSecondEndingAndItsScore) {
     journey.Finish();
 }
 
+// The pointer's pick box: in the demo's start room the Cursor key starts the pointer and the
+// mouse takes it onto the food, around which the green box stands; Escape leaves the pointer and
+// the box goes. Three rounds, the heap as it was from the second to the last.
+TEST(GameJourney, ThePointersGreenBoxStandsAroundTheFood) {
+    // The box's green, as the window shows it in either pixel mode.
+    const auto boxGreen = [](const plat::testing::Picture& picture) {
+        return std::count_if(picture.pixels.begin(), picture.pixels.end(), [](std::uint32_t p) {
+            const std::uint32_t r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
+            return g >= 120 && r < 70 && b < 70;
+        });
+    };
+    Journey journey(kalv::test::JourneySettings("pick_box"));
+    JourneyProgram& game = journey.Start(
+        WINKALV_PATH, {"/-intro", "/-frontend", "/+nosync", "/+blank"}, journey.PrepareRunFromCd());
+    game.Run(kGameStart);
+    const auto before = boxGreen(game.Shot());
+    HeapState start;
+    for (int round = 1; round <= 3 && !game.Ended(); ++round) {
+        MenuKey(game, kCursorKey);
+        game.Move(kFoodX, kFoodY);
+        game.Run(kSettle);
+        if (round == 1) journey.Step(game, "on_food");
+        EXPECT_GT(boxGreen(game.Shot()), before + 40) << "no green box around the food";
+        MenuKey(game, keys::kEscape);
+        EXPECT_LE(boxGreen(game.Shot()), before + 10) << "the box stayed";
+        if (round == 2) start = game.Heap();
+    }
+    journey.ExpectHeapAsBefore(start, game.Heap(), "from the second round to the last");
+    game.Close();
+    EXPECT_EQ(game.WaitForExit(), 0);
+    journey.Finish();
+}
+
 } // namespace

@@ -80,11 +80,8 @@ void WalkToTheOpenDoor(JourneyProgram& game) {
 TEST(SavedGameJourney, SaveWalkAwayAndLoadInTheGameAndFromTheFrontEnd) {
     Journey journey(kalv::test::JourneySettings("saved_game"));
     const std::string folder = journey.PrepareRunFromCd();
-    // The sound driver keeps up to 100 plays it could not start, to start them later: while the
-    // game does not install the world's sample bank, every door that opens or closes adds one,
-    // which would show as a heap that grows from round to round; the journey plays without sound.
-    JourneyProgram& game = journey.Start(
-        WINKALV_PATH, {"/-intro", "/-frontend", "/+nosync", "/+blank", "/-sound"}, folder);
+    JourneyProgram& game =
+        journey.Start(WINKALV_PATH, {"/-intro", "/-frontend", "/+nosync", "/+blank"}, folder);
     game.Run(kGameStart);
     WalkToTheOpenDoor(game);
     journey.Step(game, "door_open");
@@ -146,7 +143,7 @@ TEST(SavedGameJourney, SaveWalkAwayAndLoadInTheGameAndFromTheFrontEnd) {
 
     // A new run told to load the first saved game: the main menu's first item continues it.
     JourneyProgram& again = journey.Start(
-        WINKALV_PATH, {"/-intro", "/+nosync", "/+blank", "/-sound", "/loadgame=0"}, folder);
+        WINKALV_PATH, {"/-intro", "/+nosync", "/+blank", "/loadgame=0"}, folder);
     again.Run(kFirstMainMenu);
     journey.Step(again, "main_menu_with_loaded_game");
     MenuKey(again, keys::kEnter);

@@ -95,7 +95,7 @@ TEST(PortCalls, EachCallReportsItsGroupAndStatusAndAnswersTheConsoleResult) {
         {[] { return Stop_Sample(0x470001, 1, 1, 0); }, "SOUND Stop_Sample : " + partly, 0},
         {[] { return ChangeSampleVolume(0x470001, 1, 1, 1, 1, 0); },
          "SOUND ChangeSampleVolume : " + partly, 0},
-        {IsSampleReady, "SOUND IsSampleReady : " + partly, 1},
+        {[] { return IsSampleReady(); }, "SOUND IsSampleReady : " + partly, 1},
         {SamplePointer, "SOUND SamplePointer : " + partly, 0xABCDEF},
         {[] { return RelNote2Pitch(1, 2, 77); }, "SOUND RelNote2Pitch : " + partly, 77},
         {SaveGame, "MCARD SaveGame : " + no, -1},

@@ -1,6 +1,7 @@
 // The sample calls over a driver that records what it is asked: volumes, bank indices,
 // priorities and modes of Play_Sample, the "Whoops!" refusals, the film volume, the calls
-// without sound, installing and removing a bank, and the sample data held across calls.
+// without sound, installing and removing a bank with each sample's readiness, and the sample
+// data held across calls.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -163,6 +164,8 @@ TEST_F(PortSound, TheBankIsInstalledAndRemoved) {
         EXPECT_EQ(sample->Type(), ResourceType::kEffect);
     }
     EXPECT_EQ(world.resources.Loaded(first + 3), nullptr);
+    EXPECT_EQ(IsSampleReady(first + 2), 1) << "installed";
+    EXPECT_EQ(IsSampleReady(first + 3), 0) << "never installed";
 
     EXPECT_EQ(UnInstall_Samples(first, 1, 2), 1);
     EXPECT_EQ(Driver().resets, 1) << "every voice stopped first";
@@ -185,10 +188,12 @@ TEST_F(PortSound, SampleDataStaysInPlaceWhileHeld) {
     const ResourceId id = MakeResourceId(0, 1);
 
     EXPECT_EQ(LockSoundData(id), nullptr) << "not known yet";
+    EXPECT_EQ(SoundDataSize(id), 0u);
     EXPECT_EQ(LoadDataResource(id), 1);
     CResource* data = world.resources.Loaded(id);
     ASSERT_NE(data, nullptr);
     EXPECT_TRUE(data->IsResident());
+    EXPECT_EQ(SoundDataSize(id), 64u);
     CMEM* block = data->GetData()->handle;
     const std::int32_t locks = block->LockCount();
 

@@ -5,6 +5,7 @@
 
 #include "graphics/screen_surface.h"
 #include "shell_fixture.h"
+#include "shell_sound.h"
 
 namespace shell_test {
 namespace {
@@ -47,6 +48,7 @@ TEST_F(GameOptions, TenLinesWithSoundAndNineWithout) {
 }
 
 TEST_F(GameOptions, TogglesSwapTheirTextsAndTheMenuMarks) {
+    ShellSoundBank bank(world);
     struct Case {
         std::int32_t action;
         std::int32_t* flag;
@@ -71,7 +73,8 @@ TEST_F(GameOptions, TogglesSwapTheirTextsAndTheMenuMarks) {
         EXPECT_STREQ(g_GameOptionsMenu.lines[line].text, c.off);
         EXPECT_EQ(GameMenuRecord(c.menuId)->checked, 1);
     }
-    EXPECT_EQ(world_pending::g_StopAmbienceCalls, 0) << "the option leaves the ambience alone";
+    EXPECT_TRUE(bank.Stops().empty()) << "the option leaves the ambience alone";
+    EXPECT_EQ(g_AmbiencePlaying, 1);
 }
 
 TEST_F(GameOptions, ContinueGoesBackAndCloseTheSubmenu) {

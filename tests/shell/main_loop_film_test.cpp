@@ -2,6 +2,7 @@
 // closes, and the ambience stopped around them.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "graphics/film_fixture.h"
@@ -10,6 +11,7 @@
 #include "port/numbered_data.h"
 #include "shell/main_loop.h"
 #include "shell_fixture.h"
+#include "shell_sound.h"
 #include "world/world_setup.h"
 
 namespace shell_test {
@@ -37,6 +39,10 @@ protected:
         kalv::testkit::CtrWriter ctr;
         ctr.Add("FILM1", ResourceType::kMovie, film.Build(), film.Header());
         ctr.Add("FILM2", ResourceType::kMovie, longFilm.Build(), longFilm.Header());
+        // The root reaches the world's sample bank, for the ambience around a film.
+        for (std::uint32_t c = 0; c <= kalv::testkit::kSoundBankChild; ++c)
+            ctr.AddChild("C:\\C" + std::to_string(c) + ".CTR");
+        kalv::test::SaveSoundBankIn(world.drive.folder, kalv::testkit::TestSoundBank());
         EXPECT_TRUE(world.OpenResources(ctr));
         window = world.OpenWindow();
         list[kFilm] = MakeResourceId(0, 1);
@@ -101,13 +107,22 @@ TEST_F(FilmInWindow, EndsWhenTheWindowIsClosedMidFilm) {
 }
 
 TEST_F(FilmInWindow, TheAmbienceStopsForTheFilmAndStartsAgain) {
+    kalv::test::WorldSoundDevice<port_test::RecordingDriver> sound;
+    g_CurrentDeck = kStartDeck;
+    InstallSampleBank();
+    ASSERT_NE(WorldSoundBank().first, 0u);
+    const std::vector<ResourceId> beds = {kSampleBankFirst + 1, kSampleBankFirst + 2};
     for (const std::int32_t playing : {0, 1}) {
-        world_pending::g_StopAmbienceCalls = 0;
-        world_pending::g_StartAmbienceCalls = 0;
-        g_AmbiencePlaying = playing;
+        SCOPED_TRACE(playing);
+        if (playing) StartAmbience();
+        sound.driver().plays.clear();
+        sound.driver().stops.clear();
         PlayFilm(kFilm, 1, 0, 0);
-        EXPECT_EQ(world_pending::g_StopAmbienceCalls, playing);
-        EXPECT_EQ(world_pending::g_StartAmbienceCalls, playing);
+        std::vector<ResourceId> started;
+        for (const SoundRequest& r : sound.driver().plays)
+            started.push_back(r.sample);
+        EXPECT_EQ(sound.driver().stops, playing ? beds : std::vector<ResourceId>{});
+        EXPECT_EQ(started, playing ? beds : std::vector<ResourceId>{});
         EXPECT_EQ(g_AmbiencePlaying, playing);
     }
 }

@@ -7,6 +7,7 @@
 #include "menu/menu_items.h"
 #include "port/port_calls.h"
 #include "shell_fixture.h"
+#include "shell_sound.h"
 
 namespace shell_test {
 namespace {
@@ -96,17 +97,13 @@ const CommandCase kCommands[] = {
          EXPECT_EQ(ended[0].result, 1);
          EXPECT_EQ(g_FrameTimer.drawNext, 1);
      }},
-    {"Sound off stops the ambience", nullptr, kMsgMenuCommand, 14, 1, "", "",
+    {"Sound off", nullptr, kMsgMenuCommand, 14, 1, "", "",
      [](ShellWorld& w) {
          EXPECT_EQ(g_SoundOn, 0);
-         EXPECT_EQ(world_pending::g_StopAmbienceCalls, 1);
          EXPECT_EQ(w.window->soundLabel, 0) << "UpdateMenus renewed the line";
      }},
     {"Sound on", [] { g_SoundOn = 0; }, kMsgMenuCommand, 14, 1, "", "",
-     [](ShellWorld&) {
-         EXPECT_EQ(g_SoundOn, 1);
-         EXPECT_EQ(world_pending::g_StopAmbienceCalls, 0);
-     }},
+     [](ShellWorld&) { EXPECT_EQ(g_SoundOn, 1); }},
     {"Sound without a driver", [] { g_SoundAvailable = 0; }, kMsgMenuCommand, 14, 1, "", "",
      [](ShellWorld&) { EXPECT_EQ(g_SoundOn, 1); }},
     {"Inertia off", nullptr, kMsgMenuCommand, 15, 1, "", "Movement inertia now off.\n",
@@ -162,6 +159,20 @@ INSTANTIATE_TEST_SUITE_P(Table, MenuCommand, ::testing::ValuesIn(kCommands),
                                  if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                              return name;
                          });
+
+TEST(MenuCommandSound, SoundOffStopsTheAmbienceAndSoundOnLeavesIt) {
+    ShellWorld world;
+    world.OpenWindow();
+    ShellSoundBank bank(world);
+    EXPECT_EQ(world.Send(kMsgMenuCommand, 14), 1);
+    EXPECT_EQ(g_SoundOn, 0);
+    EXPECT_EQ(bank.Stops(), ShellSoundBank::Beds());
+    EXPECT_EQ(g_AmbiencePlaying, 0);
+    EXPECT_EQ(world.Send(kMsgMenuCommand, 14), 1);
+    EXPECT_EQ(g_SoundOn, 1);
+    EXPECT_EQ(bank.Stops(), ShellSoundBank::Beds()) << "nothing more stopped";
+    EXPECT_TRUE(bank.sound.driver().plays.empty()) << "nor started";
+}
 
 TEST(MenuCommandZoom, DoubleZoomIsRefusedWhenItDoesNotFitOrTheScreenIsFull) {
     graphics_test::WorldOptions small;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "crew/character.h"
 #include "crew/crew_pending_record.h"
 #include "crew/talk_menu.h"
 #include "crew/talk_menus.h"
@@ -22,9 +23,10 @@
 #include "shell/save_panel.h"
 #include "shell/shell_settings.h"
 #include "support/graphics_fixture.h"
+#include "world/items.h"
 #include "world/player_motion.h"
 #include "world/world_pending.h"
-#include "world/world_pending_record.h"
+#include "world/world_sound.h"
 #include "world/world_state.h"
 
 namespace shell_test {
@@ -55,7 +57,7 @@ inline void ResetShellState() {
     g_SavePanelOpen = 0;
     g_PixelModeCode = 0;
     g_FrameTimer = FrameTimer();
-    world_pending::g_StopAmbienceCalls = 0;
+    g_AmbiencePlaying = 0;
     g_TalkState = TalkMenuState{};
     g_WorldHold = kWorldRuns;
     // The game menu's records are the program's own tables, which a window's UpdateMenus marks:

@@ -6,6 +6,7 @@
 
 #include "activity_world.h"
 #include "cleared_records.h"
+#include "crew/character.h"
 #include "crew/crew_records.h"
 #include "crew/deck_lists.h"
 #include "crew/shift.h"
@@ -13,8 +14,9 @@
 #include "port/graphics_glue.h"
 #include "port/prim_records.h"
 #include "shell/game_config.h"
+#include "world/items.h"
 #include "world/station_systems.h"
-#include "world/world_pending_record.h"
+#include "world/world_pending.h"
 #include "world/world_state.h"
 
 namespace world_test {

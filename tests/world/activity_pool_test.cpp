@@ -5,13 +5,15 @@
 #include <vector>
 
 #include "crew/activities.h"
+#include "crew/character.h"
 #include "crew/conversation.h"
 #include "crew/encounters.h"
 #include "crew_fixture.h"
 #include "shell/game_config.h"
+#include "world/items.h"
 #include "world/save_stream.h"
 #include "world/station_systems.h"
-#include "world/world_pending_record.h"
+#include "world/world_pending.h"
 #include "world/world_state.h"
 
 namespace world_test {

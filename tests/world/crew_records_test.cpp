@@ -4,12 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "crew/character.h"
+#include "world/items.h"
 #include "world/station_systems.h"
 #include "crew/crew_records.h"
 #include "crew/end_score.h"
 #include "crew/shift.h"
 #include "crew_fixture.h"
-#include "world/world_pending_record.h"
+#include "world/world_pending.h"
 #include "world/world_state.h"
 
 namespace world_test {

@@ -8,6 +8,7 @@
 
 #include "deck_world.h"
 #include "port/geometry_unit.h"
+#include "support/sound_bank_world.h"
 #include "world/camera.h"
 
 namespace world_test {
@@ -128,17 +129,29 @@ TEST_F(DeckLoading, LockingTouchesOnlyTheLoadedDecksDoorsIntoTheCell) {
 }
 
 TEST_F(DeckLoading, MovingWithinADeckRefreshesAndToAnotherChangesTheDeck) {
+    // The ambience's beds (samples 1 and 2 of the world's bank) show it stopped and started.
+    kalv::test::SaveSoundBank(w.files.world, kalv::testkit::TestSoundBank());
+    kalv::test::WorldSoundDevice<port_test::RecordingDriver> sound;
+    const std::vector<ResourceId> beds = {kSampleBankFirst + 1, kSampleBankFirst + 2};
+    const auto played = [&] {
+        std::vector<ResourceId> ids;
+        for (const SoundRequest& r : sound.driver().plays)
+            ids.push_back(r.sample);
+        return ids;
+    };
     Start(TestDeck::Centre(3, 4));
+    EXPECT_EQ(played(), beds) << "the first deck starts the ambience";
     const std::int32_t section = g_DeckSection;
-    const std::int32_t stops = world_pending::g_StopAmbienceCalls;
-    const std::int32_t starts = world_pending::g_StartAmbienceCalls;
+    sound.driver().plays.clear();
     MoveAndLoad(TestDeck::Centre(3, 20));
     EXPECT_EQ(g_DeckSection, section) << "the deck stays loaded";
     EXPECT_EQ(g_CurrentCell, 20);
     EXPECT_EQ(g_CameraX, 500);
     EXPECT_EQ(g_CameraY, 2500);
-    EXPECT_EQ(world_pending::g_StopAmbienceCalls, stops + 1);
-    EXPECT_EQ(world_pending::g_StartAmbienceCalls, starts + 1);
+    EXPECT_EQ(sound.driver().stops, beds);
+    EXPECT_EQ(played(), beds);
+    sound.driver().stops.clear();
+    sound.driver().plays.clear();
     EXPECT_TRUE(g_Cells[20].flags & CellFlag::kStreamed);
     EXPECT_FALSE(g_Cells[4].flags & CellFlag::kStreamed) << "the old surroundings went out";
 
@@ -150,8 +163,8 @@ TEST_F(DeckLoading, MovingWithinADeckRefreshesAndToAnotherChangesTheDeck) {
         marked += (GetSectionFlags(s) & SectionFlag::kDeckMark) ? 1 : 0;
     EXPECT_EQ(marked, 1) << "the Dock's file was freed";
     EXPECT_EQ(g_DoorCount, 1);
-    EXPECT_EQ(world_pending::g_StopAmbienceCalls, stops + 2) << "unloading stops the ambience";
-    EXPECT_EQ(world_pending::g_StartAmbienceCalls, starts + 2) << "the new deck starts it";
+    EXPECT_EQ(sound.driver().stops, beds) << "unloading stops the ambience";
+    EXPECT_EQ(played(), beds) << "the new deck starts it";
     EXPECT_EQ(g_PlayerCharacter->position.deck, 2);
 }
 

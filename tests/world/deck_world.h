@@ -35,6 +35,7 @@
 #include "testkit/script_assembler.h"
 #include "testkit/station_systems.h"
 #include "world/deck.h"
+#include "world/items.h"
 #include "world/jobs.h"
 #include "world/new_game_tables.h"
 #include "world/scene_cells.h"
@@ -45,7 +46,6 @@
 #include "world/world_driver.h"
 #include "world/world_globals.h"
 #include "world/world_pending.h"
-#include "world/world_pending_record.h"
 #include "world/world_setup.h"
 #include "world/world_state.h"
 

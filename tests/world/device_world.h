@@ -9,16 +9,18 @@
 #include <vector>
 
 #include "menu_world.h"
+#include "sound_calls.h"
 #include "port/screen_text.h"
 #include "testkit/documents.h"
 #include "testkit/resource_data.h"
 #include "world/devices.h"
-#include "world/world_pending_record.h"
 
 namespace world_test {
 
 class DeviceWorld : public MenuWorld {
 protected:
+    kalv::test::WorldSoundDevice<SoundCallDriver> sound;
+
     // The child of the sprite sheets (resource 0x310001 + sheet) and of the documents' file.
     static constexpr std::uint32_t kSheetChild = 0x30;
     static constexpr std::uint32_t kDocumentChild = 0x3C;
@@ -33,8 +35,8 @@ protected:
         w.files.world.Save(sheets, "C" + std::to_string(kSheetChild) + ".CTR");
         Documents({"roster", "maintenance", "letter", "menu", "a note"});
         g_Device = DeviceState();
-        world_pending::g_SoundCalls.clear();
-        world_pending::g_LastSoundChannel = 0;
+        // The devices' sounds reach a recording driver through the world's bank.
+        kalv::test::SaveSoundBank(w.files.world, kalv::testkit::TestSoundBank());
     }
     ~DeviceWorld() override {
         StopDevice();
@@ -43,6 +45,9 @@ protected:
         for (std::int32_t& c : g_DeviceSoundChannels)
             c = 0;
     }
+
+    // The devices' sound calls since the world started.
+    std::vector<SoundCall>& SoundCalls() { return sound.driver().calls; }
 
     static kalv::testkit::Rgb Grey(int, int) { return {90, 90, 90}; }
 

@@ -29,14 +29,15 @@
 namespace world_test {
 namespace {
 
-using world_pending::SoundCall;
-
 class Devices : public DeviceWorld {
 protected:
     // The game's font puts text box 0 over the whole screen, as the game's does.
     void SetUp() override {
         Start();
         DefineTextBox(0, 0, TextRect{0, 0, 320, 240});
+        // The deck's beds started with the world; the devices' channels count from 1.
+        SoundCalls().clear();
+        sound.driver().lastChannel = 0;
     }
     // The running device's frame, outside the world's tick, with the pad's words that went
     // down at it.
@@ -65,7 +66,7 @@ TEST_F(Devices, ASecondDeviceStopsTheFirstBeforeItStarts) {
     EXPECT_EQ(DeviceInUse(), 21);
     // The suit's sound stops (its stop ran) before the detector's starts.
     const std::vector<SoundCall> want = {{true, 36, 1}, {false, 36, 1}, {true, 23, 2}};
-    EXPECT_EQ(world_pending::g_SoundCalls, want);
+    EXPECT_EQ(SoundCalls(), want);
     EXPECT_FALSE(g_Device.messageShown) << "the suit's farewell goes with the new start";
     // A kind with no device starts nothing and leaves the running one alone.
     EXPECT_EQ(Use(kTool), 0);
@@ -385,27 +386,39 @@ TEST_F(Devices, EachSoundLoopsWhileItsDeviceRunsAndFollowsTheAmbience) {
                        {DeviceItem::kRadiationDetector, 1, 23},
                        {DeviceItem::kMedicalScanner, 2, 24}};
     g_CrewState.characters[kPartner].position = g_CrewState.characters[0].position;
+    ASSERT_EQ(g_AmbiencePlaying, 1) << "the deck's ambience plays";
+    const std::vector<SoundRequest>& plays = sound.driver().plays;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sample);
-        world_pending::g_SoundCalls.clear();
+        SoundCalls().clear();
         Use(c.kind, kPartner);
         const std::int32_t channel = g_DeviceSoundChannels[c.sound];
         ASSERT_GT(channel, 0);
-        StopDeviceSounds();
+        ASSERT_FALSE(plays.empty());
+        EXPECT_EQ(plays.back().loop, 1) << "the device's sound loops";
+        sound.driver().plays.clear();
+        // The ambience stops it with the beds (the channel kept) and starts it again.
+        StopAmbience();
         EXPECT_EQ(g_DeviceSoundChannels[c.sound], channel) << "the channel is kept";
-        RestartDeviceSounds();
+        StartAmbience();
         const std::int32_t again = g_DeviceSoundChannels[c.sound];
+        const auto restart = std::find_if(plays.begin(), plays.end(), [&](const SoundRequest& r) {
+            return r.sample == kSampleBankFirst + static_cast<ResourceId>(c.sample);
+        });
+        ASSERT_NE(restart, plays.end());
+        EXPECT_EQ(restart->loop, 1) << "it loops again";
         StopDevice();
         const std::vector<SoundCall> want = {{true, c.sample, channel},
                                              {false, c.sample, channel},
                                              {true, c.sample, again},
                                              {false, c.sample, again}};
-        EXPECT_EQ(world_pending::g_SoundCalls, want);
+        EXPECT_EQ(sound.driver().CallsOf(c.sample), want);
         EXPECT_EQ(g_DeviceSoundChannels[c.sound], 0);
         // Stopped, the ambience brings nothing back.
-        world_pending::g_SoundCalls.clear();
-        RestartDeviceSounds();
-        EXPECT_TRUE(world_pending::g_SoundCalls.empty());
+        StopAmbience();
+        SoundCalls().clear();
+        StartAmbience();
+        EXPECT_TRUE(sound.driver().CallsOf(c.sample).empty());
     }
 }
 
@@ -432,12 +445,12 @@ TEST_F(Devices, TheSavedSectionRoundTripsAndALoadStartsTheDeviceAgain) {
     EXPECT_EQ(saved[8] | saved[9] << 8, 77);
     StopDevice();
     EXPECT_FALSE(IsSpriteSheetResident(180));
-    world_pending::g_SoundCalls.clear();
+    SoundCalls().clear();
     ASSERT_TRUE(LoadDevice(saved));
     EXPECT_EQ(DeviceInUse(), 77);
     EXPECT_TRUE(IsSpriteSheetResident(180)) << "the picture comes back";
-    ASSERT_EQ(world_pending::g_SoundCalls.size(), 1u);
-    EXPECT_EQ(world_pending::g_SoundCalls[0].sample, 23) << "and its sound";
+    ASSERT_EQ(SoundCalls().size(), 1u);
+    EXPECT_EQ(SoundCalls()[0].sample, 23) << "and its sound";
     Update();
     EXPECT_EQ(SaveDevice(), saved);
     // A short section is refused.

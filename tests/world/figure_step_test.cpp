@@ -10,9 +10,11 @@
 #include "figure_world.h"
 #include "port/game_random.h"
 #include "port/port_calls.h"
+#include "port_fixture.h"
+#include "support/sound_bank_world.h"
 #include "world/save_stream.h"
 #include "world/scene_cells.h"
-#include "world/world_pending_record.h"
+#include "world/world_sound.h"
 
 namespace world_test {
 namespace {
@@ -126,6 +128,12 @@ TEST_F(FigureStep, RandomIdlesComeFromTheGamesGeneratorAndNeverWithFlag40) {
 }
 
 TEST_F(FigureStep, FootstepsSoundAtChangesIntoOrOutOfTheWalk) {
+    // The footsteps reach the sound driver through the world's bank.
+    kalv::test::SaveSoundBank(world.files.world, kalv::testkit::TestSoundBank());
+    kalv::test::WorldSoundDevice<port_test::RecordingDriver> sound;
+    InstallSampleBank();
+    g_EffectVolume = 4096;
+    std::vector<SoundRequest>& plays = sound.driver().plays;
     const struct {
         int body, from, to;
         bool maySound;
@@ -139,7 +147,7 @@ TEST_F(FigureStep, FootstepsSoundAtChangesIntoOrOutOfTheWalk) {
         used = 0;
         Figure& f = Shown(c.body, c.from, 0, 2);
         g_FiguresMaySound = c.maySound ? 1 : 0;
-        world_pending::g_PitchedSampleCalls = 0;
+        plays.clear();
         SeedGameRand(7);
         Random15 expected;
         expected.Seed(7);
@@ -149,15 +157,17 @@ TEST_F(FigureStep, FootstepsSoundAtChangesIntoOrOutOfTheWalk) {
         EXPECT_EQ(f.holdCount, 0);
         DetachFigure(f);
         if (c.sample == 0) {
-            EXPECT_EQ(world_pending::g_PitchedSampleCalls, 0);
+            EXPECT_TRUE(plays.empty());
             continue;
         }
-        EXPECT_EQ(world_pending::g_PitchedSampleCalls, 1);
-        EXPECT_EQ(world_pending::g_LastPitchedSample, c.sample);
-        EXPECT_EQ(world_pending::g_LastPitchedVolume, c.volume);
-        EXPECT_EQ(world_pending::g_LastPitchedPitch,
-                  RelNote2Pitch(static_cast<std::int32_t>(kWorldSampleBank), c.sample, 0) +
-                      (expected.Next() & 63));
+        ASSERT_EQ(plays.size(), 1u);
+        EXPECT_EQ(plays[0].sample, kWorldSampleBank + static_cast<ResourceId>(c.sample));
+        EXPECT_EQ(plays[0].left, c.volume * 2 * 15) << "x the effect volume 4096 >> 11";
+        EXPECT_EQ(plays[0].loop, 0);
+        // The pitch's random part is the game's own draw, so the sequence goes on alike with
+        // sound or without.
+        expected.Next();
+        EXPECT_EQ(GameRand(), expected.Next());
     }
     g_FiguresMaySound = 1;
     used = 0;

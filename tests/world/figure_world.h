@@ -31,6 +31,7 @@
 #include "port/sections.h"
 #include "port_fixture.h"
 #include "testkit/figure_files.h"
+#include "testkit/sound_bank.h"
 #include "world/figure.h"
 #include "world/figure_data.h"
 #include "world/figure_tables.h"
@@ -172,7 +173,8 @@ public:
 
     std::vector<tk::Bytes> entries;
     port_test::AsyncSwitch sync{false};
-    port_test::NumberedFiles files;
+    // The root also names the child file of the world's sample bank, for the footsteps.
+    port_test::NumberedFiles files{kalv::testkit::kSoundBankChild + 1};
     port_test::SectionsMemory sections;
 };
 

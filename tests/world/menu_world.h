@@ -38,7 +38,7 @@ constexpr std::int32_t kStartLocation = 65;
 namespace menu_test {
 // Where the screen font and its palette lie among the test files, and its file number.
 constexpr std::uint32_t kFontChild = 0x45;
-constexpr std::uint32_t kPaletteChild = 0x46;
+constexpr std::uint32_t kPaletteChild = 0x47;
 constexpr std::int32_t kFontNumber = 180;
 } // namespace menu_test
 

@@ -170,7 +170,10 @@ protected:
         SetPortSoundState(true, 8);
         w.Tick();
     }
-    ~DoorAhead() override { g_pEffectPlayer = savedPlayer; }
+    ~DoorAhead() override {
+        SetPortSoundState(false, 0);
+        g_pEffectPlayer = savedPlayer;
+    }
     std::size_t Plays() const { return sound.driver->plays.size(); }
     std::int32_t LastSample() const {
         return static_cast<std::int32_t>(sound.driver->plays.back().sample - kWorldSampleBank);

@@ -11,12 +11,14 @@
 #include "port/coord_frame.h"
 #include "port/fixed_math.h"
 #include "port/pad_words.h"
+#include "port_fixture.h"
 #include "shell/game_processor.h"
+#include "support/sound_bank_world.h"
 #include "world/camera.h"
 #include "world/deck_tables.h"
 #include "world/player_motion.h"
 #include "world/world_driver.h"
-#include "world/world_pending_record.h"
+#include "world/world_sound.h"
 #include "world/world_state.h"
 
 namespace world_test {
@@ -50,7 +52,6 @@ protected:
         g_CameraX = g_CameraY = 5000;
         g_PlayerHeading = g_PlayerPitch = g_PlayerRoll = 0;
         g_ViewSnapRequest = 1;
-        world_pending::g_PitchedSampleCalls = 0;
         Tick(kNone);
     }
     ~PlayerMotionTest() override {
@@ -363,19 +364,31 @@ TEST_F(PlayerMotionTest, UpsideDownSwapsTheKeysAndDeck16RollsWithTheHeading) {
 }
 
 TEST_F(PlayerMotionTest, TheHeadBobSettlesAndFootstepsFallOnItsHalves) {
-    // Walking: a footstep at phases 16 and 0, with the sample, volume and a pitch above the base.
+    // The footsteps reach the sound driver through the world's bank.
+    kalv::test::ResourceWorld files;
+    files.Save(kalv::test::RootReachingSoundBank());
+    kalv::test::SaveSoundBank(files, kalv::testkit::TestSoundBank());
+    ASSERT_TRUE(files.Open());
+    kalv::test::WorldSoundDevice<port_test::RecordingDriver> sound;
+    InstallSampleBank();
+    g_EffectVolume = 4096;
+    std::vector<SoundRequest>& plays = sound.driver().plays;
+
+    // Walking: a footstep at phases 16 and 0, with the sample once at its volume (scaled by the
+    // effect volume x 4096 >> 11).
     std::vector<std::int32_t> stepsAt;
     for (int frame = 1; frame <= 32; ++frame) {
-        const std::int32_t before = world_pending::g_PitchedSampleCalls;
+        const std::size_t before = plays.size();
         Tick(kForwardKey);
-        if (world_pending::g_PitchedSampleCalls != before) stepsAt.push_back(frame);
+        if (plays.size() != before) stepsAt.push_back(frame);
     }
     EXPECT_EQ(stepsAt, (std::vector<std::int32_t>{16, 32}));
     EXPECT_EQ(g_PlayerMotion.bobPhase, 0);
-    EXPECT_EQ(world_pending::g_LastPitchedSample, kFootstepSample);
-    EXPECT_EQ(world_pending::g_LastPitchedVolume, kFootstepVolume);
-    EXPECT_GE(world_pending::g_LastPitchedPitch, g_PlayerMotion.footstepPitch);
-    EXPECT_LT(world_pending::g_LastPitchedPitch, g_PlayerMotion.footstepPitch + 64);
+    ASSERT_FALSE(plays.empty());
+    EXPECT_EQ(plays.back().sample, kSampleBankFirst + kFootstepSample);
+    EXPECT_EQ(plays.back().left, kFootstepVolume * 2 * 15);
+    EXPECT_EQ(plays.back().right, kFootstepVolume * 2 * 15);
+    EXPECT_EQ(plays.back().loop, 0);
 
     // Standing, the phase settles at 0 from either side of each half.
     g_ForwardInertia = 0;
@@ -393,11 +406,11 @@ TEST_F(PlayerMotionTest, TheHeadBobSettlesAndFootstepsFallOnItsHalves) {
     }
 
     // Only turning, or walking on deck 16, makes no footsteps.
-    world_pending::g_PitchedSampleCalls = 0;
+    plays.clear();
     Run(Hold(kLeftKey, 40), [] { return 0; });
     g_CurrentDeck = kVrMazeDeck;
     Run(Hold(kForwardKey, 40), [] { return 0; });
-    EXPECT_EQ(world_pending::g_PitchedSampleCalls, 0);
+    EXPECT_TRUE(plays.empty());
 }
 
 TEST_F(PlayerMotionTest, MovementKeysAreReadOnlyWhileThePlayerMayWalk) {

@@ -11,7 +11,6 @@
 #include "world/items.h"
 #include "world/player_actions.h"
 #include "world/player_motion.h"
-#include "world/world_pending_record.h"
 
 namespace world_test {
 namespace {
@@ -155,22 +154,29 @@ TEST_F(SchematicTest, TheCaptionIsTypedAfterEachNewSelection) {
     l.boxes = {{-430, -300, 3}, {4000, -300, 1}};
     Start(l);
     CentreOnOrigin(10);
-    world_pending::g_PitchedSampleCalls = 0;
+    std::vector<SoundRequest>& plays = w->sound.driver().plays;
+    const auto playsOf = [&](std::int32_t sample) {
+        std::vector<SoundRequest> of;
+        for (const SoundRequest& r : plays)
+            if (r.sample == kSampleBankFirst + static_cast<ResourceId>(sample)) of.push_back(r);
+        return of;
+    };
+    plays.clear();
     Frame();
-    EXPECT_STREQ(world_pending::g_LastScriptWorldCall.what, "PlaySoundEffect");
-    EXPECT_EQ(world_pending::g_LastScriptWorldCall.a, 5);
-    EXPECT_EQ(world_pending::g_LastScriptWorldCall.b, 790);
+    // The selection's blip (sample 5) at 790: the effect volume 2048 keeps it, and the driver's
+    // volume is 15 times the sample's.
+    ASSERT_EQ(playsOf(5).size(), 1u);
+    EXPECT_EQ(playsOf(5)[0].left, 790 * 15);
     EXPECT_STREQ(g_Schematic.caption, "P_");
     Frame();
     Frame();
     EXPECT_STREQ(g_Schematic.caption, "Pum_");
     Frame();
     EXPECT_STREQ(g_Schematic.caption, "Pump_") << "whole after as many frames as characters";
-    EXPECT_EQ(world_pending::g_PitchedSampleCalls, 4);
-    EXPECT_EQ(world_pending::g_LastPitchedSample, 4);
-    EXPECT_EQ(world_pending::g_LastPitchedVolume, 1220);
-    EXPECT_GE(world_pending::g_LastPitchedPitch, 2700);
-    EXPECT_LE(world_pending::g_LastPitchedPitch, 2763);
+    // A key click (sample 4) at 1220 for each character typed.
+    ASSERT_EQ(playsOf(4).size(), 4u);
+    EXPECT_EQ(playsOf(4)[3].left, 1220 * 15);
+    EXPECT_EQ(playsOf(4)[3].loop, 0);
     // Then the underscore shows in 5 frames of every 9.
     std::string blink;
     for (std::int32_t f = 0; f < 18; ++f) {
@@ -178,12 +184,12 @@ TEST_F(SchematicTest, TheCaptionIsTypedAfterEachNewSelection) {
         blink += g_Schematic.caption[4] == '_' ? '_' : '.';
     }
     EXPECT_EQ(blink, "____...._____...._");
-    EXPECT_EQ(world_pending::g_PitchedSampleCalls, 4);
+    EXPECT_EQ(playsOf(4).size(), 4u);
     // Another item: the caption starts again.
     g_Schematic.originX = 128 - 443;
     Frame();
     EXPECT_STREQ(g_Schematic.caption, "G_");
-    EXPECT_EQ(world_pending::g_LastScriptWorldCall.a, 5);
+    EXPECT_EQ(playsOf(5).size(), 2u);
 }
 
 TEST_F(SchematicTest, OkOpensTheSelectedMachinesPage) {
@@ -215,10 +221,13 @@ TEST_F(SchematicTest, OkOpensTheSelectedMachinesPage) {
         ASSERT_EQ(CurrentHudMode(), HUD_SCHEMATIC);
         CentreOnOrigin(10);
         TerminalWorld::Frame();
+        std::vector<SoundRequest>& plays = w->sound.driver().plays;
+        plays.clear();
         TerminalWorld::Press(10);
-        EXPECT_STREQ(world_pending::g_LastScriptWorldCall.what, "PlaySoundEffect");
-        EXPECT_EQ(world_pending::g_LastScriptWorldCall.a, 7);
-        EXPECT_EQ(world_pending::g_LastScriptWorldCall.b, 2500);
+        // The confirm tone (sample 7) at 2500.
+        ASSERT_FALSE(plays.empty());
+        EXPECT_EQ(plays.front().sample, kSampleBankFirst + 7);
+        EXPECT_EQ(plays.front().left, 2500 * 15);
         EXPECT_EQ(g_Schematic.chosen, c.chosen);
         EXPECT_EQ(CurrentHudMode(), HUD_TERMINAL);
         TerminalWorld::Frames(3);

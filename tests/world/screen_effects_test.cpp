@@ -12,13 +12,15 @@
 #include "port/fixed_math.h"
 #include "port/game_random.h"
 #include "port/graphics_glue.h"
+#include "port_fixture.h"
+#include "support/sound_bank_world.h"
 #include "world/camera.h"
 #include "world/game_clock.h"
 #include "world/player_motion.h"
 #include "world/screen_effects.h"
 #include "world/world_driver.h"
 #include "world/world_globals.h"
-#include "world/world_pending_record.h"
+#include "world/world_sound.h"
 #include "world/world_state.h"
 
 namespace world_test {
@@ -57,8 +59,6 @@ protected:
         g_CameraHeight = kStandingEyeHeight;
         g_GameFrameCounter = 0;
         PlayerDestination = Position();
-        world_pending::g_LastScriptWorldCall = {};
-        world_pending::g_ScriptWorldCalls = 0;
     }
     // One frame of the effects.
     static void Frame() {
@@ -77,11 +77,16 @@ protected:
         SetProjectionDistance(kept);
         return h;
     }
-    static bool SoundWas(std::int32_t sample, std::int32_t volume) {
-        const auto& call = world_pending::g_LastScriptWorldCall;
-        return call.what != nullptr && std::strcmp(call.what, "PlaySoundEffect") == 0 &&
-               call.a == sample && call.b == volume;
+    // The last sound since the driver's record was cleared was the sample at the volume (the
+    // driver's volume is 15 times it at the effect volume 2048).
+    bool SoundWas(std::int32_t sample, std::int32_t volume) {
+        const std::vector<SoundRequest>& plays = bank.driver().plays;
+        return !plays.empty() &&
+               plays.back().sample == kSampleBankFirst + static_cast<ResourceId>(sample) &&
+               plays.back().left == volume * 15;
     }
+
+    kalv::test::InstalledSoundBank<port_test::RecordingDriver> bank;
 
     static constexpr std::uint32_t kSeed = 4242;
 };
@@ -226,7 +231,7 @@ TEST_F(Effects, TheAlarmPulsesRedWithItsSoundEvery32Frames) {
     std::vector<std::uint32_t> sounded;
     for (int i = 0; i < 100; ++i) {
         const std::uint32_t frame = g_GameFrameCounter;
-        world_pending::g_LastScriptWorldCall = {};
+        bank.driver().plays.clear();
         Frame();
         if (SoundWas(11, 2000)) {
             sounded.push_back(frame);

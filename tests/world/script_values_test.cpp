@@ -1,5 +1,6 @@
 // Script expressions and commands: tagged values, every term, query and operator, properties,
 // the control flow, the world and item commands, character commands and the guarded faults.
+#include "crew/character.h"
 #include "port/fixed_math.h"
 #include <functional>
 
@@ -11,11 +12,11 @@
 #include "world/camera.h"
 #include "world/devices.h"
 #include "world/game_clock.h"
+#include "world/items.h"
 #include "world/station_systems.h"
 #include "world/transdeck.h"
 #include "world/world_driver.h"
 #include "world/world_pending.h"
-#include "world/world_pending_record.h"
 
 namespace script_test {
 namespace {

@@ -17,10 +17,10 @@
 #include "shell/game_config.h"
 #include "testkit/font_file.h"
 #include "world/hud.h"
+#include "world/items.h"
 #include "world/terminal.h"
 #include "world/world_driver.h"
 #include "world/world_pending.h"
-#include "world/world_pending_record.h"
 #include "world/world_state.h"
 
 namespace {

@@ -18,7 +18,6 @@
 #include "world/player_actions.h"
 #include "world/player_motion.h"
 #include "world/station_map.h"
-#include "world/world_pending_record.h"
 
 namespace world_test {
 namespace {
@@ -169,13 +168,14 @@ TEST_F(StationMapTest, TwentyEightIntroFramesThenTwentyFourOfGrowth) {
     EXPECT_EQ(frame->local.translation, (LongVector{kMapX, kMapHeight, kMapZ}));
     std::int32_t unfoldAt = -1, humAt = -1;
     for (std::int32_t f = 2; f <= 53; ++f) {
-        const std::int32_t calls = world_pending::g_ScriptWorldCalls;
+        std::vector<SoundRequest>& plays = w->sound.driver().plays;
+        plays.clear();
         Frame();
         SCOPED_TRACE(f);
-        if (world_pending::g_ScriptWorldCalls != calls &&
-            std::string(world_pending::g_LastScriptWorldCall.what) == "PlaySoundEffect") {
-            EXPECT_EQ(world_pending::g_LastScriptWorldCall.a, kMapUnfoldSample);
-            EXPECT_EQ(world_pending::g_LastScriptWorldCall.b, kMapUnfoldVolume);
+        for (const SoundRequest& r : plays) {
+            if (r.sample != kSampleBankFirst + static_cast<ResourceId>(kMapUnfoldSample))
+                continue;
+            EXPECT_EQ(r.left, kMapUnfoldVolume * 15) << "at the effect volume 2048";
             EXPECT_EQ(unfoldAt, -1) << "once";
             unfoldAt = f;
         }

@@ -272,15 +272,19 @@ TEST(StationSystems, MachinesThatGoDownAndComeUpAreAnnouncedOnce) {
     g_MachineDecay = 0;
     SystemsWorld::Frames(kCycleFrames);
     // Machine 10 at level 3 gives 48, then 44 at condition 92.
-    EXPECT_EQ(world_pending::g_PlacedJobs, std::vector<std::int32_t>{19})
+    // Machine 20's job item lies in its room (job 19 at place 1 of deck 3, cell 6).
+    EXPECT_EQ(SystemsWorld::JobsOut(), std::vector<std::int32_t>{19})
         << "machines 122..127 put out no job item";
+    EXPECT_EQ(g_ItemInstances[kFirstJobItem + 19].Holder(), 3 << 8 | 6);
     SystemsWorld::SetCondition(10, 92);
     SystemsWorld::Frames(2 * kCycleFrames);
-    EXPECT_EQ(world_pending::g_PlacedJobs, (std::vector<std::int32_t>{19, 9}));
+    EXPECT_EQ(SystemsWorld::JobsOut(), (std::vector<std::int32_t>{9, 19}));
+    EXPECT_EQ(g_ItemInstances[kFirstJobItem + 9].Holder(), 3 << 8 | 6);
     SetMachineStateByte(20, 0);
     SystemsWorld::SetCondition(10, 100);
     SystemsWorld::Frames(kCycleFrames);
-    EXPECT_EQ(world_pending::g_RemovedJobs, (std::vector<std::int32_t>{9, 19}));
+    EXPECT_EQ(SystemsWorld::JobsOut(), std::vector<std::int32_t>{}) << "both taken away";
+    EXPECT_EQ(w.Errors(), "");
     EXPECT_EQ(g_SystemsRun.announced[122], 1);
     EXPECT_EQ(g_SystemsRun.announced[127], 1);
 }

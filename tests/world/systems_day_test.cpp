@@ -34,10 +34,8 @@ private:
 // The jobs put out and not taken back.
 std::set<std::int32_t> JobsOut() {
     std::set<std::int32_t> out;
-    for (const std::int32_t j : world_pending::g_PlacedJobs)
+    for (const std::int32_t j : SystemsWorld::JobsOut())
         out.insert(j);
-    for (const std::int32_t j : world_pending::g_RemovedJobs)
-        out.erase(j);
     return out;
 }
 

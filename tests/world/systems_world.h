@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,12 +15,16 @@
 #include "port/game_random.h"
 #include "port_fixture.h"
 #include "shell/game_config.h"
+#include "testkit/jobs_writer.h"
+#include "testkit/routing_writer.h"
 #include "testkit/station_systems.h"
 #include "world/hud.h"
 #include "world/items.h"
+#include "world/job_items.h"
+#include "world/jobs.h"
+#include "world/route_data.h"
 #include "world/screen_effects.h"
 #include "world/station_systems.h"
-#include "world/world_pending_record.h"
 
 namespace world_test {
 
@@ -36,16 +41,43 @@ inline tk::SystemsDescription PlainNetwork() {
     return d;
 }
 
+// The machines' rooms: deck 3's route places 0 and 1, in cells 5 and 6.
+inline tk::RoutingDescription MachineRooms() {
+    tk::RoutingDescription routes;
+    routes.points = {{0, 0}, {1000, 0}};
+    tk::RoutingGraphDescription& deck = routes.graphs[3].emplace();
+    deck.nodeCount = 2;
+    deck.links.push_back(tk::LinkInCell(0, 1, {0, 1}, 5));
+    deck.places = {{0, 5}, {1, 6}};
+    deck.cellLocations.assign(25, 255); // deck 3's cells
+    return routes;
+}
+
+// Every machine's job worked at one of them: job j at place j % 2 of deck 3.
+inline tk::Bytes MachineJobs() {
+    tk::JobsWriter jobs;
+    for (std::uint16_t j = 0; j <= kLastItemJob; ++j)
+        jobs.jobs.push_back({{static_cast<std::uint16_t>(j % 2), 0, 3}});
+    return jobs.Build().value_or(tk::Bytes{});
+}
+
 class SystemsWorld {
 public:
     explicit SystemsWorld(const tk::SystemsDescription& d)
         : SystemsWorld(tk::WriteSystemsFile(d).bytes) {}
     explicit SystemsWorld(const tk::Bytes& schemo, bool withFile = true) {
-        files.Child(0, {schemo, tk::EmptySchematicFile()});
+        const std::optional<tk::WrittenRouting> routing = tk::WriteRouting(MachineRooms());
+        EXPECT_TRUE(routing);
+        files.Child(0, {schemo, tk::EmptySchematicFile(),
+                        routing ? routing->bytes : tk::Bytes{}, MachineJobs()});
         if (withFile) ids[kSystemsFile] = MakeResourceId(1, 1);
         ids[kSchematicFile] = MakeResourceId(1, 2);
+        ids[kRoutingFile] = MakeResourceId(1, 3);
+        ids[kJobsFile] = MakeResourceId(1, 4);
         files.Open(ids);
         Qeb_RSRC::InitialiseResourceList();
+        EXPECT_EQ(LoadRouting(), 1);
+        EXPECT_EQ(LoadJobs(), 1);
         ResetProgramRunForTest();
         g_SystemsRun.firstDamageDone = true;
         g_MachineDecay = 100;
@@ -60,12 +92,13 @@ public:
             g_ItemInstances[i].SetQuantity(100);
             g_ItemInstances[i].SetWorking(i <= kLastMachineInstance);
         }
+        // The machines' job items lie nowhere until their machines go down.
+        for (std::int32_t j = 0; j <= kLastItemJob; ++j)
+            g_ItemInstances[kFirstJobItem + j].SetHolder(kUnusedFloor);
         for (Character& ch : g_CrewState.characters) {
             ch.tiredness = 0;
             ch.vitality = 0;
         }
-        world_pending::g_PlacedJobs.clear();
-        world_pending::g_RemovedJobs.clear();
         g_Effects = ScreenEffectState{};
         SeedGameRand(1);
         LoadSystemsData();
@@ -77,8 +110,8 @@ public:
         g_ShipStatus = ShipStatusScreen();
         g_MachineDecay = 100;
         g_DecayDivisor = 4;
-        world_pending::g_PlacedJobs.clear();
-        world_pending::g_RemovedJobs.clear();
+        FreeJobs();
+        FreeRouting();
         std::fill(std::begin(g_OperatorSkill), std::end(g_OperatorSkill), std::uint8_t{0});
         for (ItemInstance& item : g_ItemInstances)
             item = ItemInstance();
@@ -93,6 +126,14 @@ public:
     }
     static void SetCondition(std::int32_t machine, std::int32_t condition) {
         g_ItemInstances[machine - 1].SetQuantity(condition);
+    }
+    // The jobs whose items lie on the floor of their rooms.
+    static std::vector<std::int32_t> JobsOut() {
+        std::vector<std::int32_t> out;
+        for (std::int32_t j = 0; j <= kLastItemJob; ++j)
+            if (g_ItemInstances[kFirstJobItem + j].FloorCell() != (kUnusedFloor & 0xFF))
+                out.push_back(j);
+        return out;
     }
     std::string Errors() { return files.Errors(); }
     std::string Output() { return files.world.streams.out.Text(); }

@@ -3,15 +3,17 @@
 // that uses a held item.
 #include <gtest/gtest.h>
 
+#include "crew/character.h"
 #include "menu_world.h"
 #include "shell/game_window.h"
 #include "world/camera.h"
 #include "world/devices.h"
 #include "world/game_clock.h"
 #include "world/item_models.h"
+#include "world/items.h"
 #include "world/player_actions.h"
 #include "world/player_motion.h"
-#include "world/world_pending_record.h"
+#include "world/world_pending.h"
 
 namespace world_test {
 namespace {

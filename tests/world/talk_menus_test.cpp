@@ -6,12 +6,16 @@
 #include <algorithm>
 #include <string>
 
+#include "crew/character.h"
 #include "crew/encounters.h"
 #include "crew/speech_display.h"
 #include "menu_world.h"
+#include "port_fixture.h"
 #include "shell/key_pad.h"
 #include "shell/shell_settings.h"
-#include "world/world_pending_record.h"
+#include "support/sound_bank_world.h"
+#include "world/items.h"
+#include "world/world_pending.h"
 
 namespace world_test {
 namespace {
@@ -93,7 +97,17 @@ TEST_F(TalkMenus, ShowPeopleByNameAndListRowsWithACapital) {
 }
 
 TEST_F(TalkMenus, HoldingDownMovesOnceThenAfterTenFramesThenEveryFourWrapping) {
+    // The menus' sounds reach the sound driver through the world's bank.
+    kalv::test::SaveSoundBank(w.files.world, kalv::testkit::TestSoundBank());
+    kalv::test::WorldSoundDevice<port_test::RecordingDriver> sound;
+    std::vector<SoundRequest>& plays = sound.driver().plays;
+    const auto playedOnce = [&](std::int32_t sample) {
+        return std::count_if(plays.begin(), plays.end(), [&](const SoundRequest& r) {
+                   return r.sample == kSampleBankFirst + static_cast<ResourceId>(sample);
+               }) == 1;
+    };
     Start();
+    g_EffectVolume = 4096;
     Talk();
     std::vector<int> moves;
     std::int32_t last = g_TalkState.highlight;
@@ -104,9 +118,9 @@ TEST_F(TalkMenus, HoldingDownMovesOnceThenAfterTenFramesThenEveryFourWrapping) {
     }
     EXPECT_EQ(moves, std::vector<int>({0, 10, 14, 18, 22}));
     EXPECT_EQ(g_TalkState.highlight, 0) << "five moves over five rows wrap to the first";
-    EXPECT_STREQ(world_pending::g_LastScriptWorldCall.what, "PlaySoundEffect");
-    EXPECT_EQ(world_pending::g_LastScriptWorldCall.a, 4);
-    EXPECT_EQ(world_pending::g_LastScriptWorldCall.b, 1000);
+    ASSERT_FALSE(plays.empty());
+    EXPECT_EQ(plays.back().sample, kSampleBankFirst + 4);
+    EXPECT_EQ(plays.back().left, 2000 * 15) << "1000 x the effect volume 4096 >> 11";
     EXPECT_EQ(RowItem(0, 0).colour, 7);
     EXPECT_EQ(RowItem(0, 4).colour, 5);
     Frame();
@@ -116,10 +130,9 @@ TEST_F(TalkMenus, HoldingDownMovesOnceThenAfterTenFramesThenEveryFourWrapping) {
     // A selection, a step back and closing all the menus each sound sample 7.
     for (const std::int32_t key : {MenuKey::kOk, MenuKey::kLeft, MenuKey::kOk, MenuKey::kCancel}) {
         SCOPED_TRACE(key);
-        world_pending::g_LastScriptWorldCall = {};
+        plays.clear();
         Tap(key);
-        EXPECT_STREQ(world_pending::g_LastScriptWorldCall.what, "PlaySoundEffect");
-        EXPECT_EQ(world_pending::g_LastScriptWorldCall.a, 7);
+        EXPECT_TRUE(playedOnce(7));
     }
 }
 

@@ -13,7 +13,6 @@
 #include "world/locations.h"
 #include "world/player_actions.h"
 #include "world/station_map.h"
-#include "world/world_pending_record.h"
 
 namespace world_test {
 namespace {
@@ -220,17 +219,24 @@ TEST(Terminal, APagesFilmIsPlayedOnceByTheMainLoop) {
     EXPECT_EQ(g_QueuedFilmMode, 0);
     const std::int32_t noSync = g_NoSync;
     g_NoSync = 1;
-    g_AmbiencePlaying = 1;
-    world_pending::g_StopAmbienceCalls = 0;
-    world_pending::g_StartAmbienceCalls = 0;
+    // The deck's beds (samples 1 and 2) play.
+    const std::int32_t deck = g_CurrentDeck;
+    g_CurrentDeck = 3;
+    SoundCallDriver& sound = w.sound.driver();
+    const std::int32_t bed = sound.lastChannel + 1;
+    StartAmbience();
+    sound.calls.clear();
     for (int pass = 0; pass < 2; ++pass)
         RunMainLoopPass();
     g_NoSync = noSync;
     // The film played once: the ambience stopped around it once.
-    EXPECT_EQ(world_pending::g_StopAmbienceCalls, 1);
-    EXPECT_EQ(world_pending::g_StartAmbienceCalls, 1);
+    const std::vector<SoundCall> want = {
+        {false, 1, bed}, {false, 2, bed + 1}, {true, 1, bed + 2}, {true, 2, bed + 3}};
+    EXPECT_EQ(sound.calls, want);
+    EXPECT_EQ(g_AmbiencePlaying, 1);
     EXPECT_EQ(g_QueuedFilm, 0);
-    g_AmbiencePlaying = 0;
+    StopAmbience();
+    g_CurrentDeck = deck;
 }
 
 TEST(Terminal, TheEvidenceRecordingMovesToThePlayerOnce) {
@@ -400,10 +406,9 @@ TEST(Terminal, FilmRowsAndMapsOutsideTheirTablesAreIgnored) {
         d.pages[3].stationMap = c.map;
         TerminalWorld w(tk::WriteHypertextFile(d));
         TerminalWorld::Open();
-        world_pending::g_ScriptWorldCalls = 0;
         FollowPageLink(2);
         TerminalWorld::Frames(4);
-        EXPECT_EQ(world_pending::g_ScriptWorldCalls, 0) << "no film";
+        EXPECT_EQ(g_QueuedFilm, 0) << "no film";
         EXPECT_EQ(CurrentHudMode(), HUD_TERMINAL) << "no map";
         EXPECT_EQ(TerminalWorld::View().linkCount, 1);
         EXPECT_NE(w.Errors().find(c.error), std::string::npos) << w.Errors();

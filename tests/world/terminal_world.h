@@ -19,16 +19,19 @@
 #include "port/screen_text.h"
 #include "port_fixture.h"
 #include "screen_text_fixture.h"
+#include "sound_calls.h"
 #include "shell/game_config.h"
 #include "testkit/font_file.h"
 #include "testkit/hypertext.h"
 #include "testkit/schematic_layout.h"
+#include "testkit/sound_bank.h"
 #include "testkit/station_systems.h"
 #include "world/hud.h"
 #include "world/schematic.h"
 #include "world/station_systems.h"
 #include "world/terminal.h"
 #include "world/world_driver.h"
+#include "world/world_sound.h"
 #include "world/world_state.h"
 
 namespace world_test {
@@ -57,7 +60,7 @@ public:
                            const tk::Bytes& schematic = tk::WriteSchematicLayout({}),
                            std::int32_t memory = 0x100000,
                            const std::vector<std::pair<std::int32_t, tk::Bytes>>& more = {})
-        : sync(async), files(3), sections(memory) {
+        : sync(async), files(tk::kSoundBankChild + 1), sections(memory) {
         std::vector<tk::Bytes> first = {tk::FontFileBytes(port_test::TwoFonts()), hyp.bytes,
                                         tk::WriteSystemsFile(Network()).bytes, schematic};
         // Further numbered files (the station maps' places and models) follow in the same child.
@@ -74,8 +77,13 @@ public:
         ids[kDatabaseFile] = MakeResourceId(1, kVazidEntry);
         ids[kSystemsFile] = MakeResourceId(1, 3);
         ids[kSchematicFile] = MakeResourceId(1, 4);
+        // The world's bank, for the screens' sounds: played at their own volumes.
+        kalv::test::SaveSoundBank(files.world, tk::TestSoundBank());
         files.Open(ids);
         Qeb_RSRC::InitialiseResourceList();
+        InstallSampleBank();
+        EXPECT_NE(WorldSoundBank().first, 0u);
+        g_EffectVolume = 2048;
         EXPECT_EQ(InitTextSystem(port_test::kFontFile, MakeResourceId(2, 1)), 1);
         for (std::int32_t c = 0; c < kCharacterCount; ++c)
             ClearCharacter(g_CrewState.characters[c], c);
@@ -157,6 +165,8 @@ public:
     port_test::NumberedFiles files;
     port_test::SectionsMemory sections;
     std::vector<ResourceId> ids = std::vector<ResourceId>(kNumberedFileCount, 0);
+    // The sounds go before the files they were read from.
+    kalv::test::WorldSoundDevice<SoundCallDriver> sound;
 };
 
 } // namespace world_test

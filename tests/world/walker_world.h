@@ -44,6 +44,7 @@
 #include "testkit/jobs_writer.h"
 #include "testkit/routing_writer.h"
 #include "world/deck.h"
+#include "world/items.h"
 #include "world/jobs.h"
 #include "world/locations.h"
 #include "world/route_data.h"
@@ -52,7 +53,7 @@
 #include "world/walking.h"
 #include "world/walking_detail.h"
 #include "world/world_driver.h"
-#include "world/world_pending_record.h"
+#include "world/world_pending.h"
 
 namespace world_test {
 
