@@ -89,8 +89,11 @@ Canvas TachyonTracer() {
     return c;
 }
 
+// The tracker's glass is clear (texel 0 is not drawn): its arrows are drawn before the case, so
+// they show through it.
 Canvas TemporalTracker() {
     Canvas c = Device(128, 108, "TRACKER", 6, 12, 116, 92);
+    c.Rect(6, 12, 116, 92, 0);
     c.Frame(18, 68, 96, 22, RgbValue(120, 130, 150));
     return c;
 }
