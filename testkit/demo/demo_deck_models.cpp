@@ -149,11 +149,17 @@ void WallQuad(QuadModel& m, DeckPoint a, DeckPoint b, std::int16_t y0, std::int1
     } else {
         facing = kPosX, distance = a.x, light = 72;
     }
+    // A wall texture runs a piece's length and the room's height; a face of the page shows the
+    // whole HUD area, 256 x 128 texels, from its first end to its second, top to bottom.
+    const bool page = texture == kPageFace;
     const int length = std::abs(dx) + std::abs(dy);
-    const auto u =
-        static_cast<std::int16_t>(std::min<int>(kTexelMax, kTexelMax * length / kWallPiece));
-    const auto v0 = static_cast<std::int16_t>(kTexelMax - kTexelMax * y0 / kRoomHeight);
-    const auto v1 = static_cast<std::int16_t>(kTexelMax - kTexelMax * y1 / kRoomHeight);
+    const auto u = page ? kPageAreaU
+                        : static_cast<std::int16_t>(
+                              std::min<int>(kTexelMax, kTexelMax * length / kWallPiece));
+    const auto v0 =
+        page ? kPageAreaV : static_cast<std::int16_t>(kTexelMax - kTexelMax * y0 / kRoomHeight);
+    const auto v1 =
+        page ? std::int16_t{0} : static_cast<std::int16_t>(kTexelMax - kTexelMax * y1 / kRoomHeight);
     m.Add({{{a.x, y1, a.y, 0, v1},
             {b.x, y1, b.y, u, v1},
             {a.x, y0, a.y, 0, v0},

@@ -20,6 +20,8 @@ using namespace journey_paths;
 constexpr unsigned kCopy = 30000;
 // A screen of the installer, whose scene reads its models before its camera moves.
 constexpr unsigned kInstallerScreen = 12000;
+// Longer than Play's cue, after which an enabled Play ends the autorun.
+constexpr unsigned kPlayCue = 5000;
 
 // IDOK, as a message box answers it.
 constexpr int kOk = 1;
@@ -72,6 +74,12 @@ void Install(Journey& journey, JourneyProgram& autorun, int type) {
     journey.Step(autorun, "installer_copying");
     autorun.Run(kCopy);
     journey.Step(autorun, "installer_completed");
+    // While the installer is open Play does nothing: no game starts and the autorun, which
+    // Play would end, runs on.
+    autorun.Click(kPlay.x, kPlay.y);
+    autorun.Run(kPlayCue);
+    EXPECT_FALSE(autorun.Ended()) << "Play started the game while the installer was open";
+    autorun.Move(kInstall.x, kInstall.y); // where the pointer was, as the pictures show it
     autorun.Press(keys::kEnter);
     autorun.Run(kInstallerScreen);
     journey.Step(autorun, "installer_main_again");
