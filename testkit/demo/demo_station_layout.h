@@ -245,8 +245,8 @@ inline constexpr DemoStart kLaunchStart = {1, 7400, 0, 3072};
 // Geodome 2 (deck 5): its 122 cells, of which the demo walks nine; the others are small closed
 // rooms in rows far north of the deck, out of every other room's sight. The lifts of shafts 1 and
 // 3 open on to a ring; a corridor leads north from it past the Telemetry Control Room (cell 53,
-// a status room) to the Life Support Node Room (cell 54, node 5's overload room, with the node's
-// machine panel at (0, 8600) before its screen on the north wall). From that room's north-east
+// a status room) to the Node Room (cell 54, the overload room of node 5, the Food & Recreation
+// Node, with the node's machine panel at (0, 8600) before its screen on the north wall). From that room's north-east
 // corner a stub and a passage bend round to the Vazid Terminal Room, whose terminal (at
 // (-333, 10962)) stands before a screen on the north wall: the bends keep the panels' rooms out
 // of its sight, so no panel comes up on the terminal's screen until the terminal is used.
@@ -275,7 +275,7 @@ constexpr std::array<DemoRoom, kGeodomeCells> GeodomeRooms() {
     const DemoRoom used[] = {
         {kGeodomeCorridor, -400, 2000, 400, 7000, 255, "Geodome Corridor"},
         {kGeodomeStatusRoom, 400, 3000, 4400, 5600, 115, "Telemetry Control Room"},
-        {kGeodomeOverloadRoom, -1500, 7000, 1500, 9200, 3, "Life Support Node Room"},
+        {kGeodomeOverloadRoom, -1500, 7000, 1500, 9200, 255, "Node Room"},
         {kGeodomeNodeStub, 1500, 8400, 2500, 9200, 255, "Node Room Stub"},
         {kGeodomeTerminalPassage, 2500, 8400, 3300, 10000, 255, "Terminal Passage"},
         {kGeodomeTerminalRoom, -2400, 10000, 3300, 11800, 53, "Vazid Terminal Room"},

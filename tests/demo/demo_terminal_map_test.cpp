@@ -31,7 +31,7 @@ namespace {
 
 // The index's links, in the page's order.
 constexpr std::int32_t kSchematicLink = 0;
-constexpr std::int32_t kDockMapLink = 6;
+constexpr std::int32_t kDockMapLink = 2;
 
 class DemoTerminalMap : public NumberedDemo {
 protected:
