@@ -352,8 +352,8 @@ constexpr std::int16_t kFacingSouth = 1024;
 
 // A wall screen hung on the room's north wall at x, facing into the room.
 DeckObject NorthWallScreen(const dl::DemoRoom& room, std::int16_t x) {
-    return {kFacingSouth, sc::kWallScreen, -1, 0, 0, x, 0,
-            static_cast<std::int16_t>(room.y1 - 40), false};
+    return {kFacingSouth, sc::kWallScreen, -1, 0, 0, x, 0, static_cast<std::int16_t>(room.y1 - 40),
+            false};
 }
 
 // Geodome 2's scenery: the screens of its status room, its overload room (before the node's

@@ -246,10 +246,11 @@ inline constexpr DemoStart kLaunchStart = {1, 7400, 0, 3072};
 // rooms in rows far north of the deck, out of every other room's sight. The lifts of shafts 1 and
 // 3 open on to a ring; a corridor leads north from it past the Telemetry Control Room (cell 53,
 // a status room) to the Node Room (cell 54, the overload room of node 5, the Food & Recreation
-// Node, with the node's machine panel at (0, 8600) before its screen on the north wall). From that room's north-east
-// corner a stub and a passage bend round to the Vazid Terminal Room, whose terminal (at
-// (-333, 10962)) stands before a screen on the north wall: the bends keep the panels' rooms out
-// of its sight, so no panel comes up on the terminal's screen until the terminal is used.
+// Node, with the node's machine panel at (0, 8600) before its screen on the north wall). From that
+// room's north-east corner a stub and a passage bend round to the Vazid Terminal Room, whose
+// terminal (at (-333, 10962)) stands before a screen on the north wall: the bends keep the
+// panels' rooms out of its sight, so no panel comes up on the terminal's screen until the
+// terminal is used.
 inline constexpr std::int16_t kGeodomeCells = 122;
 inline constexpr std::int16_t kGeodomeEastLift = 97;
 inline constexpr std::int16_t kGeodomeWestLift = 113;
@@ -268,9 +269,9 @@ constexpr std::array<DemoRoom, kGeodomeCells> GeodomeRooms() {
     for (std::int16_t c = 0; c < kGeodomeCells; ++c) {
         const auto x = static_cast<std::int16_t>(kClosedRoomsX + (c % 11) * 1000);
         const auto y = static_cast<std::int16_t>(kClosedRoomsY + (c / 11) * 1000);
-        rooms[static_cast<std::size_t>(c)] = {c,   x, y, static_cast<std::int16_t>(x + 400),
-                                              static_cast<std::int16_t>(y + 400),
-                                              255, "Closed Room", true};
+        const auto x1 = static_cast<std::int16_t>(x + 400);
+        const auto y1 = static_cast<std::int16_t>(y + 400);
+        rooms[static_cast<std::size_t>(c)] = {c, x, y, x1, y1, 255, "Closed Room", true};
     }
     const DemoRoom used[] = {
         {kGeodomeCorridor, -400, 2000, 400, 7000, 255, "Geodome Corridor"},
@@ -346,9 +347,8 @@ inline constexpr DemoDeckPlan kDemoDecks[] = {
     {2, "Launch Control", kLaunchRooms, Count(kLaunchRooms), kLaunchDoorways,
      Count(kLaunchDoorways), kLaunchDoors, Count(kLaunchDoors), kLaunchStations,
      Count(kLaunchStations), kLaunchStart},
-    {5, "Geodome 2", kGeodomeRooms.data(), kGeodomeCells, kGeodomeDoorways,
-     Count(kGeodomeDoorways), kGeodomeDoors, Count(kGeodomeDoors), kGeodomeStations,
-     Count(kGeodomeStations), kGeodomeStart},
+    {5, "Geodome 2", kGeodomeRooms.data(), kGeodomeCells, kGeodomeDoorways, Count(kGeodomeDoorways),
+     kGeodomeDoors, Count(kGeodomeDoors), kGeodomeStations, Count(kGeodomeStations), kGeodomeStart},
 };
 
 } // namespace demo_layout

@@ -237,19 +237,22 @@ TEST_P(DemoDecks, GeodomeTwoIsWalkedFromItsLiftsToItsPanelsAndItsTerminal) {
         const dl::DemoStation& lift = dl::kGeodomeStations[west ? 1 : 0];
         // The ring sees the West Lift first (its edges' order), whichever lift the player left.
         const std::vector<Stop> stops = {
-        {"the ring", {{lift.shaftX, 1500}, ring}, dl::kGeodomeRing, HUD_TRANSDECK, 3},
-        {"the status room", {ring, corridor, {1900, 4200}}, dl::kGeodomeStatusRoom, HUD_STATUS,
-         -1},
-        {"the node's machine panel",
-         {corridor, {0, 7400}, {0, 8200}},
-         dl::kGeodomeOverloadRoom,
-         HUD_OVERLOAD,
-         5},
-        {"the terminal",
-         {{1000, 8800}, {2900, 8800}, {2900, 10500}, {-333, 10500}},
-         dl::kGeodomeTerminalRoom,
-         HUD_NONE,
-         -1},
+            {"the ring", {{lift.shaftX, 1500}, ring}, dl::kGeodomeRing, HUD_TRANSDECK, 3},
+            {"the status room",
+             {ring, corridor, {1900, 4200}},
+             dl::kGeodomeStatusRoom,
+             HUD_STATUS,
+             -1},
+            {"the node's machine panel",
+             {corridor, {0, 7400}, {0, 8200}},
+             dl::kGeodomeOverloadRoom,
+             HUD_OVERLOAD,
+             5},
+            {"the terminal",
+             {{1000, 8800}, {2900, 8800}, {2900, 10500}, {-333, 10500}},
+             dl::kGeodomeTerminalRoom,
+             HUD_NONE,
+             -1},
         };
         SeedGameRand(0);
         Enter(5, lift.cell, lift.shaftX, lift.shaftY, west ? 1024 : 3072);
@@ -271,8 +274,8 @@ TEST_P(DemoDecks, GeodomeTwoIsWalkedFromItsLiftsToItsPanelsAndItsTerminal) {
             }
             if (stop.hudMode == HUD_OVERLOAD) {
                 EXPECT_EQ(g_OverloadMachine, stop.panel);
-                EXPECT_TRUE(inReach(0, 8600)) << "the node's machine panel, from " << g_CameraX
-                                              << "," << g_CameraY;
+                EXPECT_TRUE(inReach(0, 8600))
+                    << "the node's machine panel, from " << g_CameraX << "," << g_CameraY;
                 EXPECT_FALSE(inReach(-333, 10962));
             }
             if (stop.cell == dl::kGeodomeTerminalRoom) {

@@ -123,8 +123,9 @@ TEST_F(DemoTerminalMap, TheIndexOpensTheSchematicAndTheDocksMapWhichCancelFoldsA
         ++frames;
     }
     EXPECT_EQ(frames, 52);
-    EXPECT_EQ(g_StationMap.frame->local.translation, (LongVector{demo_layout::kGeodomeMapPoint.x, kMapHeight,
-                                                                 demo_layout::kGeodomeMapPoint.y}));
+    EXPECT_EQ(
+        g_StationMap.frame->local.translation,
+        (LongVector{demo_layout::kGeodomeMapPoint.x, kMapHeight, demo_layout::kGeodomeMapPoint.y}));
     EXPECT_EQ(MapPointCount(), 10);
     EXPECT_EQ(g_WorldState, WS_MAP);
     Tick(kCancelWord);
