@@ -1,4 +1,5 @@
-// The demo decks: Dock (deck 3) and Launch Control (deck 2) from the shared floor plan, in the
+// The demo decks: Dock (deck 3), Launch Control (deck 2) and Geodome 2 (deck 5) from the shared
+// floor plan, in the
 // real deck formats: each deck's data file, pack, machine pack, texture database and directory
 // at the numbered files of the deck.
 #include <algorithm>
@@ -252,6 +253,9 @@ void AddDeck(DemoSet& set, const dl::DemoDeckPlan& plan) {
     // Each room sees itself and its neighbours, and the rooms beyond them in sight.
     deck.cells = ConvexRooms(rooms);
     ListSeenCells(plan, deck.cells);
+    if (plan.deck == 5)
+        deck.cells[dl::kGeodomeTerminalRoom].point = {dl::kGeodomeMapPoint.x,
+                                                      dl::kGeodomeMapPoint.y};
     const bool dock = plan.deck == 3;
 
     std::vector<std::vector<WallOpening>> openings(deck.cells.size());
@@ -346,8 +350,30 @@ const RoutingDescription& Routes() {
 constexpr std::int32_t kStatusRoom = 5;
 constexpr std::int16_t kFacingSouth = 1024;
 
+// A wall screen hung on the room's north wall at x, facing into the room.
+DeckObject NorthWallScreen(const dl::DemoRoom& room, std::int16_t x) {
+    return {kFacingSouth, sc::kWallScreen, -1, 0, 0, x, 0, static_cast<std::int16_t>(room.y1 - 40),
+            false};
+}
+
+// Geodome 2's scenery: the screens of its status room, its overload room (before the node's
+// machine panel) and its terminal room (behind the terminal); its other rooms are bare.
+std::vector<DeckObject> GeodomeFurniture(const dl::DemoRoom& room) {
+    switch (room.cell) {
+    case dl::kGeodomeStatusRoom:
+        return {NorthWallScreen(room, 1900)};
+    case dl::kGeodomeOverloadRoom:
+        return {NorthWallScreen(room, 0)};
+    case dl::kGeodomeTerminalRoom:
+        return {NorthWallScreen(room, -333)};
+    default:
+        return {};
+    }
+}
+
 // The room's scenery without the machines' terminals.
 std::vector<DeckObject> Furniture(const dl::DemoDeckPlan& plan, std::int32_t room) {
+    if (plan.deck == 5) return GeodomeFurniture(plan.rooms[room]);
     const bool dock = plan.deck == 3;
     if (dock && room == 16) return DockingBay();
     // The Sickbay's beds stand by its south wall, west of the way in from its door, and its

@@ -1,9 +1,10 @@
-// The demo station's floor plan of decks 3 and 2: rooms, doorways, doors, lift stations and the
-// player's start, as plain data.
+// The demo station's floor plan of decks 3, 2 and 5: rooms, doorways, doors, lift stations and
+// the player's start, as plain data.
 //
 // Both the deck builder (the deck data and pack files) and the routing builder (ROUTING.DAT)
 // read this header, so that the rooms drawn and the routes walked agree. The number of rooms of
-// each deck is the game's own (25 on the Dock, 59 on Launch Control): a room can be moved or
+// each deck is the game's own (25 on the Dock, 59 on Launch Control, 122 on Geodome 2): a room
+// can be moved or
 // reshaped, never added. The route network, the deck files and the crew's day follow the values,
 // so a change here renews what the demo's tests pin of them.
 //
@@ -14,6 +15,7 @@
 // origin, is no room: its sides are the walls that the shaft doors stand in.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -27,6 +29,8 @@ struct DemoRoom {
     std::int16_t x0, y0, x1, y1;
     std::uint8_t location;
     const char* name;
+    // A room the plan does not use: no doorway, no route through it, never seen from another.
+    bool closed = false;
 };
 
 // The shared piece of side between two rooms, from (ax, ay) to (bx, by); cellA < cellB.
@@ -65,8 +69,8 @@ struct DemoStation {
     std::int16_t shaftX, shaftY;
 };
 
-// Where the player stands on a deck: the new game's start on deck 3, and the room that the
-// start options name on deck 2 (option room = cell + 1).
+// Where the player stands on a deck: the new game's start on deck 3, and the rooms that the
+// start options name on decks 2 and 5 (option room = cell + 1).
 struct DemoStart {
     std::int16_t cell;
     std::int16_t x, y;
@@ -238,6 +242,86 @@ inline constexpr DemoStation kLaunchStations[] = {
 };
 inline constexpr DemoStart kLaunchStart = {1, 7400, 0, 3072};
 
+// Geodome 2 (deck 5): its 122 cells, of which the demo walks nine; the others are small closed
+// rooms in rows far north of the deck, out of every other room's sight. The lifts of shafts 1 and
+// 3 open on to a ring; a corridor leads north from it past the Telemetry Control Room (cell 53,
+// a status room) to the Node Room (cell 54, the overload room of node 5, the Food & Recreation
+// Node, with the node's machine panel at (0, 8600) before its screen on the north wall). From that
+// room's north-east corner a stub and a passage bend round to the Vazid Terminal Room, whose
+// terminal (at (-333, 10962)) stands before a screen on the north wall: the bends keep the
+// panels' rooms out of its sight, so no panel comes up on the terminal's screen until the
+// terminal is used.
+inline constexpr std::int16_t kGeodomeCells = 122;
+inline constexpr std::int16_t kGeodomeEastLift = 97;
+inline constexpr std::int16_t kGeodomeWestLift = 113;
+inline constexpr std::int16_t kGeodomeRing = 95;
+inline constexpr std::int16_t kGeodomeCorridor = 52;
+inline constexpr std::int16_t kGeodomeStatusRoom = 53;
+inline constexpr std::int16_t kGeodomeOverloadRoom = 54;
+inline constexpr std::int16_t kGeodomeNodeStub = 56;
+inline constexpr std::int16_t kGeodomeTerminalPassage = 57;
+inline constexpr std::int16_t kGeodomeTerminalRoom = 58;
+// Where the closed rooms lie: 400 square, 1000 apart, eleven to a row.
+inline constexpr std::int16_t kClosedRoomsX = -5000, kClosedRoomsY = 20000;
+
+constexpr std::array<DemoRoom, kGeodomeCells> GeodomeRooms() {
+    std::array<DemoRoom, kGeodomeCells> rooms{};
+    for (std::int16_t c = 0; c < kGeodomeCells; ++c) {
+        const auto x = static_cast<std::int16_t>(kClosedRoomsX + (c % 11) * 1000);
+        const auto y = static_cast<std::int16_t>(kClosedRoomsY + (c / 11) * 1000);
+        const auto x1 = static_cast<std::int16_t>(x + 400);
+        const auto y1 = static_cast<std::int16_t>(y + 400);
+        rooms[static_cast<std::size_t>(c)] = {c, x, y, x1, y1, 255, "Closed Room", true};
+    }
+    const DemoRoom used[] = {
+        {kGeodomeCorridor, -400, 2000, 400, 7000, 255, "Geodome Corridor"},
+        {kGeodomeStatusRoom, 400, 3000, 4400, 5600, 115, "Telemetry Control Room"},
+        {kGeodomeOverloadRoom, -1500, 7000, 1500, 9200, 255, "Node Room"},
+        {kGeodomeNodeStub, 1500, 8400, 2500, 9200, 255, "Node Room Stub"},
+        {kGeodomeTerminalPassage, 2500, 8400, 3300, 10000, 255, "Terminal Passage"},
+        {kGeodomeTerminalRoom, -2400, 10000, 3300, 11800, 53, "Vazid Terminal Room"},
+        {kGeodomeRing, -3000, 1000, 3000, 2000, 255, "Geodome Ring"},
+        {kGeodomeEastLift, 1000, -1000, 3000, 1000, 255, "Geodome East Lift"},
+        {kGeodomeWestLift, -3000, -1000, -1000, 1000, 255, "Geodome West Lift"},
+    };
+    for (const DemoRoom& r : used)
+        rooms[static_cast<std::size_t>(r.cell)] = r;
+    return rooms;
+}
+inline constexpr std::array<DemoRoom, kGeodomeCells> kGeodomeRooms = GeodomeRooms();
+inline constexpr DemoDoorway kGeodomeDoorways[] = {
+    {kGeodomeCorridor, kGeodomeStatusRoom, 400, 3800, 400, 4600},
+    {kGeodomeCorridor, kGeodomeOverloadRoom, -400, 7000, 400, 7000},
+    {kGeodomeCorridor, kGeodomeRing, -400, 2000, 400, 2000},
+    {kGeodomeOverloadRoom, kGeodomeNodeStub, 1500, 8400, 1500, 9200},
+    {kGeodomeNodeStub, kGeodomeTerminalPassage, 2500, 8400, 2500, 9200},
+    {kGeodomeTerminalPassage, kGeodomeTerminalRoom, 2500, 10000, 3300, 10000},
+    {kGeodomeRing, kGeodomeEastLift, 1000, 1000, 3000, 1000},
+    {kGeodomeRing, kGeodomeWestLift, -3000, 1000, -1000, 1000},
+};
+inline constexpr DemoDoor kGeodomeDoors[] = {
+    {kGeodomeEastLift, kGeodomeEastLift, 2, 1000, 0, 0, 0},  // shaft 1
+    {kGeodomeWestLift, kGeodomeWestLift, 4, -1000, 0, 0, 0}, // shaft 3
+};
+inline constexpr DemoStation kGeodomeStations[] = {
+    {1, kGeodomeEastLift, 2000, 0},
+    {3, kGeodomeWestLift, -2000, 0},
+};
+// The terminal room's point, where a station map opened at its terminal unfolds (500 up): in
+// front of the player standing at the terminal, clear of the screen and far enough ahead that the
+// player is not pushed back from under it.
+struct DemoPoint {
+    std::int16_t x, y;
+};
+inline constexpr DemoPoint kGeodomeMapPoint = {-333, 10900};
+// Before the terminal, facing it (a start faces north): the terminal's hotspot is within reach of
+// the point ahead.
+inline constexpr DemoStart kGeodomeStart = {kGeodomeTerminalRoom, -333, 10500, 0};
+// Before the node's machine panel in the overload room, facing it.
+inline constexpr DemoStart kGeodomeMachinePanel = {kGeodomeOverloadRoom, 0, 8200, 0};
+// Before the status room's screen, facing it.
+inline constexpr DemoStart kGeodomeStatusScreen = {kGeodomeStatusRoom, 1900, 4200, 0};
+
 // One demo deck's plan.
 struct DemoDeckPlan {
     std::int32_t deck;
@@ -263,6 +347,8 @@ inline constexpr DemoDeckPlan kDemoDecks[] = {
     {2, "Launch Control", kLaunchRooms, Count(kLaunchRooms), kLaunchDoorways,
      Count(kLaunchDoorways), kLaunchDoors, Count(kLaunchDoors), kLaunchStations,
      Count(kLaunchStations), kLaunchStart},
+    {5, "Geodome 2", kGeodomeRooms.data(), kGeodomeCells, kGeodomeDoorways, Count(kGeodomeDoorways),
+     kGeodomeDoors, Count(kGeodomeDoors), kGeodomeStations, Count(kGeodomeStations), kGeodomeStart},
 };
 
 } // namespace demo_layout

@@ -47,8 +47,10 @@ script opening 0 on global when EV_GAME_START runs 1 armed
   teach char 3, int 0
   teach char 3, int 1
   addfact char 4, 26, char 14, 0, 792
-  # The lift from the Dock's east station may take the player to Launch Control and back.
+  # The lifts from the Dock's stations may take the player to Launch Control and to Geodome 2,
+  # and back.
   deckaccess 2, 1
+  deckaccess 5, 1
   # A start in the Airlock Passage faces the airlock door.
   if at(player, 3, 18)
     face player, 1024

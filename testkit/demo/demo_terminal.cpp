@@ -69,6 +69,9 @@ HypertextDescription Database() {
     index.text += "\n";
     AddLink(index, "Power priorities", 2);
     index.text += "\n";
+    // The map third, within the first lines the terminal's screen shows.
+    AddLink(index, "Map of the Dock", kDockMapPage);
+    index.text += "\n";
     AddLink(index, "The Energy Grid", kFirstMachinePage + 1);
     index.text += "\n";
     AddLink(index, "Engineering water pump", kFirstMachinePage + 84);
@@ -76,8 +79,6 @@ HypertextDescription Database() {
     AddLink(index, "Station log", kLogPage);
     index.text += "\n";
     AddLink(index, "Visitors Quarters", 17);
-    index.text += "\n";
-    AddLink(index, "Map of the Dock", kDockMapPage);
     index.text += "\n";
     AddLink(index, "Life Support Center", 18);
     index.text += "\n";

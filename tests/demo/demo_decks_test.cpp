@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "crew/character.h"
@@ -29,9 +31,11 @@
 #include "testkit/demo/demo_station_layout.h"
 #include "world/camera.h"
 #include "world/deck.h"
+#include "world/hud.h"
 #include "world/items.h"
 #include "world/locations.h"
 #include "world/new_game_tables.h"
+#include "world/player_actions.h"
 #include "world/player_motion.h"
 #include "world/portals.h"
 #include "world/route_data.h"
@@ -182,6 +186,106 @@ TEST_P(DemoDecks, TheDockFromTheStartAndTheLiftStationAndLaunchControl) {
     Enter(2, 1, 7400, -900, 16);
     ASSERT_EQ(g_DeckLoaded, 1);
     EXPECT_TRUE(kalv::test::MatchesGoldenImage(Render(), "demo_launch_room"));
+    EXPECT_EQ(errors.Text(), "");
+}
+
+// Geodome 2 as the player walks it: from the arrival point of each lift along the ring and the
+// corridor into the status room, on to the node's overload room and round the bends into the
+// terminal room, facing and holding Forwards from point to point as a person steers. Each room
+// brings up its panel (the lift's, the ship status, node 5's overload panel) and the terminal
+// room none; at the ends the terminal's and the machine panel's hotspots lie within reach of the
+// point ahead.
+TEST_P(DemoDecks, GeodomeTwoIsWalkedFromItsLiftsToItsPanelsAndItsTerminal) {
+    const std::uint32_t forwards = kDefaultControlWords.words[kForwardsWord];
+    struct Point {
+        std::int32_t x, y;
+    };
+    // Steers to the point and stops by it (with the forward inertia off, at once); false when
+    // the player gets stuck on the way.
+    const std::int32_t inertia = g_ForwardInertia;
+    g_ForwardInertia = 0;
+    const auto walkTo = [&](Point to) {
+        for (int f = 0; f < 600; ++f) {
+            const std::int32_t dx = to.x - g_CameraX, dy = to.y - g_CameraY;
+            if (std::abs(dx) + std::abs(dy) < 120) break;
+            g_PlayerHeading = ratan2(dx, dy) & 4095;
+            g_ViewSnapRequest = 1;
+            g_Pad.raw = forwards;
+            WorldTick();
+        }
+        g_Pad = PadWords();
+        for (int f = 0; f < 20; ++f)
+            WorldTick();
+        return std::abs(to.x - g_CameraX) + std::abs(to.y - g_CameraY) < 200;
+    };
+    // Faces north, as a start does, and answers whether the deck's hotspot at (x, y) is in reach.
+    const auto inReach = [&](std::int32_t x, std::int32_t y) {
+        g_PlayerHeading = 0;
+        g_ViewSnapRequest = 1;
+        WorldTick();
+        UpdatePointAhead();
+        return std::abs(x - g_PlayerMotion.aheadX) + std::abs(y - g_PlayerMotion.aheadY) <
+               kAheadReach;
+    };
+    struct Stop {
+        const char* name;
+        std::vector<Point> way;
+        std::int32_t cell, hudMode, panel;
+    };
+    const Point ring{0, 1500}, corridor{0, 4200};
+    for (const bool west : {false, true}) {
+        const dl::DemoStation& lift = dl::kGeodomeStations[west ? 1 : 0];
+        // The ring sees the West Lift first (its edges' order), whichever lift the player left.
+        const std::vector<Stop> stops = {
+            {"the ring", {{lift.shaftX, 1500}, ring}, dl::kGeodomeRing, HUD_TRANSDECK, 3},
+            {"the status room",
+             {ring, corridor, {1900, 4200}},
+             dl::kGeodomeStatusRoom,
+             HUD_STATUS,
+             -1},
+            {"the node's machine panel",
+             {corridor, {0, 7400}, {0, 8200}},
+             dl::kGeodomeOverloadRoom,
+             HUD_OVERLOAD,
+             5},
+            {"the terminal",
+             {{1000, 8800}, {2900, 8800}, {2900, 10500}, {-333, 10500}},
+             dl::kGeodomeTerminalRoom,
+             HUD_NONE,
+             -1},
+        };
+        SeedGameRand(0);
+        Enter(5, lift.cell, lift.shaftX, lift.shaftY, west ? 1024 : 3072);
+        ASSERT_EQ(g_DeckLoaded, 1) << errors.Text();
+        EXPECT_EQ(CurrentHudMode(), HUD_TRANSDECK);
+        EXPECT_EQ(g_TransDeckPanelStation, lift.shaft);
+        CreateCameraFrame();
+        g_ViewSnapRequest = 1;
+        for (const Stop& stop : stops) {
+            SCOPED_TRACE(std::string(west ? "from the West Lift to " : "from the East Lift to ") +
+                         stop.name);
+            for (const Point& p : stop.way)
+                ASSERT_TRUE(walkTo(p)) << "stuck at " << g_CameraX << "," << g_CameraY
+                                       << " on the way to " << p.x << "," << p.y;
+            EXPECT_EQ(g_CurrentCell, stop.cell);
+            EXPECT_EQ(CurrentHudMode(), stop.hudMode);
+            if (stop.hudMode == HUD_TRANSDECK) {
+                EXPECT_EQ(g_TransDeckPanelStation, stop.panel);
+            }
+            if (stop.hudMode == HUD_OVERLOAD) {
+                EXPECT_EQ(g_OverloadMachine, stop.panel);
+                EXPECT_TRUE(inReach(0, 8600))
+                    << "the node's machine panel, from " << g_CameraX << "," << g_CameraY;
+                EXPECT_FALSE(inReach(-333, 10962));
+            }
+            if (stop.cell == dl::kGeodomeTerminalRoom) {
+                EXPECT_TRUE(inReach(-333, 10962)) << "the terminal";
+                EXPECT_FALSE(inReach(0, 8600));
+            }
+        }
+        UnloadDeck();
+    }
+    g_ForwardInertia = inertia;
     EXPECT_EQ(errors.Text(), "");
 }
 

@@ -24,10 +24,11 @@ bool InDemoRoom(const dl::DemoRoom& room, std::int32_t x, std::int32_t y) {
     return x >= room.x0 && x <= room.x1 && y >= room.y0 && y <= room.y1;
 }
 
-// The nodes reached from node 0 over the links (only the open ones, or all).
-std::vector<bool> ReachedNodes(const tk::RoutingGraphDescription& graph, bool throughClosed) {
+// The nodes reached from the start node over the links (only the open ones, or all).
+std::vector<bool> ReachedNodes(const tk::RoutingGraphDescription& graph, bool throughClosed,
+                               std::int32_t start) {
     std::vector<bool> reached(static_cast<std::size_t>(graph.nodeCount), false);
-    reached[0] = true;
+    reached[static_cast<std::size_t>(start)] = true;
     for (bool more = true; more;) {
         more = false;
         for (const tk::RoutingLink& link : graph.links) {
@@ -46,7 +47,8 @@ std::vector<bool> ReachedNodes(const tk::RoutingGraphDescription& graph, bool th
 TEST(DemoRoutes, EverySegmentLiesInItsRoomAndOnlyTheAirlockIsBehindAClosedLink) {
     const tk::RoutingDescription routes = kalv::testkit::demo::DemoRoutes();
     for (std::int32_t deck = 0; deck < 13; ++deck)
-        EXPECT_EQ(routes.graphs[static_cast<std::size_t>(deck)].has_value(), deck == 2 || deck == 3)
+        EXPECT_EQ(routes.graphs[static_cast<std::size_t>(deck)].has_value(),
+                  deck == 2 || deck == 3 || deck == 5)
             << deck;
     std::int32_t closed = 0;
     for (const dl::DemoDeckPlan& plan : dl::kDemoDecks) {
@@ -76,12 +78,19 @@ TEST(DemoRoutes, EverySegmentLiesInItsRoomAndOnlyTheAirlockIsBehindAClosedLink) 
         for (const tk::RoutingLink& link : graph.links)
             if (link.closed)
                 behind.insert(behind.end(), {link.to, link.to + 1, link.to + 2});
-        const std::vector<bool> all = ReachedNodes(graph, true);
-        const std::vector<bool> open = ReachedNodes(graph, false);
+        // A closed room's place stands alone: no link leads to it.
+        std::vector<bool> alone(static_cast<std::size_t>(graph.nodeCount), false);
+        for (const tk::RoutingPlace& place : graph.places)
+            if (plan.rooms[place.key].closed) alone[static_cast<std::size_t>(place.node)] = true;
+        const auto start = static_cast<std::int32_t>(
+            std::find(alone.begin(), alone.end(), false) - alone.begin());
+        const std::vector<bool> all = ReachedNodes(graph, true, start);
+        const std::vector<bool> open = ReachedNodes(graph, false, start);
         std::vector<std::int32_t> unreached;
         for (std::int32_t n = 0; n < graph.nodeCount; ++n) {
-            EXPECT_TRUE(all[static_cast<std::size_t>(n)]) << "node " << n;
-            if (!open[static_cast<std::size_t>(n)]) unreached.push_back(n);
+            const auto i = static_cast<std::size_t>(n);
+            EXPECT_NE(all[i], alone[i]) << "node " << n;
+            if (!open[i] && !alone[i]) unreached.push_back(n);
         }
         EXPECT_EQ(unreached, behind);
     }
@@ -146,10 +155,16 @@ TEST_F(DemoRouting, RoutingDatLoadsWithNoCerrLineAndAnswersForBothDecks) {
             std::int32_t first = 0, count = 0;
             EXPECT_EQ(FindPlacesByKey(plan.deck, room.cell, first, count),
                       room.location == 255 ? 1 : 3);
+            // A closed room has its place but no way to it: nobody is sent there.
             const std::int32_t place = ChooseWaypoint(p, -1);
+            std::int16_t link = 0, segment = 0;
+            if (room.closed) {
+                EXPECT_EQ(place, -1);
+                EXPECT_EQ(FindCellLink(room.cell, link, segment), 0);
+                continue;
+            }
             EXPECT_EQ(place, first);
             EXPECT_TRUE(InDemoRoom(room, p.x, p.y)) << p.x << "," << p.y;
-            std::int16_t link = 0, segment = 0;
             EXPECT_EQ(FindCellLink(room.cell, link, segment), 1);
         }
         for (std::int32_t shaft = 0; shaft < 4; ++shaft) {

@@ -1,7 +1,8 @@
-// The demo database at a terminal in a game on the demo set, ticked through the world's tick with
-// the keys given as the pad gives them: page 0 read, its link to the schematic's page and Cancel
-// back, its link to the Dock's map page unfolding the map over Dock Control to full size 52
-// frames after the map's mode began, and Cancel folding it and closing the terminal.
+// The demo database at Geodome 2's terminal in a game on the demo set, ticked through the world's
+// tick with the keys given as the pad gives them: started before the terminal, Access Screen
+// opens page 0, its link to the schematic's page and Cancel back, its link to the Dock's map page
+// unfolding the map over the terminal room to full size 52 frames after the map's mode began, and
+// Cancel folding it and closing the terminal.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,9 +12,11 @@
 #include "demo_world.h"
 #include "port/graphics_glue.h"
 #include "port/pad_state.h"
+#include "testkit/demo/demo_station_layout.h"
 #include "world/game_clock.h"
 #include "world/hud.h"
 #include "world/new_game_tables.h"
+#include "world/player_actions.h"
 #include "world/screen_effects.h"
 #include "world/station_map.h"
 #include "world/station_systems.h"
@@ -28,7 +31,7 @@ namespace {
 
 // The index's links, in the page's order.
 constexpr std::int32_t kSchematicLink = 0;
-constexpr std::int32_t kDockMapLink = 6;
+constexpr std::int32_t kDockMapLink = 2;
 
 class DemoTerminalMap : public NumberedDemo {
 protected:
@@ -38,11 +41,13 @@ protected:
         g_StartOverride = StartPositionOverride();
         g_Pad = PadWords();
     }
-    // A new game in Dock Control (cell 20, option room 21), 1500 south of the room's middle.
-    void StartInDockControl() {
+    // A new game in Geodome 2's terminal room, before the terminal, as the start options give it.
+    void StartAtTheTerminal() {
+        namespace dl = demo_layout;
         g_SaveBufferSection = -1;
         ResetProgramRunForTest();
-        g_StartOverride = {1, 3, 21, 6500, 5200};
+        g_StartOverride = {1, 5, dl::kGeodomeStart.cell + 1, dl::kGeodomeStart.x,
+                           dl::kGeodomeStart.y};
         StartWorld();
         m_started = true;
     }
@@ -76,8 +81,8 @@ private:
 };
 
 TEST_F(DemoTerminalMap, TheIndexOpensTheSchematicAndTheDocksMapWhichCancelFoldsAway) {
-    StartInDockControl();
-    // The deck in and the room streamed: the player stands in Dock Control, free to act.
+    StartAtTheTerminal();
+    // The deck in and the room streamed: the player stands in the terminal room, free to act.
     for (int n = 0; n < 50; ++n) {
         Tick();
         if (g_DeckLoading && !IsLoadingResources()) {
@@ -86,11 +91,14 @@ TEST_F(DemoTerminalMap, TheIndexOpensTheSchematicAndTheDocksMapWhichCancelFoldsA
             StartDeckArrival();
         }
     }
-    ASSERT_EQ(g_CurrentCell, 20);
+    ASSERT_EQ(g_CurrentCell, demo_layout::kGeodomeTerminalRoom);
     ASSERT_EQ(g_WorldState, WS_WALK);
-    // What the terminal's hotspot does when the screen key goes down at it.
-    g_WorldState = WS_SCREEN;
-    SetHudMode(HUD_TERMINAL);
+    EXPECT_EQ(CurrentHudMode(), HUD_NONE) << "no panel's room is in sight of the terminal's";
+    // The screen key at the terminal's hotspot: the frame reads it, the next acts on it.
+    Tick(kAccessScreenWord);
+    Tick();
+    EXPECT_EQ(CurrentHudMode(), HUD_TERMINAL);
+    EXPECT_EQ(g_WorldState, WS_SCREEN);
     ASSERT_TRUE(TickUntil([] { return PageShown(0); }, 20));
     ASSERT_NE(Shown().find("STATION DATABASE"), std::string::npos)
         << "mode " << CurrentHudMode() << " window " << g_TerminalWindow << " state "
@@ -115,7 +123,9 @@ TEST_F(DemoTerminalMap, TheIndexOpensTheSchematicAndTheDocksMapWhichCancelFoldsA
         ++frames;
     }
     EXPECT_EQ(frames, 52);
-    EXPECT_EQ(g_StationMap.frame->local.translation, (LongVector{6500, kMapHeight, 6500}));
+    EXPECT_EQ(
+        g_StationMap.frame->local.translation,
+        (LongVector{demo_layout::kGeodomeMapPoint.x, kMapHeight, demo_layout::kGeodomeMapPoint.y}));
     EXPECT_EQ(MapPointCount(), 10);
     EXPECT_EQ(g_WorldState, WS_MAP);
     Tick(kCancelWord);

@@ -2,7 +2,8 @@
 // before its shaft door, the player opens the panel with Access Screen (Space), chooses Launch
 // Control with Up, confirms with OK (Enter) and arrives in Launch Control's lift through the
 // deck-loading fade; turned round to that lift's door the player rides back down to the Dock the
-// same way. Five times round, with the heap coming back to where it was.
+// same way; and likewise two decks down to Geodome 2 and back. Five times round, with the heap
+// coming back to where it was.
 //
 // Renewing the golden pictures: see game_journey_test.cpp.
 #include <gtest/gtest.h>
@@ -68,8 +69,19 @@ void ExpectAt(JourneyProgram& game, int deck, int cell) {
     EXPECT_EQ(at.cell, cell);
 }
 
-TEST(LiftJourney, RideFromTheDockToLaunchControlAndBack) {
-    Journey journey(kalv::test::JourneySettings("lift"));
+// A ride from the Dock's East Lift to another deck's station on shaft 1 and back: the panel's
+// key (Up or Down) pressed as many times as there are decks to pass, Access Denied ones among
+// them, each way.
+struct Trip {
+    const char* journey;
+    const char* there; // the golden step at the far station
+    int deck, cell;
+    kalv::test::JourneyKey away, back;
+    int presses;
+};
+
+void RideThereAndBack(const Trip& trip) {
+    Journey journey(kalv::test::JourneySettings(trip.journey));
     JourneyProgram& game = journey.Start(WINKALV_PATH, kEastLift, journey.PrepareRunFromCd());
     game.Run(kGameStart);
     ExpectAt(game, 3, 10);
@@ -79,17 +91,19 @@ TEST(LiftJourney, RideFromTheDockToLaunchControlAndBack) {
     HeapState start;
     for (int round = 0; round < 9 && !game.Ended(); ++round) {
         const std::string name = round == 0 ? "first" : "";
-        // Up the shaft: the panel opens at the Dock; Up chooses Launch Control, OK rides there.
+        // Along the shaft: the panel opens at the Dock; the key chooses the deck, OK rides there.
         PressPanelKey(game, keys::kSpace);
-        PressPanelKey(game, keys::kUp);
+        for (int p = 0; p < trip.presses; ++p)
+            PressPanelKey(game, trip.away);
         PressPanelKey(game, keys::kEnter);
         Ride(game);
-        ExpectAt(game, 2, 38);
-        if (!name.empty()) journey.Step(game, name + "_launch_lift");
-        // Down again from Launch Control's panel, before its door to the west.
+        ExpectAt(game, trip.deck, trip.cell);
+        if (!name.empty()) journey.Step(game, name + "_" + trip.there);
+        // Back again from that station's panel, before its door to the west.
         TurnTo(game, 3072);
         PressPanelKey(game, keys::kSpace);
-        PressPanelKey(game, keys::kDown);
+        for (int p = 0; p < trip.presses; ++p)
+            PressPanelKey(game, trip.back);
         PressPanelKey(game, keys::kEnter);
         Ride(game);
         ExpectAt(game, 3, 10);
@@ -101,6 +115,15 @@ TEST(LiftJourney, RideFromTheDockToLaunchControlAndBack) {
     game.Close();
     EXPECT_EQ(game.WaitForExit(), 0);
     journey.Finish();
+}
+
+TEST(LiftJourney, RideFromTheDockToLaunchControlAndBack) {
+    RideThereAndBack({"lift", "launch_lift", 2, 38, keys::kUp, keys::kDown, 1});
+}
+
+// Geodome 2 lies two decks down the shaft: Geodome 1 between says "Access Denied" on the way.
+TEST(LiftJourney, RideFromTheDockToGeodomeTwoAndBack) {
+    RideThereAndBack({"lift_geodome", "geodome_lift", 5, 97, keys::kDown, keys::kUp, 2});
 }
 
 } // namespace
