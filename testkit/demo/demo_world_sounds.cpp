@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
-#include <iterator>
+#include <initializer_list>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -308,18 +308,32 @@ std::vector<BankEmitter> DockEmitters() {
     };
 }
 
-// Launch Control's emitters beside the first piece of scenery of its first rooms.
-std::vector<BankEmitter> LaunchEmitters() {
-    const dl::DemoDeckPlan& plan = dl::kDemoDecks[1];
-    const std::int16_t samples[] = {6, 9, 10, 7};
+// Emitters beside the first piece of scenery of the given rooms, in turn, one a sample.
+std::vector<BankEmitter> SceneryEmitters(const dl::DemoDeckPlan& plan,
+                                         std::initializer_list<std::int32_t> rooms,
+                                         std::initializer_list<std::int16_t> samples) {
     std::vector<BankEmitter> emitters;
-    for (const std::int32_t room : {1, 0, 2, 7, 8, 3}) {
-        if (emitters.size() == std::size(samples)) break;
+    for (const std::int32_t room : rooms) {
+        if (emitters.size() == samples.size()) break;
         const std::vector<DeckObject> objects = DemoRoomObjects(plan, room);
         if (objects.empty()) continue;
-        emitters.push_back({objects[0].x, objects[0].y, samples[emitters.size()], 1200, 0});
+        emitters.push_back({objects[0].x, objects[0].y, samples.begin()[emitters.size()], 1200, 0});
     }
     return emitters;
+}
+
+// Launch Control's emitters beside the first piece of scenery of its first rooms.
+std::vector<BankEmitter> LaunchEmitters() {
+    return SceneryEmitters(dl::kDemoDecks[1], {1, 0, 2, 7, 8, 3}, {6, 9, 10, 7});
+}
+
+// Geodome 2's emitters: the node's machine, the status room's and the terminal room's consoles,
+// the corridor between them.
+std::vector<BankEmitter> GeodomeEmitters() {
+    return SceneryEmitters(dl::kDemoDecks[2],
+                           {dl::kGeodomeOverloadRoom, dl::kGeodomeStatusRoom, dl::kGeodomeTerminalRoom,
+                            dl::kGeodomeCorridor, dl::kGeodomeRing},
+                           {8, 4, 5, 6});
 }
 
 // The marker: a small diamond with a bright centre.
@@ -344,6 +358,7 @@ void AddWorldSounds(DemoSet& set) {
     EmitterDecks decks;
     decks[3] = DockEmitters();
     decks[2] = LaunchEmitters();
+    decks[5] = GeodomeEmitters();
     set.Put(kEmitterData, {"EMITTERS", ResourceType::kBinary, EmitterData(decks), {}});
     const Canvas marker = MarkerGlyph();
     set.Put(demo_id::SpriteSheet(kMarkerSheet),
