@@ -495,7 +495,8 @@ void Settle() {
 
 void TestControlSectionHeld(int change) {
     if (!g_testControlSettles.load() || !OnMainThread()) return;
-    g_sectionsHeld += change;
+    // A section entered before the test took the program over is not counted.
+    g_sectionsHeld = std::max(g_sectionsHeld + change, 0);
     if (change > 0 || !g_settleOwed) return;
     if (g_sectionsHeld <= 0) g_settleOwed = false;
     Settle();
