@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include "core/point_rect.h"
 #include "graphics/graphics_device.h"
 #include "graphics/palette.h"
@@ -15,6 +19,7 @@
 #include "graphics/rect_clip.h"
 #include "graphics/screen_surface.h"
 #include "graphics/span_buffer.h"
+#include "graphics/span_pixels.h"
 
 namespace {
 
@@ -83,22 +88,12 @@ public:
         if (line < 0 || line >= m_buffer->Lines() || first >= end) return;
         std::uint8_t* row = m_buffer->PixelRow(line);
         if (row == nullptr) return;
+        const auto pixels = static_cast<std::uint32_t>(end - first);
         if (m_bytes == 1) {
-            const std::uint8_t* table = tables.index;
-            for (std::int32_t i = first; i < end; ++i)
-                row[i] = table[row[i]];
+            span_pixels::BlendThroughRow(tables.index, row + first, pixels);
             return;
         }
-        // Each field's new bits are looked up in the run's table of that field.
-        const FieldTables& t = tables.fields;
-        for (std::int32_t i = first; i < end; ++i) {
-            std::uint16_t word;
-            std::memcpy(&word, row + 2 * i, sizeof word);
-            word = static_cast<std::uint16_t>(t.field[0][(word >> t.low[0]) & t.mask[0]] |
-                                              t.field[1][(word >> t.low[1]) & t.mask[1]] |
-                                              t.field[2][(word >> t.low[2]) & t.mask[2]]);
-            std::memcpy(row + 2 * i, &word, sizeof word);
-        }
+        BlendFields(tables.fields, row + 2 * first, pixels);
     }
 
     // Per field of a 16-bit pixel: where its bits lie, and the blended bits of each value.
@@ -107,6 +102,65 @@ public:
         std::uint32_t mask[3];
         std::uint16_t field[3][256];
     };
+
+    // Each pixel's fields are looked up in their tables and put together again.
+    static void BlendFieldsByWords(const FieldTables& t, std::uint8_t* pixels,
+                                   std::uint32_t count) {
+        for (std::uint32_t i = 0; i < count; ++i) {
+            std::uint16_t word;
+            std::memcpy(&word, pixels + 2 * i, sizeof word);
+            word = static_cast<std::uint16_t>(t.field[0][(word >> t.low[0]) & t.mask[0]] |
+                                              t.field[1][(word >> t.low[1]) & t.mask[1]] |
+                                              t.field[2][(word >> t.low[2]) & t.mask[2]]);
+            std::memcpy(pixels + 2 * i, &word, sizeof word);
+        }
+    }
+#if defined(__x86_64__) && defined(__GNUC__)
+    // The same on processors with 64-byte word permutes, for fields of up to six bits (every
+    // 16-bit format): a field's first 64 table entries are two registers, and 32 pixels look
+    // their fields up at once; the last pixels through a mask, which reads and writes none past
+    // the run.
+    [[gnu::target("avx512f,avx512bw")]] static void
+    BlendFieldsByPermutes(const FieldTables& t, std::uint8_t* pixels, std::uint32_t count) {
+        __m512i low[3], high[3], mask[3];
+        __m128i shift[3];
+        for (int k = 0; k < 3; ++k) {
+            low[k] = _mm512_loadu_si512(t.field[k]);
+            high[k] = _mm512_loadu_si512(t.field[k] + 32);
+            mask[k] = _mm512_set1_epi16(static_cast<std::int16_t>(t.mask[k]));
+            shift[k] = _mm_cvtsi32_si128(static_cast<int>(t.low[k]));
+        }
+        for (std::uint32_t i = 0; i < count; i += 32) {
+            const std::uint32_t left = count - i;
+            const __mmask32 lanes = left >= 32 ? ~__mmask32{0} : (__mmask32{1} << left) - 1;
+            const __m512i old = _mm512_maskz_loadu_epi16(lanes, pixels + 2 * i);
+            __m512i blended = _mm512_setzero_si512();
+            for (int k = 0; k < 3; ++k) {
+                const __m512i value =
+                    _mm512_and_si512(_mm512_srl_epi16(old, shift[k]), mask[k]);
+                blended = _mm512_or_si512(blended,
+                                          _mm512_permutex2var_epi16(low[k], value, high[k]));
+            }
+            _mm512_mask_storeu_epi16(pixels + 2 * i, lanes, blended);
+        }
+    }
+    static bool HasWordPermutes() {
+        static const bool has = __builtin_cpu_supports("avx512bw") != 0;
+        return has;
+    }
+#endif
+    // Runs of a few pixels, and fields wider than six bits, by words; others by permutes where
+    // the processor has them (the pixels are the same either way).
+    static void BlendFields(const FieldTables& t, std::uint8_t* pixels, std::uint32_t count) {
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (count >= 16 && t.mask[0] < 64 && t.mask[1] < 64 && t.mask[2] < 64 &&
+            HasWordPermutes()) {
+            BlendFieldsByPermutes(t, pixels, count);
+            return;
+        }
+#endif
+        BlendFieldsByWords(t, pixels, count);
+    }
     FieldTables FieldTablesFor(Rgb colour, std::uint32_t mode) const {
         FieldTables t{};
         const std::uint8_t masks[3] = {m_format.redMask, m_format.greenMask, m_format.blueMask};

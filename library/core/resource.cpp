@@ -33,10 +33,13 @@ void CResource::operator delete[](void* pointer) {
     MemDelete(pointer);
 }
 
-CResource::CResource() = default;
+CResource::CResource() {
+    plat::InitializeCriticalSection(&m_lock);
+}
 
 CResource::~CResource() {
     WaitLoaded();
+    plat::DeleteCriticalSection(&m_lock);
 }
 
 CMEM* CResource::Handle() const {

@@ -8,10 +8,10 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 
 #include "core/lockable.h"
 #include "core/resource_id.h"
+#include "plat/kernel.h"
 
 class CMEM;
 class CResource;
@@ -75,11 +75,12 @@ public:
     // Waits for a pending load.
     ~CResource() override;
 
-    // The resource's own lock. A thread that must not wait (the file thread choosing memory to
-    // free) can try it instead.
-    void Lock() override { m_lock.lock(); }
-    void Unlock() override { m_lock.unlock(); }
-    bool TryLock() { return m_lock.try_lock(); }
+    // The resource's own lock, a critical section of the platform's (so that a journey test's
+    // control sees the main thread hold it). A thread that must not wait (the file thread
+    // choosing memory to free) can try it instead.
+    void Lock() override { plat::EnterCriticalSection(&m_lock); }
+    void Unlock() override { plat::LeaveCriticalSection(&m_lock); }
+    bool TryLock() { return plat::TryEnterCriticalSection(&m_lock) != 0; }
 
     // Data arrived (at once, or delivered): see the class's loading road.
     virtual void OnLoaded(const ResourceData& source, std::uint32_t ignored, std::uint32_t length);
@@ -173,7 +174,7 @@ protected:
     // Gives back the lock that a queued read into a caller's block holds on it.
     void ReleaseReadTarget();
 
-    std::recursive_mutex m_lock;
+    plat::CRITICAL_SECTION m_lock;
     // The handle of this object's block, found once when it is attached: finding it touches
     // the handle, which the file thread may be locking by then.
     CMEM* m_handle = nullptr;

@@ -43,8 +43,8 @@ extern std::atomic<std::size_t> g_heapAllocLimit;
 
 // Threads blocked now in a wait without time limit on a thread, an event or a message.
 extern std::atomic<int> g_threadsWaiting;
-// Whether every thread made by CreateThread is blocked: waiting for kernel objects, or asleep on
-// a lock as the system tells.
+// Whether every thread made by CreateThread is blocked: waiting for kernel objects, or, as the
+// system tells, asleep outside a futex or on a lock that the main thread holds.
 bool MadeThreadsBlocked();
 
 // When set, ExitProcess calls it instead of ending the process (it must not return).

@@ -162,6 +162,12 @@ void EnterCriticalSection(CRITICAL_SECTION* section) {
     section->mutex.lock();
     detail::TestControlSectionHeld(1);
 }
+BOOL TryEnterCriticalSection(CRITICAL_SECTION* section) {
+    detail::HostHeapScope hostHeap;
+    if (!section->mutex.try_lock()) return 0;
+    detail::TestControlSectionHeld(1);
+    return 1;
+}
 void LeaveCriticalSection(CRITICAL_SECTION* section) {
     detail::HostHeapScope hostHeap;
     section->mutex.unlock();

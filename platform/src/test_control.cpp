@@ -477,24 +477,12 @@ bool TestControlSettles() {
 }
 
 namespace {
-int g_sectionsHeld = 0;    // by the main thread
-bool g_settleOwed = false; // a settle put off until the main thread holds no section
-} // namespace
+int g_sectionsHeld = 0; // by the main thread
+// A settle came while the main thread held a section: a thread that it left waiting to enter
+// one runs when the main thread leaves it, and the main thread settles again then.
+bool g_settleOwed = false;
 
-void TestControlSectionHeld(int change) {
-    if (!g_testControlSettles.load() || !OnMainThread()) return;
-    g_sectionsHeld += change;
-    if (g_sectionsHeld > 0 || !g_settleOwed) return;
-    g_settleOwed = false;
-    TestControlSettle();
-}
-
-void TestControlSettle() {
-    if (!g_testControlSettles.load() || !OnMainThread()) return;
-    if (g_sectionsHeld > 0) {
-        g_settleOwed = true;
-        return;
-    }
+void Settle() {
     if (!SettleThreads() && !State().settleFailTold) {
         State().settleFailTold = true;
         std::fprintf(stderr,
@@ -502,6 +490,22 @@ void TestControlSettle() {
                      "within %d ms; its steps may differ between runs.\n",
                      static_cast<int>(kSettleLimit.count()));
     }
+}
+} // namespace
+
+void TestControlSectionHeld(int change) {
+    if (!g_testControlSettles.load() || !OnMainThread()) return;
+    // A section entered before the test took the program over is not counted.
+    g_sectionsHeld = std::max(g_sectionsHeld + change, 0);
+    if (change > 0 || !g_settleOwed) return;
+    if (g_sectionsHeld <= 0) g_settleOwed = false;
+    Settle();
+}
+
+void TestControlSettle() {
+    if (!g_testControlSettles.load() || !OnMainThread()) return;
+    if (g_sectionsHeld > 0) g_settleOwed = true;
+    Settle();
 }
 
 void TestControlPoll() {
@@ -519,6 +523,12 @@ bool TestControlWait() {
         std::lock_guard lock(ClockMutex());
         ClockState& clock = Clock();
         if (!clock.virtualClock) return false;
+    }
+    // The step waits, as every step does, until the other threads have done their work.
+    TestControlSettle();
+    {
+        std::lock_guard lock(ClockMutex());
+        ClockState& clock = Clock();
         clock.virtualNow += clock.stepPerPoll > 0 ? clock.stepPerPoll : 1;
     }
     TestControlPoll();

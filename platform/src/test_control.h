@@ -26,8 +26,8 @@ bool TestControlSettles();
 // Set by the clock when it starts virtual in a program that a test controls, and by the control.
 extern std::atomic<bool> g_testControlSettles;
 // On the main thread of such a program: waits until the other threads have settled. While the
-// main thread holds a critical section a thread may wait for it, which would pass for settled:
-// the settle then waits until the main thread has left its last section.
+// main thread holds critical sections a thread that waits to enter one of them counts as
+// settled: it runs when the main thread leaves that section, which then settles again.
 void TestControlSettle();
 // The main thread entered (+1) or left (-1) a critical section.
 void TestControlSectionHeld(int change);

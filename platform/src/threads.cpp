@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -96,21 +97,49 @@ void WakeMadeThreadsLocked() {
         t.waiting = false;
 }
 
-// Whether the system has the task blocked: sleeping in a wait or on a lock, not running, about
-// to run or waiting for the disk. A task that ended counts as blocked.
-bool TaskBlocked(long task) {
+// The text of one of the task's files under /proc; false when it cannot be read (the task
+// ended).
+bool ReadTaskFile(long task, const char* file, char (&text)[512]) {
     char path[64];
-    std::snprintf(path, sizeof path, "/proc/self/task/%ld/stat", task);
-    const int file = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (file < 0) return true;
-    char text[512];
-    const ssize_t n = ::read(file, text, sizeof text - 1);
-    ::close(file);
-    if (n <= 0) return true;
+    std::snprintf(path, sizeof path, "/proc/self/task/%ld/%s", task, file);
+    const int handle = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (handle < 0) return false;
+    const ssize_t n = ::read(handle, text, sizeof text - 1);
+    ::close(handle);
+    if (n <= 0) return false;
     text[n] = 0;
+    return true;
+}
+
+// Whether the futex word lies in a lock (a pthread mutex: the word, a count, the owner's task)
+// that the main thread holds. The word may lie in anything else, which is only read.
+__attribute__((no_sanitize("address", "thread"))) bool LockHeldByMain(std::uintptr_t word) {
+    // The owner lies two words on, on the same page as the word in a mutex.
+    if (word == 0 || word % alignof(int) != 0 || (word & 0xFFF) > 0x1000 - 3 * sizeof(int))
+        return false;
+    const auto* fields = reinterpret_cast<const volatile int*>(word);
+    return fields[2] == static_cast<int>(::getpid());
+}
+
+// Whether the system has the task blocked: asleep outside a futex, or on a lock that the main
+// thread holds (which it keeps while it settles). Asleep on any other futex, the task waits a
+// moment for a lock or a condition that is about to be let go or met: woken by a signal, it
+// sleeps on the kernel objects' own lock until the thread that holds it lets it go, and the
+// system may show it asleep for a moment after that. A task that runs, is about to run or
+// waits for the disk is busy; a task that ended counts as blocked.
+bool TaskBlocked(long task) {
+    char text[512];
+    if (!ReadTaskFile(task, "stat", text)) return true;
     // The state follows the name in brackets, which may hold anything.
     const char* name = std::strrchr(text, ')');
-    return name == nullptr || name[1] != ' ' || (name[2] != 'R' && name[2] != 'D');
+    if (name == nullptr || name[1] != ' ') return true;
+    if (name[2] == 'R' || name[2] == 'D') return false;
+    // The system call it sleeps in and its first argument (the futex word).
+    if (!ReadTaskFile(task, "syscall", text)) return true;
+    long call = -1;
+    unsigned long long word = 0;
+    if (std::sscanf(text, "%ld %llx", &call, &word) != 2 || call != SYS_futex) return true;
+    return LockHeldByMain(static_cast<std::uintptr_t>(word));
 }
 
 } // namespace

@@ -132,6 +132,26 @@ TEST(PlatformLock, CriticalSectionIsRecursive) {
     SUCCEED();
 }
 
+// A try enters a section that no other thread holds, its own again too, and fails at once on a
+// section that another thread holds.
+TEST(PlatformLock, TryEnterFailsOnlyOnASectionAnotherThreadHolds) {
+    plat::CRITICAL_SECTION section;
+    plat::InitializeCriticalSection(&section);
+    ASSERT_TRUE(plat::TryEnterCriticalSection(&section));
+    EXPECT_TRUE(plat::TryEnterCriticalSection(&section));
+    bool otherEntered = true;
+    std::thread([&] { otherEntered = plat::TryEnterCriticalSection(&section) != 0; }).join();
+    EXPECT_FALSE(otherEntered);
+    plat::LeaveCriticalSection(&section);
+    plat::LeaveCriticalSection(&section);
+    std::thread([&] {
+        otherEntered = plat::TryEnterCriticalSection(&section) != 0;
+        if (otherEntered) plat::LeaveCriticalSection(&section);
+    }).join();
+    EXPECT_TRUE(otherEntered);
+    plat::DeleteCriticalSection(&section);
+}
+
 } // namespace
 
 namespace {

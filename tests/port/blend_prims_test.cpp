@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 
+#include "graphics/palette.h"
+#include "graphics/raster_state.h"
 #include "pixel_world.h"
 #include "port/prim_records.h"
 #include "support/prim_builder.h"
@@ -68,6 +71,77 @@ TEST_P(BlendPrims, TilesAddAndSubtractSaturatingUpToTheEndOfTheirEntry) {
     EXPECT_NE(At(45, 5), Blend(64, 32, 250, 1)) << "averaged, not added";
     EXPECT_NE(At(45, 5), Back());
     EXPECT_EQ(At(15, 5), Back()) << "nothing between the tiles";
+}
+
+// Every pixel value under a tile that adds or subtracts becomes its exact per-channel saturated
+// sum: 16-bit pixels field by field, palette indices through their colour and the inverse
+// table. A run of 50 pixels and one of 7 (the long runs and the short ones take different
+// roads).
+TEST_P(BlendPrims, EveryPixelValueBlendsToItsExactSaturatedSum) {
+    struct Tint {
+        const char* name;
+        int r, g, b;
+        std::uint32_t mode;
+    };
+    const Tint tints[] = {
+        {"add", 64, 32, 250, kBlendAdd},       {"subtract", 8, 200, 0, kBlendSubtract},
+        {"add all", 255, 255, 255, kBlendAdd}, {"subtract all", 255, 255, 255, kBlendSubtract},
+        {"add little", 1, 7, 9, kBlendAdd},    {"subtract little", 3, 1, 12, kBlendSubtract},
+    };
+    const CRect runs[] = {{50, 24, 3, 0}, {7, 24, 40, 24}};
+    // Every palette index, or 16-bit values spread over all 32 values of each field.
+    auto before = [&](int x, int y) -> std::uint32_t {
+        const auto i = static_cast<std::uint32_t>(x + 64 * y);
+        return Is8Bit() ? i & 0xFF : i * 10923u & 0x7FFF;
+    };
+    auto blended = [&](std::uint32_t old, const Tint& t) -> std::uint32_t {
+        const int sign = t.mode == kBlendSubtract ? -1 : 1;
+        auto mix = [&](int c, int add) { return std::clamp(c + sign * add, 0, 255); };
+        if (Is8Bit()) {
+            const PaletteEntry& e = g_Colours.workingPalette[old];
+            return InverseColourTable[Pack(mix(e.red, t.r), mix(e.green, t.g),
+                                           mix(e.blue, t.b))];
+        }
+        return Pack(mix(Widen(old >> 10 & 31), t.r), mix(Widen(old >> 5 & 31), t.g),
+                    mix(Widen(old & 31), t.b));
+    };
+    for (const Tint& tint : tints) {
+        SCOPED_TRACE(tint.name);
+        graphics_test::Paint(surface, CRect(64, 48, 0, 0), [&](int x, int y, std::uint8_t* p) {
+            if (Is8Bit()) {
+                *p = static_cast<std::uint8_t>(before(x, y));
+            } else {
+                graphics_test::Put16(p, static_cast<std::uint16_t>(before(x, y)));
+            }
+        });
+        const Rgb8 colour{static_cast<std::uint8_t>(tint.r), static_cast<std::uint8_t>(tint.g),
+                               static_cast<std::uint8_t>(tint.b)};
+        PrimTile tiles[2];
+        PrimHeader mode{};
+        ClearOTag(table, kOrderingTableSize);
+        for (int k = 0; k < 2; ++k) {
+            const CRect& r = runs[k];
+            tiles[k] = {Head(PrimCode::kTile | PrimCode::kSemiTransparent, colour), r.x, r.y,
+                        r.width, r.height};
+            AddPrim(&table[3], &tiles[k]);
+        }
+        InitDrawModePrim(&mode, tint.mode);
+        AddPrim(&table[3], &mode);
+        Draw();
+        int wrong = 0;
+        for (int y = 0; y < 48; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                const bool inside = std::any_of(std::begin(runs), std::end(runs), [&](const CRect& r) {
+                    return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+                });
+                const std::uint32_t want = inside ? blended(before(x, y), tint) : before(x, y);
+                if (At(x, y) != want && ++wrong <= 3)
+                    ADD_FAILURE() << "at " << x << ", " << y << ": " << At(x, y) << " for "
+                                  << before(x, y) << ", not " << want;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 TEST_P(BlendPrims, TrianglesBlendTheirInterpolatedColours) {

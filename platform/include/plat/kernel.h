@@ -27,6 +27,8 @@ struct CRITICAL_SECTION {
 void InitializeCriticalSection(CRITICAL_SECTION* section);
 void DeleteCriticalSection(CRITICAL_SECTION* section);
 void EnterCriticalSection(CRITICAL_SECTION* section);
+// Enters the section when no other thread holds it (non-zero), else returns 0 at once.
+BOOL TryEnterCriticalSection(CRITICAL_SECTION* section);
 void LeaveCriticalSection(CRITICAL_SECTION* section);
 
 // System memory. Blocks are aligned to 16 bytes.
