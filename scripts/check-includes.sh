@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks that sources and headers compile on their own with what they include, which the
 # presets' precompiled headers and unity batches would hide. Each chosen source is compiled once,
-# syntax only, with its own compile command from the debug configuration (neither precompiled
-# headers nor unity batches); each chosen header alone, in a translation unit of its own with the
+# syntax only, with its own compile command from the debug configuration (neither the presets'
+# precompiled headers nor unity batches; a source whose first line of code includes GoogleTest is
+# compiled over that one header precompiled, which changes nothing it sees); each chosen header alone, in a translation unit of its own with the
 # command of a source that includes it, unless a chosen source includes it first and so compiles
 # it alone already. Prints each failing file with the compiler's messages.
 #
