@@ -15,6 +15,13 @@ if(KALV_WERROR)
     endif()
 endif()
 
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # The compiler collects its garbage only once it holds a gigabyte rather than its default
+    # eighth of that: the many large test files and unity batches compile a tenth faster, each
+    # compiler taking at most some hundreds of megabytes more.
+    add_compile_options(--param=ggc-min-expand=100 --param=ggc-min-heapsize=1048576)
+endif()
+
 if(KALV_SANITIZE)
     string(REPLACE ";" "," _kalv_san "${KALV_SANITIZE}")
     add_compile_options(-fsanitize=${_kalv_san} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks that sources and headers compile on their own with what they include, which the
 # presets' precompiled headers and unity batches would hide. Each chosen source is compiled once,
-# syntax only, with its own compile command from the debug configuration (neither precompiled
-# headers nor unity batches); each chosen header alone, in a translation unit of its own with the
+# syntax only, with its own compile command from the debug configuration (neither the presets'
+# precompiled headers nor unity batches; a source whose first line of code includes GoogleTest is
+# compiled over that one header precompiled, which changes nothing it sees); each chosen header alone, in a translation unit of its own with the
 # command of a source that includes it, unless a chosen source includes it first and so compiles
 # it alone already. Prints each failing file with the compiler's messages.
 #
@@ -151,6 +152,17 @@ resolve='
     awk '{ count[$1]++; header[$1] = $2 } END { for (s in count) if (count[s] == 1) print s, header[s] }' \
         >"$work/first-includes"
 
+# Each source whose first line of code includes <gtest/gtest.h>: compiled over that header
+# precompiled (below), which is what the source includes first anyway.
+(cd "$root" && xargs -a "$work/sources" awk '
+    FNR == 1 { state = 0 }
+    state == 2 { next }
+    state == 1 { if (index($0, "*/")) state = 0; next }
+    /^[ \t]*$/ || /^[ \t]*\/\// { next }
+    /^[ \t]*\/\*/ { if (!index($0, "*/")) state = 1; next }
+    { if ($0 ~ /^#include <gtest\/gtest\.h>[ \t]*(\/\/.*)?$/) print FILENAME; state = 2 }
+') >"$work/gtest-first"
+
 # The files to check.
 if [ -z "$base" ]; then
     cp "$work/files" "$work/chosen"
@@ -191,12 +203,44 @@ fi
 # The translation units: every chosen source, then every chosen header that no chosen source
 # includes first, with the command of the nearest source that includes it (else of a source
 # beside it).
-mkdir -p "$work/unit" "$work/out"
-awk -F '\t' -v chosen="$work/chosen" -v work="$work" -v root="$root" '
-    BEGIN { while ((getline f < chosen) > 0) want[f] = 1 }
+# A source that includes GoogleTest first is compiled over the header precompiled once, with the
+# flags of such a source less its include folders and its definitions other than GoogleTest's:
+# parsing GoogleTest is a good part of such a unit's time. The compiler takes the precompiled
+# header only where it is valid for the unit (the definitions GoogleTest reads are the same), else
+# includes the header as written; either way the unit begins with GoogleTest, as the source does.
+mkdir -p "$work/unit" "$work/out" "$work/pch"
+echo "#include <gtest/gtest.h>" >"$work/pch/gtest.h"
+pch_command=$(awk -F '\t' -v chosen="$work/chosen" -v firsts="$work/gtest-first" '
+    BEGIN {
+        while ((getline f < chosen) > 0) want[f] = 1
+        while ((getline f < firsts) > 0) if (f in want) gtest[f] = 1
+    }
+    $1 in gtest {
+        n = split($3, word, " "); out = ""
+        for (i = 1; i <= n; i++) {
+            if (word[i] == "-isystem" || word[i] == "-I") { i++; continue }
+            if (word[i] ~ /^-I/ || (word[i] ~ /^-D/ && word[i] !~ /^-DGTEST_/)) continue
+            out = out (out == "" ? "" : " ") word[i]
+        }
+        print out; exit
+    }
+' "$work/commands")
+pch=""
+if [ -n "$pch_command" ] &&
+    sh -c "$pch_command -x c++-header \"$work/pch/gtest.h\" -o \"$work/pch/gtest.h.gch\"" \
+        >"$work/pch/out" 2>&1; then
+    pch="$work/pch/gtest.h"
+fi
+awk -F '\t' -v chosen="$work/chosen" -v work="$work" -v root="$root" -v pch="$pch" \
+    -v firsts="$work/gtest-first" '
+    BEGIN {
+        while ((getline f < chosen) > 0) want[f] = 1
+        while ((getline f < firsts) > 0) gtest[f] = 1
+    }
     $1 in want {
         n++
-        print "cd \"" $2 "\" && " $3 " -fsyntax-only -c \"" root "/" $1 "\"" > (work "/unit/" n)
+        over = (pch != "" && ($1 in gtest)) ? " -include \"" pch "\"" : ""
+        print "cd \"" $2 "\" && " $3 over " -fsyntax-only -c \"" root "/" $1 "\"" > (work "/unit/" n)
         print $1 > (work "/unit/" n ".file")
         close(work "/unit/" n); close(work "/unit/" n ".file")
     }
