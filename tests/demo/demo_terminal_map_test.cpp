@@ -32,6 +32,9 @@ namespace {
 // The index's links, in the page's order.
 constexpr std::int32_t kSchematicLink = 0;
 constexpr std::int32_t kDockMapLink = 2;
+// The control words that step a page's links on and back (the pad's down and up).
+constexpr std::int32_t kPageDownWord = 7;
+constexpr std::int32_t kPageUpWord = 6;
 
 class DemoTerminalMap : public NumberedDemo {
 protected:
@@ -50,6 +53,17 @@ protected:
                            dl::kGeodomeStart.y};
         StartWorld();
         m_started = true;
+    }
+    // The deck read and the room streamed, as the loader finishes them in a running game.
+    void LoadTheDeck() {
+        for (int n = 0; n < 50; ++n) {
+            Tick();
+            if (g_DeckLoading && !IsLoadingResources()) {
+                EndDeckLoading();
+                FinishDeckLoad();
+                StartDeckArrival();
+            }
+        }
     }
     // One tick with the control word's key gone down (-1 none), as the pad reports a key.
     static void Tick(std::int32_t word = -1) {
@@ -83,14 +97,7 @@ private:
 TEST_F(DemoTerminalMap, TheIndexOpensTheSchematicAndTheDocksMapWhichCancelFoldsAway) {
     StartAtTheTerminal();
     // The deck in and the room streamed: the player stands in the terminal room, free to act.
-    for (int n = 0; n < 50; ++n) {
-        Tick();
-        if (g_DeckLoading && !IsLoadingResources()) {
-            EndDeckLoading();
-            FinishDeckLoad();
-            StartDeckArrival();
-        }
-    }
+    LoadTheDeck();
     ASSERT_EQ(g_CurrentCell, demo_layout::kGeodomeTerminalRoom);
     ASSERT_EQ(g_WorldState, WS_WALK);
     EXPECT_EQ(CurrentHudMode(), HUD_NONE) << "no panel's room is in sight of the terminal's";
@@ -135,6 +142,52 @@ TEST_F(DemoTerminalMap, TheIndexOpensTheSchematicAndTheDocksMapWhichCancelFoldsA
     EXPECT_EQ(g_TerminalWindow, -1);
     EXPECT_EQ(g_MapLoaded, 0);
     EXPECT_EQ(w.Errors(), "");
+}
+
+// Down pressed again and again at the index: a press selects the next link when its line lies
+// within the page's whole lines, else scrolls the page one line on, so that every one of the
+// eight links is reached; held, it steps on every third frame. Each press: the selected link and
+// the top line after it.
+TEST_F(DemoTerminalMap, DownReachesEveryLinkOfTheIndexScrollingToTheLinksBelow) {
+    struct Case {
+        int heldFrames;
+        const char* walk;
+    };
+    const Case cases[] = {
+        {1, "1@0 2@0 3@0 3@1 4@1 4@2 5@2 5@3 6@3 6@4 7@4 7@5 7@5 "},
+        {3, "2@0 3@1 4@2 5@3 6@4 7@5 7@5 7@5 7@5 7@5 7@5 7@5 7@5 "},
+    };
+    StartAtTheTerminal();
+    LoadTheDeck();
+    Tick(kAccessScreenWord);
+    Tick();
+    ASSERT_TRUE(TickUntil([] { return PageShown(0); }, 20));
+    const auto view = [] {
+        SpeechView v;
+        ViewSpeech(g_PageWindows[g_TerminalWindow].Slot(), v);
+        return v;
+    };
+    ASSERT_EQ(view().linkCount, 8);
+    const auto hold = [](std::int32_t word, int frames) {
+        g_Pad.raw = g_ControlWords.words[word];
+        for (int f = 0; f < frames; ++f)
+            Tick();
+        g_Pad.raw = 0;
+        Tick();
+    };
+    for (const Case& c : cases) {
+        // Up held long enough goes back to the first link at the top of the page.
+        hold(kPageUpWord, 60);
+        ASSERT_EQ(view().selectedLink, 0);
+        ASSERT_EQ(view().topLine, 0);
+        std::string walk;
+        for (int press = 0; press < 13; ++press) {
+            hold(kPageDownWord, c.heldFrames);
+            const SpeechView v = view();
+            walk += std::to_string(v.selectedLink) + "@" + std::to_string(v.topLine) + " ";
+        }
+        EXPECT_EQ(walk, c.walk) << "held " << c.heldFrames << " frames";
+    }
 }
 
 } // namespace
