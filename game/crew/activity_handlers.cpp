@@ -109,7 +109,7 @@ const ActivityHandler g_ActivityStepHandlers[kActivityTypeCount] = {
     StepFetchKind,       // 5
     StepSeekPerson,      // 6
     StepRepair,          // 7
-    Done,                // 8
+    StepRepair,          // 8
     StepGoTo,            // 9
     StepGoToPlace,       // 10
     Guide,               // 11

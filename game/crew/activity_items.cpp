@@ -6,6 +6,7 @@
 #include "crew/crew_records.h"
 #include "crew/crew_step.h"
 #include "crew/encounters.h"
+#include "crew/routines.h"
 #include "crew/script_events.h"
 #include "world/game_clock.h"
 #include "world/items.h"
@@ -170,7 +171,13 @@ std::int32_t StepRepair(Activity& record) {
         record.SetStarted(false);
         return 0;
     case ItemState::kAtMachine:
-        if (!WalkCheck(record)) record.SetTargetC(ClockStamp());
+        if (WalkCheck(record)) return 0;
+        // Arrived: the machine is marked as being repaired and works at the repairer's skill
+        // for it, so the station's own repair by skill helps it along until it is whole.
+        record.SetTargetC(ClockStamp());
+        MarkRepair(machine, ch, true);
+        if (const ItemInstance* item = Instance(machine)) OperateMachine(ch, item->Kind(), 1);
+        record.SetState(ItemState::kRepairing);
         return 0;
     case ItemState::kRepairing: {
         SetDoing(ch, DoingKind::kRepair, KindRef(static_cast<std::uint32_t>(machine)), 0);
@@ -185,6 +192,7 @@ std::int32_t StepRepair(Activity& record) {
                     MarkRepair(held.entries[i], ch, false);
             item->SetQuantity(kRepaired);
             item->SetWorking(true);
+            OperateMachine(ch, item->Kind(), 0);
             return 1;
         }
         if (record.TargetC() != 0 && record.TargetC() != 0xFFF) {

@@ -27,6 +27,10 @@ void StopRoutine(Character& ch) {
 
 void SetOperating(Character& ch, std::int32_t kind, std::int32_t on) {
     ch.shift.operatingFlag = static_cast<std::uint8_t>(on);
+    OperateMachine(ch, kind, on);
+}
+
+void OperateMachine(const Character& ch, std::int32_t kind, std::int32_t on) {
     if (kind < 0 || kind >= kItemKindCount) return;
     const std::uint8_t skill = g_ItemKinds[kind].skill;
     const std::int32_t level = skill == 0 || skill >= kSkillBytes ? 7 : ch.skills[skill];

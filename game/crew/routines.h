@@ -15,6 +15,9 @@ std::int32_t CheckNeeds(Character& ch);
 void StopRoutine(Character& ch);
 // Starts (on 1) or stops the character's work at a machine of the kind.
 void SetOperating(Character& ch, std::int32_t kind, std::int32_t on);
+// Hands the machine of the kind to the character's skill for it (on 1), or back to the
+// station's base skill (on 0), without touching the character's shift.
+void OperateMachine(const Character& ch, std::int32_t kind, std::int32_t on);
 
 // The changes of a character's needs.
 namespace NeedKind {

@@ -12,6 +12,9 @@
 #include "crew/crew_pending_record.h"
 #include "crew/knowledge.h"
 #include "crew/script_events.h"
+#include "shell/game_config.h"
+#include "world/game_clock.h"
+#include "world/station_systems.h"
 
 namespace world_test {
 namespace {
@@ -194,9 +197,9 @@ TEST_F(ActivityTypes, EachTypeFromItsOrderToItsEnd) {
         {"receive from one who gives nothing", kReceive, 0, 0, 0, 0, kPerson, 7, 0, 0,
          1, false, -1, 1, -1, -1, none, {}},
         {"repair ordered by a command", kRepairVariant, 0, 0, 0, kMachine, 0, 7, 0, 0,
-         1, true, -1, -1, -1, -1, none, {}},
-        {"repair stays at the machine", kRepair, 0, 0, 0, kMachine, 0, 7, 0, 0,
-         0, true, 10, 3, -1, -1, none, {}},
+         -1, true, 10, 3, -1, -1, none, {}},
+        {"repair walks to the machine", kRepair, 0, 0, 0, kMachine, 0, 7, 0, 0,
+         -1, true, 10, 3, -1, -1, none, {}},
         {"repair of a machine that needs no kit", kRepair, 0, 0, 0, kKitlessMachine, 0, 7, 0, 0,
          1, false, -1, 1, -1, -1, none, {}},
     };
@@ -405,6 +408,43 @@ TEST_F(ActivityTypes, TheReceiverWaitsForTheGiversHandOver) {
     EXPECT_TRUE(waited);
     EXPECT_FALSE(Record(at).InUse());
     EXPECT_EQ(g_ItemInstances[kHeldInstance].Holder(), kPerson);
+}
+
+// A repair, ordered or the variant a command gives, walks to the machine and works it: the
+// machine runs at the repairer's skill while the condition rises, and is handed back to the
+// station's base skill, whole and working, when the Activity ends.
+TEST_F(ActivityTypes, ARepairEndsWhenTheMachineIsWhole) {
+    constexpr std::int32_t kMachineNumber = 1; // machine m is kind m - 1
+    // The rise of each step waits on a clock stamp other than 0.
+    const GameClock clock = g_GameClock;
+    g_GameClock.units = 100;
+    for (const std::int32_t type : {ActivityKind::kRepair, ActivityKind::kRepairVariant}) {
+        SCOPED_TRACE(type);
+        ResetMachineOperator(kMachineNumber);
+        Instance(kMachine)->SetQuantity(40);
+        Instance(kMachine)->SetWorking(false);
+        Character& ch = Ch(kActor);
+        const std::uint16_t at = Order(type, kActor, 0, 0, 0, kMachine, 0, 0);
+        bool operated = false;
+        std::int32_t steps = 0;
+        for (; steps < 1000 && Record(at).InUse(); ++steps) {
+            Run(at, 1);
+            operated |= g_OperatorSkill[kMachineNumber] == 7;
+        }
+        EXPECT_FALSE(Record(at).InUse()) << "still repairing after " << steps << " steps";
+        EXPECT_TRUE(operated);
+        EXPECT_EQ(g_OperatorSkill[kMachineNumber], g_MachineSkillBase);
+        EXPECT_EQ(Instance(kMachine)->Quantity(), 100);
+        EXPECT_TRUE(Instance(kMachine)->Working());
+        EXPECT_FALSE(Instance(kMachine)->InUse());
+        EXPECT_EQ(ch.position.cell, 3);
+        RemoveAllActivities(ch);
+        ReleasePlace(kDock, ch.walker.place);
+        RemoveFromDeckList(ch, kDock);
+        ClearCharacter(ch, kActor);
+        Stand(kActor, kDock, 0, 1);
+    }
+    g_GameClock = clock;
 }
 
 } // namespace
