@@ -139,29 +139,28 @@ resolve='
 (cd "$root" && xargs -a "$work/files" grep -H -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' ||
     true) | awk -v files="$work/files" "$resolve" >"$work/includes"
 
-# Each source whose first line of code includes a header: that header, compiled first in an
-# empty translation unit, is checked alone by the source. Only where the name is not ambiguous.
+# The first line of code of each source, as "<source>:<line>" (comments and blank lines passed
+# over).
 (cd "$root" && xargs -a "$work/sources" awk '
     FNR == 1 { state = 0 }
     state == 2 { next }
     state == 1 { if (index($0, "*/")) state = 0; next }
     /^[ \t]*$/ || /^[ \t]*\/\// { next }
     /^[ \t]*\/\*/ { if (!index($0, "*/")) state = 1; next }
-    { if ($0 ~ /^#include "[^"]+"/) print FILENAME ":" $0; state = 2 }
-') | awk -v files="$work/files" "$resolve" |
+    { print FILENAME ":" $0; state = 2 }
+') >"$work/first-lines"
+
+# Each source whose first line of code includes a header: that header, compiled first in an
+# empty translation unit, is checked alone by the source. Only where the name is not ambiguous.
+{ grep -E '^[^:]*:#include "[^"]+"' "$work/first-lines" || true; } |
+    awk -v files="$work/files" "$resolve" |
     awk '{ count[$1]++; header[$1] = $2 } END { for (s in count) if (count[s] == 1) print s, header[s] }' \
         >"$work/first-includes"
 
 # Each source whose first line of code includes <gtest/gtest.h>: compiled over that header
 # precompiled (below), which is what the source includes first anyway.
-(cd "$root" && xargs -a "$work/sources" awk '
-    FNR == 1 { state = 0 }
-    state == 2 { next }
-    state == 1 { if (index($0, "*/")) state = 0; next }
-    /^[ \t]*$/ || /^[ \t]*\/\// { next }
-    /^[ \t]*\/\*/ { if (!index($0, "*/")) state = 1; next }
-    { if ($0 ~ /^#include <gtest\/gtest\.h>[ \t]*(\/\/.*)?$/) print FILENAME; state = 2 }
-') >"$work/gtest-first"
+{ grep -E '^[^:]*:#include <gtest/gtest\.h>[[:space:]]*(//.*)?$' "$work/first-lines" || true; } |
+    sed 's/:.*//' >"$work/gtest-first"
 
 # The files to check.
 if [ -z "$base" ]; then
