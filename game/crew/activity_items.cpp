@@ -154,6 +154,15 @@ std::int32_t StartRepair(Activity& record) {
     return 1;
 }
 
+void DropRepair(const Activity& record) {
+    const Character& ch = ActorOf(record);
+    const auto machine = static_cast<std::int32_t>(record.TargetD());
+    const ItemInstance* item = Instance(machine);
+    if (item == nullptr) return;
+    if (item->InUse() && item->User() == ch.index) MarkRepair(machine, ch, false);
+    if (record.State() == ItemState::kRepairing) OperateMachine(ch, item->Kind(), 0);
+}
+
 std::int32_t StepRepair(Activity& record) {
     Character& ch = ActorOf(record);
     const auto machine = static_cast<std::int32_t>(record.TargetD());

@@ -97,6 +97,9 @@ std::int32_t StartSeekPerson(Activity& record);
 std::int32_t StepSeekPerson(Activity& record);
 std::int32_t StartRepair(Activity& record);
 std::int32_t StepRepair(Activity& record);
+// A repair taken away before it ends hands its machine back: the repairer's mark and the
+// skill the machine worked at go.
+void DropRepair(const Activity& record);
 std::int32_t StartGuide(Activity& record);
 std::int32_t Guide(Activity& record);
 // Walks to the cell where the actor believes the person to be (target b).

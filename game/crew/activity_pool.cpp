@@ -3,6 +3,7 @@
 // saved section.
 #include "core/output_stream.h"
 #include "crew/activities.h"
+#include "crew/activity_moves.h"
 #include "crew/character.h"
 #include "crew/conversation.h"
 #include "crew/crew_records.h"
@@ -297,6 +298,9 @@ void RemoveActivity(std::uint16_t index, Character& ch) {
         Rec(prev).SetLast(record.Last());
     }
     const bool sequence = record.Type() == ActivityKind::kPlaySequence;
+    if ((record.Type() == ActivityKind::kRepair || record.Type() == ActivityKind::kRepairVariant) &&
+        record.Started())
+        DropRepair(record);
     FreeActivity(index);
     StartRoutineIfIdle(ch);
     if (sequence) ch.figure.flags &= static_cast<std::uint8_t>(~0x40);

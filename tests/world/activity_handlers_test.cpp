@@ -447,5 +447,31 @@ TEST_F(ActivityTypes, ARepairEndsWhenTheMachineIsWhole) {
     g_GameClock = clock;
 }
 
+// Taken away while at work (a new order, the character's day ending), a repair leaves the
+// machine as it found it: no repairer's mark, the base skill.
+TEST_F(ActivityTypes, ARepairTakenAwayHandsTheMachineBack) {
+    constexpr std::int32_t kMachineNumber = 1; // machine m is kind m - 1
+    const GameClock clock = g_GameClock;
+    g_GameClock.units = 100;
+    ResetMachineOperator(kMachineNumber);
+    Instance(kMachine)->SetQuantity(40);
+    Instance(kMachine)->SetWorking(false);
+    Character& ch = Ch(kActor);
+    const std::uint16_t at = Order(ActivityKind::kRepair, kActor, 0, 0, 0, kMachine, 0, 0);
+    for (std::int32_t steps = 0; steps < 1000 && g_OperatorSkill[kMachineNumber] != 7; ++steps)
+        Run(at, 1);
+    ASSERT_EQ(g_OperatorSkill[kMachineNumber], 7);
+    ASSERT_TRUE(Instance(kMachine)->InUse());
+    RemoveAllActivities(ch);
+    EXPECT_EQ(g_OperatorSkill[kMachineNumber], g_MachineSkillBase);
+    EXPECT_FALSE(Instance(kMachine)->InUse());
+    EXPECT_LT(Instance(kMachine)->Quantity(), 100);
+    ReleasePlace(kDock, ch.walker.place);
+    RemoveFromDeckList(ch, kDock);
+    ClearCharacter(ch, kActor);
+    Stand(kActor, kDock, 0, 1);
+    g_GameClock = clock;
+}
+
 } // namespace
 } // namespace world_test
