@@ -59,7 +59,8 @@ CtrEntry BankSampleEntry(int index, const BankSample& sample);
 Bytes EmitterData(const EmitterDecks& decks);
 // Overwrites a deck's entry in built emitter data (a count and offset of the test's choosing).
 void SetEmitterDeckEntry(Bytes& data, int deck, std::uint8_t count, std::uint16_t offset);
-// The bank's child file, with the emitter data given (built from the spec when null).
+// The bank's child file, with the emitter data given (built from the bank's description when
+// null).
 CtrWriter SoundBankFile(const SoundBankSpec& bank, const Bytes* emitterData = nullptr);
 
 } // namespace kalv::testkit

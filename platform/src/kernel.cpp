@@ -2,10 +2,15 @@
 #include "plat/kernel.h"
 #include "host_memory.h"
 
+#include <atomic>
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 #include "hooks.h"

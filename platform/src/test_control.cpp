@@ -62,6 +62,7 @@
 #include "host_memory.h"
 #include "plat/kernel.h"
 #include "plat/test_control.h"
+#include "plat/types.h"
 #include "sound_engine.h"
 #include "window_input.h"
 #include "window_system.h"

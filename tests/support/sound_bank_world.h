@@ -32,7 +32,7 @@ inline std::string SoundBankChildName() {
     return "C" + std::to_string(kalv::testkit::kSoundBankChild) + ".CTR";
 }
 
-// Writes the bank (with these emitter bytes, or those its spec builds) as the bank's child.
+// Writes the bank (with these emitter bytes, or those its description builds) as the bank's child.
 inline void SaveSoundBank(ResourceWorld& world, const kalv::testkit::SoundBankSpec& bank,
                           const kalv::testkit::Bytes* emitterData = nullptr) {
     world.Save(kalv::testkit::SoundBankFile(bank, emitterData), SoundBankChildName());
