@@ -338,8 +338,11 @@ void StartAmbience() {
 }
 
 void StopAmbience() {
-    if (!BankInstalled() || !g_AmbiencePlaying) return;
+    if (!g_AmbiencePlaying) return;
+    // The flag says what the world asked for last, bank or none (a start turns it on without
+    // one too): a stop always turns it off, so that the next start is a start again.
     g_AmbiencePlaying = 0;
+    if (!BankInstalled()) return;
     StopDeviceSounds();
     std::int32_t beds[2] = {0, 0};
     const std::int32_t n = DeckBeds(g_CurrentDeck, beds);

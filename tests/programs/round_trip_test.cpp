@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/file_system.h"
@@ -48,7 +47,10 @@ using kalv::testkit::CopyListWriter;
 using Changes = std::vector<std::string>;
 
 constexpr char kAutorunTitle[] = "Welcome to Kalvenor V1.4.0.5";
-constexpr unsigned kWaitMilliseconds = 60000;
+// The test waits for what the programs do, however long a busy machine makes them take (a few
+// seconds here); only a program that hangs reaches this limit, which reports it before the
+// test's own time-out ends the run.
+constexpr unsigned kHungMilliseconds = 100000;
 
 // The libraries of the CD's system section against the machine's own copies.
 const kalv::testkit::FileVersion kCdLibrary{4, 5, 0, 100};
@@ -105,7 +107,7 @@ protected:
         ASSERT_EQ(plat::_chdir("D:\\"), 0);
     }
     void TearDown() override {
-        plat::testing::WaitForStartedProcesses(kWaitMilliseconds);
+        plat::testing::WaitForStartedProcesses(kHungMilliseconds);
         plat::testing::ClearStartedProcesses();
         plat::testing::LeaveUserDesktop();
     }
@@ -164,9 +166,9 @@ protected:
     }
 
     // Waits for a started program to end and gives its handles back: its exit code, or -1
-    // when it did not end in time.
+    // when it hung.
     static long WaitForEnd(plat::PROCESS_INFORMATION& information) {
-        const bool ended = plat::WaitForSingleObject(information.hProcess, kWaitMilliseconds) ==
+        const bool ended = plat::WaitForSingleObject(information.hProcess, kHungMilliseconds) ==
                            plat::WAIT_OBJECT_0;
         plat::DWORD code = 0;
         plat::GetExitCodeProcess(information.hProcess, &code);
@@ -176,7 +178,7 @@ protected:
     }
 
     // Starts a program and waits for it to end: its exit code, or -1 when it did not start or
-    // end in time.
+    // hung.
     static long RunToEnd(const char* application, const std::string& commandLine) {
         std::vector<char> line(commandLine.begin(), commandLine.end());
         line.push_back(0);
@@ -194,15 +196,20 @@ protected:
         plat::PROCESS_INFORMATION information;
         ASSERT_TRUE(plat::CreateProcessA(command, command, nullptr, nullptr, 0, 0, nullptr, nullptr,
                                          nullptr, &information));
-        // The window shows first; the registry is set up right after it.
+        // The window shows first; the registry is set up right after it. Between the looks
+        // the wait is on the autorun itself: one that ends without its window fails at once.
         plat::HWND window = nullptr;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while ((window == nullptr || ReadValue(kProductKey, "InstallType") != "NONE") &&
-               std::chrono::steady_clock::now() < until) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        bool ended = false;
+        const auto hung =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(kHungMilliseconds);
+        for (;;) {
             window = FindOtherWindow(kAutorunTitle);
+            if ((window != nullptr && ReadValue(kProductKey, "InstallType") == "NONE") || ended)
+                break;
+            ASSERT_LT(std::chrono::steady_clock::now(), hung) << "the autorun hangs";
+            ended = plat::WaitForSingleObject(information.hProcess, 20) == plat::WAIT_OBJECT_0;
         }
-        ASSERT_NE(window, nullptr) << "the autorun's window never showed";
+        ASSERT_NE(window, nullptr) << "the autorun ended before its window showed";
         EXPECT_EQ(ReadValue(kProductKey, "InstallType"), "NONE") << "the run-from-CD state";
         ASSERT_TRUE(plat::PostMessageA(window, plat::WM_USER, 0, 0));
         EXPECT_EQ(WaitForEnd(information), 0);
@@ -233,12 +240,10 @@ protected:
             EXPECT_TRUE(installer.ConfirmOptions())
                 << screen.FindItem(30, kInstText, kScreenError)->text << " "
                 << screen.FindItem(31, kInstText, kScreenError)->text;
-            // Frames until the copy ends; the programs are large, so the time is bounded
-            // rather than the frames.
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-            while (installer.CurrentScreen() == kScreenCopying &&
-                   std::chrono::steady_clock::now() < until && installer.CopyStep() != 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            // Frames until the copy leaves its screen, however long the copy threads take
+            // over the large programs; between the frames they are given the processor.
+            while (installer.CurrentScreen() == kScreenCopying && installer.CopyStep() != 0)
+                plat::SwitchToThread();
             EXPECT_EQ(installer.CurrentScreen(), kScreenCompleted)
                 << screen.FindItem(30, kInstText, kScreenError)->text << " "
                 << screen.FindItem(31, kInstText, kScreenError)->text;

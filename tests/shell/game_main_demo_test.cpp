@@ -4,14 +4,11 @@
 // processor looks at what start-up made when it first runs, and ends the game.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/statistics.h"
@@ -146,21 +143,20 @@ public:
             SetProcessorMaker(static_cast<ProcessorId>(id), m_makers[id]);
     }
 
-    // Runs the game with the options ("/+name", "/-name", "/name=value").
-    // The clock runs ten times as fast as the real one meanwhile: the fades wait for it.
+    // Runs the game with the options ("/+name", "/-name", "/name=value") on the test clock:
+    // every POLL moves it on by a frame's share, a wait with a time-out takes its time, and a
+    // fade that spins on the clock sees it move, so the run takes the same steps however fast
+    // the machine is.
     int Run(const std::vector<const char*>& arguments) {
         COptionStore options;
         options.AddArgs(static_cast<std::int32_t>(arguments.size()), arguments.data(), 128);
-        std::atomic<bool> running{true};
-        std::thread ticker([&] {
-            while (running) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                world.clock.Advance(10);
-            }
-        });
+        world.clock.SetStepPerPoll(10);
+        world.clock.SetWaitsTakeTime(true);
+        world.clock.SetStepWhileSpinning(10, 64);
         const int result = GameMain(options);
-        running = false;
-        ticker.join();
+        world.clock.SetStepPerPoll(0);
+        world.clock.SetWaitsTakeTime(false);
+        world.clock.SetStepWhileSpinning(0, 0);
         return result;
     }
 

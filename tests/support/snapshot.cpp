@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
+#include <vector>
 
 #include "registry_store.h"
 
@@ -18,9 +18,16 @@ namespace fs = std::filesystem;
 std::string ContentHash(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::uint64_t hash = 14695981039346656037ull; // 64-bit FNV-1a
-    for (std::istreambuf_iterator<char> it(in), end; it != end; ++it) {
-        hash ^= static_cast<unsigned char>(*it);
-        hash *= 1099511628211ull;
+    // Read a block at a time: the folders hold whole programs, which a character at a time
+    // takes seconds to read in the sanitized build.
+    std::vector<char> block(1 << 16);
+    while (in) {
+        in.read(block.data(), static_cast<std::streamsize>(block.size()));
+        const std::streamsize got = in.gcount();
+        for (std::streamsize i = 0; i < got; ++i) {
+            hash ^= static_cast<unsigned char>(block[static_cast<std::size_t>(i)]);
+            hash *= 1099511628211ull;
+        }
     }
     std::ostringstream text;
     text << std::hex << hash;

@@ -185,6 +185,39 @@ TEST_F(WorldSound, ABankWhoseLastSampleNeverComesIsGivenUpAndPlaysNothing) {
     EXPECT_EQ(Driver().resets, resets + 1) << "the world's queued and playing sounds dropped";
 }
 
+// Without a bank nothing plays, yet the ambience is still turned on and off as the world asks:
+// a menu or a film that stops it leaves it off, and the next start is a start again.
+TEST_F(WorldSound, WithoutABankTheAmbienceStillTurnsOnAndOff) {
+    tk::SoundBankSpec bank = tk::TestSoundBank();
+    bank.samples.pop_back(); // with a device, the bank is given up
+    Open(bank);
+    const auto startStopStart = [] {
+        StartAmbience();
+        EXPECT_EQ(g_AmbiencePlaying, 1);
+        StopAmbience();
+        EXPECT_EQ(g_AmbiencePlaying, 0) << "stopped";
+        StopAmbience();
+        EXPECT_EQ(g_AmbiencePlaying, 0);
+        StartAmbience();
+        EXPECT_EQ(g_AmbiencePlaying, 1) << "started again";
+        StopAmbience();
+    };
+    {
+        SCOPED_TRACE("no sound device");
+        InstallSampleBank();
+        startStopStart();
+    }
+    {
+        SCOPED_TRACE("a bank that never came");
+        kalv::test::PortSoundOn on;
+        InstallSampleBank();
+        ASSERT_EQ(WorldSoundBank().first, 0u);
+        startStopStart();
+    }
+    EXPECT_TRUE(Driver().plays.empty());
+    EXPECT_TRUE(Driver().stops.empty());
+}
+
 TEST_F(WorldSound, EffectsTakeTheEffectVolumeAndOnlyTheDevicesLoopsLoop) {
     kalv::test::PortSoundOn on;
     Open(tk::TestSoundBank());
