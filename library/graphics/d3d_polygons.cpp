@@ -29,6 +29,18 @@ std::uint32_t Colour(std::uint32_t alpha, std::uint32_t red, std::uint32_t green
     return alpha << 24 | red << 16 | green << 8 | blue;
 }
 
+// The vertex colour of a polygon of this span kind. A textured kind's colour lights its texels
+// as the console's colours do, 128 leaving a texel as it is (as in the software spans' modulate
+// table, colour times texel / 128, and their 16-bit shade's mid grey); the device multiplies a
+// texel by colour / 255, so the colour goes to it doubled, up to 255. Untextured kinds show the
+// colour itself.
+std::uint32_t VertexColour(std::uint16_t spanKind, std::uint32_t alpha, std::uint8_t red,
+                           std::uint8_t green, std::uint8_t blue) {
+    if (!(spanKind & kTextured)) return Colour(alpha, red, green, blue);
+    const auto lit = [](std::uint8_t c) { return std::min<std::uint32_t>(2u * c, 255u); };
+    return Colour(alpha, lit(red), lit(green), lit(blue));
+}
+
 std::uint16_t U16(std::uint32_t value) {
     return static_cast<std::uint16_t>(value);
 }
@@ -371,9 +383,9 @@ void CD3DPolygon::Build(void* vertices, void* instructions, std::uint32_t first)
     auto* out = static_cast<std::uint8_t*>(vertices);
     for (std::uint32_t i = 0; i < vertexCount; ++i) {
         const RasterVertex& r = own.vertices[i];
-        const std::uint32_t colour = m_shaded
-                                         ? Colour(alpha, r.red, r.green, r.blue)
-                                         : Colour(alpha, m_flat.red, m_flat.green, m_flat.blue);
+        const std::uint32_t colour =
+            m_shaded ? VertexColour(spanKind, alpha, r.red, r.green, r.blue)
+                     : VertexColour(spanKind, alpha, m_flat.red, m_flat.green, m_flat.blue);
         const plat::D3DTLVERTEX v{static_cast<float>(r.x), static_cast<float>(r.y), z, 0, colour, 0,
                                   r.u / (tw - 1),          r.v / (th - 1)};
         std::memcpy(out + i * sizeof v, &v, sizeof v);

@@ -47,9 +47,12 @@ std::vector<Rgb> PictureRows(Rgb sky, Rgb planet, Rgb light) {
 }
 
 // The game palette: greys, station blues, a warm ramp through the crew's skin tones, a teal
-// ramp and the cool greys of the station's metal; row 10 is the text body (near white) and row
-// 248 its shade (near black), the rows the text colours remap. The 256-colour displays draw
-// with these rows only, so every colour the demo's models and textures lean on has a row near it.
+// ramp and the cool greys of the station's metal; row 10 is the text body and row 248 its shade,
+// the rows the text colours remap. Direct3D draws a glyph's texels, these rows, times the text
+// colour instead of remapping them, so the body row is white and the shade row the grey 130 that
+// gives the remap's shade (the colour times 130 / 255): without it the drop shade vanishes and a
+// screen seen from afar reads as broken letters. The 256-colour displays draw with these rows
+// only, so every colour the demo's models and textures lean on has a row near it.
 std::vector<Rgb> GameRows() {
     std::vector<Rgb> rows(256);
     for (int i = 1; i < 64; ++i) {
@@ -73,8 +76,8 @@ std::vector<Rgb> GameRows() {
         rows[static_cast<std::size_t>(220 + t)] = {ramp(36, 232, t, 28), ramp(40, 236, t, 28),
                                                    ramp(50, 250, t, 28)};
     }
-    rows[10] = {236, 236, 224};
-    rows[248] = {14, 14, 22};
+    rows[10] = {255, 255, 255};
+    rows[248] = {130, 130, 130};
     const Rgb pure[7] = {{220, 40, 40},  {40, 200, 60},  {240, 220, 60}, {50, 80, 230},
                          {200, 60, 200}, {60, 210, 220}, {255, 255, 255}};
     for (int i = 0; i < 7; ++i)

@@ -178,11 +178,14 @@ TEST(DemoSet, PalettesHaveEveryRowAndTheTextRowsStandApart) {
         // 256 rows of four bytes and the 32768-byte inverse table.
         ASSERT_EQ(data.size(), 256u * 4 + 32768) << std::hex << p;
         if (p == id::kGamePalette) {
-            const auto brightness = [&](int row) {
-                return data[4 * row] + data[4 * row + 1] + data[4 * row + 2];
+            // Direct3D multiplies the glyph's texels, these rows, by the text colour: the body
+            // shows the colour itself and the shade the colour times 130 / 255, as the remap
+            // draws them on the other displays.
+            const auto row = [&](int r) {
+                return std::vector<int>{data[4 * r], data[4 * r + 1], data[4 * r + 2]};
             };
-            EXPECT_GT(brightness(10), 600) << "the glyph body row is light";
-            EXPECT_LT(brightness(248), 80) << "its shade row is dark";
+            EXPECT_EQ(row(10), (std::vector<int>{255, 255, 255})) << "the glyph body row";
+            EXPECT_EQ(row(248), (std::vector<int>{130, 130, 130})) << "its shade row";
         }
         w.resources.manager->Release(p);
     }

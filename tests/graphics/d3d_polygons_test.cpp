@@ -132,6 +132,69 @@ TEST_F(D3DDrawing, AlphaDepthAndTexelCoordinatesOfTheVertices) {
     EXPECT_EQ(t::UnknownTextureHandleCount(), 0);
 }
 
+// A textured polygon's colour lights its texels with 128 leaving them as they are, as the
+// console's colours and the software spans do: the device multiplies by colour / 255, so it gets
+// the colour doubled (up to 255). Untextured polygons keep their colours.
+TEST_F(D3DDrawing, TexturedPolygonsLightTheirTexelsWith128AsTheTexelItself) {
+    kalv::testkit::CtrWriter w;
+    const ResourceId grey = AddUniformTexture(w, 16, 16, 0x80);
+    ASSERT_TRUE(world->OpenResources(w));
+    ASSERT_NE(LoadResource(grey, ResourceType::kTexture), nullptr);
+    struct Case {
+        const char* what;
+        bool shaded;
+        std::uint8_t kind;
+        std::uint8_t channel;
+        std::uint32_t colour; // of every staged vertex
+    } cases[] = {
+        {"flat textured shaded at 128", false, 0x9, 128, 0xFFFFFFFF},
+        {"shaded textured at 100", true, 0x9, 100, 0xFFC8C8C8},
+        {"textured shaded, texel 0 clear, at 64", true, 0xD, 64, 0xFF808080},
+        {"semi-transparent textured shaded at 200", false, 0xB, 200, 0x80FFFFFF},
+        {"textured at 100", false, 0x8, 100, 0xFFC8C8C8},
+        {"textured, the page's grey 248", false, 0x8, 248, 0xFFFFFFFF},
+        {"flat untextured", false, 0x0, 128, 0xFF808080},
+        {"shaded untextured", true, 0x1, 128, 0xFF808080},
+    };
+    for (const Case& c : cases) {
+        CD3DFlatPoly flat;
+        CD3DGouraudPoly shaded;
+        CD3DTexturedPoly flatTextured;
+        CD3DGouraudTexturedPoly shadedTextured;
+        const bool textured = c.kind & 0x8;
+        CPolygon& renderer = c.shaded ? textured ? static_cast<CPolygon&>(shadedTextured) : shaded
+                            : textured ? static_cast<CPolygon&>(flatTextured)
+                                       : flat;
+        RasterPolygon p = Polygon({{10, 10}, {20, 10}, {15, 20}}, c.kind);
+        p.textureId = textured ? grey : 0;
+        for (RasterVertex& v : p.vertices) v.red = v.green = v.blue = c.channel;
+        renderer.Draw(&p);
+        CD3DExecuteBuffer& buffer = c.kind & 0x2 ? Transparent() : Opaque();
+        ASSERT_EQ(buffer.VertexCount(), 3u) << c.what;
+        for (std::uint32_t i = 0; i < 3; ++i)
+            EXPECT_EQ(buffer.StagedVertex(i).color, c.colour) << c.what << ", vertex " << i;
+        D3D().EndFrame();
+    }
+
+    // Drawn by the device: a grey texel lit by 128 shows as the texel unlit.
+    const auto drawn = [&](std::uint8_t kind, std::uint8_t channel) {
+        CD3DTexturedPoly flat;
+        RasterPolygon p = Polygon({{40, 40}, {60, 40}, {60, 60}, {40, 60}}, kind);
+        p.textureId = grey;
+        for (RasterVertex& v : p.vertices) v.red = v.green = v.blue = channel;
+        D3DDepthCounter = 257; // each on the one before, through the depth test
+        flat.Draw(&p);
+        D3D().EndFrame();
+        return t::ReadRenderSurface().At(50, 50);
+    };
+    const std::uint32_t texel = drawn(0x8, 255);
+    EXPECT_NE(texel, 0u);
+    EXPECT_EQ(drawn(0x8, 128), texel);
+    EXPECT_EQ(drawn(0x9, 128), texel);
+    EXPECT_NE(drawn(0x9, 64), texel) << "64 darkens";
+    EXPECT_EQ(t::UnknownTextureHandleCount(), 0);
+}
+
 TEST_F(D3DDrawing, LinesAreClampedOneSidedAndDroppedWhenWhollyOutside) {
     Clip(CRect(100, 100, 50, 50)); // 50 to 149
     LineColour red{0xFF, 0x07, 0x00, 0}, blue{0x00, 0x00, 0xFF, 0};
