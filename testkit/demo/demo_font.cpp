@@ -43,11 +43,14 @@ Bytes GlyphImage(char c) {
     return pixels;
 }
 
-// A font's glyph table: the glyphs placed along rows of a 256-texel page; the space entry
-// gives the space width and the line height.
-GlyphTable FontTable(std::uint8_t extraWidth, std::uint8_t lineHeight) {
+// A font's glyph table: the glyph images (each a letter and its shade column) placed along
+// rows of a 256-texel page; the space entry gives the space width and the line height. An
+// entry's width is its letter's width, the body's columns plus bodyExtra: the text system moves
+// the pen by the width and one column more (none more in font 2), and the shade falls into
+// that column, so letters stand one column apart.
+GlyphTable FontTable(std::uint8_t bodyExtra, std::uint8_t spaceWidth, std::uint8_t lineHeight) {
     GlyphTable table{};
-    table[0] = {0, 0, static_cast<std::uint8_t>(4 + extraWidth), lineHeight};
+    table[0] = {0, 0, spaceWidth, lineHeight};
     int u = 0, v = 0;
     for (int c = 33; c < 128; ++c) {
         const std::uint8_t w = GlyphWidth(static_cast<char>(c));
@@ -55,9 +58,10 @@ GlyphTable FontTable(std::uint8_t extraWidth, std::uint8_t lineHeight) {
             u = 0;
             v += kGlyphHeight;
         }
+        const int body = DemoGlyphSpan(static_cast<char>(c)).count;
         table[static_cast<std::size_t>(c - 32)] = {
             static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(v),
-            static_cast<std::uint8_t>(w + extraWidth), kGlyphHeight};
+            static_cast<std::uint8_t>(body + bodyExtra), kGlyphHeight};
         u += w;
     }
     return table;
@@ -87,8 +91,9 @@ Bytes FontFileData() {
     spec.textureId = 1;
     for (std::size_t i = 0; i < spec.colours.size(); ++i)
         spec.colours[i] = kColours[i];
-    // Font 0 for most text, font 1 with more room between lines, font 2 spaced wider.
-    spec.fonts = {FontTable(0, 9), FontTable(0, 11), FontTable(1, 9)};
+    // Font 0 for most text, font 1 with more room between lines, font 2 spaced wider: a letter
+    // takes its body and one column in fonts 0 and 1, its body and two columns in font 2.
+    spec.fonts = {FontTable(0, 4, 9), FontTable(0, 4, 11), FontTable(2, 5, 9)};
     return FontFileBytes(spec);
 }
 

@@ -144,7 +144,7 @@ TEST(DemoSet, EveryResourceTheShellNamesIsFoundWithItsTypeAndSize) {
     EXPECT_EQ(w.Errors(), "");
 }
 
-TEST(DemoSet, GlyphImagesHaveTheSizesOfTheFontTables) {
+TEST(DemoSet, GlyphImagesFillThePenStepsOfTheFontTables) {
     DemoWorld w;
     ASSERT_TRUE(w.Open()) << w.Errors();
     CMEM* fontFile = w.resources.manager->Get(id::kFontFile, ResourceType::kBinary, 1);
@@ -156,10 +156,17 @@ TEST(DemoSet, GlyphImagesHaveTheSizesOfTheFontTables) {
         CMEM* handle = w.resources.manager->Get(glyph, ResourceType::kZrle, 1);
         ASSERT_NE(handle, nullptr) << c;
         auto* image = static_cast<CZrleResource*>(ResourceOf(handle));
-        // Font 0's entry: {u, v, width, height}; its glyphs are drawn from these images.
-        const std::size_t at = 80 + 4 * static_cast<std::size_t>(c - 32);
-        EXPECT_EQ(image->Width(), font[at + 2]) << "character " << c;
-        EXPECT_EQ(image->Height(), font[at + 3]) << "character " << c;
+        // Each font's entry is {u, v, width, height}. The pen moves by the width and one column
+        // (none in font 2); the image is the letter and its shade column, so in fonts 0 and 1
+        // it fills the pen's step exactly (letters neither overlap nor stand two apart), and
+        // font 2 leaves one column more between letters.
+        for (std::size_t f = 0; f < 3; ++f) {
+            const std::size_t at = 80 + 384 * f + 4 * static_cast<std::size_t>(c - 32);
+            const int step = font[at + 2] + (f == 2 ? 0 : 1);
+            EXPECT_EQ(step, image->Width() + (f == 2 ? 1 : 0))
+                << "font " << f << " character " << c;
+            EXPECT_EQ(image->Height(), font[at + 3]) << "font " << f << " character " << c;
+        }
         w.resources.manager->Release(glyph);
     }
 }

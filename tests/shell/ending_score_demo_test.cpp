@@ -118,14 +118,15 @@ TEST_F(EndingScore, TheScoreIsDrawnFromTheFirstFrameAndThePanelFromFiveSeconds) 
         EXPECT_EQ(item->colour, 1);
         const Pixels first = Frame();
 
-        // The same frame without the text: only the score's rectangle differs.
+        // The same frame without the text: only the score's rectangle differs, the measured
+        // letters and the last letter's shade, one column to their right.
         ClearOTag(g_OrderingTable, kOrderingTableSize);
         const Pixels bare = Frame();
         TextSize size;
         MeasureText(score, 0, size);
         const Changes text = Compare(bare, first);
         EXPECT_GT(text.count, 0) << "the score is not drawn on the first frame";
-        EXPECT_TRUE(Inside(text, c.score.x, c.score.y, size.width, size.height))
+        EXPECT_TRUE(Inside(text, c.score.x, c.score.y, size.width + 1, size.height))
             << text.left << "," << text.top << " to " << text.right << "," << text.bottom;
 
         // Just before five seconds the frame is the first one again; after them the panel
