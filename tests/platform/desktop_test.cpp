@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -16,7 +15,6 @@
 #include <iterator>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "plat/desktop.h"
@@ -120,21 +118,22 @@ protected:
     std::set<std::string> Listings() const { return FilesOf(".win"); }
     std::string OwnListing() const { return std::to_string(getpid()) + ".win"; }
 
-    // Another program of the desktop, run while the function runs.
+    // Another program of the desktop, run while the function runs. The test waits for what it
+    // does; only a program that hangs meets RunProgram's limit, which ends it.
     std::future<kalv::test::ChildResult> StartChild(std::vector<std::string> arguments) {
         return std::async(std::launch::async, [this, arguments] {
             return kalv::test::RunProgram(
                 KALV_DESKTOP_CHILD, arguments, data.Path(),
-                {{"KALV_DATA_DIR", data.Path()}, {"KALV_HOST", "headless"}}, 60);
+                {{"KALV_DATA_DIR", data.Path()}, {"KALV_HOST", "headless"}});
         });
     }
-    static HWND WaitForClass(const std::string& name) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < until) {
-            if (HWND w = FindClass(name)) return w;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return nullptr;
+    // The other program's window of the class, once it shows; null when the program ended
+    // without it.
+    static HWND WaitForClass(const std::future<kalv::test::ChildResult>& child,
+                             const std::string& name) {
+        HWND window = nullptr;
+        kalv::test::SeenWhileRunning(child, [&] { return (window = FindClass(name)) != nullptr; });
+        return window;
     }
 
     kalv::test::TempFolder data;
@@ -145,7 +144,7 @@ protected:
 TEST_F(Desktop, AnotherProgramsWindowIsWalkedRaisedAndToldThere) {
     HWND own = Make("Own_Class", "Own", true);
     auto child = StartChild({"Child_Class", "Kalvenor child"});
-    HWND other = WaitForClass("Child_Class");
+    HWND other = WaitForClass(child, "Child_Class");
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(Walk(), (std::vector<HWND>{own, other}));
     EXPECT_EQ(TitleOf(other), "Kalvenor child");
@@ -173,17 +172,15 @@ TEST_F(Desktop, TheFrontIsTheWindowLastActivatedOrRaisedAcrossPrograms) {
     TakeUserMessages();
     EXPECT_EQ(plat::testing::FrontWindow(), own);
     auto child = StartChild({"Child_Class", "Kalvenor child"});
-    HWND other = WaitForClass("Child_Class");
+    HWND other = WaitForClass(child, "Child_Class");
     ASSERT_NE(other, nullptr);
     // A window that only came is not in front.
     EXPECT_EQ(plat::testing::FrontWindow(), own);
 
     // Raised by this program, it comes in front once its program takes the request.
     EXPECT_EQ(SetForegroundWindow(other), 1);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (plat::testing::FrontWindow() != other && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(plat::testing::FrontWindow(), other);
+    EXPECT_TRUE(kalv::test::SeenWhileRunning(
+        child, [other] { return plat::testing::FrontWindow() == other; }));
 
     // The user goes back to this program's window.
     plat::testing::ActivateWindow(own);
@@ -195,7 +192,7 @@ TEST_F(Desktop, TheFrontIsTheWindowLastActivatedOrRaisedAcrossPrograms) {
 
 TEST_F(Desktop, AKilledProgramsWindowsVanish) {
     auto child = StartChild({"Child_Class", "Doomed", "crash"});
-    HWND other = WaitForClass("Child_Class");
+    HWND other = WaitForClass(child, "Child_Class");
     ASSERT_NE(other, nullptr);
     // With no window of its own, the walk starts with the other program's.
     EXPECT_EQ(GetTopWindow(nullptr), other);
@@ -251,7 +248,7 @@ TEST_F(Desktop, JoiningClearsTheFilesOfEndedPrograms) {
 
 TEST_F(Desktop, AProgramThatDidNotJoinSeesOnlyItsOwnWindows) {
     auto child = StartChild({"Child_Class", "Alone"});
-    HWND other = WaitForClass("Child_Class");
+    HWND other = WaitForClass(child, "Child_Class");
     ASSERT_NE(other, nullptr);
     HWND own = Make("Own_Class", "Own", true);
     plat::testing::LeaveUserDesktop();

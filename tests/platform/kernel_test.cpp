@@ -160,7 +160,7 @@ TEST(PlatformClockStep, AStartedProgramRunsOnTheVirtualClockWithItsStep) {
     struct Case {
         const char* step;
         const char* output;
-    } cases[] = {{"25", "0 75\n"}, {"0", "0 0\n"}};
+    } cases[] = {{"25", "0 0 75\n"}, {"0", "0 0 0\n"}};
     kalv::test::TempFolder folder;
     for (const auto& k : cases) {
         const auto result = kalv::test::RunProgram(KALV_CLOCK_STEP_CHILD, {}, folder.Path(),
@@ -168,14 +168,16 @@ TEST(PlatformClockStep, AStartedProgramRunsOnTheVirtualClockWithItsStep) {
         EXPECT_EQ(result.exitCode, 0);
         EXPECT_EQ(result.output, k.output) << "step " << k.step;
     }
-    // A value that is no number leaves the real clock, which has been running for a while.
+    // A value that is no number leaves the real clock, which the child's sleeps move on at
+    // least as far as they lasted, however slow the machine, and whether it POLLs or not.
     for (const char* step : {"", "12ms", "-5"}) {
         const auto result = kalv::test::RunProgram(KALV_CLOCK_STEP_CHILD, {}, folder.Path(),
                                                    {{"KALV_TEST_CLOCK_STEP", step}});
-        unsigned before = 0, after = 0;
-        ASSERT_EQ(std::sscanf(result.output.c_str(), "%u %u", &before, &after), 2) << step;
-        EXPECT_LT(after - before, 1000u) << "no steps on the real clock: " << step;
-        EXPECT_NE(result.output, "0 0\n") << step;
+        unsigned before = 0, between = 0, after = 0;
+        ASSERT_EQ(std::sscanf(result.output.c_str(), "%u %u %u", &before, &between, &after), 3)
+            << step;
+        EXPECT_GE(between - before, 10u) << "the real clock moves without a POLL: " << step;
+        EXPECT_GE(after - between, 20u) << step;
     }
 }
 

@@ -5,11 +5,9 @@
 // --version.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <future>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "plat/desktop.h"
@@ -42,26 +40,31 @@ protected:
                 {"KALV_CDROM", cdFolder.Path()},
                 {"KALV_CDROM_LABEL", "KALV14M"}};
     }
-    // The autorun on the CD, started in the CD's folder.
+    // The autorun on the CD, started in the CD's folder. The test waits for what it does;
+    // only an autorun that hangs meets RunProgram's limit, which ends it and fails its test.
     kalv::test::ChildResult Run(const std::vector<std::string>& arguments) {
         return kalv::test::RunProgram(cdFolder.File("AUTORUN.EXE"), arguments, cdFolder.Path(),
-                                      Environment(), 60);
+                                      Environment());
     }
     std::future<kalv::test::ChildResult> Start(const std::vector<std::string>& arguments) {
         return std::async(std::launch::async, [this, arguments] { return Run(arguments); });
     }
-    // The autorun's window among the user's windows, once it is there.
-    static HWND WaitForAutorun() {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (std::chrono::steady_clock::now() < until) {
+    // The autorun's window among the user's windows, once it is there; null when the autorun
+    // ended without it.
+    static HWND WaitForAutorun(const std::future<kalv::test::ChildResult>& autorun) {
+        HWND window = nullptr;
+        kalv::test::SeenWhileRunning(autorun, [&] {
             for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
                 char title[256] = {};
                 GetWindowTextA(w, title, sizeof title);
-                if (std::strcmp(title, "Welcome to Kalvenor V1.4.0.5") == 0) return w;
+                if (std::strcmp(title, "Welcome to Kalvenor V1.4.0.5") == 0) {
+                    window = w;
+                    return true;
+                }
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return nullptr;
+            return false;
+        });
+        return window;
     }
     // A window of this program, brought to the front as the user would.
     static HWND MakeFrontWindow() {
@@ -79,19 +82,15 @@ protected:
             DispatchMessageA(&msg);
         return w;
     }
-    // Whether the window comes to the front of the user's desktop within a while.
-    static bool WaitForFront(HWND window) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (plat::testing::FrontWindow() != window) {
-            if (std::chrono::steady_clock::now() > until) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return true;
+    // Whether the autorun's window comes to the front of the user's desktop while it runs.
+    static bool WaitForFront(const std::future<kalv::test::ChildResult>& autorun, HWND window) {
+        return kalv::test::SeenWhileRunning(
+            autorun, [window] { return plat::testing::FrontWindow() == window; });
     }
     // Starts the autorun, waits for its window and posts the game's message to it.
     kalv::test::ChildResult RunUntilTheGamesMessage(const std::vector<std::string>& arguments) {
         auto first = Start(arguments);
-        HWND window = WaitForAutorun();
+        HWND window = WaitForAutorun(first);
         EXPECT_NE(window, nullptr);
         if (window) PostMessageA(window, WM_USER, 0, 0);
         return first.get();
@@ -117,20 +116,20 @@ protected:
 
 TEST_F(AutorunProgram, ASecondStartEndsAtOnceAndTheGamesMessageEndsTheFirst) {
     auto first = Start({"/+debugconsole"});
-    HWND window = WaitForAutorun();
-    ASSERT_NE(window, nullptr);
+    HWND window = WaitForAutorun(first);
+    ASSERT_NE(window, nullptr) << first.get().output;
 
     // The user works in another program's window meanwhile.
     const HWND other = MakeFrontWindow();
     ASSERT_EQ(plat::testing::FrontWindow(), other);
 
-    const auto started = std::chrono::steady_clock::now();
+    // The second start ends by itself while the first runs on: one that waited for the first
+    // would meet its limit, since the test ends the first only after the second.
     auto second = Run({"/+debugconsole"});
-    EXPECT_EQ(second.exitCode, 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+    EXPECT_EQ(second.exitCode, 0) << second.errors;
     EXPECT_EQ(second.output.find("Sound is"), std::string::npos) << "no window of its own";
     // The second start brought the first one's window to the front.
-    EXPECT_TRUE(WaitForFront(window));
+    EXPECT_TRUE(WaitForFront(first, window));
     PostMessageA(window, WM_USER, 0, 0);
     const auto r = first.get();
     EXPECT_EQ(r.exitCode, 0);

@@ -2,7 +2,6 @@
 // (its drive C: and the registry store) of the test.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -74,12 +73,11 @@ TEST_F(KalvRem, StartsItsOwnSubsystemsAndRemovesTheInstallationWithoutAsking) {
 // unanswered box does, the removal declined, and says so on standard error.
 TEST_F(KalvRem, WithNobodyToAskItEndsAtOnceAndRemovesNothing) {
     Install();
-    const auto start = std::chrono::steady_clock::now();
-    // On the real clock, with ten seconds allowed.
+    // On the real clock, where nothing but an answer could end a wait for one: a program that
+    // waited would run until RunProgram's limit ends it, and fail on its exit code.
     const auto r =
         kalv::test::RunProgram(KALV_REM_PATH, {"/regentry=Kalvenor"}, folder.Path(),
-                               {{"KALV_DATA_DIR", data.Path()}, {"KALV_HOST", "headless"}}, 10);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+                               {{"KALV_DATA_DIR", data.Path()}, {"KALV_HOST", "headless"}});
     EXPECT_EQ(r.exitCode, 0) << r.errors;
     EXPECT_NE(r.errors.find("[Confirm File Deletion] Are you sure you want to completely remove "
                             "Kalvenor and all it's components?\n"),

@@ -12,12 +12,10 @@ namespace {
 class WinkalvUser : public ::testing::Test {
 protected:
     kalv::test::ChildResult Run(const std::vector<std::string>& arguments,
-                                kalv::test::Environment environment = {},
-                                unsigned secondsAllowed = 120) {
+                                kalv::test::Environment environment = {}) {
         environment.insert(environment.begin(),
                            {{"KALV_HOST", "headless"}, {"KALV_DATA_DIR", data.Path()}});
-        return kalv::test::RunProgram(WINKALV_PATH, arguments, folder.Path(), environment,
-                                      secondsAllowed);
+        return kalv::test::RunProgram(WINKALV_PATH, arguments, folder.Path(), environment);
     }
 
     kalv::test::TempFolder folder;
@@ -25,8 +23,9 @@ protected:
 };
 
 // Too little memory or too few handles ends the run with the fatal exit code (0xAAAA & 0xFF)
-// and the assertion's box on standard error, within seconds: the box takes no memory of the
-// program's, so reporting the failure cannot wait for itself.
+// and the assertion's box on standard error, by itself: the box takes no memory of the
+// program's, so reporting the failure cannot wait for itself (a run that did would meet
+// RunProgram's limit and end with another code).
 TEST_F(WinkalvUser, TooLittleMemoryEndsWithTheAssertionOnStandardError) {
     struct Case {
         const char* option;
@@ -36,7 +35,7 @@ TEST_F(WinkalvUser, TooLittleMemoryEndsWithTheAssertionOnStandardError) {
         {"/numcmems=10", "Cause  :  fEnoughMemory\n"},
     };
     for (const Case& c : cases) {
-        auto r = Run({c.option}, {}, 30);
+        auto r = Run({c.option});
         EXPECT_EQ(r.exitCode, 170) << c.option << "\n" << r.errors;
         EXPECT_NE(r.errors.find("[Release Assertion Failure] File   :  "), std::string::npos)
             << c.option << "\n"

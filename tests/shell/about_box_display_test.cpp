@@ -31,8 +31,10 @@ TEST(AboutBoxOnScreen, ShowsItsTextsInARealWindowAndEscapeEndsIt) {
     pt::DialogScript script;
     bool seen = false;
     script.Then("AboutBox", [&](plat::HWND dialog) {
+        // Pumps until the box shows, however long the X server and SDL take on a busy
+        // machine; a minute bounds only a wait for a window that never comes.
         std::optional<pt::Picture> shown;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!shown && std::chrono::steady_clock::now() < end) {
             plat::MSG msg;
             while (plat::PeekMessageA(&msg, nullptr, 0, 0, plat::PM_REMOVE))

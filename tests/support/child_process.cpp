@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -77,6 +78,14 @@ ChildResult RunProgram(const std::string& program, const std::vector<std::string
     result.errors = ReadAll(fileno(errors));
     std::fclose(errors);
     return result;
+}
+
+bool SeenWhileRunning(const std::future<ChildResult>& running, const std::function<bool()>& seen) {
+    for (;;) {
+        if (seen()) return true;
+        if (running.wait_for(std::chrono::milliseconds(20)) == std::future_status::ready)
+            return seen();
+    }
 }
 
 TempFolder::TempFolder() {

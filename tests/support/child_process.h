@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <future>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +29,12 @@ using Environment = std::vector<std::pair<std::string, std::string>>;
 ChildResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                        const std::string& folder, const Environment& environment = {},
                        unsigned secondsAllowed = 120);
+
+// Looks until `seen` holds while the program that `running` waits for runs (a RunProgram
+// started with std::async); whether it held. Between the looks the test waits on the program
+// itself, however long a busy machine makes it take: a program that ends first ends the wait at
+// once, and one that hangs is ended by RunProgram's seconds allowed.
+bool SeenWhileRunning(const std::future<ChildResult>& running, const std::function<bool()>& seen);
 
 // A fresh empty folder under the system's temporary folder, removed when the object goes.
 class TempFolder {
