@@ -140,9 +140,10 @@ private:
 
 std::shared_ptr<JourneyScreen> OpenJourneyScreen() {
     // A virtual X server resets when its last client leaves (the journey before this one) and
-    // refuses connections for a moment meanwhile.
+    // refuses connections for a moment meanwhile; on a busy machine that moment can last
+    // seconds, so it is given thirty before the display counts as missing.
     Display* display = XOpenDisplay(nullptr);
-    for (int attempt = 0; display == nullptr && attempt < 30; ++attempt) {
+    for (int attempt = 0; display == nullptr && attempt < 300; ++attempt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         display = XOpenDisplay(nullptr);
     }
