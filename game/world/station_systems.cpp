@@ -259,6 +259,10 @@ void UpdateMachine(std::int32_t m) {
         }
     }
     state &= static_cast<std::uint8_t>(~(MachineBit::kFailed | MachineBit::kUnpowered));
+    // A machine whose item is in place again (repaired and put back) is no longer missing: the
+    // item check below marks it anew while it stays out. Kept, the mark would hold a repaired
+    // machine down for good, its job item on the floor however whole it is.
+    if (MachineInPlace(m)) state &= static_cast<std::uint8_t>(~MachineBit::kMissing);
     for (std::int32_t r = 0; r < required && at < end; ++r) {
         const std::uint8_t needed = MachineStateByte(SupplyByte(at++) & 0x7F);
         if (needed & (MachineBit::kFailed | 0x04 | MachineBit::kUnpowered)) {

@@ -69,10 +69,15 @@ TEST(StationSystems, AMachinesOutputFollowsItsGridItsSuppliersAndItsItem) {
              d.machines[6].otherBits = MachineBit::kUnpowered;
          },
          [] {}, 0, MachineBit::kGridFed | MachineBit::kFailed},
-        {"its item not in place: missing for good",
+        {"its item not in place: missing",
          [](tk::SystemsDescription& d) { d.machines[kMachine] = {true, 0, 0, 99, {}, {}, {}}; },
          [] { g_ItemInstances[kMachine - 1].SetWorking(false); }, 0,
          MachineBit::kGridFed | MachineBit::kMissing},
+        {"plain and missing, its item back in place: works again",
+         [](tk::SystemsDescription& d) {
+             d.machines[kMachine] = {false, 0, MachineBit::kMissing, 0, {}, {}, {}};
+         },
+         [] {}, 128, 0},
         {"grid-fed with two suppliers: their average scaled by condition",
          [](tk::SystemsDescription& d) {
              d.machines[kMachine] = {true, 0, 0, 0, {}, {}, {6, 7}};
