@@ -123,9 +123,6 @@ void SetHudMode(std::int32_t mode) {
     const std::int32_t old = g_hudMode;
     if (mode == old) return;
     switch (old) {
-    case HUD_FRAME:
-        if (mode == HUD_TERMINAL) LoadScreenSprites();
-        break;
     case HUD_TERMINAL:
         if (mode != HUD_MAP && mode != HUD_SCHEMATIC && mode != HUD_PRIORITY) {
             CloseTerminal();
@@ -165,6 +162,10 @@ void SetHudMode(std::int32_t mode) {
         break;
     }
     if (mode == HUD_NONE || mode == HUD_FRAME) FreeScreenSprites();
+    // The terminal's pages, its priority list and its schematic draw from the screen sprites,
+    // whatever the room's screen showed before: a terminal in a room without a panel (mode 0)
+    // or beside a status screen shows its machines' and nodes' pictures too.
+    if (mode == HUD_TERMINAL) LoadScreenSprites();
     if (mode == HUD_STATUS) LoadShipStatusSprites();
     if (mode == HUD_MAP) g_WorldState = WS_MAP;
     g_hudMode = mode;

@@ -29,17 +29,19 @@ constexpr int kFaceLight[6] = {80, 80, 55, 100, 70, 100};
 // Corners of each face (vertex bit 0: +x, bit 1: +y, bit 2: +z), as the box model has them.
 constexpr std::int16_t kFaceCorners[6][4] = {{1, 3, 7, 5}, {0, 4, 6, 2}, {2, 6, 7, 3},
                                              {0, 1, 5, 4}, {4, 5, 7, 6}, {0, 2, 3, 1}};
-constexpr std::int16_t kLabelWidth = 128, kLabelHeight = 64;
+// The save panel's buttons show about 58 x 22 pixels on the 320 x 240 screen, from the front
+// end and in the game alike: their labels are a little smaller, so that each texel shows.
+constexpr LabelSize kPanelLabel = {56, 20};
 
-std::array<std::int16_t, 2> LabelUv(int face, int corner) {
+std::array<std::int16_t, 2> LabelUv(int face, int corner, LabelSize size) {
     const std::int16_t x = static_cast<std::int16_t>(kFaceCorners[face][corner] & 1);
     const std::int16_t y = static_cast<std::int16_t>((kFaceCorners[face][corner] >> 1) & 1);
     // The front face (+z, towards the camera) reads left to right; the back face is its
     // mirror, so it reads from behind. The texture's first row is its top, at the plate's
     // upper (+y) edge.
     const std::int16_t u = face == 5 ? static_cast<std::int16_t>(1 - x) : x;
-    return {static_cast<std::int16_t>(u * (kLabelWidth - 1)),
-            static_cast<std::int16_t>((1 - y) * (kLabelHeight - 1))};
+    return {static_cast<std::int16_t>(u * (size.width - 1)),
+            static_cast<std::int16_t>((1 - y) * (size.height - 1))};
 }
 
 } // namespace
@@ -74,7 +76,7 @@ ModelPart Blocks(const std::vector<Block>& blocks) {
                 if (labelled) {
                     // Textured faces are lit neutrally, as the label shows its own colours.
                     v.red = v.green = v.blue = 128;
-                    const auto uv = LabelUv(f, c);
+                    const auto uv = LabelUv(f, c, b.labelSize);
                     v.u = uv[0];
                     v.v = uv[1];
                 } else {
@@ -104,18 +106,19 @@ ModelPart Blocks(const std::vector<Block>& blocks) {
 }
 
 CtrEntry Label(const std::string& name, const std::string& text, std::uint32_t plate,
-               bool highlight) {
-    Canvas c(kLabelWidth, kLabelHeight, highlight ? plate : Scaled(plate, 2, 3));
+               bool highlight, LabelSize size) {
+    const int w = size.width, h = size.height;
+    Canvas c(w, h, highlight ? plate : Scaled(plate, 2, 3));
     if (highlight) {
-        c.Frame(2, 2, kLabelWidth - 4, kLabelHeight - 4, RgbValue(255, 230, 150));
-        c.Frame(3, 3, kLabelWidth - 6, kLabelHeight - 6, RgbValue(255, 230, 150));
+        c.Frame(2, 2, w - 4, h - 4, RgbValue(255, 230, 150));
+        c.Frame(3, 3, w - 6, h - 6, RgbValue(255, 230, 150));
     }
-    const int scale = DemoTextWidth(text, 2) <= kLabelWidth - 12 ? 2 : 1;
-    c.CentredText(kLabelWidth / 2, kLabelHeight / 2 - 7 * scale / 2, text, scale,
+    // Letters are 7 texels high; double size needs room across and down inside the frame.
+    const int scale = DemoTextWidth(text, 2) <= w - 12 && 7 * 2 <= h - 12 ? 2 : 1;
+    c.CentredText(w / 2, h / 2 - 7 * scale / 2, text, scale,
                   highlight ? RgbValue(255, 255, 255) : RgbValue(225, 230, 240),
                   RgbValue(10, 14, 30));
-    return {name, ResourceType::kTexture, c.Texels(),
-            TextureHeader(kLabelWidth, kLabelHeight, 0, 0)};
+    return {name, ResourceType::kTexture, c.Texels(), TextureHeader(size.width, size.height, 0, 0)};
 }
 
 std::vector<Block> StationBlocks(std::int16_t z) {
@@ -281,10 +284,10 @@ void AddPanelModels(DemoSet& set) {
             look == ml::PanelLook::kFocusedEnabled || look == ml::PanelLook::kUnfocusedEnabled;
         const Rgb plate = enabled ? (focused ? kPlateBright : kPlateBlue)
                                   : (focused ? Rgb{120, 120, 125} : Rgb{70, 70, 75});
-        set.Put(demo_id::PanelLabel(m),
-                Label("PANEL" + std::to_string(m), names[m / 4], PlateColour(plate), focused));
-        const Block block{0,  0,  0,     110,
-                          40, 10, plate, static_cast<std::int32_t>(demo_id::PanelLabel(m))};
+        set.Put(demo_id::PanelLabel(m), Label("PANEL" + std::to_string(m), names[m / 4],
+                                              PlateColour(plate), focused, kPanelLabel));
+        Block block{0, 0, 0, 110, 40, 10, plate, static_cast<std::int32_t>(demo_id::PanelLabel(m))};
+        block.labelSize = kPanelLabel;
         Place(file, {{Blocks({block})}}, ml::PanelModelRange(m));
     }
     set.Put(demo_id::kPanelModels, {"PANELMODELS", ResourceType::kBinary, file.Build(), {}});

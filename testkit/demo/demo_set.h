@@ -98,21 +98,28 @@ CtrEntry FillerEntry(std::uint8_t type, std::uint16_t entry);
 
 // ---- pieces the builders share ----
 
+// A label texture's size in texels: the menus' plates take 128 x 64; a plate that shows much
+// smaller on the screen takes a label about its size there, so that no row or column of its
+// letters is lost.
+struct LabelSize {
+    std::int16_t width = 128, height = 64;
+};
 // A lit box of a model: centre, half sizes, colour, and a label texture on its two z faces.
 struct Block {
     std::int16_t cx = 0, cy = 0, cz = 0; // centre
     std::int16_t hx = 0, hy = 0, hz = 0; // half sizes
     Rgb colour;
     std::int32_t label = 0; // texture on the two z faces (0: none)
+    LabelSize labelSize = {};
 };
 // One model part made of boxes: eight vertices and six outward faces a box, one plane per
 // face (planes of the same normal numbered together), one bounding box and vertex range a box,
 // and one tree node holding each box's faces as a group.
 ModelPart Blocks(const std::vector<Block>& blocks);
-// A label texture of 128 x 64 texels: the text on a plate colour; a highlighted label is
-// brighter and framed.
+// A label texture (128 x 64 texels unless given): the text on a plate colour, in double-size
+// letters where they fit; a highlighted label is brighter and framed.
 CtrEntry Label(const std::string& name, const std::string& text, std::uint32_t plate,
-               bool highlight);
+               bool highlight, LabelSize size = {});
 // The demo's station: a hub with spokes to a ring of eight modules and two solar wings, about
 // 4500 units across, its middle at depth z.
 std::vector<Block> StationBlocks(std::int16_t z);

@@ -1,10 +1,12 @@
 // Geodome 2's screens as a person uses them on the demo CD.
 //
 // The database terminal: started in the terminal room before the terminal, Access Screen (Space)
-// opens the station database's index on the screen behind it; OK (Enter) on its first link opens
-// the station schematic and Cancel (Escape) goes back to the index; Down to the Dock's map and OK
-// unfolds the map over the room, and Cancel folds it and leaves the terminal, the player free to
-// walk.
+// opens the station database's index on the screen behind it; Down and OK open the power
+// priorities, where the first consumer's node picture turns beside the list (the room has no
+// panel of its own, and the schematic has not been opened yet), and Cancel goes back; Up to the
+// first link and OK open the station schematic and Cancel goes back to the index; Down to the
+// Dock's map and OK unfolds the map over the room, and Cancel folds it and leaves the terminal,
+// the player free to walk.
 //
 // A power-grid node's overload panel: started in the Node Room before node 5's machine panel, the
 // room's screen shows the node's overload panel; Access Screen at the machine panel takes hold of
@@ -87,6 +89,21 @@ int PageText(const Picture& picture) {
     return coloured;
 }
 
+// The grey pixels of the node picture that turns beside the priority list, on the right of the
+// screen ahead: a dark grey under the list's dimming quad (the names are blue, the panel black).
+int NodePicture(const Picture& picture) {
+    int grey = 0;
+    const int w = picture.width, h = picture.height;
+    for (int y = h * 2 / 5; y < h * 3 / 5; ++y) {
+        for (int x = w * 13 / 20; x < w * 41 / 50; ++x) {
+            const std::uint32_t p = picture.pixels[static_cast<std::size_t>(y * w + x)];
+            const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            if (r > 30 && std::max({r, g, b}) - std::min({r, g, b}) < 12) ++grey;
+        }
+    }
+    return grey;
+}
+
 // The setting's two markers: the bright green pixels in the middle of the view, where the screen
 // ahead shows the panel. Answers their mean column, -1 when none show.
 int MarkerColumn(const Picture& picture) {
@@ -140,6 +157,16 @@ TEST(TerminalJourney, TheIndexTheSchematicAndTheMapAtGeodomeTwosTerminal) {
         game.Run(kPage);
         step("index");
         EXPECT_GT(PageText(game.Shot()), 100) << "the index's text on the screen";
+        game.Hold(keys::kDown, kOneFrame);
+        game.Run(kSettle);
+        PressKey(game, keys::kEnter);
+        game.Run(kPage);
+        step("priorities");
+        EXPECT_GT(NodePicture(game.Shot()), 20) << "the node picture beside the list";
+        PressKey(game, keys::kEscape);
+        game.Run(kPage);
+        game.Hold(keys::kUp, kToFirstLink);
+        game.Run(kSettle);
         PressKey(game, keys::kEnter);
         game.Run(kPage);
         step("schematic");

@@ -104,6 +104,13 @@ TEST(HudModes, LeavingAndEnteringAModeLoadsReleasesAndClosesWhatItShould) {
         Seen seen;
     } cases[] = {
         {"frame to terminal: the screen sprites", {1}, false, 2, {0, 0, 0, true}},
+        // A terminal in a room without a panel, or beside a status screen, shows its pictures.
+        {"none to terminal: the screen sprites", {0}, false, 2, {0, 0, 0, true}},
+        {"status to terminal: its sheet for the screen sprites",
+         {8},
+         false,
+         2,
+         {0, 0, 0, true, false}},
         {"terminal to frame: closed, sprites freed", {1, 2}, false, 1, {1, 0, 0, false}},
         {"terminal to schematic: kept open", {1, 2}, false, 4, {0, 0, 0, true}},
         {"terminal to priority list: kept open", {1, 2}, false, 9, {0, 0, 0, true}},
