@@ -217,10 +217,15 @@ void DrawPolygon(CPolygon* renderer, std::int16_t count) {
     if (renderer) renderer->Draw(&g_polygon);
 }
 
-void DrawUntextured(CPolygon* renderer, std::int16_t count) {
+// The record carries its kind as the renderer's own would be: the Direct3D renderers serve
+// the opaque and the semi-transparent interface with one object and read semi-transparency
+// from the record alone, so a record of kind 0 would draw a semi-transparent polygon opaque.
+void DrawUntextured(CPolygon* renderer, std::int16_t count, std::uint8_t mode) {
     g_polygon.textureId = 0;
     g_polygon.textureHandle = nullptr;
+    g_polygon.kind = mode;
     DrawPolygon(renderer, count);
+    g_polygon.kind = 0;
 }
 
 void DrawTextured(CPolygon* renderer, std::int16_t count, ResourceId texture, std::uint8_t mode) {
@@ -239,6 +244,14 @@ CPolygon* Gouraud(const PrimHeader& h) {
     return SemiTransparent(h) ? g_pPolyGTrans : g_pPolyG;
 }
 
+std::uint8_t FlatMode(const PrimHeader& h) {
+    return SemiTransparent(h) ? kModeSemi : 0;
+}
+
+std::uint8_t GouraudMode(const PrimHeader& h) {
+    return static_cast<std::uint8_t>(kModeShaded | FlatMode(h));
+}
+
 CPolygon* GouraudTextured(const PrimHeader& h) {
     return SemiTransparent(h) ? g_pPolyGTTrans : g_pPolyGT;
 }
@@ -248,7 +261,7 @@ void DrawPolyF3(const PrimPolyF3& p) {
     SetVertex(0, p.x0, p.y0, h.r, h.g, h.b);
     SetVertex(1, p.x1, p.y1, h.r, h.g, h.b);
     SetVertex(2, p.x2, p.y2, h.r, h.g, h.b);
-    DrawUntextured(Flat(h), 3);
+    DrawUntextured(Flat(h), 3, FlatMode(h));
 }
 
 // The console's Z order (0 top left, 1 top right, 2 bottom left, 3 bottom right) made into a
@@ -259,7 +272,7 @@ void DrawPolyF4(const PrimPolyF4& p) {
     SetVertex(1, p.x0, p.y0, h.r, h.g, h.b);
     SetVertex(2, p.x2, p.y2, h.r, h.g, h.b);
     SetVertex(3, p.x3, p.y3, h.r, h.g, h.b);
-    DrawUntextured(Flat(h), 4);
+    DrawUntextured(Flat(h), 4, FlatMode(h));
 }
 
 void DrawPolyG3(const PrimPolyG3& p) {
@@ -267,7 +280,7 @@ void DrawPolyG3(const PrimPolyG3& p) {
     SetVertex(0, p.x0, p.y0, h.r, h.g, h.b);
     SetVertex(1, p.x1, p.y1, p.c1);
     SetVertex(2, p.x2, p.y2, p.c2);
-    DrawUntextured(Gouraud(h), 3);
+    DrawUntextured(Gouraud(h), 3, GouraudMode(h));
 }
 
 void DrawPolyG4(const PrimPolyG4& p) {
@@ -276,7 +289,7 @@ void DrawPolyG4(const PrimPolyG4& p) {
     SetVertex(1, p.x0, p.y0, h.r, h.g, h.b);
     SetVertex(2, p.x2, p.y2, p.c2);
     SetVertex(3, p.x3, p.y3, p.c3);
-    DrawUntextured(Gouraud(h), 4);
+    DrawUntextured(Gouraud(h), 4, GouraudMode(h));
 }
 
 // Vertices 0, 1, 3, 2; plain texture draws white, otherwise the header colour shades it.

@@ -232,6 +232,12 @@ void CD3DExecuteBuffer::AddPrimitive(CD3DPrimitive& p) {
         return bytes < m_bufferSize && m_vertexCount + p.vertexCount <= m_maxVertices;
     };
     if (!fits()) {
+        // The frame's other buffer goes first when the frame's order puts it first: what it
+        // holds was drawn before this primitive, and a semi-transparent buffer executed ahead of
+        // the opaque primitives drawn under it would hide them behind its depths.
+        CD3DExecuteBuffer* const first = D3DSubmitOrder ? D3DOpaqueBuffer : D3DTransparentBuffer;
+        CD3DExecuteBuffer* const second = D3DSubmitOrder ? D3DTransparentBuffer : D3DOpaqueBuffer;
+        if (this == second && first != nullptr && first != this) first->Submit(1);
         Submit(1);
         // A primitive larger than the whole buffer cannot be staged at all.
         if (!fits()) return;

@@ -195,6 +195,48 @@ TEST_F(D3DDrawing, TexturedPolygonsLightTheirTexelsWith128AsTheTexelItself) {
     EXPECT_EQ(t::UnknownTextureHandleCount(), 0);
 }
 
+// The painter's order of a 2D layer: an opaque quad, a semi-transparent one over it, then so
+// many semi-transparent triangles elsewhere that their buffer fills and is executed before the
+// frame ends. With the opaque buffer executed first the opaque quad still shows through the
+// see-through one, as in a frame whose buffers never fill; executed after it, it would lie
+// behind the see-through quad's depth and never be drawn.
+TEST_F(D3DDrawing, AFullSemiTransparentBufferLeavesTheOpaquePrimitivesDrawnBeforeItUnderIt) {
+    const int savedOrder = D3DSubmitOrder;
+    D3DSubmitOrder = 1;
+    D3DDepthStep = -1;
+    CD3DFlatPoly flat;
+    const auto quad = [](int x, std::uint8_t kind, std::uint8_t red, std::uint8_t blue) {
+        RasterPolygon p = Polygon({{x, 40}, {x + 20, 40}, {x + 20, 60}, {x, 60}}, kind);
+        p.vertices[0].red = red;
+        p.vertices[0].green = 0;
+        p.vertices[0].blue = blue;
+        return p;
+    };
+    // Draws the two quads at x, then (when asked) fills the semi-transparent buffer until it
+    // is executed; answers the pixel in the middle of the quads once the frame has ended.
+    const auto drawn = [&](int x, bool fill) {
+        D3DDepthCounter = 9999;
+        RasterPolygon under = quad(x, 0x0, 0xF8, 0);
+        RasterPolygon over = quad(x, 0x2, 0, 0xF8);
+        flat.Draw(&under);
+        flat.Draw(&over);
+        for (int n = 0; fill && n < 1000; ++n) {
+            const std::uint32_t staged = Transparent().VertexCount();
+            RasterPolygon elsewhere = Polygon({{200, 200}, {210, 200}, {205, 210}}, 0x2);
+            flat.Draw(&elsewhere);
+            if (Transparent().VertexCount() < staged) break; // it was executed
+        }
+        EXPECT_LT(Transparent().VertexCount(), 600u);
+        D3D().EndFrame();
+        return t::ReadRenderSurface().At(x + 10, 50);
+    };
+    const std::uint32_t blended = drawn(20, false);
+    EXPECT_NE(blended & 0xF800u, 0u) << "the opaque red shows through";
+    EXPECT_NE(blended & 0x001Fu, 0u) << "under the see-through blue";
+    EXPECT_EQ(drawn(60, true), blended);
+    D3DSubmitOrder = savedOrder;
+}
+
 TEST_F(D3DDrawing, LinesAreClampedOneSidedAndDroppedWhenWhollyOutside) {
     Clip(CRect(100, 100, 50, 50)); // 50 to 149
     LineColour red{0xFF, 0x07, 0x00, 0}, blue{0x00, 0x00, 0xFF, 0};

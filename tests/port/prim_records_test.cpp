@@ -260,10 +260,12 @@ TEST_F(PrimTable, EachCodeHandsItsRecordToItsInterface) {
              EXPECT_EQ(c[0].polygon.minX, 1) << "the box is computed";
              EXPECT_EQ(c[0].polygon.width, 5);
          }},
+        // An untextured record carries its renderer's kind: the Direct3D renderers serve both
+        // interfaces of a kind and read semi-transparency from the record alone.
         {"semi-transparent flat triangle",
          Adding(PrimPolyF3{Head(0x22, kOrange), 1, 2, 3, 4, 5, 6}),
          {"PolyFTrans"},
-         nullptr},
+         [](auto& c) { EXPECT_EQ(c[0].polygon.kind, 2); }},
         {"flat quad in the order 1, 0, 2, 3",
          Adding(PrimPolyF4{Head(PrimCode::kPolyF4, kGrey), 0, 0, 9, 0, 0, 9, 9, 9}),
          {"PolyF"},
@@ -276,7 +278,7 @@ TEST_F(PrimTable, EachCodeHandsItsRecordToItsInterface) {
                            Colour(kGreen), 5, 6}),
          {"PolyG"},
          [](auto& c) {
-             ExpectPolygon(c[0], "(1,2 ff870f 0,0) (3,4 1020f0 0,0) (5,6 01c802 0,0)", 0, 0);
+             ExpectPolygon(c[0], "(1,2 ff870f 0,0) (3,4 1020f0 0,0) (5,6 01c802 0,0)", 0, 1);
          }},
         {"semi-transparent shaded quad in the order 1, 0, 2, 3",
          Adding(PrimPolyG4{Head(0x3A, kOrange), 0, 0, Colour(kBlue), 9, 0, Colour(kGreen), 0, 9,
@@ -284,7 +286,7 @@ TEST_F(PrimTable, EachCodeHandsItsRecordToItsInterface) {
          {"PolyGTrans"},
          [](auto& c) {
              ExpectPolygon(
-                 c[0], "(9,0 1020f0 0,0) (0,0 ff870f 0,0) (0,9 01c802 0,0) (9,9 445566 0,0)", 0, 0);
+                 c[0], "(9,0 1020f0 0,0) (0,0 ff870f 0,0) (0,9 01c802 0,0) (9,9 445566 0,0)", 0, 3);
          }},
         {"shaded textured quad in the order 0, 1, 3, 2",
          Adding(PolyFT4(PrimCode::kPolyFT4, kGrey, kTexture, quad)),

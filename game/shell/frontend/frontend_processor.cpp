@@ -83,6 +83,10 @@ void CFrontendView::Render(CBaseWindow&, const CRect&) {
         paletteSet = 1;
     }
     const FrontendRenderSteps& steps = g_FrontendRenderSteps;
+    // Under Direct3D the opaque primitives are executed before the semi-transparent ones, as
+    // the game view's scene is: the sun's see-through shading then lies over its textures
+    // instead of hiding them behind its depths.
+    D3DSubmitOrder = 1;
     SetDepthState(9999, 0);
     if (steps.fill) steps.fill();
     if (g_FrontendPanelShown && g_FrontendPanelShown() && steps.panelBackground)
