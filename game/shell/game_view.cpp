@@ -4,6 +4,7 @@
 #include "graphics/primitives.h"
 #include "graphics/screen_surface.h"
 #include "graphics/span_buffer.h"
+#include "graphics/span_kind.h"
 #include "port/graphics_glue.h"
 #include "port/render_list.h"
 #include "shell/game_processor.h"
@@ -44,9 +45,13 @@ void DrawTile(const TileCommand& tile) {
     if (g_pTile) g_pTile->DrawTile(tile);
 }
 
+// The record carries its kind: the Direct3D renderers serve the opaque and the semi-transparent
+// interface with one object and read semi-transparency from the record alone, so a flash of
+// kind 0 would cover the view instead of whitening it.
 void DrawFlatPolygon(std::int32_t semiTransparent, RasterPolygon& polygon) {
     CPolygon* const renderer = semiTransparent ? g_pPolyFTrans : g_pPolyF;
     if (renderer == nullptr) return;
+    polygon.kind = semiTransparent ? std::uint8_t{kSpanSemiTransparent} : std::uint8_t{0};
     CPolygon::CalcBounds(polygon);
     renderer->Draw(&polygon);
 }

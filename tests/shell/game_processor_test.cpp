@@ -15,6 +15,7 @@
 #include "shell/hot_areas.h"
 #include "shell/shell_pending.h"
 #include "shell_fixture.h"
+#include "support/recording_renderer.h"
 #include "testkit/script_assembler.h"
 #include "world/world_driver.h"
 #include "world/world_setup.h"
@@ -223,6 +224,26 @@ TEST_F(GameFrame, ADeckLoadEndsOnceItsResourcesAreInThenTheArrivalFlashes) {
     g_ArrivalCountdown = 9;
     view.Render(*window, CRect());
     EXPECT_EQ(g_DeckArrival, 0) << "the arrival ends";
+}
+
+// The arrival's flash whitens the view through the semi-transparent renderer and says so in its
+// record: a Direct3D renderer serves both interfaces with one object and reads it from there.
+TEST(GameViewFlash, TheFlashSaysInItsRecordWhetherItIsSemiTransparent) {
+    struct Case {
+        std::int32_t semiTransparent;
+        const char* renderer;
+        std::uint8_t kind;
+    };
+    for (const Case& c : {Case{1, "PolyFTrans", 2}, Case{0, "PolyF", 0}}) {
+        kalv::test::RecordingRenderers renderers;
+        RasterPolygon flash;
+        flash.count = 4;
+        flash.kind = 9; // what a record drawn before may have left
+        kGameViewCalls.drawPolygon(c.semiTransparent, flash);
+        ASSERT_EQ(renderers.calls.size(), 1u) << c.renderer;
+        EXPECT_EQ(renderers.calls[0].renderer, c.renderer);
+        EXPECT_EQ(renderers.calls[0].polygon.kind, c.kind) << c.renderer;
+    }
 }
 
 } // namespace
