@@ -31,6 +31,10 @@ std::int32_t g_hudMode = HUD_NONE;
 // Set once InitHud has built the primitives: a world ticked without a new game draws no panel.
 bool g_hudBuilt = false;
 bool g_screenSpritesLoaded = false;
+// Frames, one per display buffer, on which a new game clears the HUD area whatever its mode: the
+// off-screen page keeps its pixels across games, and a room without a panel (mode 0) would go on
+// showing the last game's screen.
+std::int32_t g_hudClearFrames = 0;
 
 constexpr std::uint32_t kHudSeed = 123456789;
 constexpr std::int32_t kHudTextBox = 1;
@@ -109,6 +113,17 @@ void DrawFrame(OTagCell* entry, HudBuffer& b, std::int32_t buffer) {
     AddPrim(entry, &b.clearEnv);
 }
 
+// A game that ended with a panel up (the story's ending, or a way back to the front end) left
+// its texts in the HUD's text box: the terminal's page, whose lines the world's shutdown forgot
+// without deleting them, and the TransDeck panel's and the priority list's. The panels end and
+// the box starts empty, so that nothing of the last game prints into the new game's HUD area.
+void EndLastGamesPanels() {
+    if (g_TerminalWindow >= 0) CloseTerminal();
+    CloseTransDeckPanel();
+    if (g_PriorityList.active) DrawPriorityList(nullptr, 1);
+    ClearTextBox(kHudTextBox);
+}
+
 } // namespace
 
 std::int32_t CurrentHudMode() {
@@ -175,6 +190,7 @@ void InitHud() {
     for (HudBuffer& b : g_HudBuffers)
         MakeBuffer(b);
     DefineTextBox(kHudTextBox, 1, {kHudX, 0, kHudWidth, kHudHeight});
+    EndLastGamesPanels();
     SeedGameRand(kHudSeed);
     HudPoints& p = g_HudPoints;
     p.xRising = static_cast<std::uint32_t>(GameRand());
@@ -196,6 +212,7 @@ void InitHud() {
     for (std::int32_t k = 0; k < kHudLines; ++k)
         g_HudBuffers[1].lines[k] = lines[k];
     g_hudBuilt = true;
+    g_hudClearFrames = 2;
     g_ShipStatus.page = kStatusPage;
     g_ShipStatus.timer = ShipStatusScreen().timer;
     LoadSystemsData();
@@ -208,9 +225,17 @@ void UpdateHud(OTagCell* entry) {
     // leaves the player standing at a panel that nothing closes.
     if (g_WorldState == WS_MACHINE && cancel) g_WorldState = WS_WALK;
     const std::int32_t mode = g_hudMode;
-    if (mode == HUD_NONE || !g_hudBuilt) return;
+    if (!g_hudBuilt) return;
     const std::int32_t buffer = HudBufferIndex();
     HudBuffer& b = g_HudBuffers[buffer];
+    if (g_hudClearFrames > 0) {
+        --g_hudClearFrames;
+        if (mode == HUD_NONE) {
+            AddPrim(entry, &b.restoreEnv);
+            AddPrim(entry, &b.clearEnv);
+        }
+    }
+    if (mode == HUD_NONE) return;
     AddPrim(entry, &b.restoreEnv);
     switch (mode) {
     case HUD_FRAME:

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "port/prim_records.h"
 #include "port/screen_text.h"
 #include "support/demo_pictures.h"
+#include "support/golden_image.h"
 #include "support/hud_pictures.h"
 #include "testkit/demo/demo_set.h"
 #include "testkit/hypertext.h"
@@ -154,6 +156,45 @@ TEST_P(TerminalPictures, APumpsPageWithItsStatusPanelBesideTheText) {
     Ticks(40);
     ASSERT_EQ(g_PageWindows[g_TerminalWindow].statusMachine, kPump);
     EXPECT_TRUE(Matches("terminal_pump_page"));
+}
+
+// A game that ends with the terminal up (the story's ending) goes through the world's shutdown,
+// which forgets the page's speech slot without deleting its lines, and the off-screen page keeps
+// its pixels. The next game, started in a room without a panel (mode 0), shows an empty screen:
+// the terminal closed, the HUD's text box empty and the HUD area cleared; the terminal then opens
+// on its page alone.
+TEST_P(TerminalPictures, ANewGameShowsNothingOfThePageTheLastGameEndedOn) {
+    const auto blank = [this] {
+        const kalv::test::SurfacePixels shown = kalv::test::ReadSurfacePixels(surface);
+        std::set<std::uint16_t> values;
+        for (int y = 56; y < 184; ++y)
+            for (int x = 32; x < 288; ++x)
+                values.insert(shown.values[static_cast<std::size_t>(y * shown.width + x)]);
+        return values.size() == 1;
+    };
+    SetHudMode(HUD_TERMINAL);
+    Ticks(10);
+    ASSERT_NE(g_TerminalWindow, -1);
+    ASSERT_FALSE(blank());
+    // The world shuts down; a new game starts as NewGame starts one.
+    ReleaseSpeech();
+    InitHud();
+    InitSpeech();
+    SetHudMode(HUD_FRAME);
+    SetHudMode(HUD_NONE);
+    EXPECT_EQ(g_TerminalWindow, -1);
+    EXPECT_EQ(g_TerminalOpenPending, 1);
+    for (int frame = 1; frame <= 3; ++frame) {
+        Ticks(1);
+        EXPECT_TRUE(blank()) << frame;
+    }
+    // The page's lines went with the frames that still drew them.
+    EXPECT_EQ(TextBoxAt(1)->first, kNoTextItem);
+    SetHudMode(HUD_TERMINAL);
+    Ticks(10);
+    ASSERT_NE(g_TerminalWindow, -1);
+    EXPECT_NE(g_PageWindows[g_TerminalWindow].Slot(), kNoPageSlot);
+    EXPECT_FALSE(blank());
 }
 
 // The page's four scroll arrows lie at the HUD area's edges: they are drawn with the terminal's
