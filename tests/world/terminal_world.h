@@ -21,8 +21,10 @@
 #include "screen_text_fixture.h"
 #include "sound_calls.h"
 #include "shell/game_config.h"
+#include "testkit/ctr_writer.h"
 #include "testkit/font_file.h"
 #include "testkit/hypertext.h"
+#include "testkit/resource_data.h"
 #include "testkit/schematic_layout.h"
 #include "testkit/sound_bank.h"
 #include "testkit/station_systems.h"
@@ -55,6 +57,9 @@ inline tk::HypertextDescription IndexPages() {
 class TerminalWorld {
 public:
     static constexpr std::uint32_t kVazidEntry = 2;
+    // Sprite sheet n is entry n + 1 of child 0x30 (resources 0x31xxxx).
+    static constexpr std::uint32_t kSheetChild = 0x30;
+    static constexpr int kSheetCount = 280;
 
     explicit TerminalWorld(const tk::HypertextFile& hyp, bool async = false,
                            const tk::Bytes& schematic = tk::WriteSchematicLayout({}),
@@ -73,6 +78,14 @@ public:
         tk::CtrWriter palettes;
         palettes.Add("TEXT", ResourceType::kPalette, tk::TextPaletteData({}));
         files.world.Save(palettes, "C1.CTR");
+        // The screens' sprite sheets, the speech display's among them, small and plain: a sheet
+        // the world asks for and does not find would have the library ask for the CD.
+        tk::CtrWriter sheets;
+        for (int s = 0; s < kSheetCount; ++s)
+            sheets.Add("S" + std::to_string(s), ResourceType::kTexture,
+                       tk::TextureData(8, 8, [](int, int) { return tk::Rgb{128, 128, 128}; }),
+                       tk::TextureHeader(8, 8, 0, 0));
+        files.world.Save(sheets, "C" + std::to_string(kSheetChild) + ".CTR");
         ids[port_test::kFontFile] = MakeResourceId(1, 1);
         ids[kDatabaseFile] = MakeResourceId(1, kVazidEntry);
         ids[kSystemsFile] = MakeResourceId(1, 3);
