@@ -12,6 +12,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "plat/testing/exit_trap.h"
+
 namespace kalv::test {
 
 namespace {
@@ -48,6 +50,7 @@ ChildResult RunInChild(const std::function<int()>& function) {
         close(fds[0]);
         dup2(fds[1], STDOUT_FILENO);
         close(fds[1]);
+        plat::testing::DropExitTraps();
         const int code = function();
         std::fflush(stdout);
         _exit(code);

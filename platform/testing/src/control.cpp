@@ -79,10 +79,13 @@ std::vector<ShownBox> MessageBoxScript::Shown() const {
     return shown;
 }
 
-ExitTrap::ExitTrap() {
+ExitTrap::ExitTrap() : m_previous(std::move(detail::g_exitHook)) {
     detail::g_exitHook = [](UINT code) { throw ProcessExit{code}; };
 }
 ExitTrap::~ExitTrap() {
+    detail::g_exitHook = std::move(m_previous);
+}
+void DropExitTraps() {
     detail::g_exitHook = nullptr;
 }
 
