@@ -1,4 +1,4 @@
-// The demo's character table: the player and the station's computer active, and five crew who
+// The demo's character table: the player and the station's computer active, and six crew who
 // live and work on the demo decks, with mixed feelings for the player and for each other.
 #include "testkit/demo/demo_crew.h"
 #include "port/numbered_data.h"

@@ -28,6 +28,12 @@ constexpr std::uint8_t kMachineCondition = 80;
 constexpr std::uint8_t kWholeMachine = 100;
 constexpr std::int32_t kLastMachineInstance = 120;
 constexpr std::int32_t kFirstPortable = 134;
+// Geodome 2's comms relay, a machine of the comms class (category 3), is down at the start: below
+// condition 50 it is out of its place, so the station's systems take it as lost until someone
+// repairs it.
+constexpr std::int32_t kRelayKind = 94;
+constexpr std::uint8_t kCommsClass = kFirstMachineClass + 3;
+constexpr std::uint8_t kBrokenMachine = 20;
 
 // The item models the demo places, by model number.
 namespace model {
@@ -165,6 +171,7 @@ ItemTableWriter ItemTable() {
         kind.weight = portable ? 3 : 255;
         kind.value = portable ? 1 : 0;
     }
+    items.kinds[kRelayKind].itemClass = kCommsClass;
     for (const PlacedKind& p : kPlacedKinds) {
         ItemKindRecord& kind = items.kinds[p.kind];
         kind.model = p.model;
@@ -178,6 +185,7 @@ ItemTableWriter ItemTable() {
     for (std::int32_t m = 0; m <= kLastMachineInstance; ++m)
         items.instances[static_cast<std::size_t>(m)] = {
             static_cast<std::uint16_t>(m), false, kWholeMachine, 0, 0x00FF, false, 0, 0, 0};
+    items.instances[kRelayKind].condition = kBrokenMachine;
     const dl::DemoDeckPlan& dock = DockPlan();
     for (std::int32_t cell = 0; cell < dock.roomCount; ++cell) {
         const std::vector<DemoMachineStand> stands =

@@ -19,8 +19,9 @@ constexpr int kLieDown = 5;
 constexpr int kLieUnits = 240;
 
 // The Location where the work team of each on-duty position works in the demo: the Stores
-// (team 0), the Workshop (team 1), Dock Control (team 2) and Sickbay (team 11); at the other
-// positions no demo team works, and they send the character home.
+// (team 0), the Workshop (team 1), Dock Control (team 2), Geodome 2's terminal room (team 5) and
+// Sickbay (team 11); at the other positions no demo team works, and they send the character
+// home.
 int WorkLocation(int position) {
     switch (position) {
     case 0:
@@ -29,6 +30,8 @@ int WorkLocation(int position) {
         return 124;
     case 2:
         return 2;
+    case 5:
+        return 53;
     case 11:
         return 65;
     default:

@@ -1,6 +1,6 @@
 // The demo's ROUTING.DAT: the route graphs of the Dock (deck 3) and Launch Control (deck 2),
 // built from the demo station's floor plan, and none for every other deck; and its JOBS.DAT,
-// whose jobs are worked at the places of the Dock's rooms.
+// whose jobs are worked at the places of the Dock's rooms, but for one in Geodome 2.
 //
 // Each room has a node at its middle (at the shaft point in a lift station's room) and each
 // doorway a node at its middle; a link joins each room's node to each of its doorways' nodes,
@@ -127,19 +127,32 @@ RoutingDescription DemoRoutes() {
 
 // Job j is machine j + 1's: a placed machine's job is worked at its room's first place, any
 // other at a place of a Dock room chosen by its number, so that no job is without a point.
+// Geodome 2's comms relay (job 94) is worked in that deck's terminal room, at the standing place
+// on its east side, beside the engineer who lives there.
+constexpr std::int32_t kRelayJob = 94;
+constexpr std::int32_t kRelayDeck = 5;
+constexpr std::int32_t kRelayPlaceInRoom = 2;
+
 void AddJobs(DemoSet& set) {
     const RoutingDescription routes = DemoRoutes();
     const RoutingGraphDescription& dock = *routes.graphs[3];
-    const auto firstPlace = [&](std::int32_t cell) {
-        for (std::size_t p = 0; p < dock.places.size(); ++p)
-            if (dock.places[p].key == cell) return static_cast<std::uint16_t>(p);
+    const auto placeIn = [](const RoutingGraphDescription& graph, std::int32_t cell,
+                            std::int32_t nth) {
+        for (std::size_t p = 0; p < graph.places.size(); ++p)
+            if (graph.places[p].key == cell && nth-- == 0) return static_cast<std::uint16_t>(p);
         return std::uint16_t{0};
     };
     JobsWriter jobs;
     const auto rooms = static_cast<std::int32_t>(dock.cellLocations.size());
     for (std::int32_t j = 0; j < kDemoJobs; ++j) {
+        if (j == kRelayJob) {
+            const std::uint16_t place = placeIn(*routes.graphs[kRelayDeck],
+                                                dl::kGeodomeTerminalRoom, kRelayPlaceInRoom);
+            jobs.jobs.push_back({{place, static_cast<std::uint8_t>(1 + j % 4), kRelayDeck}});
+            continue;
+        }
         const std::int32_t cell = DemoMachineCell(j + 1);
-        const std::uint16_t place = firstPlace(cell >= 0 ? cell : j % rooms);
+        const std::uint16_t place = placeIn(dock, cell >= 0 ? cell : j % rooms, 0);
         jobs.jobs.push_back({{place, static_cast<std::uint8_t>(1 + j % 4), 3}});
     }
     std::string error;

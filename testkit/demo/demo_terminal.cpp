@@ -25,6 +25,10 @@ namespace {
 
 constexpr std::uint32_t kDatabase = 0x3D0012; // numbered file 113, VAZID.HYP
 constexpr std::uint16_t kFirstMachinePage = 200;
+// Geodome 2's comms relay (machine 95, kind 94), down when a new game starts: its page teaches
+// the reader its name, so that a crew member can be ordered to fix it.
+constexpr std::uint16_t kRelayMachine = 95;
+constexpr std::uint16_t kRelayKind = 94;
 constexpr std::uint16_t kLogPage = 190;
 // The page that shows the Dock's station map (map 10).
 constexpr std::uint16_t kDockMapPage = 191;
@@ -72,6 +76,8 @@ HypertextDescription Database() {
     // The map third, within the first lines the terminal's screen shows.
     AddLink(index, "Map of the Dock", kDockMapPage);
     index.text += "\n";
+    AddLink(index, "Geodome comms relay", kFirstMachinePage + kRelayMachine);
+    index.text += "\n";
     AddLink(index, "The Energy Grid", kFirstMachinePage + 1);
     index.text += "\n";
     AddLink(index, "Engineering water pump", kFirstMachinePage + 84);
@@ -105,6 +111,11 @@ HypertextDescription Database() {
     AddLink(d.pages[kFirstMachinePage + 1], "Power priorities", 2);
     d.pages[kFirstMachinePage + 1].text += "  ";
     AddLink(d.pages[kFirstMachinePage + 1], "Index", 0);
+    HypertextPage& relay = d.pages[kFirstMachinePage + kRelayMachine];
+    relay.text = "GEODOME COMMS RELAY\n\nCarries Geodome 2's calls. Status beside.\n\n";
+    relay.links.clear();
+    AddLink(relay, "Index", 0);
+    relay.knowledge = {static_cast<std::uint16_t>(0x4000 | kRelayKind)};
     HypertextPage& log = d.pages[kLogPage];
     log.text = "STATION LOG\n\nThe crew's records name the chief and the doctor, the repair kit "
                "and the Life Support Node Room.\n\n";

@@ -1,4 +1,4 @@
-// The demo's crew as a new game starts it from the demo CD: the five walking crew active at
+// The demo's crew as a new game starts it from the demo CD: the six walking crew active at
 // their homes on the demo decks, their day offsets by shift (the two of one work team half a
 // day apart), their work places on the decks, and everyone else but the player and the
 // station's computer out of play.
@@ -33,7 +33,7 @@ std::int32_t FromShiftStart(std::int32_t offset, std::int32_t shift) {
     return d > kHalfDayUnits ? kDayUnits - d : d;
 }
 
-TEST_F(DemoCrew, TheFiveCrewStartAtTheirHomesOnTheirShifts) {
+TEST_F(DemoCrew, TheSixCrewStartAtTheirHomesOnTheirShifts) {
     LoadLocationTable();
     LoadCharacterTable();
     LoadItemKindTable();
@@ -47,7 +47,7 @@ TEST_F(DemoCrew, TheFiveCrewStartAtTheirHomesOnTheirShifts) {
         std::int32_t active = 0;
         for (const Character& ch : g_CrewState.characters)
             active += ch.active;
-        EXPECT_EQ(active, 7) << "the player, the computer and the five";
+        EXPECT_EQ(active, 8) << "the player, the computer and the six";
         EXPECT_EQ(g_CrewState.characters[2].active, 0);
         for (const demo_crew::DemoCrewMember& m : demo_crew::kDemoCrew) {
             const Character& ch = g_CrewState.characters[m.index];
@@ -59,7 +59,8 @@ TEST_F(DemoCrew, TheFiveCrewStartAtTheirHomesOnTheirShifts) {
             EXPECT_EQ(ch.position.cell, home.cell);
             EXPECT_LT(FromShiftStart(ch.shift.dayOffset, m.shift), 180);
             const Location& work = g_Locations[kTeamWorkLocation[m.workTeam]];
-            EXPECT_EQ(work.deck, 3) << "works on the Dock";
+            // All work on the Dock but the one who lives in Geodome 2 and works there.
+            EXPECT_EQ(work.deck, m.homeDeck == 5 ? 5 : 3) << "works on the Dock";
             EXPECT_EQ(ch.figure.bodyType, m.bodyType);
             EXPECT_EQ(ch.figure.costumeRow, m.costumeRow);
         }

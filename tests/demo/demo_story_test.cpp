@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "crew/activities.h"
 #include "crew/character.h"
 #include "crew/encounters.h"
 #include "crew/knowledge.h"
@@ -15,6 +16,7 @@
 #include "crew/script_machine.h"
 #include "crew/talk_menu.h"
 #include "crew/talk_menus.h"
+#include "crew/understanding.h"
 #include "demo_world.h"
 #include "plat/testing/clock.h"
 #include "port/game_random.h"
@@ -362,6 +364,46 @@ TEST_F(DemoStoryGame, TheInventoryNamesEachItemsUseAndExaminesTheClockAndTheKit)
         EXPECT_NE(LinesOf(kStationComputer).back().find(c.examined), std::string::npos)
             << LinesOf(kStationComputer).back();
     }
+}
+
+// Geodome 2's comms relay (machine 95, kind 94) is down from the start, its job item on the floor
+// of the terminal room where its repair is worked. Engineer Rhodey, who lives and works in that
+// room and lies there at the start, obeys the player's order to fix it: he gets up, walks to the relay's place on the room's east side
+// and works it until it is whole, the station takes it back (its output returns) and its job
+// item goes.
+TEST_F(DemoStoryGame, RhodeyOrderedToFixTheCommsRelayWorksItBackUp) {
+    constexpr std::int32_t kRhodey = 40, kRelay = 95, kRelayKind = 94, kTerminalRoom = 58;
+    constexpr std::int32_t kRelayJobItem = 240 + kRelayKind;
+    constexpr std::uint16_t kRelayFloor = 5 << 8 | kTerminalRoom;
+    constexpr int kSeconds = static_cast<int>(kFramesPerSecond);
+    g_StartOverride = {1, 5, kTerminalRoom + 1, -333, 10500};
+    StartGame();
+    TickUntil([] { return false; }, 5 * kSeconds);
+    const Character& rhodey = Ch(kRhodey);
+    ASSERT_EQ(rhodey.position.deck, 5);
+    EXPECT_EQ(rhodey.position.cell, kTerminalRoom);
+    EXPECT_EQ(MachineOutput(kRelay), 0);
+    EXPECT_FALSE(MachineInPlace(kRelay));
+    const ItemInstance& jobItem = g_ItemInstances[kRelayJobItem];
+    EXPECT_EQ(jobItem.Holder(), kRelayFloor) << "the job item lies in the room";
+
+    Sentence order;
+    order.sentenceClass = SentenceClass::kCommand;
+    order.verb = 14;
+    order.speaker = kPlayerCharacter;
+    order.listener = kRhodey;
+    order.objects[0] = 0x4000 | kRelayKind;
+    ASSERT_EQ(UnderstandCommand(Ch(kRhodey), order, 0), 1);
+    EXPECT_NE(order.objects[0], kNoActivity) << "the order became an Activity";
+    EXPECT_TRUE(TickUntil([] { return MachineOutput(kRelay) > 0; }, 120 * kSeconds))
+        << "condition " << MachineCondition(kRelay) << " at " << rhodey.position.x << ", "
+        << rhodey.position.y;
+    EXPECT_EQ(MachineCondition(kRelay), 100);
+    EXPECT_EQ(rhodey.position.cell, kTerminalRoom);
+    EXPECT_GT(rhodey.position.x, 1000) << "at the room's east place";
+    // The station announces it up at the end of its cycle of 40 frames.
+    EXPECT_TRUE(TickUntil([&] { return jobItem.Holder() != kRelayFloor; }, 40))
+        << "the job item is gone";
 }
 
 // Sergeant Jigrette lives in Launch Control on deck 2 and her duty begins with the new game: she

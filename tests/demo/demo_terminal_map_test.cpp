@@ -146,7 +146,7 @@ TEST_F(DemoTerminalMap, TheIndexOpensTheSchematicAndTheDocksMapWhichCancelFoldsA
 
 // Down pressed again and again at the index: a press selects the next link when its line lies
 // within the page's whole lines, else scrolls the page one line on, so that every one of the
-// eight links is reached; held, it steps on every third frame. Each press: the selected link and
+// nine links is reached; held, it steps on every third frame. Each press: the selected link and
 // the top line after it.
 TEST_F(DemoTerminalMap, DownReachesEveryLinkOfTheIndexScrollingToTheLinksBelow) {
     struct Case {
@@ -154,8 +154,8 @@ TEST_F(DemoTerminalMap, DownReachesEveryLinkOfTheIndexScrollingToTheLinksBelow) 
         const char* walk;
     };
     const Case cases[] = {
-        {1, "1@0 2@0 3@0 3@1 4@1 4@2 5@2 5@3 6@3 6@4 7@4 7@5 7@5 "},
-        {3, "2@0 3@1 4@2 5@3 6@4 7@5 7@5 7@5 7@5 7@5 7@5 7@5 7@5 "},
+        {1, "1@0 2@0 3@0 3@1 4@1 4@2 5@2 5@3 6@3 6@4 7@4 7@5 8@5 "},
+        {3, "2@0 3@1 4@2 5@3 6@4 7@5 8@6 8@6 8@6 8@6 8@6 8@6 8@6 "},
     };
     StartAtTheTerminal();
     LoadTheDeck();
@@ -167,7 +167,7 @@ TEST_F(DemoTerminalMap, DownReachesEveryLinkOfTheIndexScrollingToTheLinksBelow) 
         ViewSpeech(g_PageWindows[g_TerminalWindow].Slot(), v);
         return v;
     };
-    ASSERT_EQ(view().linkCount, 8);
+    ASSERT_EQ(view().linkCount, 9);
     const auto hold = [](std::int32_t word, int frames) {
         g_Pad.raw = g_ControlWords.words[word];
         for (int f = 0; f < frames; ++f)

@@ -85,6 +85,8 @@ protected:
     }
 };
 
+// Every job has a point on the Dock, but Geodome 2's comms relay's (job 94), worked in that
+// deck's terminal room.
 TEST_F(DemoWalks, EveryJobHasAPointOnTheDock) {
     ASSERT_EQ(LoadJobs(), 1);
     ASSERT_EQ(LoadRouting(), 1);
@@ -93,8 +95,9 @@ TEST_F(DemoWalks, EveryJobHasAPointOnTheDock) {
         ASSERT_GE(JobPointCount(j), 1) << j;
         const std::optional<JobPoint> p = GetJobPoint(j, 0);
         ASSERT_TRUE(p);
-        EXPECT_EQ(p->deck, 3);
-        EXPECT_TRUE(GetPlaceRecord(3, p->place)) << j;
+        const std::int32_t deck = j == 94 ? 5 : 3;
+        EXPECT_EQ(p->deck, deck) << j;
+        EXPECT_TRUE(GetPlaceRecord(deck, p->place)) << j;
     }
 }
 
