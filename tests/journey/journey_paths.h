@@ -37,6 +37,58 @@ constexpr unsigned kGameStart = 6000;
 // player to him again.
 constexpr unsigned kWelcome = 60000;
 
+// A key held for a few frames, less than the menus' key repeat's first delay, and the settle
+// after it.
+constexpr unsigned kKeyHold = 150;
+inline void PressKey(JourneyProgram& game, const JourneyKey& key) {
+    game.Hold(key, kKeyHold);
+    game.Run(kSettle);
+}
+
+// A start on Geodome 2 in the room (option room = cell + 1) at the point, facing north as a start
+// does. Without the sound, as the lift's journey: the sound's own journeys pin what it keeps.
+inline std::vector<std::string> GeodomeStart(int room, int x, int y) {
+    return {"/-intro",
+            "/-frontend",
+            "/+nosync",
+            "/deck=5",
+            "/room=" + std::to_string(room),
+            "/x=" + std::to_string(x),
+            "/y=" + std::to_string(y),
+            "/-sound"};
+}
+// Runs the game's start; true when the player then stands on Geodome 2 in the cell.
+inline bool StartsOnGeodome(JourneyProgram& game, int cell) {
+    game.Run(kGameStart);
+    const kalv::test::JourneyPlace start = game.Place();
+    EXPECT_TRUE(start.valid);
+    EXPECT_EQ(start.deck, 5);
+    EXPECT_EQ(start.cell, cell);
+    return start.valid && start.deck == 5 && start.cell == cell;
+}
+// At the database terminal: a single frame's hold for a step along a page's links, a page read
+// from the database and typed, and Up held long enough to pass every link of the index back to
+// the first.
+constexpr unsigned kOneFrame = 40;
+constexpr unsigned kPage = 2500;
+constexpr unsigned kToFirstLink = 1500;
+
+// Plays the rounds (numbered from 1), the heap after each from the third on as the round before
+// left it; then closes the game, which must end with code 0, and finishes the journey.
+template <typename Round>
+void PlayRoundsAndClose(Journey& journey, JourneyProgram& game, int rounds, const Round& round) {
+    kalv::test::HeapState before;
+    for (int r = 1; r <= rounds && !game.Ended(); ++r) {
+        round(r);
+        const kalv::test::HeapState now = game.Heap();
+        if (r > 2) journey.ExpectHeapAsBefore(before, now, "round " + std::to_string(r));
+        before = now;
+    }
+    game.Close();
+    EXPECT_EQ(game.WaitForExit(), 0);
+    journey.Finish();
+}
+
 // The screens of the main menu, as the arrow keys reach them from Start Game, which the main
 // menu highlights whenever it is built again.
 struct FrontEndScreen {

@@ -26,10 +26,8 @@ namespace {
 using namespace journey_paths;
 using plat::testing::Picture;
 
-// In the terminal room (option room = cell + 1), before the terminal, facing its screen; without
-// the sound, as the other journeys on Geodome 2.
-const std::vector<std::string> kTerminalRoom = {"/-intro", "/-frontend", "/+nosync", "/deck=5",
-                                                "/room=59", "/x=-333",   "/y=10500", "/-sound"};
+// In the terminal room (cell 58), before the terminal, facing its screen.
+const std::vector<std::string> kTerminalRoom = GeodomeStart(59, -333, 10500);
 constexpr int kTerminalRoomCell = 58;
 // The engineer stands at the room's middle, ahead and to the left of the start; the player steps
 // aside ("<", Step Left) until he stands ahead, a short step before him, and back (">").
@@ -43,14 +41,7 @@ constexpr int kSteps = 60;
 constexpr unsigned kTap = 66;
 constexpr unsigned kTurn = 330;
 constexpr int kAim = 30;
-// A menu's key held for a few frames; a single frame's hold for a step along the links.
-constexpr unsigned kKey = 150;
-constexpr unsigned kOneFrame = 40;
-// A page read from the database and typed.
-constexpr unsigned kPage = 2500;
-// Up held this long passes every link of the index back to the first; the relay's page is the
-// fourth.
-constexpr unsigned kToFirstLink = 1500;
+// The relay's page is the index's fourth link.
 constexpr int kRelayLink = 3;
 // Talk's wait for the menus and the wait for a balloon, looked at in steps, and a short step on
 // when Talk opened no menus.
@@ -67,11 +58,6 @@ constexpr unsigned kRepairStep = 1000;
 constexpr int kRepairSteps = 90;
 // The first two rounds settle what the screens keep loaded; the heap holds from then on.
 constexpr int kRounds = 4;
-
-void Key(JourneyProgram& game, const kalv::test::JourneyKey& key) {
-    game.Hold(key, kKey);
-    game.Run(kSettle);
-}
 
 // How many pixels of the rectangle differ from the picture before by more than a little in a
 // colour.
@@ -135,7 +121,7 @@ std::string Bars(const Picture& picture) {
 // False when the screen showed no page.
 bool OpenRelayPage(JourneyProgram& game) {
     const Picture before = game.Shot();
-    Key(game, keys::kSpace);
+    PressKey(game, keys::kSpace);
     game.Run(kPage);
     if (Changed(before, game.Shot(), kScreenAhead) < kPageShows) return false;
     game.Hold(keys::kUp, kToFirstLink);
@@ -144,7 +130,7 @@ bool OpenRelayPage(JourneyProgram& game) {
         game.Hold(keys::kDown, kOneFrame);
         game.Run(kSettle);
     }
-    Key(game, keys::kEnter);
+    PressKey(game, keys::kEnter);
     game.Run(kPage);
     return true;
 }
@@ -212,7 +198,7 @@ bool FaceNorth(JourneyProgram& game) {
 bool OpenTalk(JourneyProgram& game) {
     for (int step = 0; step < kTalkTries && !game.Ended(); ++step) {
         const Picture before = game.Shot();
-        Key(game, keys::kEnter);
+        PressKey(game, keys::kEnter);
         for (int wait = 0; wait < kLineSteps; ++wait) {
             game.Run(kLineStep);
             if (Changed(before, game.Shot(), kFirstMenu) >= kMenuShows) return true;
@@ -225,17 +211,14 @@ bool OpenTalk(JourneyProgram& game) {
 TEST(RepairJourney, AnEngineerOrderedToFixTheCommsRelayBringsItBackOnItsPage) {
     Journey journey{kalv::test::JourneySettings("repair")};
     JourneyProgram& game = journey.Start(WINKALV_PATH, kTerminalRoom, journey.PrepareRunFromCd());
-    game.Run(kGameStart);
+    ASSERT_TRUE(StartsOnGeodome(game, kTerminalRoomCell));
     const kalv::test::JourneyPlace start = game.Place();
-    ASSERT_TRUE(start.valid);
-    EXPECT_EQ(start.deck, 5);
-    EXPECT_EQ(start.cell, kTerminalRoomCell);
 
     // The relay's page: down, its damage bar high and no efficiency.
     ASSERT_TRUE(OpenRelayPage(game)) << Where(game);
     journey.Step(game, "relay_down");
     EXPECT_TRUE(ShowsDown(game.Shot())) << Bars(game.Shot());
-    Key(game, keys::kEscape);
+    PressKey(game, keys::kEscape);
 
     // To the engineer, and the order. "Give a command" is the third of the first menu, "Fix ___"
     // the third command; the machine comes from the list, whose one known category, Comms,
@@ -244,9 +227,9 @@ TEST(RepairJourney, AnEngineerOrderedToFixTheCommsRelayBringsItBackOnItsPage) {
     ASSERT_TRUE(OpenTalk(game)) << "no talk with the engineer opened; " << Where(game);
     for (const auto& key : {keys::kDown, keys::kDown, keys::kEnter, keys::kDown, keys::kDown,
                             keys::kEnter, keys::kEnter})
-        Key(game, key);
+        PressKey(game, key);
     journey.Step(game, "relay_in_list");
-    Key(game, keys::kEnter);
+    PressKey(game, keys::kEnter);
     // His answer in his balloon, and the talk's end.
     ASSERT_TRUE(RunUntilBalloon(game, true)) << "no answer from the engineer";
     game.Run(kTyped);
@@ -264,21 +247,14 @@ TEST(RepairJourney, AnEngineerOrderedToFixTheCommsRelayBringsItBackOnItsPage) {
     EXPECT_TRUE(ShowsWhole(game.Shot())) << "the relay never came back: " << Bars(game.Shot());
     game.Run(kSettle);
     journey.Step(game, "relay_whole");
-    Key(game, keys::kEscape);
+    PressKey(game, keys::kEscape);
 
     // The page opened and left again: the heap holds from the third time on.
-    kalv::test::HeapState before;
-    for (int r = 1; r <= kRounds && !game.Ended(); ++r) {
+    PlayRoundsAndClose(journey, game, kRounds, [&](int r) {
         EXPECT_TRUE(OpenRelayPage(game)) << "round " << r;
         EXPECT_TRUE(ShowsWhole(game.Shot())) << "round " << r << ": " << Bars(game.Shot());
-        Key(game, keys::kEscape);
-        const kalv::test::HeapState now = game.Heap();
-        if (r > 2) journey.ExpectHeapAsBefore(before, now, "round " + std::to_string(r));
-        before = now;
-    }
-    game.Close();
-    EXPECT_EQ(game.WaitForExit(), 0);
-    journey.Finish();
+        PressKey(game, keys::kEscape);
+    });
 }
 
 } // namespace

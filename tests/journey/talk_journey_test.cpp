@@ -21,8 +21,6 @@ const std::vector<std::string> kQuartersD = {"/-intro",  "/-frontend", "/deck=3"
                                              "/room=25", "/x=2000",    "/y=13700"};
 // The story lays Gunny down in the first seconds of the game; he stands until then.
 constexpr unsigned kLiesDown = 8000;
-// How long Talk is held: a few frames.
-constexpr unsigned kKeyHold = 150;
 // The line types out a character a frame and lingers 50 frames once whole; how many frames a
 // second of the journey's clock holds follows what the game has to do, and the headless host
 // renews its picture of the running world only every so often, so the balloon is waited for in

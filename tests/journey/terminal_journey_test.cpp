@@ -32,34 +32,16 @@ namespace {
 using namespace journey_paths;
 using plat::testing::Picture;
 
-// A start on Geodome 2 in the room (option room = cell + 1) at the point, facing north as a start
-// does. Without the sound, as the lift's journey: the sound's own journeys pin what it keeps.
-std::vector<std::string> GeodomeStart(int room, int x, int y) {
-    return {"/-intro",
-            "/-frontend",
-            "/+nosync",
-            "/deck=5",
-            "/room=" + std::to_string(room),
-            "/x=" + std::to_string(x),
-            "/y=" + std::to_string(y),
-            "/-sound"};
-}
 // In the terminal room (cell 58), before the terminal, facing its screen: the terminal's place
 // is within reach of the point ahead.
 const std::vector<std::string> kTerminalRoom = GeodomeStart(59, -333, 10500);
 // In the Node Room (cell 54), facing the screen on its north wall with the node's machine panel
 // at (0, 8600) within reach of the point ahead.
 const std::vector<std::string> kNodeRoom = GeodomeStart(55, 0, 8200);
-// A key held for a few frames; a single frame's hold for a step along the links.
-constexpr unsigned kKey = 150;
-constexpr unsigned kOneFrame = 40;
-// A page read from the database and typed; the map's 28 frames of unfolding and 24 of growing,
-// or of folding away, with room for a busy machine.
-constexpr unsigned kPage = 2500;
+// The map's 28 frames of unfolding and 24 of growing, or of folding away, with room for a busy
+// machine.
 constexpr unsigned kUnfold = 6000;
-// Up held this long passes every link of the index back to the first; the Dock's map is the
-// third.
-constexpr unsigned kToFirstLink = 1500;
+// The Dock's map is the index's third link.
 constexpr int kDockMapLink = 2;
 // The setting moves by one every second frame while Left or Right is held: half a second moves
 // it by about eight of its sixteen steps.
@@ -68,11 +50,6 @@ constexpr unsigned kMove = 500;
 constexpr unsigned kWalk = 600;
 // The first two rounds settle what the screens keep loaded; the heap holds from then on.
 constexpr int kRounds = 5;
-
-void PressKey(JourneyProgram& game, const kalv::test::JourneyKey& key) {
-    game.Hold(key, kKey);
-    game.Run(kSettle);
-}
 
 // The coloured pixels in the middle of the view, where the screen ahead shows the page's text in
 // its link and text colours (the room around it is grey, the idle screen black).
@@ -130,25 +107,14 @@ void RoundsAtGeodome(const char* name, const std::vector<std::string>& options, 
                      const char* startStep, Round round) {
     Journey journey{kalv::test::JourneySettings(name)};
     JourneyProgram& game = journey.Start(WINKALV_PATH, options, journey.PrepareRunFromCd());
-    game.Run(kGameStart);
-    const kalv::test::JourneyPlace start = game.Place();
-    ASSERT_TRUE(start.valid);
-    EXPECT_EQ(start.deck, 5);
-    EXPECT_EQ(start.cell, cell);
+    ASSERT_TRUE(StartsOnGeodome(game, cell));
     journey.Step(game, startStep);
-    kalv::test::HeapState before;
-    for (int r = 1; r <= kRounds && !game.Ended(); ++r) {
+    PlayRoundsAndClose(journey, game, kRounds, [&](int r) {
         const auto step = [&](const char* picture) {
             if (r == 1) journey.Step(game, picture);
         };
         round(game, step);
-        const kalv::test::HeapState now = game.Heap();
-        if (r > 2) journey.ExpectHeapAsBefore(before, now, "round " + std::to_string(r));
-        before = now;
-    }
-    game.Close();
-    EXPECT_EQ(game.WaitForExit(), 0);
-    journey.Finish();
+    });
 }
 
 TEST(TerminalJourney, TheIndexTheSchematicAndTheMapAtGeodomeTwosTerminal) {
