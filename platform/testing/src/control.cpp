@@ -1,6 +1,11 @@
 // The test control surface over the platform's internal switches.
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "hooks.h"
 #include "plat/testing/capture.h"
