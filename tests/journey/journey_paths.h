@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,34 @@ inline bool StartsOnGeodome(JourneyProgram& game, int cell) {
 constexpr unsigned kOneFrame = 40;
 constexpr unsigned kPage = 2500;
 constexpr unsigned kToFirstLink = 1500;
+
+// Steps along the open page's links to the one numbered `link` (0 the first): Up held goes to the
+// first, each short press of Down one link on.
+inline void GoToLink(JourneyProgram& game, int link) {
+    game.Hold(keys::kUp, kToFirstLink);
+    game.Run(kSettle);
+    for (int step = 0; step < link; ++step) {
+        game.Hold(keys::kDown, kOneFrame);
+        game.Run(kSettle);
+    }
+}
+
+// The pixels, red, green and blue, of the picture's part from (left, top) up to (right, bottom),
+// given in thousandths of its width and height, for which the test holds.
+template <typename Test>
+int CountPixels(const plat::testing::Picture& picture, int left, int top, int right, int bottom,
+                const Test& test) {
+    int n = 0;
+    const int w = picture.width, h = picture.height;
+    for (int y = h * top / 1000; y < h * bottom / 1000; ++y)
+        for (int x = w * left / 1000; x < w * right / 1000; ++x) {
+            const std::uint32_t p = picture.pixels[static_cast<std::size_t>(y * w + x)];
+            if (test(static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF),
+                     static_cast<int>(p & 0xFF)))
+                ++n;
+        }
+    return n;
+}
 
 // Plays the rounds (numbered from 1), the heap after each from the third on as the round before
 // left it; then closes the game, which must end with code 0, and finishes the journey.

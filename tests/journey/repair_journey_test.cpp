@@ -124,12 +124,7 @@ bool OpenRelayPage(JourneyProgram& game) {
     PressKey(game, keys::kSpace);
     game.Run(kPage);
     if (Changed(before, game.Shot(), kScreenAhead) < kPageShows) return false;
-    game.Hold(keys::kUp, kToFirstLink);
-    game.Run(kSettle);
-    for (int link = 0; link < kRelayLink; ++link) {
-        game.Hold(keys::kDown, kOneFrame);
-        game.Run(kSettle);
-    }
+    GoToLink(game, kRelayLink);
     PressKey(game, keys::kEnter);
     game.Run(kPage);
     return true;

@@ -31,15 +31,8 @@ constexpr int kRounds = 5;
 // The bright pixels of the right half of the screen on the wall ahead, where the page's text is
 // typed (the brightest things there).
 int BrightText(const Picture& picture) {
-    int bright = 0;
-    const int w = picture.width, h = picture.height;
-    for (int y = h * 3 / 10; y < h * 7 / 10; ++y) {
-        for (int x = w / 2; x < w * 9 / 10; ++x) {
-            const std::uint32_t p = picture.pixels[static_cast<std::size_t>(y * w + x)];
-            if (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) > 400) ++bright;
-        }
-    }
-    return bright;
+    return CountPixels(picture, 500, 300, 900, 700,
+                       [](int r, int g, int b) { return r + g + b > 400; });
 }
 
 TEST(StatusRoomJourney, TheStatusPageTypesOnTheRoomsScreen) {

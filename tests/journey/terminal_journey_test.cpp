@@ -54,31 +54,17 @@ constexpr int kRounds = 5;
 // The coloured pixels in the middle of the view, where the screen ahead shows the page's text in
 // its link and text colours (the room around it is grey, the idle screen black).
 int PageText(const Picture& picture) {
-    int coloured = 0;
-    const int w = picture.width, h = picture.height;
-    for (int y = h * 3 / 10; y < h * 3 / 4; ++y) {
-        for (int x = w / 5; x < w * 4 / 5; ++x) {
-            const std::uint32_t p = picture.pixels[static_cast<std::size_t>(y * w + x)];
-            const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-            if (std::max({r, g, b}) - std::min({r, g, b}) > 80) ++coloured;
-        }
-    }
-    return coloured;
+    return CountPixels(picture, 200, 300, 800, 750, [](int r, int g, int b) {
+        return std::max({r, g, b}) - std::min({r, g, b}) > 80;
+    });
 }
 
 // The grey pixels of the node picture that turns beside the priority list, on the right of the
 // screen ahead: a dark grey under the list's dimming quad (the names are blue, the panel black).
 int NodePicture(const Picture& picture) {
-    int grey = 0;
-    const int w = picture.width, h = picture.height;
-    for (int y = h * 2 / 5; y < h * 3 / 5; ++y) {
-        for (int x = w * 13 / 20; x < w * 41 / 50; ++x) {
-            const std::uint32_t p = picture.pixels[static_cast<std::size_t>(y * w + x)];
-            const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-            if (r > 30 && std::max({r, g, b}) - std::min({r, g, b}) < 12) ++grey;
-        }
-    }
-    return grey;
+    return CountPixels(picture, 650, 400, 820, 600, [](int r, int g, int b) {
+        return r > 30 && std::max({r, g, b}) - std::min({r, g, b}) < 12;
+    });
 }
 
 // The setting's two markers: the bright green pixels in the middle of the view, where the screen
@@ -131,21 +117,14 @@ TEST(TerminalJourney, TheIndexTheSchematicAndTheMapAtGeodomeTwosTerminal) {
         EXPECT_GT(NodePicture(game.Shot()), 20) << "the node picture beside the list";
         PressKey(game, keys::kEscape);
         game.Run(kPage);
-        game.Hold(keys::kUp, kToFirstLink);
-        game.Run(kSettle);
+        GoToLink(game, 0);
         PressKey(game, keys::kEnter);
         game.Run(kPage);
         step("schematic");
         PressKey(game, keys::kEscape);
         game.Run(kPage);
         step("index_again");
-        // Up held goes to the first link; each short press of Down steps one link on.
-        game.Hold(keys::kUp, kToFirstLink);
-        game.Run(kSettle);
-        for (int link = 0; link < kDockMapLink; ++link) {
-            game.Hold(keys::kDown, kOneFrame);
-            game.Run(kSettle);
-        }
+        GoToLink(game, kDockMapLink);
         step("map_link");
         PressKey(game, keys::kEnter);
         game.Run(kUnfold);
